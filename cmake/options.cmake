@@ -1,0 +1,53 @@
+option(HV_WERROR "Treat compiler warnings as errors" OFF)
+
+add_library(hv_options INTERFACE)
+target_compile_features(hv_options INTERFACE cxx_std_20)
+target_compile_options(hv_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor -Wcast-qual
+    -Wshadow=compatible-local $<$<BOOL:${HV_WERROR}>:-Werror>)
+target_compile_definitions(hv_options INTERFACE
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING
+    QT_USE_QSTRINGBUILDER QT_NO_FOREACH QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+
+set(HV_PCH_CORE <QtCore/QDateTime> <QtCore/QHash> <QtCore/QJsonArray> <QtCore/QJsonObject> <QtCore/QList>
+    <QtCore/QObject> <QtCore/QString> <memory> <optional> <string> <tuple> <vector>)
+set(HV_PCH_WIDGETS ${HV_PCH_CORE} <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QLayout>)
+
+# Precompiled headers: one list for core targets, one for widget targets.
+function(hv_precompile target)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if("Qt6::Widgets" IN_LIST libs OR "hv_ui" IN_LIST libs)
+        target_precompile_headers(${target} PRIVATE ${HV_PCH_WIDGETS})
+    else()
+        target_precompile_headers(${target} PRIVATE ${HV_PCH_CORE})
+    endif()
+endfunction()
+
+set(HV_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${HV_TEST_RUNTIME_DIR})
+file(CHMOD ${HV_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# hv_add_test(NAME SOURCES ... LIBS ... LABELS ... [TZ zone ...] [TIMEOUT s])
+# One QtTest executable per unit; one CTest entry per time zone when TZ is given.
+function(hv_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;TZ" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE hv_options Qt6::Test ${T_LIBS})
+    set(env QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 XDG_RUNTIME_DIR=${HV_TEST_RUNTIME_DIR}
+        LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp)
+    if(T_TZ)
+        foreach(zone IN LISTS T_TZ)
+            string(REPLACE "/" "_" suffix ${zone})
+            add_test(NAME ${name}_${suffix} COMMAND ${name})
+            set_tests_properties(${name}_${suffix} PROPERTIES
+                ENVIRONMENT "${env};TZ=${zone}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+        endforeach()
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    endif()
+endfunction()

@@ -1,0 +1,32 @@
+#include "run_hovanta.h"
+
+#include <QApplication>
+#include <memory>
+
+#include "engine_host_window.h"
+
+int RunHovanta(const std::vector<std::string> &arguments, const char *programName)
+{
+    // Qt sees only the program name: its own command-line options could load code and files from any path.
+    // QApplication keeps references to argc and argv, so they outlive it.
+    static std::string name = programName ? programName : "hovanta";
+    static char *argv[] = {name.data(), nullptr};
+    static int argc = 1;
+
+    int exitCode = 0;
+    {
+        QApplication application(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+
+        auto settings = EngineLaunchSettings::FromProgramFolder(QCoreApplication::applicationDirPath(), arguments);
+        auto window = std::make_unique<EngineHostWindow>(std::move(settings));
+        if (!window->CreateHostWindow(QStringLiteral("KIVO Nure"), QPoint(0, 0), QSize(1920, 1080))) {
+            return 1;
+        }
+        window->SetExitOnClose(true);
+        exitCode = QApplication::exec();
+        // The window and the application's widgets go while QApplication (and COM on Windows) still lives.
+        window.reset();
+    }
+    return exitCode;
+}

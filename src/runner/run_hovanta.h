@@ -1,0 +1,9 @@
+// Qt-free entry into the runner, called by the platform's process entry point.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Creates the application and the host window, runs the event loop and returns the exit code: 0 after a
+// normal end, 1 when the window or the engine cannot be created.
+int RunHovanta(const std::vector<std::string> &arguments, const char *programName);

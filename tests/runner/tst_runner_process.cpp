@@ -1,0 +1,121 @@
+// The real program in temporary install folders.
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "support/install_layout.h"
+#include "support/process_runner.h"
+
+using hv::test::InstallLayout;
+using hv::test::ProcessOptions;
+using hv::test::runProcess;
+
+namespace {
+
+const QString kHovanta = QStringLiteral(HV_HOVANTA);
+const QString kProbeApp = QStringLiteral(HV_PROBE_APP);
+
+QStringList probeLines(const QByteArray &output, const QString &key)
+{
+    QStringList values;
+    const QString prefix = QStringLiteral("probe: ") + key + QLatin1Char('=');
+    for (const QByteArray &line : output.split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        if (text.startsWith(prefix)) {
+            values.append(text.mid(prefix.size()));
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+class TestRunnerProcess final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exitCodes_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("no data folder") << QString() << 1;
+        QTest::newRow("not a library") << QStringLiteral("garbage") << 1;
+        QTest::newRow("no entry point") << QStringLiteral(HV_NO_ENTRY_APP) << 1;
+        QTest::newRow("probe closes the window") << kProbeApp << 0;
+    }
+
+    void exitCodes()
+    {
+        QFETCH(QString, module);
+        QFETCH(int, exitCode);
+        const bool garbage = module == QLatin1String("garbage");
+        InstallLayout layout(kHovanta, module.isEmpty() || garbage ? std::nullopt : std::optional(module));
+        QVERIFY(layout.isValid());
+        if (garbage) {
+            QVERIFY(layout.writeAppModule("this is not a shared library"));
+        }
+        const auto result = runProcess(layout.programPath(), {}, {.workingDirectory = layout.folder()});
+        QVERIFY2(result.finished, result.standardError.constData());
+        QCOMPARE(result.exitCode, exitCode);
+    }
+
+    void decoyInTheWorkingDirectoryIsIgnored()
+    {
+        InstallLayout layout(kHovanta, std::nullopt);
+        InstallLayout decoy(kHovanta, kProbeApp);
+        QVERIFY(layout.isValid() && decoy.isValid());
+        const auto result = runProcess(layout.programPath(), {}, {.workingDirectory = decoy.folder()});
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY(probeLines(result.standardOutput, QStringLiteral("argc")).isEmpty());
+    }
+
+    void startedAloneFromRootExitsWithOne()
+    {
+        InstallLayout layout(kHovanta, std::nullopt);
+        QVERIFY(layout.isValid());
+        const auto result = runProcess(layout.programPath(), {}, {.workingDirectory = QDir::rootPath()});
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 1);
+    }
+
+    void argumentsReachTheEntryNotQt()
+    {
+        InstallLayout layout(kHovanta, kProbeApp);
+        QVERIFY(layout.isValid());
+        const QStringList arguments{QStringLiteral("-platform"), QStringLiteral("bogus"), QStringLiteral("-stylesheet"),
+                                    QStringLiteral("/nonexistent"), QStringLiteral("a")};
+        const auto result = runProcess(layout.programPath(), arguments, {.workingDirectory = layout.folder()});
+        QVERIFY2(result.finished, result.standardError.constData());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(probeLines(result.standardOutput, QStringLiteral("argc")), QStringList{QStringLiteral("5")});
+        QCOMPARE(probeLines(result.standardOutput, QStringLiteral("arg")), arguments);
+        QCOMPARE(probeLines(result.standardOutput, QStringLiteral("title")), QStringList{QStringLiteral("KIVO Nure")});
+    }
+
+    void frameFollowsTheScale_data()
+    {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("1") << QStringLiteral("1") << QStringLiteral("0,0,1920,1080");
+        QTest::newRow("1.25") << QStringLiteral("1.25") << QStringLiteral("0,0,2400,1350");
+        QTest::newRow("1.5") << QStringLiteral("1.5") << QStringLiteral("0,0,2880,1620");
+    }
+
+    void frameFollowsTheScale()
+    {
+        QFETCH(QString, scale);
+        QFETCH(QString, frame);
+        InstallLayout layout(kHovanta, kProbeApp);
+        QVERIFY(layout.isValid());
+        ProcessOptions options{.workingDirectory = layout.folder()};
+        options.environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        const auto result = runProcess(layout.programPath(), {}, options);
+        QVERIFY2(result.finished, result.standardError.constData());
+        QCOMPARE(probeLines(result.standardOutput, QStringLiteral("frame")), QStringList{frame});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunnerProcess)
+#include "tst_runner_process.moc"
