@@ -62,6 +62,13 @@ if(missing)
                         "or configure a development tree with -DHV_DEV_SETTINGS=ON.")
 endif()
 
+# The values are written into a C++ header as string literals.
+foreach(name IN LISTS HV_SETTING_NAMES)
+    if("${${name}}" MATCHES "[\"\\\n]")
+        message(FATAL_ERROR "${name} must not contain quotes, backslashes or line breaks")
+    endif()
+endforeach()
+
 # An origin: scheme and authority only; https unless the host is loopback.
 function(hv_check_origin name)
     set(url "${${name}}")

@@ -1,0 +1,48 @@
+// Preloaded into a Qt program: prints the monotonic time of the first paint inside a visible top-level window,
+// then ends the program with 0. The programs measured carry no switch for this.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+class FirstPaintFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (_done || event->type() != QEvent::Paint || !watched->isWidgetType()) {
+            return false;
+        }
+        // Any widget of a shown top-level window: an opaque page covering the window is painted in its place,
+        // while an off-screen render of a hidden window does not count.
+        const QWidget *window = static_cast<QWidget *>(watched)->window();
+        if (!window->isVisible()) {
+            return false;
+        }
+        _done = true;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("first-frame: %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+        return false;
+    }
+
+private:
+    bool _done = false;
+};
+
+void installFirstPaintFilter()
+{
+    QCoreApplication::instance()->installEventFilter(new FirstPaintFilter(QCoreApplication::instance()));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installFirstPaintFilter)
