@@ -1,0 +1,9 @@
+#include "state/notifier.h"
+
+namespace hv {
+
+NotifierBase::NotifierBase() = default;
+
+NotifierBase::~NotifierBase() = default;
+
+} // namespace hv
