@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QStringView>
+#include <array>
+
+class QColor;
+class QFont;
+class QIcon;
+
+namespace hv {
+
+// Code points of the program's icon font, all in the Private Use Area. The font and every glyph the program
+// draws are listed here, and only here. The glyphs come from the Material Icons font (Apache-2.0), which
+// the widget layer embeds; kGlyphs maps each code point onto the font's own.
+struct HovantaIcons final {
+    HovantaIcons() = delete;
+
+    static constexpr QStringView kFontFamily = u"Material Icons";
+
+    static constexpr char16_t delete_ = 0xE806;
+    static constexpr char16_t account = 0xE810;
+    static constexpr char16_t accountAttribute = 0xE811;
+    static constexpr char16_t location = 0xE812;
+    static constexpr char16_t locationGroup = 0xE813;
+    static constexpr char16_t rendezvousPoint = 0xE814;
+    static constexpr char16_t syncData = 0xE819;
+    static constexpr char16_t visibility = 0xE8F4;
+    static constexpr char16_t visibilityOff = 0xE8F5;
+
+    struct Glyph {
+        char16_t codePoint;
+        char16_t fontCodePoint;
+    };
+
+    static constexpr std::array kGlyphs{
+        Glyph{delete_, 0xE872},          // delete
+        Glyph{account, 0xE7FD},          // person
+        Glyph{accountAttribute, 0xEA67}, // badge
+        Glyph{location, 0xE0C8},         // location_on
+        Glyph{locationGroup, 0xE1A0},    // workspaces
+        Glyph{rendezvousPoint, 0xE904},  // flight_land
+        Glyph{syncData, 0xE627},         // sync
+        Glyph{visibility, 0xE8F4},       // visibility
+        Glyph{visibilityOff, 0xE8F5},    // visibility_off
+    };
+
+    // The font's code point for one of ours, or 0 when the table has no such row.
+    static constexpr char16_t fontCodePoint(char16_t codePoint)
+    {
+        for (const Glyph &glyph : kGlyphs) {
+            if (glyph.codePoint == codePoint) {
+                return glyph.fontCodePoint;
+            }
+        }
+        return 0;
+    }
+
+    // Drawing needs the embedded font, so these two live in the widget layer (hv_ui).
+    // The icon font at a logical pixel size.
+    static QFont font(int pixelSize);
+    // The glyph in `colour`, `pixelSize` logical pixels square and sharp at every device pixel ratio; a null
+    // icon for a code point that has no row.
+    static QIcon icon(char16_t codePoint, int pixelSize, const QColor &colour);
+};
+
+} // namespace hv

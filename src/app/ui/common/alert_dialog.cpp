@@ -1,0 +1,61 @@
+#include "ui/common/alert_dialog.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <QtMath>
+
+namespace hv {
+
+AlertDialog::AlertDialog(int radius, QWidget *parent) : QWidget(parent), _radius(radius), _column(new QVBoxLayout(this))
+{
+    constexpr int kPadding = AppStyle::kAlertDialogPadding;
+    _column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    _column->setSpacing(AppStyle::kAlertDialogSpacing);
+}
+
+AlertDialog::~AlertDialog() = default;
+
+void AlertDialog::addWarningImage()
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    const int side = qCeil(AppStyle::kWarningImageSize * ratio);
+    QPixmap image(QStringLiteral(":/") + AppStyle::kWarningImage.toString());
+    image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    image.setDevicePixelRatio(ratio);
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("warningImage"));
+    label->setFixedSize(AppStyle::kWarningImageSize, AppStyle::kWarningImageSize);
+    label->setPixmap(image);
+    _column->addWidget(label, 0, Qt::AlignHCenter);
+}
+
+void AlertDialog::addText(const QString &text, const TextStyle &style)
+{
+    _column->addWidget(style.label(text, Qt::AlignCenter), 0, Qt::AlignHCenter);
+}
+
+QHBoxLayout *AlertDialog::addButtonRow()
+{
+    _column->addSpacing(AppStyle::kAlertDialogPadding - AppStyle::kAlertDialogSpacing);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(AppStyle::kButtonSpacing);
+    row->setAlignment(Qt::AlignHCenter);
+    _column->addLayout(row);
+    return row;
+}
+
+void AlertDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), _radius, _radius);
+    painter.fillPath(card, AppStyle::kDialogBackground);
+}
+
+} // namespace hv

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include "ui/common/app_style.h"
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace hv {
+
+// The card every alert dialog is drawn on: white, rounded, padded, its parts in a centred column. The
+// dialogs derive from it and fill the column.
+class AlertDialog : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AlertDialog)
+
+public:
+    ~AlertDialog() override;
+
+protected:
+    explicit AlertDialog(int radius = AppStyle::kAlertDialogRadius, QWidget *parent = nullptr);
+
+    QVBoxLayout *column() const { return _column; }
+    // The warning image, centred.
+    void addWarningImage();
+    // A label in `style`, plain text, centred.
+    void addText(const QString &text, const TextStyle &style);
+    // A centred row for the buttons, a little further below the rest.
+    QHBoxLayout *addButtonRow();
+
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int _radius;
+    QVBoxLayout *_column;
+};
+
+} // namespace hv

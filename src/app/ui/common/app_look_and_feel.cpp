@@ -1,0 +1,78 @@
+#include "ui/common/app_look_and_feel.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPalette>
+#include <QStyle>
+#include <QTranslator>
+
+#include "common/util/log.h"
+#include "ui/common/app_style.h"
+
+namespace hv {
+
+namespace {
+
+const QString kJapaneseFace = QStringLiteral("Noto Sans CJK JP");
+const QString kQtTranslatorName = QStringLiteral("qtbaseTranslator");
+
+QPalette themePalette(QPalette palette)
+{
+    for (const auto role : {QPalette::Window, QPalette::Base}) {
+        palette.setColor(role, AppStyle::kWhite);
+    }
+    palette.setColor(QPalette::Highlight, AppStyle::kPrimary);
+    palette.setColor(QPalette::HighlightedText, AppStyle::kWhite);
+    palette.setColor(QPalette::Link, AppStyle::kPrimary);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, AppStyle::kThemeDisabled);
+    }
+    return palette;
+}
+
+// Only the scroll bars: a style sheet rule on one part of a control restyles the whole control.
+QString scrollBarStyleSheet()
+{
+    return QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                          "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0; }"
+                          "QScrollBar::handle { background: %1; border-radius: 4px; }"
+                          "QScrollBar::handle:vertical { min-height: 32px; }"
+                          "QScrollBar::handle:horizontal { min-width: 32px; }"
+                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(AppStyle::kScrollbarThumb.name());
+}
+
+void installQtTranslation(QApplication &app, const QLocale &locale)
+{
+    if (app.findChild<QTranslator *>(kQtTranslatorName, Qt::FindDirectChildrenOnly)) {
+        return;
+    }
+    auto *translator = new QTranslator(&app);
+    translator->setObjectName(kQtTranslatorName);
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(translator);
+    } else {
+        log.error(u"Qt's Japanese translation is missing");
+        delete translator;
+    }
+}
+
+} // namespace
+
+void installAppLookAndFeel(QApplication &app)
+{
+    QFont::insertSubstitution(AppStyle::kFontFamily.toString(), kJapaneseFace);
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QLocale::setDefault(japanese);
+    installQtTranslation(app, japanese);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(themePalette(QApplication::style()->standardPalette()));
+    QApplication::setFont(TextStyle{}.font());
+    app.setStyleSheet(scrollBarStyleSheet());
+}
+
+} // namespace hv

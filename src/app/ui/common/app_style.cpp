@@ -1,0 +1,78 @@
+#include "ui/common/app_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+namespace hv {
+
+QFont TextStyle::font() const
+{
+    QFont font(AppStyle::kFontFamily.toString());
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    if (letterSpacing != 0) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    }
+    return font;
+}
+
+void TextStyle::apply(QWidget *widget) const
+{
+    widget->setFont(font());
+    QPalette palette = widget->palette();
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(role, colour);
+    }
+    widget->setPalette(palette);
+}
+
+QLabel *TextStyle::label(const QString &text, Qt::Alignment alignment) const
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment);
+    apply(label);
+    return label;
+}
+
+const ButtonStyle &AppStyle::blackFontButton()
+{
+    static const ButtonStyle style{kBlack, kBlack, kWhite, kButtonRadius, QSize(160, kButtonHeight)};
+    return style;
+}
+
+const ButtonStyle &AppStyle::redNewFontButton()
+{
+    static const ButtonStyle style{kDanger, kDanger, kWhite, kButtonRadius, QSize(160, kButtonHeight)};
+    return style;
+}
+
+const ButtonStyle &AppStyle::blueCopyButton()
+{
+    static const ButtonStyle style{kWhite, kPrimary, kPrimary, 10, QSize(40, 40)};
+    return style;
+}
+
+const ButtonStyle &AppStyle::whiteAddFlightMemoButton()
+{
+    static const ButtonStyle style{kPrimary, kPrimary, kWhite, 10, QSize(40, 40)};
+    return style;
+}
+
+QWidget *AppStyle::headerColumn(const QString &text, HeaderColumnLayout layout)
+{
+    constexpr int kHeight = 36;
+    auto *cell = new QWidget;
+    cell->setFixedSize(layout.width + layout.marginRight, kHeight);
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, layout.marginRight, 0);
+    row->setSpacing(0);
+    QLabel *label = kListHeader.label(text);
+    label->setFixedSize(layout.width, kHeight);
+    row->addWidget(label);
+    return cell;
+}
+
+} // namespace hv

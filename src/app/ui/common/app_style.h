@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QMargins>
+#include <QSize>
+#include <QString>
+#include <QStringView>
+
+class QLabel;
+class QWidget;
+
+namespace hv {
+
+// A text look: logical pixel size, weight, colour and letter spacing in logical pixels.
+struct TextStyle {
+    int pixelSize = 14;
+    QFont::Weight weight = QFont::Normal;
+    QColor colour = QColor(0x00, 0x00, 0x00);
+    qreal letterSpacing = 0;
+
+    QFont font() const;
+    // Sets the font and the text colour of a label, button or input.
+    void apply(QWidget *widget) const;
+    // A label in this style that shows `text` as plain text (texts from the server are never rich text).
+    QLabel *label(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) const;
+    TextStyle withColour(QColor other) const { return {pixelSize, weight, other, letterSpacing}; }
+};
+
+// The look of an outlined button (see OutlinedButton).
+struct ButtonStyle {
+    QColor label;
+    QColor border;
+    QColor fill;
+    int radius = 16;
+    QSize size;
+};
+
+// Where a list-header cell sits (see AppStyle::headerColumn).
+struct HeaderColumnLayout {
+    int marginRight = 0;
+    int width = 160;
+};
+
+// Every colour, text style and button style of the screens; widgets take their looks from here only.
+struct AppStyle final {
+    AppStyle() = delete;
+
+    // Code names this family; start-up maps it onto the installed Japanese face.
+    static constexpr QStringView kFontFamily = u"NotoSansJP";
+
+    // Colours with a meaning shared by the screens.
+    static constexpr QColor kPrimary{0x00, 0x85, 0xFF};
+    static constexpr QColor kPrimaryGradientEnd{0x00, 0x60, 0xB8};
+    static constexpr QColor kDisabledFill{0x6C, 0x6C, 0x6C};
+    static constexpr QColor kDisabledLabel{0xC9, 0xC9, 0xC9};
+    static constexpr QColor kDanger{0xEC, 0x24, 0x24};
+    static constexpr QColor kListHeaderText{0xD6, 0xD6, 0xD6};
+    static constexpr QColor kDivider{0xC9, 0xC9, 0xC9};
+    static constexpr QColor kBlack{0x00, 0x00, 0x00};
+    static constexpr QColor kWhite{0xFF, 0xFF, 0xFF};
+
+    // The application theme.
+    static constexpr QColor kThemeDisabled{0xA8, 0xA8, 0xA8};
+    static constexpr QColor kDialogBackground = kWhite;
+    static constexpr QColor kDialogBarrier{0x00, 0x00, 0x00, 0x8A};
+    static constexpr QColor kProgressBarrier{0x00, 0x00, 0x00, 0x80};
+    static constexpr QColor kProgressIndicator = kPrimary;
+    static constexpr QColor kScrollbarThumb = kPrimary;
+    static constexpr int kOutlinedButtonRadius = 4;
+
+    // Alert dialogs: a white card in the window, kept clear of its edges.
+    static constexpr int kAlertDialogRadius = 28;
+    static constexpr int kAlertDialogPadding = 24;
+    static constexpr int kAlertDialogSpacing = 16;
+    static constexpr int kAlertDialogMaxTextWidth = 560;
+    static constexpr QMargins kDialogInsets{40, 24, 40, 24};
+    static constexpr int kWarningImageSize = 56;
+    static constexpr QStringView kWarningImage = u"asset/image/warning.png";
+
+    // Buttons.
+    static constexpr int kButtonHeight = 56;
+    static constexpr int kButtonRadius = 16;
+    static constexpr int kButtonSpacing = 8;
+
+    // The circular progress indicator.
+    static constexpr int kProgressIndicatorSize = 36;
+    static constexpr int kProgressIndicatorStroke = 4;
+
+    // The login screen.
+    static constexpr QColor kLoginBackground{0x1B, 0x1B, 0x1B};
+    static constexpr QColor kLoginMutedText{0x9E, 0x9E, 0x9E};
+    static constexpr QColor kLoginLabel = kWhite;
+    static constexpr QColor kLoginError{0xFF, 0x5C, 0x5C};
+    static constexpr int kLoginColumnWidth = 483;
+    static constexpr int kLoginLogoHeight = 80;
+
+    // Text styles.
+    static constexpr TextStyle kButtonLabel{18, QFont::Black, kWhite};
+    static constexpr TextStyle kDialogMessage{18, QFont::Bold};
+    static constexpr TextStyle kTitle{18, QFont::Bold};
+    static constexpr TextStyle kBodyBold{16, QFont::Bold};
+    static constexpr TextStyle kBody{16, QFont::Normal};
+    static constexpr TextStyle kDeleteLabel{18, QFont::Bold, kDanger};
+    static constexpr TextStyle kWarning{16, QFont::Normal, kDanger};
+    static constexpr TextStyle kListHeader{14, QFont::Bold, kListHeaderText, 0.02};
+    static constexpr TextStyle kLoginVersion{14, QFont::Normal, kLoginMutedText};
+    static constexpr TextStyle kLoginFieldLabel{16, QFont::Normal, kLoginLabel};
+    static constexpr TextStyle kLoginInput{16, QFont::Normal, kBlack};
+    static constexpr TextStyle kLoginErrorText{14, QFont::Bold, kLoginError};
+    static constexpr TextStyle kLoginLink{14, QFont::Normal, kLoginMutedText};
+
+    // Outlined button styles, created on first use and shared.
+    static const ButtonStyle &blackFontButton();
+    static const ButtonStyle &redNewFontButton();
+    static const ButtonStyle &blueCopyButton();
+    static const ButtonStyle &whiteAddFlightMemoButton();
+
+    // A list-header cell: 36 high and `width` wide, then `marginRight` of space.
+    static QWidget *headerColumn(const QString &text, HeaderColumnLayout layout = {});
+};
+
+} // namespace hv

@@ -1,0 +1,36 @@
+#include "ui/common/delete_page_title_description.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ui/common/app_style.h"
+
+namespace hv {
+
+namespace {
+
+QLabel *centredText(const QString &text, const TextStyle &style, const QString &name)
+{
+    QLabel *label = style.label(text, Qt::AlignCenter);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+DeletePageTitleDescription::DeletePageTitleDescription(const QString &title, const QString &description,
+                                                       const std::optional<QString> &warning, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(centredText(title, AppStyle::kTitle, QStringLiteral("title")));
+    column->addWidget(centredText(description, AppStyle::kBody, QStringLiteral("description")));
+    if (warning) {
+        column->addWidget(centredText(*warning, AppStyle::kWarning, QStringLiteral("warning")));
+    }
+}
+
+DeletePageTitleDescription::~DeletePageTitleDescription() = default;
+
+} // namespace hv

@@ -1,0 +1,74 @@
+#include "ui/common/elided_label.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace hv {
+
+ElidedLabel::ElidedLabel(const QString &text, const TextStyle &style, int maxLines, int maxWidth, QWidget *parent)
+    : QWidget(parent), _text(text), _maxLines(std::max(maxLines, 1)), _maxWidth(maxWidth)
+{
+    style.apply(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+ElidedLabel::~ElidedLabel() = default;
+
+QSize ElidedLabel::sizeHint() const
+{
+    const int natural = QFontMetrics(font()).horizontalAdvance(_text);
+    const int width = std::clamp(natural + 1, 1, _maxWidth);
+    return {width, heightForWidth(width)};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {0, QFontMetrics(font()).lineSpacing()};
+}
+
+int ElidedLabel::heightForWidth(int width) const
+{
+    const auto lines = std::max<qsizetype>(linesFor(width).size(), 1);
+    return static_cast<int>(lines) * QFontMetrics(font()).lineSpacing();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int lineSpacing = QFontMetrics(font()).lineSpacing();
+    int y = 0;
+    for (const QString &line : linesFor(width())) {
+        painter.drawText(QRect(0, y, width(), lineSpacing), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineSpacing;
+    }
+}
+
+QStringList ElidedLabel::linesFor(int width) const
+{
+    QStringList lines;
+    if (width <= 0 || _text.isEmpty()) {
+        return lines;
+    }
+    QTextLayout layout(_text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == _maxLines - 1) {
+            // The last line allowed takes the rest of the text.
+            lines.append(QFontMetrics(font()).elidedText(_text.mid(line.textStart()), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(_text.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace hv

@@ -1,0 +1,69 @@
+#include "ui/common/error_dialog.h"
+
+#include <QHBoxLayout>
+#include <array>
+
+#include "ui/common/gradient_button.h"
+#include "ui/common/navigator.h"
+#include "ui/common/outlined_button.h"
+
+namespace hv {
+
+namespace {
+
+// In the order of ErrorDialogType.
+constexpr std::array<const char16_t *, 7> kMessages{
+    u"データの取得に失敗しました。\n再度読み込んでください。",
+    u"データの記録に失敗しました。\nネットワークを確認して再試行してください。",
+    u"オフラインです。ネットワークに接続してください。",
+    u"アカウント属性の紐づけに失敗しました。編集ボタンから属性を紐づけ直してください。",
+    u"アカウント削除に失敗しました。ネットワークを確認して再試行してください。\n"
+    u"アカウントを引き続きご利用の場合、編集ボタンから属性を紐づけ直してください。",
+    u"ファイルサイズが10MBを超えるためアップロードできません。",
+    u"JPG形式ではないためアップロードできません。",
+};
+
+} // namespace
+
+ErrorDialog::ErrorDialog(ErrorDialogType type, QWidget *parent) : AlertDialog(AppStyle::kAlertDialogRadius, parent)
+{
+    setObjectName(QStringLiteral("errorDialog"));
+    addWarningImage();
+    addText(message(type), AppStyle::kDialogMessage);
+    QHBoxLayout *buttons = addButtonRow();
+    const bool withRetry = type == ErrorDialogType::errorWithRetry;
+    if (withRetry) {
+        auto *retry = new GradientButton(QStringLiteral("読み込む"), 160);
+        retry->setObjectName(QStringLiteral("retryButton"));
+        connect(retry, &QAbstractButton::clicked, this, [this] { closeWith(ErrorDialogActionType::retry); });
+        buttons->addWidget(retry);
+    }
+    auto *close = new OutlinedButton(withRetry ? QStringLiteral("キャンセル") : QStringLiteral("閉じる"),
+                                     AppStyle::blackFontButton(), AppStyle::kButtonLabel);
+    close->setObjectName(QStringLiteral("closeButton"));
+    connect(close, &QAbstractButton::clicked, this, [this] { closeWith(ErrorDialogActionType::close); });
+    buttons->addWidget(close);
+}
+
+ErrorDialog::~ErrorDialog() = default;
+
+QCoro::Task<std::optional<ErrorDialogActionType>> ErrorDialog::show(Navigator &navigator, ErrorDialogType type,
+                                                                    bool dismissable)
+{
+    return navigator.push<ErrorDialogActionType>(new ErrorDialog(type),
+                                                 RouteOptions::dialog().withDismissable(dismissable));
+}
+
+QString ErrorDialog::message(ErrorDialogType type)
+{
+    return QString::fromUtf16(kMessages.at(static_cast<std::size_t>(type)));
+}
+
+void ErrorDialog::closeWith(ErrorDialogActionType action)
+{
+    if (Navigator *navigator = Navigator::of(this)) {
+        navigator->close(this, action);
+    }
+}
+
+} // namespace hv

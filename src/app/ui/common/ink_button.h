@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointF>
+
+class QPainter;
+class QPainterPath;
+class QVariantAnimation;
+
+namespace hv {
+
+// A button that answers a press with an ink splash spreading from the pressed point, and shades itself
+// while hovered or focused. Subclasses paint their shape and call paintContent and paintInk.
+class InkButton : public QAbstractButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(InkButton)
+
+public:
+    ~InkButton() override;
+
+protected:
+    explicit InkButton(QWidget *parent = nullptr);
+
+    // The icon (if any) followed by the label, centred in `area`.
+    void paintContent(QPainter &painter, const QRect &area, const QColor &labelColour) const;
+    // Hover, keyboard-focus and splash shading in `ink`, clipped to `shape`.
+    void paintInk(QPainter &painter, const QPainterPath &shape, const QColor &ink) const;
+
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    // Focus is shown only when the keyboard moved it here, as a pointer user does not need the cue.
+    bool _keyboardFocus = false;
+    QPointF _splashOrigin;
+    qreal _splashOpacity = 0;
+    qreal _splashRadius = 0;
+    QVariantAnimation *_spread;
+    QVariantAnimation *_fade;
+};
+
+} // namespace hv

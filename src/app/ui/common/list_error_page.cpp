@@ -1,0 +1,43 @@
+#include "ui/common/list_error_page.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "ui/common/elided_label.h"
+#include "ui/common/navigator.h"
+#include "ui/common/outlined_button.h"
+
+namespace hv {
+
+ListErrorPage::ListErrorPage(const QString &message, const QStringList &texts, QWidget *parent)
+    : AlertDialog(AppStyle::kAlertDialogRadius, parent)
+{
+    setObjectName(QStringLiteral("listErrorPage"));
+    addWarningImage();
+    addText(message, AppStyle::kBodyBold);
+    addText(QStringLiteral("%1件").arg(texts.size()), AppStyle::kBody);
+    auto *items =
+        new ElidedLabel(texts.join(QStringLiteral(", ")), AppStyle::kBody, 2, AppStyle::kAlertDialogMaxTextWidth);
+    items->setObjectName(QStringLiteral("items"));
+    column()->addWidget(items);
+    auto *close = new OutlinedButton(QStringLiteral("閉じる"), AppStyle::blackFontButton(), AppStyle::kButtonLabel);
+    close->setObjectName(QStringLiteral("closeButton"));
+    connect(close, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this)) {
+            navigator->close(this);
+        }
+    });
+    addButtonRow()->addWidget(close);
+}
+
+ListErrorPage::~ListErrorPage() = default;
+
+QCoro::Task<> ListErrorPage::show(Navigator &navigator, const QString &message, const QStringList &texts,
+                                  bool dismissable)
+{
+    const RouteHandle route =
+        navigator.open(new ListErrorPage(message, texts), RouteOptions::dialog().withDismissable(dismissable));
+    co_await route.result();
+}
+
+} // namespace hv

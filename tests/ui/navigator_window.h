@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include "ui/common/navigator.h"
+
+namespace hv::test {
+
+// A shown, active 800 x 600 window whose whole area is a Navigator. Input goes through the window as a
+// user's would, so it reaches the focus widget and the widget under the pointer.
+class NavigatorWindow final
+{
+public:
+    NavigatorWindow() : _navigator(new Navigator)
+    {
+        auto *layout = new QVBoxLayout(&_window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(_navigator);
+        _window.resize(800, 600);
+        _window.show();
+        _active = QTest::qWaitForWindowActive(&_window);
+    }
+    Q_DISABLE_COPY_MOVE(NavigatorWindow)
+
+    bool isActive() const { return _active; }
+    Navigator &navigator() { return *_navigator; }
+    QWindow *handle() { return _window.windowHandle(); }
+
+    void press(Qt::Key key) { QTest::keyClick(handle(), key); }
+    void click(QPoint at) { QTest::mouseClick(handle(), Qt::LeftButton, {}, _navigator->mapTo(&_window, at)); }
+    void click(const QWidget *widget) { click(widget->mapTo(_navigator, widget->rect().center())); }
+
+private:
+    QWidget _window;
+    Navigator *_navigator;
+    bool _active = false;
+};
+
+} // namespace hv::test

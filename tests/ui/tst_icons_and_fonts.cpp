@@ -1,0 +1,85 @@
+#include <QApplication>
+#include <QFontInfo>
+#include <QIcon>
+#include <QImage>
+#include <QLocale>
+#include <QRawFont>
+#include <QScrollBar>
+#include <QTest>
+
+#include "common/constant/hovanta_icons.h"
+#include "ui/common/app_look_and_feel.h"
+#include "ui/common/app_style.h"
+
+using hv::AppStyle;
+using hv::HovantaIcons;
+
+class TestIconsAndFonts final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { hv::installAppLookAndFeel(*qApp); }
+
+    void everyIconRowHasAGlyphInTheEmbeddedFont()
+    {
+        const QRawFont font = QRawFont::fromFont(HovantaIcons::font(24));
+        QVERIFY(font.isValid());
+        QCOMPARE(font.familyName(), HovantaIcons::kFontFamily.toString());
+        for (const HovantaIcons::Glyph &glyph : HovantaIcons::kGlyphs) {
+            QVERIFY2(font.supportsCharacter(QChar(glyph.fontCodePoint)),
+                     qPrintable(QString::number(glyph.codePoint, 16)));
+        }
+    }
+
+    void iconsDrawTheirGlyphInTheGivenColour()
+    {
+        const QColor red = AppStyle::kDanger;
+        const QImage image = HovantaIcons::icon(HovantaIcons::delete_, 24, red).pixmap(24, 24).toImage();
+        QCOMPARE(image.size(), QSize(24, 24));
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    QCOMPARE(pixel.rgb(), red.rgb());
+                    ++painted;
+                }
+            }
+        }
+        QVERIFY(painted > 24);
+        QVERIFY(HovantaIcons::icon(0xE000, 24, red).isNull());
+    }
+
+    void theCodeFamilyDrawsTheJapaneseFace()
+    {
+        const QFont font = AppStyle::kTitle.font();
+        QCOMPARE(QFontInfo(font).family(), QStringLiteral("Noto Sans CJK JP"));
+        const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Japanese);
+        for (const QChar c : QStringLiteral("ログイン")) {
+            QVERIFY(raw.supportsCharacter(c));
+        }
+        // The heaviest weight in code draws the bold face.
+        QVERIFY(QFontInfo(AppStyle::kButtonLabel.font()).bold());
+    }
+
+    void localeAndQtTextsAreJapanese()
+    {
+        QCOMPARE(QLocale().name(), QStringLiteral("ja_JP"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    }
+
+    void scrollBarThumbsTakeTheThemeColour()
+    {
+        QScrollBar bar(Qt::Vertical);
+        bar.setRange(0, 100);
+        bar.setPageStep(10);
+        bar.resize(8, 200);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QCOMPARE(bar.grab().toImage().pixelColor(4, 10), AppStyle::kScrollbarThumb);
+    }
+};
+
+QTEST_MAIN(TestIconsAndFonts)
+#include "tst_icons_and_fonts.moc"
