@@ -143,4 +143,4 @@ void ReplyRecordsTest::textForms()
 } // namespace hv
 
 QTEST_GUILESS_MAIN(hv::ReplyRecordsTest)
-#include "reply_records_test.moc"
+#include "tst_reply_records.moc"

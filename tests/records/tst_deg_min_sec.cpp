@@ -130,4 +130,4 @@ void DegMinSecTest::embeddedInValueRecord()
 } // namespace hv
 
 QTEST_GUILESS_MAIN(hv::DegMinSecTest)
-#include "deg_min_sec_test.moc"
+#include "tst_deg_min_sec.moc"

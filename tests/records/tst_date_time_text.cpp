@@ -113,4 +113,4 @@ void DateTimeTextTest::writesIso8601()
 } // namespace hv
 
 QTEST_GUILESS_MAIN(hv::DateTimeTextTest)
-#include "date_time_text_test.moc"
+#include "tst_date_time_text.moc"

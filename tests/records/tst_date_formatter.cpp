@@ -63,4 +63,4 @@ void DateFormatterTest::nullGivesEmptyText()
 } // namespace hv
 
 QTEST_GUILESS_MAIN(hv::DateFormatterTest)
-#include "date_formatter_test.moc"
+#include "tst_date_formatter.moc"

@@ -365,4 +365,4 @@ void RecordTest::listIsCopiedIn()
 } // namespace hv
 
 QTEST_GUILESS_MAIN(hv::RecordTest)
-#include "record_test.moc"
+#include "tst_record.moc"

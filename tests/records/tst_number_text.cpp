@@ -119,4 +119,4 @@ void NumberTextTest::csvDouble()
 } // namespace hv
 
 QTEST_GUILESS_MAIN(hv::NumberTextTest)
-#include "number_text_test.moc"
+#include "tst_number_text.moc"

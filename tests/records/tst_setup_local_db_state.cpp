@@ -61,4 +61,4 @@ void SetupLocalDbStateTest::textForm()
 } // namespace hv
 
 QTEST_GUILESS_MAIN(hv::SetupLocalDbStateTest)
-#include "setup_local_db_state_test.moc"
+#include "tst_setup_local_db_state.moc"

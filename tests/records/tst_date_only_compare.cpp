@@ -41,4 +41,4 @@ void DateOnlyCompareTest::sameDate()
 } // namespace hv
 
 QTEST_GUILESS_MAIN(hv::DateOnlyCompareTest)
-#include "date_only_compare_test.moc"
+#include "tst_date_only_compare.moc"

@@ -1,0 +1,378 @@
+#include "platform/object_store/object_store.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThreadPool>
+
+#include "platform/object_store/sql_connection.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+QByteArray quoted(const QString &name)
+{
+    return '"' + name.toUtf8() + '"';
+}
+
+QByteArray columnType(PropertyType type)
+{
+    switch (type) {
+    case PropertyType::Int64:
+    case PropertyType::Bool:
+    case PropertyType::DateTime:
+        return "INTEGER";
+    case PropertyType::Double:
+        return "REAL";
+    case PropertyType::Text:
+    case PropertyType::Object:
+    case PropertyType::ObjectList:
+        break;
+    }
+    // Exactly TEXT: another type name could give the column numeric affinity and turn "01" into 1.
+    return "TEXT";
+}
+
+// The stored type of a property as the meta table keeps it.
+QString typeName(const PropertyInfo &property)
+{
+    switch (property.type) {
+    case PropertyType::Text:
+        return u"text"_s;
+    case PropertyType::Int64:
+        return u"int64"_s;
+    case PropertyType::Double:
+        return u"double"_s;
+    case PropertyType::Bool:
+        return u"bool"_s;
+    case PropertyType::DateTime:
+        return u"dateTime"_s;
+    case PropertyType::Object:
+        return u"object:"_s + property.embedded->name();
+    case PropertyType::ObjectList:
+        break;
+    }
+    return u"list:"_s + property.embedded->name();
+}
+
+QJsonObject propertyEntry(const QString &name, const QString &type)
+{
+    return QJsonObject{{u"name"_s, name}, {u"type"_s, type}};
+}
+
+// One row of the meta table `_schema`: a collection or an index with its identifier and properties.
+struct MetaEntry {
+    QString kind;
+    qint64 identifier = 0;
+    QJsonArray properties;
+};
+
+std::optional<MetaEntry> readMeta(SqlConnection &connection, const QString &name)
+{
+    SqlStatement::Use statement(connection.statement(
+        "SELECT \"kind\", \"identifier\", \"properties\" FROM \"_schema\" WHERE \"name\" = ?", u"open"_s));
+    statement->bindText(1, name);
+    if (!statement->step())
+        return std::nullopt;
+    return MetaEntry{statement->text(0), statement->int64(1), QJsonDocument::fromJson(statement->utf8(2)).array()};
+}
+
+void writeMeta(SqlConnection &connection, const QString &name, const MetaEntry &entry)
+{
+    SqlStatement::Use statement(connection.statement("INSERT OR REPLACE INTO \"_schema\" (\"name\", \"kind\", "
+                                                     "\"identifier\", \"properties\") VALUES (?, ?, ?, ?)",
+                                                     u"open"_s));
+    statement->bindText(1, name);
+    statement->bindText(2, entry.kind);
+    statement->bindInt64(3, entry.identifier);
+    statement->bindUtf8Copy(4, QJsonDocument(entry.properties).toJson(QJsonDocument::Compact));
+    statement->step();
+}
+
+void migrateCollection(SqlConnection &connection, const SchemaBase &schema)
+{
+    const QString operation = u"open "_s + schema.name();
+    const QByteArray table = quoted(schema.name());
+    const QString collectionKind = u"collection"_s;
+    std::optional<MetaEntry> entry = readMeta(connection, schema.name());
+    if (!entry) {
+        QByteArray columns = "\"id\" INTEGER PRIMARY KEY";
+        MetaEntry created{collectionKind, schema.identifier(), {}};
+        for (const PropertyInfo &property : schema.properties()) {
+            columns += ", " + quoted(property.name) + ' ' + columnType(property.type);
+            created.properties.append(propertyEntry(property.name, typeName(property)));
+        }
+        connection.execute("CREATE TABLE " + table + " (" + columns + ')', operation);
+        writeMeta(connection, schema.name(), created);
+    } else {
+        if (entry->kind != collectionKind || entry->identifier != schema.identifier())
+            throw DbError(operation, u"the stored collection has another identifier"_s);
+        QHash<QString, QString> storedTypes;
+        for (const QJsonValue &stored : std::as_const(entry->properties)) {
+            const QJsonObject object = stored.toObject();
+            storedTypes.insert(object.value(u"name"_s).toString(), object.value(u"type"_s).toString());
+        }
+        bool added = false;
+        for (const PropertyInfo &property : schema.properties()) {
+            const auto stored = storedTypes.constFind(property.name);
+            if (stored == storedTypes.constEnd()) {
+                // Rows written before read the new property's default.
+                connection.execute("ALTER TABLE " + table + " ADD COLUMN " + quoted(property.name) + ' ' +
+                                       columnType(property.type),
+                                   operation);
+                entry->properties.append(propertyEntry(property.name, typeName(property)));
+                added = true;
+            } else if (*stored != typeName(property)) {
+                throw DbError(operation, u"the stored property "_s + property.name + u" has another type"_s);
+            }
+        }
+        // Columns no longer declared stay in the table and in the meta table, so that a property of that
+        // name declared again with another type is refused.
+        if (added)
+            writeMeta(connection, schema.name(), *entry);
+    }
+
+    const QString indexKind = u"index"_s;
+    for (const IndexInfo &index : schema.indexes()) {
+        // Index names are global to the database, and one property name is indexed in several tables.
+        const QString name = schema.name() + u'_' + index.property;
+        const std::optional<MetaEntry> stored = readMeta(connection, name);
+        if (!stored) {
+            connection.execute("CREATE INDEX " + quoted(name) + " ON " + table + " (" + quoted(index.property) + ')',
+                               operation);
+            writeMeta(connection, name, {indexKind, index.identifier, {propertyEntry(index.property, u"text"_s)}});
+        } else if (stored->kind != indexKind || stored->identifier != index.identifier) {
+            throw DbError(operation, u"the stored index "_s + index.property + u" has another identifier"_s);
+        }
+    }
+}
+
+void rollback(SqlConnection &connection)
+{
+    if (!connection.inTransaction())
+        return;
+    try {
+        connection.run("ROLLBACK", u"rollback"_s);
+    } catch (const DbError &) {
+        // Closing the connection discards the transaction in any case.
+    }
+}
+
+QFuture<void> runOn(QThreadPool &pool, std::function<void()> work)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    pool.start([promise, work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+DbError closedError(const QString &operation)
+{
+    return DbError(operation, u"the store is closed"_s);
+}
+
+} // namespace
+
+// What the store's threads share. `writer` is used only on the writer thread and `reader` only on the
+// reader thread; the rest does not change after opening.
+struct ObjectStore::Engine {
+    QString path;
+    StoreCatalog catalog;
+    std::unique_ptr<SqlConnection> writer;
+    std::unique_ptr<SqlConnection> reader;
+
+    void openWriter(const QString &directory, qint64 maxSizeMiB)
+    {
+        const QString operation = u"open"_s;
+        if (!QDir().mkpath(directory))
+            throw DbError(operation, u"the directory cannot be created"_s);
+        auto connection = std::make_unique<SqlConnection>(path, SqlConnection::Mode::ReadWrite);
+        connection->execute("PRAGMA journal_mode=WAL", operation);
+        // Neither the synchronous mode nor the size limit is kept in the file.
+        connection->execute("PRAGMA synchronous=NORMAL", operation);
+        const qint64 pageSize = connection->queryInt64("PRAGMA page_size", operation);
+        const qint64 maxPages = std::max<qint64>(1, maxSizeMiB * 1024 * 1024 / std::max<qint64>(pageSize, 512));
+        // A pragma takes no parameter; the number is the store's own setting.
+        connection->execute("PRAGMA max_page_count=" + QByteArray::number(maxPages), operation);
+
+        connection->run("BEGIN IMMEDIATE", operation);
+        try {
+            connection->execute("CREATE TABLE IF NOT EXISTS \"_schema\" (\"name\" TEXT PRIMARY KEY, \"kind\" TEXT "
+                                "NOT NULL, \"identifier\" INTEGER NOT NULL, \"properties\" TEXT NOT NULL)",
+                                operation);
+            for (const SchemaBase *schema : catalog.schemas())
+                migrateCollection(*connection, *schema);
+            connection->run("COMMIT", operation);
+        } catch (...) {
+            rollback(*connection);
+            throw;
+        }
+        writer = std::move(connection);
+    }
+
+    // Runs `body` between `begin` and COMMIT; an error rolls the transaction back.
+    template <class Txn, class Body>
+    auto inTransaction(const std::unique_ptr<SqlConnection> &connection, const QByteArray &begin,
+                       const QString &operation, const Body &body)
+    {
+        if (!connection)
+            throw closedError(operation);
+        connection->trimCache();
+        connection->run(begin, operation);
+        try {
+            Txn txn(*connection, catalog);
+            auto result = body(txn);
+            connection->run("COMMIT", operation);
+            return result;
+        } catch (...) {
+            rollback(*connection);
+            throw;
+        }
+    }
+
+    void runRead(const std::function<void(ReadTxn &)> &body)
+    {
+        inTransaction<ReadTxn>(reader, "BEGIN", u"read"_s, [&body](ReadTxn &txn) {
+            body(txn);
+            return 0;
+        });
+    }
+
+    store_detail::AfterCommit runWrite(const std::function<void(WriteTxn &)> &body)
+    {
+        return inTransaction<WriteTxn>(writer, "BEGIN IMMEDIATE", u"write"_s, [&body](WriteTxn &txn) {
+            body(txn);
+            // An error that `body` caught may have ended the transaction inside SQLite.
+            txn.ensureActive(u"commit"_s);
+            return txn.takeAfterCommit();
+        });
+    }
+};
+
+QCoro::Task<std::shared_ptr<ObjectStore>> ObjectStore::open(QString name, QString directory, qint64 maxSizeMiB,
+                                                            QList<const SchemaBase *> schemas)
+{
+    auto engine = std::make_shared<Engine>();
+    engine->path = QDir(directory).filePath(name + u".sqlite"_s);
+    for (const SchemaBase *schema : std::as_const(schemas)) {
+        if (schema->kind() != SchemaBase::Kind::Collection)
+            throw DbError(u"open"_s, schema->name() + u" is not a collection"_s);
+        engine->catalog.add(*schema);
+    }
+    std::shared_ptr<ObjectStore> store(new ObjectStore(engine));
+    // The futures are named: GCC 12 destroys a capturing lambda twice when it becomes a std::function
+    // inside a co_await expression.
+    const QFuture<void> writerOpened =
+        runOn(*store->_writer, [engine, directory, maxSizeMiB] { engine->openWriter(directory, maxSizeMiB); });
+    co_await writerOpened;
+    const QFuture<void> readerOpened = runOn(*store->_reader, [engine] {
+        engine->reader = std::make_unique<SqlConnection>(engine->path, SqlConnection::Mode::ReadOnly);
+    });
+    co_await readerOpened;
+    co_return store;
+}
+
+ObjectStore::ObjectStore(std::shared_ptr<Engine> engine)
+    : _engine(std::move(engine)), _writer(std::make_unique<QThreadPool>()), _reader(std::make_unique<QThreadPool>())
+{
+    // One thread each that never expires, so that a connection stays on the thread that opened it.
+    for (QThreadPool *pool : {_writer.get(), _reader.get()}) {
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1);
+    }
+}
+
+ObjectStore::~ObjectStore()
+{
+    _writer->waitForDone();
+    _reader->waitForDone();
+}
+
+QCoro::Task<void> ObjectStore::close()
+{
+    // Both are queued before the first suspension: the store may be gone when this resumes.
+    const QFuture<void> writerClosed = runOn(*_writer, [engine = _engine] { engine->writer.reset(); });
+    const QFuture<void> readerClosed = runOn(*_reader, [engine = _engine] { engine->reader.reset(); });
+    co_await writerClosed;
+    co_await readerClosed;
+}
+
+const QString &ObjectStore::path() const
+{
+    return _engine->path;
+}
+
+void ObjectStore::postRead(std::function<void(ReadTxn &)> body, std::function<void(std::exception_ptr)> done)
+{
+    _reader->start([engine = _engine, body = std::move(body), done = std::move(done)] {
+        std::exception_ptr error;
+        try {
+            engine->runRead(body);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done(error);
+    });
+}
+
+void ObjectStore::postWrite(std::function<void(WriteTxn &)> body,
+                            std::function<void(std::exception_ptr, store_detail::AfterCommit)> done)
+{
+    _writer->start([engine = _engine, body = std::move(body), done = std::move(done)] {
+        std::exception_ptr error;
+        store_detail::AfterCommit afterCommit;
+        try {
+            afterCommit = engine->runWrite(body);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done(error, std::move(afterCommit));
+    });
+}
+
+namespace store_detail {
+
+void bindValue(SqlStatement &statement, int index, const SqlValue &value)
+{
+    std::visit(
+        [&](const auto &v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::nullptr_t>)
+                statement.bindNull(index);
+            else if constexpr (std::is_same_v<V, QString>)
+                statement.bindText(index, v);
+            else if constexpr (std::is_same_v<V, qint64>)
+                statement.bindInt64(index, v);
+            else
+                statement.bindDouble(index, v);
+        },
+        value);
+}
+
+void forEachRow(SqlConnection &connection, const SchemaBase &schema, const CollectionSql &sql,
+                const QByteArray &columns, const QueryShape &shape,
+                const std::function<void(const SqlStatement &)> &row)
+{
+    const SqlQuery query = compileQuery(schema, columns, shape);
+    SqlStatement::Use statement(connection.statement(query.sql, sql.queryOperation));
+    for (std::size_t i = 0; i < query.values.size(); ++i)
+        bindValue(*statement, static_cast<int>(i + 1), query.values[i]);
+    while (statement->step())
+        row(*statement);
+}
+
+} // namespace store_detail
+
+} // namespace hv

@@ -1,0 +1,150 @@
+#pragma once
+
+// The local object store: one SQLite file in WAL mode with one table per collection, one writer thread
+// and one reader thread. Nothing touches SQLite on the calling thread:
+//
+//     const QList<const SchemaBase *> schemas{&town2Schema()}; // GCC 12 cannot co_await a braced list
+//     auto store = co_await ObjectStore::open(u"default"_s, directory, 8192, schemas);
+//     co_await store->write([](WriteTxn &txn, const QList<std::shared_ptr<Town2>> &towns) {
+//         txn.collection(town2Schema()).putAll(towns);
+//     }, towns);
+//     QList<std::shared_ptr<Town2>> found = co_await store->read(
+//         [](ReadTxn &txn, const QString &code) {
+//             return txn.collection(town2Schema()).where(Filter::eq(u"town1Code"_s, code)).limit(20).findAll();
+//         },
+//         code);
+//
+// `fn(txn, args...)` runs inside one transaction; its value, or the exception it threw (with its own
+// type), comes back on the awaiting thread. An exception that leaves `fn` rolls the whole transaction
+// back. A read sees only the writes committed before it began, so await a write before reading what it
+// wrote. The arguments are copied for the store's thread.
+//
+// Hand data over as arguments, not as lambda captures: GCC 12 destroys the captures of a lambda written
+// inside a co_await expression twice. A capturing lambda is safe only when the task is created in a
+// statement of its own (`auto task = store->write([x](WriteTxn &) {...}); co_await task;`).
+
+#include <QFuture>
+#include <QList>
+#include <QPromise>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <variant>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+#include "platform/object_store/collection.h"
+#include "platform/object_store/db_error.h"
+#include "platform/object_store/filter.h"
+#include "platform/object_store/schema.h"
+#include "platform/object_store/transaction.h"
+
+class QThreadPool;
+
+namespace hv {
+
+namespace store_detail {
+
+using AfterCommit = std::vector<std::function<void()>>;
+
+// The result of one transaction, filled on the store's thread and handed over through the promise.
+template <class T>
+struct Job {
+    QPromise<T> promise;
+    std::conditional_t<std::is_void_v<T>, std::monostate, std::optional<T>> value;
+    AfterCommit afterCommit;
+
+    template <class Fn, class Txn, class... Args>
+    void run(Fn &fn, Txn &txn, Args &...args)
+    {
+        if constexpr (std::is_void_v<T>)
+            fn(txn, args...);
+        else
+            value.emplace(fn(txn, args...));
+    }
+    void finish(std::exception_ptr error)
+    {
+        if (error)
+            promise.setException(error);
+        else if constexpr (!std::is_void_v<T>)
+            promise.addResult(std::move(*value));
+        promise.finish();
+    }
+    void runAfterCommit()
+    {
+        for (const auto &action : afterCommit)
+            action();
+    }
+};
+
+} // namespace store_detail
+
+class ObjectStore final
+{
+public:
+    // Opens `<directory>/<name>.sqlite`, creating it and any missing table, index or column. A stored
+    // collection whose identifier or property types differ from its schema is refused with DbError.
+    static QCoro::Task<std::shared_ptr<ObjectStore>> open(QString name, QString directory, qint64 maxSizeMiB,
+                                                          QList<const SchemaBase *> schemas);
+    ~ObjectStore();
+    Q_DISABLE_COPY_MOVE(ObjectStore)
+
+    // Releases the connections after the pending transactions; the files stay. Later transactions fail
+    // with DbError.
+    QCoro::Task<void> close();
+
+    const QString &path() const;
+
+    template <class Fn, class... Args>
+    auto read(Fn fn, Args... args) -> QCoro::Task<std::invoke_result_t<Fn &, ReadTxn &, Args &...>>
+    {
+        using T = std::invoke_result_t<Fn &, ReadTxn &, Args &...>;
+        auto job = std::make_shared<store_detail::Job<T>>();
+        QFuture<T> future = job->promise.future();
+        job->promise.start();
+        postRead(
+            [job, fn = std::move(fn), ... args = std::move(args)](ReadTxn &txn) mutable { job->run(fn, txn, args...); },
+            [job](std::exception_ptr error) { job->finish(error); });
+        co_return co_await future;
+    }
+
+    template <class Fn, class... Args>
+    auto write(Fn fn, Args... args) -> QCoro::Task<std::invoke_result_t<Fn &, WriteTxn &, Args &...>>
+    {
+        using T = std::invoke_result_t<Fn &, WriteTxn &, Args &...>;
+        auto job = std::make_shared<store_detail::Job<T>>();
+        QFuture<T> future = job->promise.future();
+        job->promise.start();
+        postWrite([job, fn = std::move(fn),
+                   ... args = std::move(args)](WriteTxn &txn) mutable { job->run(fn, txn, args...); },
+                  [job](std::exception_ptr error, store_detail::AfterCommit afterCommit) {
+                      job->afterCommit = std::move(afterCommit);
+                      job->finish(error);
+                  });
+        if constexpr (std::is_void_v<T>) {
+            co_await future;
+            job->runAfterCommit();
+        } else {
+            T value = co_await future;
+            job->runAfterCommit();
+            co_return value;
+        }
+    }
+
+private:
+    struct Engine;
+    explicit ObjectStore(std::shared_ptr<Engine> engine);
+
+    void postRead(std::function<void(ReadTxn &)> body, std::function<void(std::exception_ptr)> done);
+    void postWrite(std::function<void(WriteTxn &)> body,
+                   std::function<void(std::exception_ptr, store_detail::AfterCommit)> done);
+
+    std::shared_ptr<Engine> _engine;
+    std::unique_ptr<QThreadPool> _writer;
+    std::unique_ptr<QThreadPool> _reader;
+};
+
+} // namespace hv

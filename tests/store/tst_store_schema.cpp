@@ -1,0 +1,199 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+#include "store/toy_schema.h"
+#include "support/await_task.h"
+
+using namespace Qt::StringLiterals;
+using namespace hv;
+using namespace hv::test;
+
+namespace {
+
+using Build = std::function<void()>;
+
+struct Note final {
+    std::optional<QString> extra{};
+    qint64 pages{};
+    QString title{};
+};
+
+// The first and the second version of one collection, and one that changes a property's type.
+const Schema<Note> &noteV1()
+{
+    static const Schema<Note> schema = SchemaBuilder<Note>::collection(u"Note"_s, schemaIdentifier(u"Note"))
+                                           .autoId()
+                                           .property(u"title"_s, &Note::title)
+                                           .build();
+    return schema;
+}
+
+const Schema<Note> &noteV2()
+{
+    static const Schema<Note> schema = SchemaBuilder<Note>::collection(u"Note"_s, schemaIdentifier(u"Note"))
+                                           .autoId()
+                                           .property(u"extra"_s, &Note::extra)
+                                           .property(u"pages"_s, &Note::pages)
+                                           .property(u"title"_s, &Note::title)
+                                           .build();
+    return schema;
+}
+
+struct TextNote final {
+    QString pages{};
+};
+
+const Schema<TextNote> &noteWithTextPages()
+{
+    static const Schema<TextNote> schema = SchemaBuilder<TextNote>::collection(u"Note"_s, schemaIdentifier(u"Note"))
+                                               .autoId()
+                                               .property(u"pages"_s, &TextNote::pages)
+                                               .build();
+    return schema;
+}
+
+SchemaBuilder<Toy> toy()
+{
+    return SchemaBuilder<Toy>::collection(u"Toy"_s, schemaIdentifier(u"Toy"));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Build)
+
+class StoreSchemaTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+
+    std::shared_ptr<ObjectStore> open(QList<const SchemaBase *> schemas)
+    {
+        return awaitTask(ObjectStore::open(u"notes"_s, _dir->path(), 64, std::move(schemas)));
+    }
+    template <class R>
+    QList<std::shared_ptr<R>> readAll(ObjectStore &store, const Schema<R> &schema)
+    {
+        return awaitTask(store.read([&schema](ReadTxn &txn) { return txn.collection(schema).query().findAll(); }));
+    }
+
+private slots:
+    void init()
+    {
+        _dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(_dir->isValid());
+    }
+
+    void builderRefusesUnsoundDeclarations_data()
+    {
+        QTest::addColumn<Build>("build");
+        QTest::newRow("unsorted names") << Build(
+            [] { toy().autoId().property(u"name"_s, &Toy::name).property(u"count"_s, &Toy::count).build(); });
+        QTest::newRow("a name twice") << Build(
+            [] { toy().autoId().property(u"name"_s, &Toy::name).property(u"name"_s, &Toy::label).build(); });
+        QTest::newRow("wrong identifier")
+            << Build([] { SchemaBuilder<Toy>::collection(u"Toy"_s, 7924339642267295226).autoId().build(); });
+        QTest::newRow("index on a number") << Build([] {
+            toy().autoId().property(u"count"_s, &Toy::count).index(u"count"_s, schemaIdentifier(u"count")).build();
+        });
+        QTest::newRow("index with a wrong identifier") << Build(
+            [] { toy().autoId().property(u"name"_s, &Toy::name).index(u"name"_s, schemaIdentifier(u"Toy")).build(); });
+        QTest::newRow("index on an undeclared property")
+            << Build([] { toy().autoId().index(u"name"_s, schemaIdentifier(u"name")).build(); });
+        QTest::newRow("collection without an id rule") << Build([] { toy().property(u"name"_s, &Toy::name).build(); });
+        QTest::newRow("two id rules") << Build([] { toy().autoId().idField(&Toy::toyId).build(); });
+        QTest::newRow("name that is no plain identifier")
+            << Build([] { toy().autoId().property(u"na\"me"_s, &Toy::name).build(); });
+    }
+
+    void builderRefusesUnsoundDeclarations()
+    {
+        QFETCH(Build, build);
+        try {
+            build();
+            QFAIL("no error");
+        } catch (const DbError &error) {
+            QCOMPARE(error.operation(), u"schema Toy"_s);
+        }
+    }
+
+    void addedPropertyReadsTheDefaultOnOldRows()
+    {
+        auto store = open({&noteV1()});
+        awaitTask(store->write(
+            [](WriteTxn &txn) { txn.collection(noteV1()).put(std::make_shared<Note>(Note{.title = u"old"_s})); }));
+        awaitTask(store->close());
+
+        store = open({&noteV2()});
+        awaitTask(store->write([](WriteTxn &txn) {
+            txn.collection(noteV2()).put(std::make_shared<Note>(Note{.extra = u"x"_s, .pages = 3, .title = u"new"_s}));
+        }));
+        const auto notes = readAll(*store, noteV2());
+        QCOMPARE(notes.size(), 2);
+        QCOMPARE(notes[0]->title, u"old"_s);
+        QCOMPARE(notes[0]->pages, 0);
+        QCOMPARE(notes[0]->extra, std::nullopt);
+        QCOMPARE(notes[1]->pages, 3);
+        QCOMPARE(notes[1]->extra, u"x"_s);
+        awaitTask(store->close());
+
+        // A column no longer declared is left alone.
+        store = open({&noteV1()});
+        const auto titles = readAll(*store, noteV1());
+        QCOMPARE(titles.size(), 2);
+        QCOMPARE(titles[1]->title, u"new"_s);
+        awaitTask(store->close());
+    }
+
+    void storedLayoutThatDiffersIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("change"); // SQL run on the closed store's file
+        QTest::addColumn<bool>("textPages");    // reopen with `pages` declared as a text
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("collection identifier")
+            << QByteArray(R"(UPDATE "_schema" SET "identifier" = 1 WHERE "name" = 'Note')") << false
+            << u"the stored collection has another identifier"_s;
+        QTest::newRow("property type") << QByteArray() << true << u"the stored property pages has another type"_s;
+    }
+
+    void storedLayoutThatDiffersIsRefused()
+    {
+        QFETCH(QByteArray, change);
+        QFETCH(bool, textPages);
+        QFETCH(QString, message);
+
+        auto store = open({&noteV2()});
+        const QString path = store->path();
+        awaitTask(store->close());
+        store.reset();
+        if (!change.isEmpty())
+            rawExecute(path, change);
+
+        try {
+            if (textPages)
+                open({&noteWithTextPages()});
+            else
+                open({&noteV2()});
+            QFAIL("no error");
+        } catch (const DbError &error) {
+            QCOMPARE(error.operation(), u"open Note"_s);
+            QCOMPARE(error.message(), message);
+        }
+    }
+
+    void openFailsWhereNoFileCanBeWritten()
+    {
+        QFile blocker(_dir->filePath(u"file"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, awaitTask(ObjectStore::open(u"notes"_s, blocker.fileName() + u"/sub"_s, 64, {&noteV1()})));
+    }
+};
+
+QTEST_GUILESS_MAIN(StoreSchemaTest)
+#include "tst_store_schema.moc"

@@ -1,0 +1,160 @@
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
+
+#include "store/toy_schema.h"
+#include "support/await_task.h"
+
+using namespace Qt::StringLiterals;
+using namespace hv;
+using namespace hv::test;
+
+namespace {
+
+struct Refused final : std::runtime_error {
+    Refused() : std::runtime_error("refused") {}
+};
+
+qint64 countToys(ReadTxn &txn)
+{
+    return txn.collection(toySchema()).count();
+}
+
+} // namespace
+
+class StoreTransactionTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::shared_ptr<ObjectStore> _store;
+
+private slots:
+    void init()
+    {
+        _dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(_dir->isValid());
+        _store = openToyStore(_dir->path());
+    }
+
+    void cleanup()
+    {
+        if (_store)
+            awaitTask(_store->close());
+        _store.reset();
+        _dir.reset();
+    }
+
+    void exceptionRollsBackEverythingAndKeepsItsType()
+    {
+        QVERIFY_THROWS_EXCEPTION(Refused, awaitTask(_store->write([](WriteTxn &txn) {
+                                     txn.collection(toySchema()).put(makeToy(u"a"_s));
+                                     txn.collection(memoSchema()).put(Memo{.memoId = 1});
+                                     throw Refused();
+                                 })));
+        QVERIFY_THROWS_EXCEPTION(Refused, awaitTask(_store->read([](ReadTxn &) -> int { throw Refused(); })));
+
+        const auto counts = awaitTask(
+            _store->read([](ReadTxn &txn) { return std::pair(countToys(txn), txn.collection(memoSchema()).count()); }));
+        QCOMPARE(counts, (std::pair<qint64, qint64>(0, 0)));
+    }
+
+    void readCompletesWhileAWriteIsOpen()
+    {
+        auto writing = std::make_shared<QSemaphore>();
+        auto finish = std::make_shared<QSemaphore>();
+        auto write = _store->write([writing, finish](WriteTxn &txn) {
+            txn.collection(toySchema()).put(makeToy(u"a"_s));
+            writing->release();
+            // Bounded, so that a broken test cannot keep the writer thread forever.
+            return finish->tryAcquire(1, 30000);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return writing->available() > 0; }, 30000));
+
+        QCOMPARE(awaitTask(_store->read(countToys)), 0); // the write has not committed
+        finish->release();
+        QVERIFY(awaitTask(std::move(write)));
+        QCOMPARE(awaitTask(_store->read(countToys)), 1);
+    }
+
+    void sizeLimitFailsTheWriteAndKeepsEarlierData()
+    {
+        awaitTask(_store->close());
+        _store = openToyStore(_dir->path(), 1);
+        awaitTask(_store->write([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"kept"_s)); }));
+
+        QList<std::shared_ptr<Toy>> large;
+        for (int i = 0; i < 200; ++i)
+            large.append(makeToy(QString(10000, u'x') + QString::number(i)));
+        try {
+            awaitTask(_store->write([large](WriteTxn &txn) { txn.collection(toySchema()).putAll(large); }));
+            QFAIL("no error");
+        } catch (const DbError &error) {
+            QCOMPARE(error.operation(), u"put Toy"_s);
+        }
+        // An error caught inside the transaction leaves nothing of that put. SQLite decides whether a full
+        // database also ends the whole transaction; then the commit fails instead of writing half of it.
+        QStringList expected{u"kept"_s};
+        try {
+            awaitTask(_store->write([large](WriteTxn &txn) {
+                auto toys = txn.collection(toySchema());
+                toys.put(makeToy(u"before"_s));
+                try {
+                    toys.putAll(large);
+                } catch (const DbError &) {
+                }
+                toys.put(makeToy(u"after"_s));
+            }));
+            expected << u"before"_s << u"after"_s;
+        } catch (const DbError &) {
+        }
+
+        const auto names = awaitTask(_store->read([](ReadTxn &txn) {
+            QStringList result;
+            for (const auto &toy : txn.collection(toySchema()).query().findAll())
+                result.append(toy->name);
+            return result;
+        }));
+        QCOMPARE(names, expected);
+    }
+
+    void argumentsReachTheFunctionInsideACoroutine()
+    {
+        // Captures would be destroyed twice by GCC 12 in this co_await expression; arguments are copied.
+        const auto run = [](std::shared_ptr<ObjectStore> store,
+                            QList<std::shared_ptr<Toy>> toys) -> QCoro::Task<qsizetype> {
+            co_await store->write(
+                [](WriteTxn &txn, const QList<std::shared_ptr<Toy>> &all) { txn.collection(toySchema()).putAll(all); },
+                toys);
+            co_return co_await store->read(
+                [](ReadTxn &txn, const QString &name) {
+                    return txn.collection(toySchema()).where(Filter::eq(u"name"_s, name)).ids().size();
+                },
+                u"b"_s);
+        };
+        QCOMPARE(awaitTask(run(_store, {makeToy(u"a"_s), makeToy(u"b"_s)})), 1);
+    }
+
+    void closeKeepsTheFilesAndAReopenSeesTheData()
+    {
+        awaitTask(_store->write([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"a"_s)); }));
+        const QString path = _store->path();
+        awaitTask(_store->close());
+        QVERIFY(QFileInfo::exists(path));
+        try {
+            awaitTask(_store->read(countToys));
+            QFAIL("no error");
+        } catch (const DbError &error) {
+            QCOMPARE(error.message(), u"the store is closed"_s);
+        }
+
+        _store = openToyStore(_dir->path());
+        QCOMPARE(awaitTask(_store->read(countToys)), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(StoreTransactionTest)
+#include "tst_store_transaction.moc"
