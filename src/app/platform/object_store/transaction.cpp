@@ -36,6 +36,11 @@ void StoreCatalog::add(const SchemaBase &schema)
     _sql.insert(&schema, std::move(sql));
 }
 
+qint64 WriteTxn::maxPageCount() const
+{
+    return _connection.queryInt64("PRAGMA max_page_count", u"max_page_count"_s);
+}
+
 const CollectionSql &StoreCatalog::sql(const SchemaBase &schema) const
 {
     const auto it = _sql.constFind(&schema);

@@ -72,6 +72,8 @@ public:
 
     // Empties every collection of the store.
     void clearAll();
+    // The size limit in pages of the writer's connection (SQLite keeps it per connection, not in the file).
+    qint64 maxPageCount() const;
 
     // Used by the collections:
     // Fails when SQLite rolled the whole transaction back by itself (a full disk, for example) or an

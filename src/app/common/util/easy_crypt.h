@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+namespace hv {
+
+// A failure to decipher the pepper or to derive a hash. Its text names the step, never a key, a pepper,
+// a password or a salt.
+class CryptError final : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The offline-login password hash: PBKDF2-HMAC-SHA256 (100,000 iterations, 32 bytes, padded Base64) over
+// UTF-8(password) followed by the pepper, salted with UTF-8(salt). The pepper ships enciphered with
+// AES-256-CTR and PKCS #7 padding; the key is the key text's bytes and the vector its first 16 bytes. The
+// key ships beside the ciphertext, so the pepper is obscured rather than protected; the server's stored
+// hashes depend on this very scheme.
+class EasyCrypt final
+{
+public:
+    // From the build-time settings pepperKeyText and encryptedPepper.
+    EasyCrypt();
+    EasyCrypt(QString keyText, QString encryptedPepper);
+
+    // The deciphered pepper. Throws CryptError for a key that is not 32 ASCII characters, a ciphertext
+    // that is not 32 bytes of Base64, a bad pad or a pepper that is not UTF-8.
+    [[nodiscard]] QString decrypt() const;
+
+    // The hash, computed on a worker thread from a copy of this object; throws CryptError.
+    [[nodiscard]] QCoro::Task<QString> generatePasswordHash(QString password, QString salt) const;
+
+    // Compares two hashes in constant time for equal lengths.
+    [[nodiscard]] static bool hashesEqual(const QString &a, const QString &b);
+
+private:
+    [[nodiscard]] QByteArray pepperBytes() const;
+    [[nodiscard]] QString computeHash(const QString &password, const QString &salt) const;
+
+    QString _keyText;
+    QString _encryptedPepper;
+};
+
+} // namespace hv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace hv {
+
+class SecureStore;
+
+// The access token: kept in secure storage and in a cache that the whole program reads synchronously. An
+// absent token means nobody is signed in; an empty one is an offline login. Writes and deletions change the
+// cache first, so synchronous readers see the new sign-in state while secure storage is still busy.
+class TokenStorage final
+{
+public:
+    TokenStorage() = delete;
+
+    // Start-up installs the keychain, tests a memory store. Installing (or reset) forgets the cache.
+    static void install(std::shared_ptr<SecureStore> store);
+    static void reset();
+
+    [[nodiscard]] static std::optional<QString> cachedToken();
+    [[nodiscard]] static bool isLoaded();
+
+    // Reads the token from secure storage once per run; fails when secure storage does not answer.
+    static QCoro::Task<> init();
+    static QCoro::Task<> write(QString token);
+    // Clears the cache and forgets that the token was read, then deletes it from secure storage.
+    static QCoro::Task<> deleteToken();
+};
+
+} // namespace hv

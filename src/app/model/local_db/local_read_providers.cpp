@@ -1,0 +1,91 @@
+#include "model/local_db/local_read_providers.h"
+
+#include <QSet>
+
+namespace hv {
+
+namespace {
+
+QList<std::shared_ptr<RendezvousPoint>> queryRendezvousPoints(ReadTxn &txn, const RendezvousPointFilter &filter)
+{
+    const ReadCollection<RendezvousPoint> points = txn.collection(LocalDb::rendezvousPoints());
+    return filter ? points.where(*filter).findAll() : points.query().findAll();
+}
+
+template <class Target>
+void invalidateAll(Target &target)
+{
+    target.invalidate(rendezvousPointProvider);
+    target.invalidate(rendezvousPointQueryableProvider);
+    target.invalidate(fireHeadquartersInRRQueryableProvider);
+    target.invalidate(rendezvousPointImageProvider);
+    target.invalidate(rendezvousPointFileProvider);
+    target.invalidate(cautionsProvider);
+    target.invalidate(cautionImageProvider);
+    target.invalidate(cautionFileProvider);
+    target.invalidate(prefecturesProvider);
+    target.invalidate(allCitiesProvider);
+    target.invalidate(citiesProvider);
+    target.invalidate(locationGroupProvider);
+    target.invalidate(locationGroupRPDisplayProvider);
+}
+
+} // namespace
+
+QList<FireHeadquartersPair> fireHeadquartersOf(const QList<std::shared_ptr<RendezvousPoint>> &points)
+{
+    QList<FireHeadquartersPair> result;
+    QSet<FireHeadquartersPair> seen;
+    for (const auto &point : points) {
+        FireHeadquartersPair pair{point->fireHeadquarters.value_or(QString()),
+                                  point->fireHeadquartersId.value_or(kUnknownFireHeadquartersId)};
+        if (pair.first.isEmpty() || seen.contains(pair)) {
+            continue;
+        }
+        seen.insert(pair);
+        result.append(std::move(pair));
+    }
+    return result;
+}
+
+namespace local_read_detail {
+
+QCoro::Task<QList<std::shared_ptr<RendezvousPoint>>> readRendezvousPoints(Ref ref, RendezvousPointFilter filter)
+{
+    const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
+    co_return co_await db->read(&queryRendezvousPoints, std::move(filter));
+}
+
+QCoro::Task<QList<FireHeadquartersPair>> readFireHeadquarters(Ref ref, RendezvousPointFilter filter)
+{
+    const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
+    co_return co_await db->read(
+        [](ReadTxn &txn, const RendezvousPointFilter &condition) {
+            return fireHeadquartersOf(queryRendezvousPoints(txn, condition));
+        },
+        std::move(filter));
+}
+
+QCoro::Task<QList<std::shared_ptr<City>>> readCities(Ref ref, QString prefectureCode)
+{
+    const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
+    co_return co_await db->read(
+        [](ReadTxn &txn, const QString &code) {
+            return txn.collection(LocalDb::citys()).where(City::prefectureCodeEqualTo(code)).findAll();
+        },
+        std::move(prefectureCode));
+}
+
+} // namespace local_read_detail
+
+void invalidateLocalReadProviders(const Ref &ref)
+{
+    invalidateAll(ref);
+}
+
+void invalidateLocalReadProviders(ProviderContainer &container)
+{
+    invalidateAll(container);
+}
+
+} // namespace hv

@@ -1,0 +1,53 @@
+#include "support/temporary_preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include "common/util/shared_preference.h"
+#include "common/util/token_storage.h"
+#include "platform/preference_store.h"
+#include "support/await_task.h"
+
+namespace hv::test {
+
+TemporaryPreferences::TemporaryPreferences() : _secure(std::make_shared<MemorySecureStore>())
+{
+    TokenStorage::install(_secure);
+}
+
+TemporaryPreferences::~TemporaryPreferences()
+{
+    SharedPreference::reset();
+    TokenStorage::reset();
+    if (QFileInfo(folder()).isFile()) {
+        QFile::remove(folder());
+    }
+}
+
+void TemporaryPreferences::open()
+{
+    awaitTask(SharedPreference::init(folder()));
+}
+
+QString TemporaryPreferences::filePath() const
+{
+    return QDir(folder()).filePath(PreferenceStore::kFileName.toString());
+}
+
+void TemporaryPreferences::restart()
+{
+    SharedPreference::reset();
+    TokenStorage::install(_secure);
+    open();
+}
+
+void TemporaryPreferences::breakWrites()
+{
+    QVERIFY(QDir(folder()).removeRecursively());
+    QFile blocker(folder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+}
+
+} // namespace hv::test
