@@ -4,7 +4,7 @@
 option(HV_DEV_SETTINGS "Generate development values for empty secret settings" OFF)
 
 set(HV_SETTING_NAMES apiGatewayBaseUrl authServerBaseUrl oauthClientSecret privacyPolicyUrl makerHomeUrl
-    pepperKeyText encryptedPepper)
+    pepperKeyText encryptedPepper makerNoticeText)
 set(HV_SECRET_SETTING_NAMES oauthClientSecret pepperKeyText encryptedPepper)
 foreach(name IN LISTS HV_SETTING_NAMES)
     set(${name} "" CACHE STRING "Build-time setting ${name}")
@@ -19,6 +19,10 @@ function(hv_random_text out length alphabet)
 endfunction()
 
 if(HV_DEV_SETTINGS)
+    # The maker's notice link reads as the address it opens until a deployment names the maker.
+    if(makerNoticeText STREQUAL "")
+        set_property(CACHE makerNoticeText PROPERTY VALUE "${makerHomeUrl}")
+    endif()
     if(oauthClientSecret STREQUAL "")
         hv_random_text(value 12 abcdefghijklmnopqrstuvwxyz)
         set_property(CACHE oauthClientSecret PROPERTY VALUE ${value})

@@ -29,6 +29,11 @@ QString BuildSettings::makerHomeUrl()
     return QString::fromUtf8(generated::kMakerHomeUrl);
 }
 
+QString BuildSettings::makerNoticeText()
+{
+    return QString::fromUtf8(generated::kMakerNoticeText);
+}
+
 QString BuildSettings::pepperKeyText()
 {
     return QString::fromUtf8(generated::kPepperKeyText);

@@ -16,6 +16,8 @@ public:
     static QString oauthClientSecret();
     static QString privacyPolicyUrl();
     static QString makerHomeUrl();
+    // The text of the link that opens makerHomeUrl.
+    static QString makerNoticeText();
     static QString pepperKeyText();
     static QString encryptedPepper();
 

@@ -75,4 +75,30 @@ QWidget *AppStyle::headerColumn(const QString &text, HeaderColumnLayout layout)
     return cell;
 }
 
+QString AppStyle::loginInputStyleSheet()
+{
+    // lineedit-password-character 8226 is "•".
+    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                          " padding: 0 12px; lineedit-password-character: 8226; }"
+                          "QLineEdit:focus { border: 2px solid %5; padding: 0 11px; }")
+        .arg(kLoginInputFill.name(), kBlack.name(), kLoginInputBorder.name(), QString::number(kLoginInputRadius),
+             kLoginInputFocusBorder.name());
+}
+
+QString AppStyle::loginLinkStyleSheet()
+{
+    return QStringLiteral("QPushButton { border: none; background: transparent; color: %1; text-decoration: underline;"
+                          " padding: 4px 0; }"
+                          "QPushButton:hover, QPushButton:focus { color: %2; }")
+        .arg(kLoginMutedText.name(), kWhite.name());
+}
+
+QString AppStyle::licensePaneStyleSheet()
+{
+    return QStringLiteral("QListWidget, QPlainTextEdit { background: %1; color: %2; border: none; }"
+                          "QListWidget::item { padding: 12px 16px; }"
+                          "QListWidget::item:selected { background: %3; color: %4; }")
+        .arg(kLicenseSurface.name(), kLicenseText.name(), kLicenseSelection.name(), kWhite.name());
+}
+
 } // namespace hv

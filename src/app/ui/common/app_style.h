@@ -94,6 +94,28 @@ struct AppStyle final {
     static constexpr QColor kLoginError{0xFF, 0x5C, 0x5C};
     static constexpr int kLoginColumnWidth = 483;
     static constexpr int kLoginLogoHeight = 80;
+    static constexpr QStringView kLoginLogo = u"asset/image/logo.png";
+    static constexpr QColor kLoginInputFill = kWhite;
+    static constexpr QColor kLoginInputBorder{0x6C, 0x6C, 0x6C};
+    static constexpr QColor kLoginInputFocusBorder = kPrimary;
+    static constexpr QColor kLoginHint = kLoginMutedText;
+    static constexpr QColor kLoginEyeIcon{0x6C, 0x6C, 0x6C};
+    static constexpr int kLoginInputHeight = 48;
+    static constexpr int kLoginInputRadius = kOutlinedButtonRadius;
+    static constexpr int kLoginEyeIconSize = 24;
+    static constexpr int kLoginButtonWidth = 274;
+    static constexpr int kLoginLabelGap = 8;
+    static constexpr int kLoginFieldGap = 24;
+    static constexpr int kLoginSectionGap = 40;
+    static constexpr int kLoginLinkGap = 4;
+
+    // The licence page, in the dark scheme.
+    static constexpr QColor kLicenseBackground{0x12, 0x12, 0x12};
+    static constexpr QColor kLicenseSurface{0x1E, 0x1E, 0x1E};
+    static constexpr QColor kLicenseSelection{0x33, 0x33, 0x33};
+    static constexpr QColor kLicenseText{0xE0, 0xE0, 0xE0};
+    static constexpr int kLicenseListWidth = 280;
+    static constexpr int kLicensePadding = 24;
 
     // Text styles.
     static constexpr TextStyle kButtonLabel{18, QFont::Black, kWhite};
@@ -109,6 +131,10 @@ struct AppStyle final {
     static constexpr TextStyle kLoginInput{16, QFont::Normal, kBlack};
     static constexpr TextStyle kLoginErrorText{14, QFont::Bold, kLoginError};
     static constexpr TextStyle kLoginLink{14, QFont::Normal, kLoginMutedText};
+    static constexpr TextStyle kLicenseTitle{24, QFont::Bold, kWhite};
+    static constexpr TextStyle kLicenseVersion{14, QFont::Normal, kLoginMutedText};
+    static constexpr TextStyle kLicenseName{16, QFont::Normal, kWhite};
+    static constexpr TextStyle kLicenseBody{14, QFont::Normal, kLicenseText};
 
     // Outlined button styles, created on first use and shared.
     static const ButtonStyle &blackFontButton();
@@ -118,6 +144,13 @@ struct AppStyle final {
 
     // A list-header cell: 36 high and `width` wide, then `marginRight` of space.
     static QWidget *headerColumn(const QString &text, HeaderColumnLayout layout = {});
+
+    // The login inputs: white, rounded, the hint in kLoginHint, the password mask "•".
+    static QString loginInputStyleSheet();
+    // The login screen's text links: grey, underlined, no frame.
+    static QString loginLinkStyleSheet();
+    // The licence page's list and text panes in the dark scheme.
+    static QString licensePaneStyleSheet();
 };
 
 } // namespace hv

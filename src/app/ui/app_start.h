@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace hv {
+
+// The program's start-up: the direct network connection, the look and language, the silenced debug output,
+// the version texts, the root view (handed to `setRootView`, which puts it into the window) and then the
+// window's size and focus.
+QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView);
+
+// Runs the start-up `body`. A failing step ends it there: the error's text goes to stderr and into a
+// critical box titled "KIVO Nure", and closing the box ends the program with exit code 1.
+QCoro::Task<> runGuardedStartUp(std::function<QCoro::Task<>()> body);
+
+// Brings the top-level window out of full-screen, maximised or minimised state, gives it its outer size of
+// 1920 x 1038 with a minimum of 1450 x 768 (less the frame), shows it and gives it the keyboard focus.
+void prepareWindow(QWidget *window);
+
+} // namespace hv

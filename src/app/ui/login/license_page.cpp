@@ -1,0 +1,129 @@
+#include "ui/login/license_page.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <array>
+
+#include "common/util/app_info.h"
+#include "common/util/log.h"
+#include "ui/common/app_style.h"
+#include "ui/common/navigator.h"
+#include "ui/common/outlined_button.h"
+
+namespace hv {
+
+namespace {
+
+struct ComponentFile {
+    const char16_t *name;
+    const char16_t *file; // under :/asset/licenses/
+};
+
+// What the program links or embeds; keep in step with the build's dependencies.
+constexpr std::array kComponentFiles{
+    ComponentFile{u"Qt 6", u"qt.txt"},
+    ComponentFile{u"QCoro", u"qcoro.txt"},
+    ComponentFile{u"SQLite", u"sqlite.txt"},
+    ComponentFile{u"xxHash", u"xxhash.txt"},
+    ComponentFile{u"OpenSSL", u"openssl.txt"},
+    ComponentFile{u"QtKeychain", u"qtkeychain.txt"},
+    ComponentFile{u"Material Icons", u"material_icons.txt"},
+    ComponentFile{u"Noto Sans CJK JP", u"noto_sans_cjk.txt"},
+};
+
+QString readLicense(const QString &file)
+{
+    QFile text(QStringLiteral(":/asset/licenses/") + file);
+    if (!text.open(QIODevice::ReadOnly)) {
+        log.error(QStringLiteral("licence text missing: ") + file);
+        return {};
+    }
+    return QString::fromUtf8(text.readAll());
+}
+
+QWidget *header(QWidget *page)
+{
+    auto *bar = new QWidget;
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    QLabel *title = AppStyle::kLicenseTitle.label(QStringLiteral("KIVO Nure.dev"));
+    title->setObjectName(QStringLiteral("licenseTitle"));
+    QLabel *version = AppStyle::kLicenseVersion.label(appVersion());
+    version->setObjectName(QStringLiteral("licenseVersion"));
+    titles->addWidget(title);
+    titles->addWidget(version);
+    row->addLayout(titles);
+    row->addStretch();
+    auto *close = new OutlinedButton(QStringLiteral("閉じる"), AppStyle::blackFontButton(), AppStyle::kButtonLabel);
+    close->setObjectName(QStringLiteral("closeButton"));
+    QObject::connect(close, &QAbstractButton::clicked, page, [page] {
+        if (Navigator *navigator = Navigator::of(page)) {
+            navigator->close(page);
+        }
+    });
+    row->addWidget(close, 0, Qt::AlignTop);
+    return bar;
+}
+
+} // namespace
+
+LicensePage::LicensePage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("licensePage"));
+    auto *column = new QVBoxLayout(this);
+    constexpr int kPadding = AppStyle::kLicensePadding;
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(kPadding);
+    column->addWidget(header(this));
+
+    const QList<Component> all = components();
+    auto *list = new QListWidget;
+    list->setObjectName(QStringLiteral("licenseList"));
+    list->setFixedWidth(AppStyle::kLicenseListWidth);
+    list->setFont(AppStyle::kLicenseName.font());
+    auto *text = new QPlainTextEdit;
+    text->setObjectName(QStringLiteral("licenseText"));
+    text->setReadOnly(true);
+    text->setFont(AppStyle::kLicenseBody.font());
+    for (const Component &component : all) {
+        list->addItem(component.name);
+    }
+    for (QWidget *pane : {static_cast<QWidget *>(list), static_cast<QWidget *>(text)}) {
+        pane->setStyleSheet(AppStyle::licensePaneStyleSheet());
+    }
+    connect(list, &QListWidget::currentRowChanged, text, [text, all](int row) {
+        text->setPlainText(row >= 0 && row < all.size() ? all.at(row).licenseText : QString());
+    });
+    list->setCurrentRow(0);
+
+    auto *panes = new QHBoxLayout;
+    panes->setSpacing(kPadding);
+    panes->addWidget(list);
+    panes->addWidget(text, 1);
+    column->addLayout(panes, 1);
+}
+
+LicensePage::~LicensePage() = default;
+
+QList<LicensePage::Component> LicensePage::components()
+{
+    QList<Component> all;
+    for (const ComponentFile &file : kComponentFiles) {
+        all.append({QString::fromUtf16(file.name), readLicense(QString::fromUtf16(file.file))});
+    }
+    return all;
+}
+
+void LicensePage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), AppStyle::kLicenseBackground);
+}
+
+} // namespace hv

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+
+namespace hv {
+
+class GradientButton;
+
+// The three inputs of the login screen with their labels, the inline error text and the login button.
+// The button is enabled exactly while all three inputs hold text; Enter moves from the company ID to the
+// user ID to the password, and in the password asks for a login when the button is enabled.
+class LoginForm final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoginForm)
+
+public:
+    static constexpr int kMaxLength = 32;
+
+    explicit LoginForm(QWidget *parent = nullptr);
+    ~LoginForm() override;
+
+    QString companyId() const;
+    QString userId() const;
+    QString password() const;
+
+    // Fills the company ID and user ID inputs that are still empty.
+    void prefill(const QString &companyId, const QString &userId);
+    // Disables the button until an input changes (a rejected login).
+    void disableLogin();
+    // The inline error text in the wording for the connectivity at this moment.
+    void showError(bool online);
+    void hideError();
+    // Takes the keyboard focus from whichever input holds it.
+    void clearInputFocus();
+
+signals:
+    void loginRequested();
+
+private:
+    void updateLoginButton();
+    void setPasswordMasked(bool masked);
+
+    QLineEdit *_companyId;
+    QLineEdit *_userId;
+    QLineEdit *_password;
+    QAction *_passwordMask;
+    QLabel *_error;
+    GradientButton *_login;
+    bool _masked = true;
+};
+
+} // namespace hv

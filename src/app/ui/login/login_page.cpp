@@ -1,0 +1,243 @@
+#include "ui/login/login_page.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtMath>
+
+#include "common/constant/dialog_action_type.h"
+#include "common/util/app_info.h"
+#include "common/util/build_settings.h"
+#include "common/util/log.h"
+#include "common/util/screen_event_logger.h"
+#include "common/util/shared_preference.h"
+#include "model/api/transport_error.h"
+#include "state/connectivity_state.h"
+#include "state/detach.h"
+#include "state/url_opener_provider.h"
+#include "ui/common/app_style.h"
+#include "ui/common/error_dialog.h"
+#include "ui/common/full_screen_progress_indicator.h"
+#include "ui/common/navigator.h"
+#include "ui/login/license_page.h"
+#include "ui/login/login_form.h"
+#include "ui/login/login_notifier.h"
+#include "ui/login/version_up_dialog.h"
+
+namespace hv {
+
+namespace {
+
+constexpr int kUnauthorized = 401;
+
+QLabel *logo()
+{
+    QPixmap image(QStringLiteral(":/") + AppStyle::kLoginLogo.toString());
+    const qreal ratio = qApp->devicePixelRatio();
+    image = image.scaledToHeight(qCeil(AppStyle::kLoginLogoHeight * ratio), Qt::SmoothTransformation);
+    image.setDevicePixelRatio(ratio);
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("loginLogo"));
+    label->setPixmap(image);
+    return label;
+}
+
+QPushButton *link(const QString &key, const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(key);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(AppStyle::kLoginLink.font());
+    button->setStyleSheet(AppStyle::loginLinkStyleSheet());
+    return button;
+}
+
+bool isRejectedLogin(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TransportError &transport) {
+        return transport.reply() && transport.statusCode() == kUnauthorized;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+LoginPage::LoginPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), _container(container)
+{
+    setObjectName(QStringLiteral("loginPage"));
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    auto *centre = new QHBoxLayout(content);
+    centre->addStretch();
+    centre->addWidget(buildColumn());
+    centre->addStretch();
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false); // the page paints the background; setWidget turned this on
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    _loginState = _container.listen(
+        loginNotifierProvider, [this](const AsyncValue<Auth> &, const AsyncValue<Auth> &next) { onLoginState(next); });
+    prefill();
+}
+
+LoginPage::~LoginPage() = default;
+
+QWidget *LoginPage::buildColumn()
+{
+    auto *column = new QWidget;
+    column->setFixedWidth(AppStyle::kLoginColumnWidth);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, AppStyle::kLoginSectionGap, 0, AppStyle::kLoginSectionGap);
+    layout->setSpacing(0);
+    layout->addStretch();
+    layout->addWidget(logo(), 0, Qt::AlignHCenter);
+    layout->addSpacing(AppStyle::kLoginLabelGap);
+    QLabel *version = AppStyle::kLoginVersion.label(QStringLiteral("Ver.") + appVersion(), Qt::AlignCenter);
+    version->setObjectName(QStringLiteral("loginVersion"));
+    layout->addWidget(version, 0, Qt::AlignHCenter);
+    layout->addSpacing(AppStyle::kLoginSectionGap);
+
+    _form = new LoginForm;
+    connect(_form, &LoginForm::loginRequested, this, &LoginPage::loginAction);
+    layout->addWidget(_form);
+    layout->addSpacing(AppStyle::kLoginSectionGap);
+    layout->addWidget(buildLinks(), 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return column;
+}
+
+QWidget *LoginPage::buildLinks()
+{
+    // One under the other: the maker's notice may be long.
+    auto *links = new QWidget;
+    auto *column = new QVBoxLayout(links);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppStyle::kLoginLinkGap);
+    QPushButton *privacy = link(QStringLiteral("privacyPolicyLink"), QStringLiteral("当社の個人情報保護方針"));
+    connect(privacy, &QPushButton::clicked, this, [this] { openUrl(BuildSettings::privacyPolicyUrl()); });
+    QPushButton *licenses = link(QStringLiteral("licenseLink"), QStringLiteral("オープンソースライセンス"));
+    connect(licenses, &QPushButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this)) {
+            navigator->open(new LicensePage, RouteOptions::page());
+        }
+    });
+    QPushButton *maker = link(QStringLiteral("makerLink"), BuildSettings::makerNoticeText());
+    connect(maker, &QPushButton::clicked, this, [this] { openUrl(BuildSettings::makerHomeUrl()); });
+    for (QPushButton *button : {privacy, licenses, maker}) {
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    return links;
+}
+
+void LoginPage::prefill()
+{
+    try {
+        _form->prefill(SharedPreference::getCompanyId(), SharedPreference::getUserId());
+    } catch (const std::exception &error) { // the preferences are not open: nothing to offer
+        log.error(error);
+    }
+}
+
+void LoginPage::loginAction()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
+        return;
+    }
+    _form->clearInputFocus();
+    _overlay = FullScreenProgressIndicator::show(*navigator);
+    detach(_container.notifier(loginNotifierProvider).postAuth(_form->companyId(), _form->userId(), _form->password()));
+}
+
+void LoginPage::onLoginState(const AsyncValue<Auth> &state)
+{
+    if (state.isLoading()) {
+        _form->hideError();
+    } else if (state.hasError()) {
+        onLoginError(state.error());
+    } else if (state.hasValue()) {
+        detach(continueSignIn(*state.value()));
+    }
+}
+
+void LoginPage::onLoginError(const std::exception_ptr &error)
+{
+    closeOverlay();
+    if (isRejectedLogin(error)) {
+        _form->disableLogin();
+        _form->showError(_container.read(onlineStateProvider));
+        return;
+    }
+    detach(showSaveError());
+}
+
+QCoro::Task<> LoginPage::showSaveError()
+{
+    if (Navigator *navigator = Navigator::of(this)) {
+        co_await ErrorDialog::show(*navigator, ErrorDialogType::error, false);
+    }
+}
+
+QCoro::Task<> LoginPage::continueSignIn(Auth auth)
+{
+    const QPointer<LoginPage> self(this);
+    (void)sendEventLogin(auth);
+    if (!_container.read(onlineStateProvider)) {
+        co_return; // the offline login signs in by itself
+    }
+    LoginNotifier *notifier = &_container.notifier(loginNotifierProvider);
+    const std::optional<AppVersion> version = co_await notifier->fetchAppVersion(auth.accessToken.value_or(QString()));
+    if (!self) {
+        co_return;
+    }
+    closeOverlay();
+    if (version && version->version != appVersion()) {
+        Navigator *navigator = Navigator::of(this);
+        if (!navigator) {
+            co_return;
+        }
+        auto *dialog = new VersionUpDialog(*version, _container.read(urlOpenerProvider));
+        const std::optional<DialogActionType> action =
+            co_await navigator->push<DialogActionType>(dialog, RouteOptions::dialog().withDismissable(false));
+        if (!self || action != DialogActionType::cancel) {
+            co_return;
+        }
+    }
+    co_await notifier->signIn(std::move(auth));
+}
+
+void LoginPage::closeOverlay()
+{
+    if (Navigator *navigator = Navigator::of(this); navigator && !_overlay.isNull()) {
+        navigator->close(_overlay);
+    }
+    _overlay = {};
+}
+
+void LoginPage::openUrl(const QString &url)
+{
+    (void)_container.read(urlOpenerProvider)->open(QUrl(url));
+}
+
+void LoginPage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), AppStyle::kLoginBackground);
+}
+
+} // namespace hv

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "model/entity/auth.h"
+#include "state/async_value.h"
+#include "state/provider_element.h"
+#include "state/route_stack.h"
+
+namespace hv {
+
+class LoginForm;
+class ProviderContainer;
+
+// The login screen: logo and version, the form, and the links to the privacy policy, the open-source
+// licences and the maker. A login shows the busy overlay and hands the texts to loginNotifierProvider; the
+// page then follows that notifier's changes (never its current state, which may be an earlier login's).
+class LoginPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoginPage)
+
+public:
+    explicit LoginPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~LoginPage() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *buildColumn();
+    QWidget *buildLinks();
+    void prefill();
+    void loginAction();
+    void onLoginState(const AsyncValue<Auth> &state);
+    void onLoginError(const std::exception_ptr &error);
+    QCoro::Task<> showSaveError();
+    QCoro::Task<> continueSignIn(Auth auth);
+    void closeOverlay();
+    void openUrl(const QString &url);
+
+    ProviderContainer &_container;
+    LoginForm *_form = nullptr;
+    ProviderSubscription _loginState;
+    RouteHandle _overlay;
+};
+
+} // namespace hv

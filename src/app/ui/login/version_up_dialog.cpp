@@ -1,0 +1,51 @@
+#include "ui/login/version_up_dialog.h"
+
+#include <QHBoxLayout>
+#include <QUrl>
+
+#include "common/constant/dialog_action_type.h"
+#include "platform/url_opener.h"
+#include "ui/common/gradient_button.h"
+#include "ui/common/navigator.h"
+#include "ui/common/outlined_button.h"
+
+namespace hv {
+
+namespace {
+
+constexpr int kRadius = 8;
+constexpr int kButtonWidth = 160;
+
+} // namespace
+
+VersionUpDialog::VersionUpDialog(const AppVersion &version, std::shared_ptr<UrlOpener> opener, QWidget *parent)
+    : AlertDialog(kRadius, parent), _opener(std::move(opener))
+{
+    setObjectName(QStringLiteral("VersionUp"));
+    addWarningImage();
+    addText(QStringLiteral("アプリのバージョンが古くなっています。\n最新バージョンに更新してください。"),
+            AppStyle::kDialogMessage);
+    QHBoxLayout *buttons = addButtonRow();
+
+    auto *update = new GradientButton(QStringLiteral("更新"), kButtonWidth);
+    update->setObjectName(QStringLiteral("updateButton"));
+    // The outcome of the opening is of no interest: the dialog stays either way.
+    connect(update, &QAbstractButton::clicked, this,
+            [this, url = QUrl(version.appDownloadUrl)] { (void)_opener->open(url); });
+    buttons->addWidget(update);
+
+    if (version.mustUpdate != true) {
+        auto *close = new OutlinedButton(QStringLiteral("閉じる"), AppStyle::blackFontButton(), AppStyle::kButtonLabel);
+        close->setObjectName(QStringLiteral("CloseButton"));
+        connect(close, &QAbstractButton::clicked, this, [this] {
+            if (Navigator *navigator = Navigator::of(this)) {
+                navigator->close(this, DialogActionType::cancel);
+            }
+        });
+        buttons->addWidget(close);
+    }
+}
+
+VersionUpDialog::~VersionUpDialog() = default;
+
+} // namespace hv

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "model/entity/app_version.h"
+#include "ui/common/alert_dialog.h"
+
+namespace hv {
+
+class UrlOpener;
+
+// Asks the user to install the version the server names. "更新" opens its download address every time it is
+// pressed and leaves the dialog open; "閉じる", offered only when the update is not mandatory, closes it with
+// DialogActionType::cancel.
+class VersionUpDialog final : public AlertDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VersionUpDialog)
+
+public:
+    VersionUpDialog(const AppVersion &version, std::shared_ptr<UrlOpener> opener, QWidget *parent = nullptr);
+    ~VersionUpDialog() override;
+
+private:
+    std::shared_ptr<UrlOpener> _opener;
+};
+
+} // namespace hv
