@@ -102,3 +102,4 @@ endif()
 # file and no value appears on a compile command line.
 set(HV_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${HV_GENERATED_DIR}/build_settings.h @ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/dev_pepper.cmake)

@@ -1,84 +1,115 @@
 #include "dev_server.h"
 
-#include <QHostAddress>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <build_settings.h> // generated at configure time
 
+#include "attachment_generator.h"
+#include "tile_generator.h"
+
 namespace hv::dev {
+
 namespace {
 
-void installNotFound(QHttpServer &server)
+QByteArray errorsBody(const QString &code)
 {
-    server.setMissingHandler([](const QHttpServerRequest &, QHttpServerResponder &&responder) {
-        const QJsonObject body{
-            {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("not_found")}}}}};
-        responder.write(QJsonDocument(body), QHttpServerResponder::StatusCode::NotFound);
-    });
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("code"), code}}}}})
+        .toJson(QJsonDocument::Compact);
 }
 
-quint16 listenOn(QHttpServer &server, quint16 port)
+QByteArray jsonBytes(const QJsonObject &object)
 {
-    return server.listen(QHostAddress::LocalHost, port);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QString formValue(const QList<QPair<QString, QString>> &items, QStringView name)
+{
+    for (const auto &[key, value] : items) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return {};
 }
 
 } // namespace
 
 DevServer::DevServer(QObject *parent)
-    : QObject(parent), _gateway(std::make_unique<QHttpServer>()), _authServer(std::make_unique<QHttpServer>())
-{
-    installNotFound(*_gateway);
-    installNotFound(*_authServer);
-}
+    : QObject(parent),
+      _gateway(new HttpServerCore([this](const HttpRequestRecord &request) { return handle(request, true); }, this)),
+      _authServer(new HttpServerCore([this](const HttpRequestRecord &request) { return handle(request, false); }, this))
+{}
 
 DevServer::~DevServer() = default;
 
-bool DevServer::start(const DevServerPorts &ports)
+bool DevServer::start(const DevServerOptions &options)
 {
+    _options = options;
+    if (_options.appVersion.isEmpty()) {
+        _options.appVersion = QString::fromUtf8(generated::kAppVersion);
+    }
     const auto wanted = [](const std::optional<quint16> &port, const QUrl &origin) {
         return port ? *port : static_cast<quint16>(origin.port());
     };
-    _gatewayPort = listenOn(*_gateway, wanted(ports.gateway, configuredGatewayOrigin()));
-    if (_gatewayPort == 0) {
-        _error = QStringLiteral("cannot listen on the gateway port");
+    if (!_gateway->listen(wanted(options.gatewayPort, configuredGatewayOrigin()))) {
+        _error = QStringLiteral("cannot listen on the gateway port: ") + _gateway->errorString();
         return false;
     }
-    _authServerPort = listenOn(*_authServer, wanted(ports.authServer, configuredAuthServerOrigin()));
-    if (_authServerPort == 0) {
-        _error = QStringLiteral("cannot listen on the authorization server port");
+    if (!_authServer->listen(wanted(options.authServerPort, configuredAuthServerOrigin()))) {
+        _error = QStringLiteral("cannot listen on the authorization server port: ") + _authServer->errorString();
         return false;
     }
+    _rest = std::make_unique<RestRoutes>(_options.rendezvousPointCount, _options.seed, gatewayOrigin().toString());
     return true;
 }
 
 quint16 DevServer::gatewayPort() const
 {
-    return _gatewayPort;
+    return _gateway->port();
 }
 
 quint16 DevServer::authServerPort() const
 {
-    return _authServerPort;
+    return _authServer->port();
 }
 
 QUrl DevServer::gatewayOrigin() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_gatewayPort));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(gatewayPort()));
 }
 
 QUrl DevServer::authServerOrigin() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_authServerPort));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(authServerPort()));
 }
 
 QString DevServer::errorString() const
 {
     return _error;
+}
+
+QByteArray DevServer::issueToken()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    const QByteArray token = bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    _tokens.insert(token);
+    return token;
+}
+
+DemoAccount DevServer::demoAccount()
+{
+    return {QStringLiteral("demo"), QStringLiteral("demo-cs"), QStringLiteral("demo-pass"), QStringLiteral("heli_cs")};
+}
+
+QString DevServer::oauthClientId()
+{
+    return QStringLiteral("totc-unhrck-krbk-mmi");
 }
 
 QUrl DevServer::configuredGatewayOrigin()
@@ -89,6 +120,117 @@ QUrl DevServer::configuredGatewayOrigin()
 QUrl DevServer::configuredAuthServerOrigin()
 {
     return QUrl(QString::fromUtf8(generated::kAuthServerBaseUrl));
+}
+
+ReplyScript DevServer::handle(const HttpRequestRecord &request, bool gateway)
+{
+    if (request.path.startsWith("/_dev/")) {
+        return route(request, gateway);
+    }
+    const auto fault = _faults.take(request);
+    if (fault && fault->action == FaultRule::Action::status) {
+        return FaultRules::apply(*fault, {});
+    }
+    const ReplyScript answer = route(request, gateway);
+    return fault ? FaultRules::apply(*fault, answer) : answer;
+}
+
+ReplyScript DevServer::route(const HttpRequestRecord &request, bool gateway)
+{
+    if (request.path == "/_dev/health" && request.method == "GET") {
+        return ReplyScript::json(200, R"({"status":"ok"})");
+    }
+    if (request.path == "/_dev/faults") {
+        return faultsRoute(request);
+    }
+    if (!gateway) {
+        if (request.path == "/connect/token/short" && request.method == "POST") {
+            return token(request);
+        }
+        return ReplyScript::json(404, errorsBody(QStringLiteral("NotFound")));
+    }
+    const QByteArray authorization = request.header("authorization").value_or(QByteArray());
+    if (!authorization.startsWith("Bearer ") || !_tokens.contains(authorization.mid(7))) {
+        return ReplyScript::json(401, errorsBody(QStringLiteral("Unauthorized")));
+    }
+    return gatewayRoute(request);
+}
+
+ReplyScript DevServer::faultsRoute(const HttpRequestRecord &request)
+{
+    if (request.method == "DELETE") {
+        _faults.clear();
+        return ReplyScript::json(200, R"({"success":true})");
+    }
+    if (request.method != "POST") {
+        return ReplyScript::json(405, errorsBody(QStringLiteral("MethodNotAllowed")));
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(request.body);
+    QString error;
+    const auto rule = document.isObject() ? FaultRule::fromJson(document.object(), &error) : std::nullopt;
+    if (!rule) {
+        return ReplyScript::json(400, errorsBody(error.isEmpty() ? QStringLiteral("BadFaultRule") : error));
+    }
+    _faults.add(*rule);
+    return ReplyScript::json(200, R"({"success":true})");
+}
+
+ReplyScript DevServer::token(const HttpRequestRecord &request)
+{
+    const auto form = request.formItems();
+    const std::optional<DemoUser> account =
+        findDemoUser(formValue(form, u"company_id"), formValue(form, u"username"), formValue(form, u"password"));
+    const bool accepted =
+        formValue(form, u"grant_type") == u"password" && formValue(form, u"client_id") == oauthClientId() &&
+        formValue(form, u"client_secret") == QString::fromUtf8(generated::kOauthClientSecret) && account.has_value();
+    if (!accepted) {
+        return ReplyScript::json(401,
+                                 jsonBytes(QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_grant")}}));
+    }
+    return ReplyScript::json(200,
+                             jsonBytes(QJsonObject{{QStringLiteral("access_token"), QString::fromLatin1(issueToken())},
+                                                   {QStringLiteral("expires_in"), 3600},
+                                                   {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                                                   {QStringLiteral("company_id"), account->companyId},
+                                                   {QStringLiteral("user_id"), account->userId},
+                                                   {QStringLiteral("role"), account->role}}));
+}
+
+ReplyScript DevServer::gatewayRoute(const HttpRequestRecord &request)
+{
+    if (request.method == "GET" && request.path == "/heli/api/v1/version") {
+        return ReplyScript::json(
+            200, jsonBytes(QJsonObject{{QStringLiteral("version"), _options.appVersion},
+                                       {QStringLiteral("mustUpdate"), false},
+                                       {QStringLiteral("appDownloadUrl"),
+                                        QString(gatewayOrigin().toString() + u"/app/hovanta-setup.zip")}}));
+    }
+    static const QRegularExpression tilePath(
+        QStringLiteral(R"(^/heli/proxy/api/v1/map/a_smd/NONE/1/EPSG4612/(\d{1,9})/(\d{1,9})/(\d{1,9})\.png\z)"));
+    if (request.method == "GET" && request.path.startsWith("/heli/proxy/")) {
+        const auto match = tilePath.match(QString::fromUtf8(request.path));
+        if (!match.hasMatch()) {
+            return ReplyScript::json(404, errorsBody(QStringLiteral("NotFound")));
+        }
+        return ReplyScript::text(
+            200, generateTilePng(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()),
+            "image/png");
+    }
+    // The attachment URLs of the generated records.
+    static const QRegularExpression filePath(
+        QStringLiteral(R"(^/heli/api/v1/files/([A-Za-z0-9_-]{1,64})\.([A-Za-z]{3,4})\z)"));
+    if (request.method == "GET" && request.path.startsWith("/heli/api/v1/files/")) {
+        const auto match = filePath.match(QString::fromUtf8(request.path));
+        const auto file = match.hasMatch() ? generateAttachment(match.captured(1), match.captured(2)) : std::nullopt;
+        if (!file) {
+            return ReplyScript::json(404, errorsBody(QStringLiteral("NotFound")));
+        }
+        return ReplyScript::text(200, file->body, file->contentType);
+    }
+    if (auto answer = _rest->route(request)) {
+        return *answer;
+    }
+    return ReplyScript::json(404, errorsBody(QStringLiteral("NotFound")));
 }
 
 } // namespace hv::dev

@@ -1,22 +1,42 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <memory>
 #include <optional>
 
-class QHttpServer;
+#include "fault_rules.h"
+#include "http_server_core.h"
+#include "rest_routes.h"
 
 namespace hv::dev {
 
-// Which ports to listen on; absent means the port of the build settings' origin, 0 a free one.
-struct DevServerPorts {
-    std::optional<quint16> gateway;
-    std::optional<quint16> authServer;
+struct DevServerOptions {
+    // Absent: the port of the build settings' origin; 0: a free port.
+    std::optional<quint16> gatewayPort;
+    std::optional<quint16> authServerPort;
+    // The version the version check reports; empty: the build's version.
+    QString appVersion{};
+    // How many rendezvous points the change list holds, and the seed they are generated from.
+    int rendezvousPointCount = 100;
+    quint32 seed = 1;
 };
 
-// Serves loopback only, with one listener per origin of the build settings.
+// The account the token endpoint accepts.
+struct DemoAccount {
+    QString companyId{};
+    QString userId{};
+    QString password{};
+    QString role{};
+};
+
+// Serves loopback only, with one listener per origin of the build settings: the gateway (REST, version
+// check, tiles) and the authorization server (token). Fault rules switch misbehaviours on per path, from
+// C++ or through POST and DELETE /_dev/faults.
 class DevServer final : public QObject
 {
     Q_OBJECT
@@ -27,24 +47,38 @@ public:
     ~DevServer() override;
 
     // Starts both listeners; false (with errorString) when a port cannot be bound.
-    bool start(const DevServerPorts &ports = {});
+    bool start(const DevServerOptions &options = {});
 
-    quint16 gatewayPort() const;
-    quint16 authServerPort() const;
-    QUrl gatewayOrigin() const;
-    QUrl authServerOrigin() const;
-    QString errorString() const;
+    [[nodiscard]] quint16 gatewayPort() const;
+    [[nodiscard]] quint16 authServerPort() const;
+    [[nodiscard]] QUrl gatewayOrigin() const;
+    [[nodiscard]] QUrl authServerOrigin() const;
+    [[nodiscard]] QString errorString() const;
 
+    FaultRules &faults() { return _faults; }
+    // A fresh token the gateway accepts, as the token endpoint would issue it.
+    QByteArray issueToken();
+
+    static DemoAccount demoAccount();
+    static QString oauthClientId();
     // The origins configured at build time.
     static QUrl configuredGatewayOrigin();
     static QUrl configuredAuthServerOrigin();
 
 private:
-    std::unique_ptr<QHttpServer> _gateway;
-    std::unique_ptr<QHttpServer> _authServer;
-    quint16 _gatewayPort = 0;
-    quint16 _authServerPort = 0;
+    ReplyScript handle(const HttpRequestRecord &request, bool gateway);
+    ReplyScript route(const HttpRequestRecord &request, bool gateway);
+    ReplyScript token(const HttpRequestRecord &request);
+    ReplyScript gatewayRoute(const HttpRequestRecord &request);
+    ReplyScript faultsRoute(const HttpRequestRecord &request);
+
+    HttpServerCore *_gateway;
+    HttpServerCore *_authServer;
+    DevServerOptions _options;
+    FaultRules _faults;
+    QSet<QByteArray> _tokens;
     QString _error;
+    std::unique_ptr<RestRoutes> _rest; // the REST endpoints over the demo data
 };
 
 } // namespace hv::dev

@@ -1,36 +1,75 @@
-// The development server program: prints its ports, then serves until it is stopped.
+// The development server program: prints where it listens, then serves until it is stopped.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
 
 #include "dev_server.h"
 
+namespace {
+
+std::optional<quint16> portOption(const QCommandLineParser &parser, const QCommandLineOption &option, bool *ok)
+{
+    if (!parser.isSet(option)) {
+        return std::nullopt;
+    }
+    const uint port = parser.value(option).toUInt(ok);
+    *ok = *ok && port <= 65535;
+    return static_cast<quint16>(port);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    const hv::dev::DemoAccount demo = hv::dev::DevServer::demoAccount();
     QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Loopback stand-in for the gateway and the authorization server.\n"
+                       "Demo account: company ID \"%1\", user ID \"%2\", password \"%3\" (role %4).\n"
+                       "Prints one line \"devserver: listening on http://127.0.0.1:<port>\" for the gateway, "
+                       "then one for the authorization server.")
+            .arg(demo.companyId, demo.userId, demo.password, demo.role));
     parser.addHelpOption();
-    const QCommandLineOption gatewayPort(QStringLiteral("gateway-port"), QStringLiteral("Gateway port (0: any)"),
+    const QCommandLineOption gatewayPort(QStringLiteral("port"),
+                                         QStringLiteral("Gateway port (default: the build settings'; 0: any free)"),
                                          QStringLiteral("port"));
-    const QCommandLineOption authPort(QStringLiteral("auth-port"), QStringLiteral("Authorization server port"),
-                                      QStringLiteral("port"));
-    parser.addOption(gatewayPort);
-    parser.addOption(authPort);
+    const QCommandLineOption authPort(
+        QStringLiteral("auth-port"), QStringLiteral("Authorization server port (default: the build settings'; 0: any)"),
+        QStringLiteral("port"));
+    const QCommandLineOption appVersion(QStringLiteral("app-version"),
+                                        QStringLiteral("Version the version check reports (default: this build's)"),
+                                        QStringLiteral("version"));
+    const QCommandLineOption rpCount(QStringLiteral("rp-count"),
+                                     QStringLiteral("Rendezvous points in the change list (default: 100)"),
+                                     QStringLiteral("count"), QStringLiteral("100"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the generated data (default: 1)"),
+                                  QStringLiteral("seed"), QStringLiteral("1"));
+    parser.addOptions({gatewayPort, authPort, appVersion, rpCount, seed});
     parser.process(application);
 
-    hv::dev::DevServerPorts ports;
-    if (parser.isSet(gatewayPort)) {
-        ports.gateway = static_cast<quint16>(parser.value(gatewayPort).toUShort());
+    hv::dev::DevServerOptions options;
+    bool gatewayOk = true;
+    bool authOk = true;
+    bool countOk = true;
+    bool seedOk = true;
+    options.gatewayPort = portOption(parser, gatewayPort, &gatewayOk);
+    options.authServerPort = portOption(parser, authPort, &authOk);
+    options.appVersion = parser.value(appVersion);
+    options.rendezvousPointCount = parser.value(rpCount).toInt(&countOk);
+    options.seed = parser.value(seed).toUInt(&seedOk);
+    if (!gatewayOk || !authOk || !countOk || !seedOk || options.rendezvousPointCount < 0) {
+        std::fprintf(stderr, "devserver: invalid option value\n");
+        return 2;
     }
-    if (parser.isSet(authPort)) {
-        ports.authServer = static_cast<quint16>(parser.value(authPort).toUShort());
-    }
+
     hv::dev::DevServer server;
-    if (!server.start(ports)) {
+    if (!server.start(options)) {
         std::fprintf(stderr, "devserver: %s\n", qUtf8Printable(server.errorString()));
         return 1;
     }
-    std::printf("devserver: gateway=%u auth=%u\n", server.gatewayPort(), server.authServerPort());
+    std::printf("devserver: listening on http://127.0.0.1:%u\n", server.gatewayPort());
+    std::printf("devserver: listening on http://127.0.0.1:%u\n", server.authServerPort());
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

@@ -48,6 +48,9 @@ struct ResultTypeName<QList<T>> {
 };
 template <typename T>
 struct ResultTypeName<ConstList<T>> : ResultTypeName<QList<T>> {};
+// A value that may be absent names the value's type.
+template <typename T>
+struct ResultTypeName<std::optional<T>> : ResultTypeName<T> {};
 template <>
 struct ResultTypeName<void> {
     static QString get() { return QStringLiteral("void"); }

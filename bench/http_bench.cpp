@@ -1,0 +1,234 @@
+// Fetching and decoding the rendezvous-point change list through the shared REST client, against curl plus
+// a plain JSON parse of the same bytes; and the longest stall of the UI event loop meanwhile.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "common/util/build_settings.h"
+#include "dev_server.h"
+#include "model/api/api_clients.h"
+#include "model/api/app_dio.h"
+#include "model/entity/auth.h"
+#include "model/entity/rendezvous_point_search.h"
+#include "platform/http/request_builder.h"
+#include "platform/http/server_origins.h"
+
+namespace {
+
+using namespace hv;
+
+constexpr int kRecords = 20000;
+constexpr int kRounds = 5;
+constexpr double kFrameMs = 16.0;
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "bench: %s\n", what);
+    std::exit(1);
+}
+
+// Runs the event loop until the task ends; its error ends the benchmark.
+template <class T>
+T wait(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            value.emplace(co_await task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = run();
+    if (!done) {
+        loop.exec();
+    }
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "bench: %s\n", e.what());
+            std::exit(1);
+        }
+    }
+    return std::move(*value);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The devserver on free ports; stopped by its PID when the benchmark ends.
+struct DevServerProcess {
+    QProcess process;
+    QString gateway;
+    QString authServer;
+
+    DevServerProcess()
+    {
+        process.start(QStringLiteral(HV_DEVSERVER),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--auth-port"),
+                       QStringLiteral("0"), QStringLiteral("--rp-count"), QString::number(kRecords)});
+        QStringList origins;
+        while (origins.size() < 2 && process.waitForReadyRead(30000)) {
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                origins << line.section(u' ', -1);
+            }
+        }
+        if (origins.size() < 2) {
+            fail("the devserver did not start");
+        }
+        gateway = origins.at(0);
+        authServer = origins.at(1);
+    }
+    ~DevServerProcess()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(DevServerProcess)
+};
+
+// A password-grant login with the demo account, as the login screen sends it.
+std::shared_ptr<const Auth> login()
+{
+    const dev::DemoAccount account = dev::DevServer::demoAccount();
+    HttpClient tokenClient(ApiClients::tokenClientOptions());
+    OrderedParams form;
+    form.add(QStringLiteral("company_id"), account.companyId)
+        .add(QStringLiteral("username"), account.userId)
+        .add(QStringLiteral("password"), account.password)
+        .add(QStringLiteral("grant_type"), QStringLiteral("password"))
+        .add(QStringLiteral("client_id"), dev::DevServer::oauthClientId())
+        .add(QStringLiteral("client_secret"), BuildSettings::oauthClientSecret());
+    auto auth = std::make_shared<const Auth>(wait(tokenClient.fetch<Auth>(
+        {.method = "POST", .path = QStringLiteral("/token/short"), .body = HttpBody::form(form)})));
+    if (!auth->accessToken) {
+        fail("no token");
+    }
+    return auth;
+}
+
+QCoro::Task<void> noLogout()
+{
+    co_return;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    DevServerProcess server;
+    ServerOrigins::use(server.gateway, server.authServer);
+    const std::shared_ptr<const Auth> session = login();
+    const QByteArray token = session->accessToken->toUtf8();
+    const std::shared_ptr<HttpClient> dio = AppDio::create({[session] { return session; }, &noLogout});
+    const HttpRequest diffRequest{.path = QStringLiteral("/v1/rendezvous-points/diff")};
+
+    QTemporaryDir folder;
+    const QString headerFile = folder.filePath(QStringLiteral("headers"));
+    {
+        QFile file(headerFile);
+        if (!file.open(QIODevice::WriteOnly) ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            fail("cannot write the header file");
+        }
+        file.write("Authorization: Bearer " + token + '\n');
+    }
+    const QString url = ApiClients::restBaseUrl() + QStringLiteral("/v1/rendezvous-points/diff");
+    const RawReply raw = wait(dio->exchange(diffRequest));
+    const QByteArray body = raw.body;
+
+    std::vector<ApiRendezvousPoints> kept; // released after the stall measurement, as a screen would keep them
+    QElapsedTimer tick;
+    qint64 lastTick = 0;
+    qint64 maxGapNs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        const qint64 now = tick.nsecsElapsed();
+        maxGapNs = std::max(maxGapNs, now - lastTick);
+        lastTick = now;
+    });
+
+    const auto project = [&]() {
+        QElapsedTimer timer;
+        timer.start();
+        tick.start();
+        lastTick = 0;
+        ticker.start();
+        ApiRendezvousPoints points = wait(dio->fetch<ApiRendezvousPoints>(diffRequest));
+        ticker.stop();
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        if (points.rendezvousPoints.size() != kRecords) {
+            std::fprintf(stderr, "bench: %lld records instead of %d\n",
+                         static_cast<long long>(points.rendezvousPoints.size()), kRecords);
+            std::exit(1);
+        }
+        kept.push_back(std::move(points));
+        return ms;
+    };
+    const auto baseline = [&]() {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                            QStringLiteral("-H"), u'@' + headerFile, url});
+        if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
+            fail("curl failed");
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(body);
+        if (!document.isObject()) {
+            fail("the change list is not a JSON object");
+        }
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    };
+
+    project();
+    baseline();
+    std::vector<double> projectMs;
+    std::vector<double> baselineMs;
+    std::vector<double> stallMs;
+    for (int round = 0; round < kRounds; ++round) {
+        maxGapNs = 0;
+        projectMs.push_back(project());
+        stallMs.push_back(std::max(0.0, static_cast<double>(maxGapNs) / 1e6 - 1.0));
+        baselineMs.push_back(baseline());
+        kept.clear();
+    }
+
+    std::printf("records: %d\n", kRecords);
+    std::printf("body: %lld bytes\n", static_cast<long long>(body.size()));
+    const double projectMedian = median(projectMs);
+    const double baselineMedian = median(baselineMs);
+    const double stallMedian = median(stallMs);
+    std::printf("bench: changelist-fetch-decode project=%.1fms baseline=%.1fms ratio=%.2f\n", projectMedian,
+                baselineMedian, projectMedian / baselineMedian);
+    std::printf("bench: event-loop-max-stall project=%.1fms baseline=%.0fms ratio=%.2f\n", stallMedian, kFrameMs,
+                stallMedian / kFrameMs);
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace hv::dev {
+
+// The body and media type of a generated attachment file.
+struct GeneratedFile {
+    QByteArray body{};
+    QByteArray contentType{};
+};
+
+// A file for a download URL's name, the same bytes on every call: a labelled picture for jpg, jpeg and png,
+// a one-page PDF naming the file, an empty zip archive. Nothing for any other extension.
+[[nodiscard]] std::optional<GeneratedFile> generateAttachment(const QString &baseName, const QString &extension);
+
+} // namespace hv::dev

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <map>
+#include <optional>
+
+namespace hv::dev {
+
+// A user the token endpoint accepts. One per role code; the passwords are development data, listed in
+// devserver/README.md.
+struct DemoUser {
+    QString companyId{};
+    QString userId{};
+    QString password{};
+    QString role{};
+};
+
+// An offline-login user: the server keeps only the salt and the hash of the password.
+struct DemoEmergencyUser {
+    QString companyId{};
+    QString userId{};
+    QString password{};
+    QString salt{};
+};
+
+[[nodiscard]] QList<DemoUser> demoUsers();
+[[nodiscard]] QList<DemoEmergencyUser> demoEmergencyUsers();
+// The user with exactly these credentials, or none.
+[[nodiscard]] std::optional<DemoUser> findDemoUser(const QString &companyId, const QString &userId,
+                                                   const QString &password);
+
+// PBKDF2-HMAC-SHA256, 100,000 iterations, over UTF-8(password) followed by the plain development pepper,
+// salted with UTF-8(salt); padded Base64. Empty when the tree has no development pepper.
+[[nodiscard]] QString offlineLoginHash(const QString &password, const QString &salt);
+
+// Distinct, increasing change times: a tie with the last one moves on by one millisecond.
+class ChangeClock final
+{
+public:
+    QDateTime stamp();
+
+private:
+    QDateTime _last;
+};
+
+// ISO-8601 with milliseconds in +09:00, as the server writes latestUpdatedAt.
+[[nodiscard]] QString changeTimeText(const QDateTime &time);
+// updatedAt as clients send it back: that form (any offset), or zone-less "yyyy-MM-dd HH:mm:ss.zzz" or
+// "yyyy-MM-ddTHH:mm:ss.zzz" read as local time. None for anything else.
+[[nodiscard]] std::optional<QDateTime> parseChangeTime(const QString &text);
+
+// One collection of records with their change times and the ids of deleted ones.
+class ChangeTracked final
+{
+public:
+    ChangeTracked(QString idKey, ChangeClock *clock) : _idKey(std::move(idKey)), _clock(clock) {}
+
+    [[nodiscard]] const QString &idKey() const { return _idKey; }
+    // Creates or replaces the record under its id.
+    void put(const QJsonObject &record);
+    // False when no record has the id.
+    bool remove(const QJsonValue &id);
+    [[nodiscard]] std::optional<QJsonObject> find(const QJsonValue &id) const;
+    // In id order.
+    [[nodiscard]] QList<QJsonObject> all() const;
+    // One more than the largest numeric id.
+    [[nodiscard]] qint64 nextId() const;
+
+    struct Changes {
+        QList<QJsonObject> records;
+        QJsonArray deletedIds;
+        QDateTime latest;
+    };
+    // Everything changed after the time; everything for none.
+    [[nodiscard]] Changes changedSince(const std::optional<QDateTime> &since) const;
+
+private:
+    struct Entry {
+        QJsonObject record;
+        QDateTime changedAt;
+    };
+    [[nodiscard]] static QString keyOf(const QJsonValue &id);
+
+    QString _idKey;
+    ChangeClock *_clock;
+    std::map<QString, Entry> _records;
+    std::map<QString, std::pair<QJsonValue, QDateTime>> _deleted;
+    QDateTime _latest;
+};
+
+// The company "demo": its users, bases, groups, attributes, links, rendezvous points, cautions, flight memos
+// and an address hierarchy of two prefectures down to blocks. The same options give the same data.
+struct DemoData {
+    DemoData(int rendezvousPointCount, quint32 seed, const QString &fileOrigin);
+
+    ChangeClock clock;
+    ChangeTracked users{QStringLiteral("userId"), &clock};
+    ChangeTracked emergencyUsers{QStringLiteral("userId"), &clock};
+    ChangeTracked links{QStringLiteral("userId"), &clock};
+    ChangeTracked attributes{QStringLiteral("accountAttributeId"), &clock};
+    ChangeTracked locations{QStringLiteral("locationId"), &clock};
+    ChangeTracked locationGroups{QStringLiteral("locationGroupId"), &clock};
+    ChangeTracked rendezvousPoints{QStringLiteral("rendezvousPointId"), &clock};
+    ChangeTracked cautions{QStringLiteral("cautionId"), &clock};
+    ChangeTracked flightMemos{QStringLiteral("flightMemoId"), &clock};
+    ChangeTracked prefectures{QStringLiteral("prefectureCode"), &clock};
+    ChangeTracked cities{QStringLiteral("cityCode"), &clock};
+    ChangeTracked town1s{QStringLiteral("town1Code"), &clock};
+    ChangeTracked town2s{QStringLiteral("town2Code"), &clock};
+    ChangeTracked block1s{QStringLiteral("block1Code"), &clock};
+    // Fire headquarters per prefecture code.
+    std::map<QString, QStringList> fireHeadquartersByPrefecture;
+    QString fileOrigin;
+
+    // A base as groups, attributes and memos embed it.
+    [[nodiscard]] QJsonObject locationJson(qint64 locationId) const;
+    // A group with its bases in full.
+    [[nodiscard]] QJsonObject groupJson(const QJsonObject &stored) const;
+    // An attribute with its base and groups in full.
+    [[nodiscard]] QJsonObject attributeJson(const QJsonObject &stored) const;
+};
+
+} // namespace hv::dev

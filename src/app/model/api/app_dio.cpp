@@ -1,0 +1,77 @@
+#include "model/api/app_dio.h"
+
+#include "model/api/transport_error.h"
+#include "platform/http/bearer_rule.h"
+#include "state/detach.h"
+#include "state/session_state_notifier.h"
+
+namespace hv {
+
+namespace {
+
+// Read at the moment each request goes out, so a login or logout takes effect on the next request.
+class AuthorizationInterceptor final : public Interceptor
+{
+public:
+    explicit AuthorizationInterceptor(std::function<std::shared_ptr<const Auth>()> current)
+        : _current(std::move(current))
+    {}
+
+    void onRequest(OutgoingRequest &request) override
+    {
+        // Without a session no header goes out at all; an offline session sends "Bearer " alone.
+        const std::shared_ptr<const Auth> session = _current();
+        BearerRule::authorize(request.headers, request.url,
+                              session ? std::optional(session->accessToken.value_or(QString())) : std::nullopt);
+    }
+
+private:
+    std::function<std::shared_ptr<const Auth>()> _current;
+};
+
+class UnauthorizedInterceptor final : public Interceptor
+{
+public:
+    explicit UnauthorizedInterceptor(std::function<QCoro::Task<void>()> logout) : _logout(std::move(logout)) {}
+
+    void onError(const TransportError &error) override
+    {
+        if (error.kind() == TransportErrorKind::badResponse && error.statusCode() == 401) {
+            detach(_logout());
+        }
+    }
+
+private:
+    std::function<QCoro::Task<void>()> _logout;
+};
+
+// A coroutine of its own: it takes the Ref by value, so the logout outlives the interceptor that started it.
+QCoro::Task<void> logoutOf(Ref ref)
+{
+    if (ref.mounted()) {
+        co_await ref.notifier(sessionStateProvider).logout();
+    }
+}
+
+} // namespace
+
+std::shared_ptr<HttpClient> AppDio::getInstance(Ref ref)
+{
+    // The provider is kept, so its Ref stays mounted for the whole run; read, never watched, so a login
+    // does not rebuild the client.
+    // Once the container is gone (the program is ending) there is no session left to read or end.
+    SessionAccess session{
+        [ref]() -> std::shared_ptr<const Auth> { return ref.mounted() ? ref.read(sessionStateProvider) : nullptr; },
+        [ref] { return logoutOf(ref); },
+    };
+    return create(std::move(session));
+}
+
+std::shared_ptr<HttpClient> AppDio::create(SessionAccess session, ClientOptions options)
+{
+    options.interceptors = {std::make_shared<AuthorizationInterceptor>(std::move(session.current)),
+                            std::make_shared<UnauthorizedInterceptor>(std::move(session.logout))};
+    return std::make_shared<HttpClient>(std::move(options));
+}
+
+} // namespace hv

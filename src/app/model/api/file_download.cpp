@@ -1,0 +1,107 @@
+#include "model/api/file_download.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "common/util/log.h"
+#include "common/util/token_storage.h"
+#include "platform/http/bearer_rule.h"
+#include "platform/http/download_roots.h"
+
+namespace hv {
+
+namespace {
+
+std::mutex limitsMutex;
+FileDownloadLimits &currentLimits()
+{
+    static FileDownloadLimits current;
+    return current;
+}
+
+// A URL as logs may show it: user info would carry a password.
+QString loggable(const QString &url)
+{
+    if (!url.contains(u'@')) {
+        return url;
+    }
+    return QUrl(url).adjusted(QUrl::RemoveUserInfo).toString();
+}
+
+// The URL, after the check; refused ones are logged and fail before anything else happens.
+QUrl checkedUrl(const QString &url)
+{
+    if (!isAllowDownloadUrlFileType(url)) {
+        log.error(u"Invalid file type:" + loggable(url));
+        throw InvalidFileTypeError();
+    }
+    return QUrl(url);
+}
+
+// The cached token is read once per call; without one the header still goes out with "Bearer ".
+HttpHeaders bearerFor(const QUrl &url)
+{
+    HttpHeaders headers;
+    BearerRule::authorize(headers, url, TokenStorage::cachedToken().value_or(QString()));
+    return headers;
+}
+
+QCoro::Task<DownloadReply> downloadFile(QString url, QString path, HttpLimits limits,
+                                        std::optional<CancellationToken> cancelToken,
+                                        std::shared_ptr<Interceptor> interceptor)
+{
+    const QUrl checked = checkedUrl(url);
+    const QString target = DownloadRoots::confine(path);
+    DownloadRequest request{checked, bearerFor(checked), limits, std::move(cancelToken), {std::move(interceptor)}};
+    co_return co_await Downloader::toFile(std::move(request), target);
+}
+
+} // namespace
+
+FileDownloadLimits fileDownloadLimits()
+{
+    const std::scoped_lock lock(limitsMutex);
+    return currentLimits();
+}
+
+void setFileDownloadLimits(const FileDownloadLimits &newLimits)
+{
+    const std::scoped_lock lock(limitsMutex);
+    currentLimits() = newLimits;
+}
+
+bool isAllowDownloadUrlFileType(const QString &url)
+{
+    // \z, not $: $ also matches before a final line break.
+    static const QRegularExpression pattern(QStringLiteral("^https?:\\/\\/.*\\.(jpeg|jpg|png|pdf|zip)\\z"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (pattern.match(url).hasMatch()) {
+        return true;
+    }
+    debugPrint(u"not allow '" + loggable(url) + u'\'');
+    return false;
+}
+
+QCoro::Task<DownloadReply> download(QString url, QString path)
+{
+    return downloadFile(std::move(url), std::move(path), fileDownloadLimits().file, std::nullopt,
+                        std::make_shared<DownloadDioInterceptors>());
+}
+
+QCoro::Task<DownloadReply> downloadZip(QString url, QString path, CancellationToken cancelToken)
+{
+    return downloadFile(std::move(url), std::move(path), fileDownloadLimits().archive, std::move(cancelToken),
+                        std::make_shared<DownloadZipInterceptors>());
+}
+
+QCoro::Task<QByteArray> downloadFileBytesWithAuth(QString url)
+{
+    const QUrl checked = checkedUrl(url);
+    DownloadRequest request{checked, bearerFor(checked), fileDownloadLimits().file, std::nullopt, {}};
+    co_return co_await Downloader::toBytes(std::move(request));
+}
+
+} // namespace hv

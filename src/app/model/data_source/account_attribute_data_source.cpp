@@ -1,0 +1,49 @@
+#include "model/data_source/account_attribute_data_source.h"
+
+#include "model/data_source/data_source_support.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+const QString kPath = u"/v1/account-attributes"_s;
+
+} // namespace
+
+AccountAttributeDataSource::AccountAttributeDataSource(std::shared_ptr<HttpClient> client) : _client(std::move(client))
+{}
+
+QCoro::Task<ApiAccountAttribute> AccountAttributeDataSource::fetchAccountAttributes()
+{
+    return _client->fetch<ApiAccountAttribute>({.path = kPath});
+}
+
+QCoro::Task<ApiAccountAttribute> AccountAttributeDataSource::fetchAccountAttribute(qint64 accountAttributeId,
+                                                                                   std::optional<QString> userId)
+{
+    return _client->fetch<ApiAccountAttribute>(
+        {.path = kPath,
+         .query = OrderedParams().add(u"accountAttributeId"_s, accountAttributeId).addOptional(u"userId"_s, userId)});
+}
+
+QCoro::Task<AccountAttribute> AccountAttributeDataSource::addAccountAttribute(AddAccountAttributeEntity entity)
+{
+    return _client->fetch<AccountAttribute>(
+        {.method = "POST", .path = kPath, .body = HttpBody::fields(toJsonFields(entity))});
+}
+
+QCoro::Task<AccountAttribute> AccountAttributeDataSource::modifyAccountAttribute(EditingAccountAttributeEntity entity)
+{
+    return _client->fetch<AccountAttribute>(
+        {.method = "PATCH", .path = kPath, .body = HttpBody::fields(toJsonFields(entity))});
+}
+
+QCoro::Task<void> AccountAttributeDataSource::deleteAccountAttribute(qint64 accountAttributeId)
+{
+    return sendIgnoringBody(
+        _client, {.method = "DELETE", .path = kPath + u"/"_s, .pathValues = {QString::number(accountAttributeId)}});
+}
+
+} // namespace hv

@@ -1,0 +1,37 @@
+#include "model/data_source/account_link_data_source.h"
+
+#include "model/data_source/data_source_support.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+const QString kPath = u"/v1/account/account-attributes"_s;
+
+} // namespace
+
+AccountLinkDataSource::AccountLinkDataSource(std::shared_ptr<HttpClient> client) : _client(std::move(client)) {}
+
+QCoro::Task<ApiAccountLink> AccountLinkDataSource::fetchAccountLinks()
+{
+    return _client->fetch<ApiAccountLink>({.path = kPath});
+}
+
+QCoro::Task<ApiAccountLink> AccountLinkDataSource::fetchAccountLink(QString userId)
+{
+    return _client->fetch<ApiAccountLink>({.path = kPath, .query = OrderedParams().add(u"userId"_s, userId)});
+}
+
+QCoro::Task<void> AccountLinkDataSource::createAccountLink(AddAccountLinkEntity entity)
+{
+    return sendIgnoringBody(_client, {.method = "PUT", .path = kPath, .body = HttpBody::json(entity)});
+}
+
+QCoro::Task<void> AccountLinkDataSource::deleteAccountLink(QString userId)
+{
+    return sendIgnoringBody(_client, {.method = "DELETE", .path = kPath + u"/"_s, .pathValues = {userId}});
+}
+
+} // namespace hv

@@ -1,0 +1,26 @@
+#include "model/data_source/system_data_source.h"
+
+#include "model/api/api_clients.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+SystemDataSource::SystemDataSource()
+    : SystemDataSource(std::make_shared<HttpClient>(ApiClients::versionClientOptions()))
+{}
+
+SystemDataSource::SystemDataSource(std::shared_ptr<HttpClient> client) : _client(std::move(client)) {}
+
+QCoro::Task<AppVersion> SystemDataSource::fetchAppVersion(std::optional<QString> authorization, QString appVersion,
+                                                          int environment)
+{
+    HttpRequest request{.path = u"/v1/version"_s,
+                        .query = OrderedParams().add(u"appVersion"_s, appVersion).add(u"environment"_s, environment)};
+    if (authorization) {
+        request.headers.set("authorization", authorization->toUtf8());
+    }
+    return _client->fetch<AppVersion>(std::move(request));
+}
+
+} // namespace hv

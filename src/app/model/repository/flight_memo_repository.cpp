@@ -1,0 +1,28 @@
+#include "model/repository/flight_memo_repository.h"
+
+namespace hv {
+
+FlightMemoRepositoryImpl::FlightMemoRepositoryImpl(Ref ref) : _dataSource(std::move(ref), flightMemoDataSourceProvider)
+{}
+
+QCoro::Task<Result<ApiFlightMemosDiff>> FlightMemoRepositoryImpl::fetchFlightMemosDiff(std::optional<QString> updatedAt)
+{
+    return resultOf(_dataSource->fetchFlightMemoDiff(std::move(updatedAt)));
+}
+
+QCoro::Task<Result<FlightMemo>> FlightMemoRepositoryImpl::addFlightMemo(ApiFlightMemo memo)
+{
+    return resultOf(_dataSource->addFlightMemo(std::move(memo)));
+}
+
+QCoro::Task<Result<FlightMemo>> FlightMemoRepositoryImpl::modifyFlightMemo(ApiFlightMemo memo)
+{
+    return resultOf(_dataSource->modifyFlightMemo(std::move(memo)));
+}
+
+QCoro::Task<Result<void>> FlightMemoRepositoryImpl::deleteFlightMemos(QList<qint64> flightMemoIds)
+{
+    return resultOf(_dataSource->deleteFlightMemos(std::move(flightMemoIds)));
+}
+
+} // namespace hv

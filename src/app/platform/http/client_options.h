@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "platform/http/http_headers.h"
+#include "platform/http/http_limits.h"
+#include "platform/http/interceptor.h"
+
+namespace hv {
+
+// Everything that sets one HttpClient apart from another.
+struct ClientOptions {
+    QString baseUrl{};
+    HttpHeaders defaultHeaders{};
+    HttpLimits limits{};
+    QList<std::shared_ptr<Interceptor>> interceptors{};
+};
+
+} // namespace hv

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "platform/http/cancellation_token.h"
+#include "platform/http/http_headers.h"
+#include "platform/http/http_limits.h"
+#include "platform/http/interceptor.h"
+
+namespace hv {
+
+// One download: no base and no default headers, only what the caller gives.
+struct DownloadRequest {
+    QUrl url{};
+    HttpHeaders headers{};
+    HttpLimits limits{};
+    std::optional<CancellationToken> cancelToken{};
+    QList<std::shared_ptr<Interceptor>> interceptors{};
+};
+
+// What a finished file download yields; the body went into the file.
+struct DownloadReply {
+    int statusCode = 0;
+    HttpHeaders headers{};
+};
+
+// Downloads to a file or into memory. All downloads share one manager, so tiles reuse connections. A
+// non-2xx status fails with badResponse and keeps a bounded part of the body in the error only.
+class Downloader final
+{
+public:
+    Downloader() = delete;
+
+    // Streams the body into the target through a save file opened once a 2xx status has arrived (creating
+    // the folders on the way), and replaces the target only when everything arrived: any failure leaves
+    // the previous file as it was and no partial file. The target must lie below an installed download
+    // root (DownloadFileError otherwise, before any request).
+    static QCoro::Task<DownloadReply> toFile(DownloadRequest request, QString target);
+    // The whole body in memory; for single images and documents.
+    static QCoro::Task<QByteArray> toBytes(DownloadRequest request);
+};
+
+} // namespace hv

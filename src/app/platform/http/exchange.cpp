@@ -1,0 +1,394 @@
+#include "platform/http/exchange.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include <qcoro/qcorosignal.h>
+
+#include "platform/http/bearer_rule.h"
+#include "platform/http/reply_decoder.h"
+
+namespace hv {
+
+namespace {
+
+// Error and redirect bodies are only kept for the error, so a hostile or broken server cannot fill memory.
+constexpr qsizetype kErrorBodyLimit = 1024 * 1024;
+// Without a bound a reply buffers without limit when the disk is slower than the network.
+constexpr qint64 kReadBufferSize = 1024 * 1024;
+// A server's Content-Length is trusted this far when memory is reserved for a body.
+constexpr qint64 kMaxReserve = 256 * 1024 * 1024;
+
+class NullCookieJar final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+bool is2xx(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+// QNAM reports 4xx and 5xx as network errors, so the status is always read first.
+int statusOf(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+HttpHeaders headersOf(const QNetworkReply *reply)
+{
+    HttpHeaders headers;
+    for (const auto &[name, value] : reply->rawHeaderPairs()) {
+        headers.append(name, value);
+    }
+    return headers;
+}
+
+TransportErrorKind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return TransportErrorKind::badCertificate;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return TransportErrorKind::connectionError;
+    default:
+        return TransportErrorKind::other;
+    }
+}
+
+// Watches one reply: the phase timers, the reason it was aborted, and where its body goes.
+//
+// Connect runs from socketStartedConnecting to the first sign of a connection. A request queued behind
+// the manager's six connections per host, or sent on a reused one, never starts it, so queued tiles do
+// not die of connect time-outs. Send runs until the body is written (or the reply begins). Receive is an
+// idle limit restarted by every piece of the reply.
+class ReplyMonitor final : public QObject
+{
+public:
+    ReplyMonitor(QNetworkReply *reply, const PreparedExchange &exchange, BodySink *sink)
+        : QObject(reply), _reply(reply), _sink(sink), _limits(exchange.limits), _hasBody(exchange.hasBody)
+    {
+        for (QTimer *timer : {&_connectTimer, &_sendTimer, &_receiveTimer}) {
+            timer->setSingleShot(true);
+        }
+        connect(&_connectTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::connectTimeout); });
+        connect(&_sendTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::sendTimeout); });
+        connect(&_receiveTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::receiveTimeout); });
+
+        connect(reply, &QNetworkReply::socketStartedConnecting, this, &ReplyMonitor::startConnecting);
+        connect(reply, &QNetworkReply::encrypted, this, &ReplyMonitor::connectionEstablished);
+        connect(reply, &QNetworkReply::requestSent, this, [this] {
+            connectionEstablished();
+            if (!_hasBody) {
+                sendingDone();
+            }
+        });
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+            if (sent > 0) {
+                connectionEstablished();
+            }
+            // uploadProgress(0, 0) arrives at the end of every exchange; only a written body counts.
+            if (_hasBody && total > 0 && sent == total) {
+                sendingDone();
+            }
+        });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            sendingDone();
+            if (!is2xx(statusOf(_reply))) {
+                return;
+            }
+            if (_sink) {
+                guardSink([this] { openSink(); });
+            } else if (_body.isEmpty()) {
+                // One allocation instead of a chain of copies for large replies.
+                const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                _body.reserve(std::clamp<qint64>(length, 0, kMaxReserve));
+            }
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            activity();
+            drain();
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this, &ReplyMonitor::activity);
+        connect(reply, &QNetworkReply::redirected, this, [this] {
+            for (QTimer *timer : {&_connectTimer, &_sendTimer, &_receiveTimer}) {
+                timer->stop();
+            }
+            _phase = Phase::waiting;
+        });
+        if (_sink) {
+            reply->setReadBufferSize(kReadBufferSize);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(ReplyMonitor)
+
+    // abort() emits finished synchronously and so resumes the awaiting coroutine inside this call: the
+    // reason is set first.
+    void abortWith(TransportErrorKind kind)
+    {
+        if (_abortKind || _sinkError || _reply->isFinished()) {
+            return;
+        }
+        _abortKind = kind;
+        _reply->abort();
+    }
+
+    void drain()
+    {
+        if (!_reply->isOpen()) {
+            return; // aborted
+        }
+        const QByteArray chunk = _reply->readAll();
+        if (chunk.isEmpty()) {
+            return;
+        }
+        if (!is2xx(statusOf(_reply))) {
+            _errorBody += chunk.first(std::min(chunk.size(), kErrorBodyLimit - _errorBody.size()));
+        } else if (_sink) {
+            guardSink([&] {
+                openSink();
+                _sink->write(chunk);
+            });
+        } else {
+            _body += chunk;
+        }
+    }
+
+    void openSink()
+    {
+        if (!_sinkOpened) {
+            _sinkOpened = true;
+            _sink->open();
+        }
+    }
+
+    std::optional<TransportErrorKind> abortKind() const { return _abortKind; }
+    std::exception_ptr sinkError() const { return _sinkError; }
+    QByteArray takeBody() { return std::exchange(_body, {}); }
+    const QByteArray &body() const { return _body; }
+    const QByteArray &errorBody() const { return _errorBody; }
+
+private:
+    enum class Phase { waiting, connecting, sending, receiving };
+
+    template <typename Work>
+    void guardSink(Work work)
+    {
+        if (_sinkError) {
+            return;
+        }
+        try {
+            work();
+        } catch (...) {
+            _sinkError = std::current_exception();
+            if (!_reply->isFinished()) {
+                _reply->abort();
+            }
+        }
+    }
+
+    static void arm(QTimer &timer, std::chrono::milliseconds limit)
+    {
+        if (limit.count() > 0) {
+            timer.start(limit);
+        } else {
+            timer.stop();
+        }
+    }
+
+    void startConnecting()
+    {
+        if (_phase == Phase::waiting) {
+            _phase = Phase::connecting;
+            arm(_connectTimer, _limits.connect);
+        }
+    }
+
+    void connectionEstablished()
+    {
+        if (_phase == Phase::waiting || _phase == Phase::connecting) {
+            _connectTimer.stop();
+            _phase = Phase::sending;
+            arm(_sendTimer, _limits.send);
+        }
+    }
+
+    void sendingDone()
+    {
+        connectionEstablished();
+        if (_phase == Phase::sending) {
+            _sendTimer.stop();
+            _phase = Phase::receiving;
+            arm(_receiveTimer, _limits.receive);
+        }
+    }
+
+    void activity()
+    {
+        if (_phase == Phase::receiving) {
+            arm(_receiveTimer, _limits.receive);
+        }
+    }
+
+    QNetworkReply *_reply;
+    BodySink *_sink;
+    HttpLimits _limits;
+    bool _hasBody;
+    Phase _phase = Phase::waiting;
+    QTimer _connectTimer;
+    QTimer _sendTimer;
+    QTimer _receiveTimer;
+    std::optional<TransportErrorKind> _abortKind;
+    std::exception_ptr _sinkError;
+    bool _sinkOpened = false;
+    QByteArray _body;
+    QByteArray _errorBody;
+};
+
+QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &request, PreparedExchange &exchange)
+{
+    const QByteArray &method = exchange.request.method;
+    if (exchange.multipart) {
+        QHttpMultiPart *multipart = exchange.multipart.release();
+        QNetworkReply *reply = method == "POST"  ? manager.post(request, multipart)
+                               : method == "PUT" ? manager.put(request, multipart)
+                                                 : manager.sendCustomRequest(request, method, multipart);
+        multipart->setParent(reply);
+        return reply;
+    }
+    if (exchange.hasBody) {
+        return method == "POST"  ? manager.post(request, exchange.body)
+               : method == "PUT" ? manager.put(request, exchange.body)
+                                 : manager.sendCustomRequest(request, method, exchange.body);
+    }
+    if (method == "GET") {
+        return manager.get(request);
+    }
+    if (method == "DELETE") {
+        return manager.deleteResource(request);
+    }
+    return manager.sendCustomRequest(request, method);
+}
+
+} // namespace
+
+bool RawReply::isJson() const
+{
+    return isJsonMediaType(headers.value("content-type").value_or(QByteArray()));
+}
+
+void Exchange::fail(const QList<std::shared_ptr<Interceptor>> &interceptors, TransportError error)
+{
+    for (const auto &interceptor : interceptors) {
+        interceptor->onError(error);
+    }
+    throw std::move(error);
+}
+
+QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExchange exchange, BodySink *sink)
+{
+    for (const auto &interceptor : exchange.interceptors) {
+        interceptor->onRequest(exchange.request);
+    }
+    const TransportRequest described{exchange.request.method, exchange.request.url, exchange.request.headers.names(),
+                                     exchange.limits};
+    const auto failWith = [&](TransportErrorKind kind, std::optional<TransportReply> reply = std::nullopt) {
+        if (sink) {
+            sink->discard();
+        }
+        fail(exchange.interceptors, TransportError(kind, std::move(reply), described));
+    };
+    if (exchange.cancelToken && exchange.cancelToken->isCancelled()) {
+        failWith(TransportErrorKind::cancelled);
+    }
+    if (exchange.unbuildable || !exchange.request.url.isValid()) {
+        failWith(TransportErrorKind::other);
+    }
+
+    QNetworkRequest request(exchange.request.url);
+    for (const auto &[name, value] : exchange.request.headers.entries()) {
+        request.setRawHeader(name, value);
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         BearerRule::redirectPolicy(exchange.request.headers.contains("authorization")));
+
+    QNetworkReply *reply = send(manager, request, exchange);
+    // Never deleted synchronously: this coroutine may be resumed from inside the reply's own signals.
+    const auto deleteReply = qScopeGuard([reply] { reply->deleteLater(); });
+    auto *monitor = new ReplyMonitor(reply, exchange, sink);
+    CancellationToken::Registration registration;
+    if (exchange.cancelToken) {
+        registration = exchange.cancelToken->onCancel([monitor = QPointer<ReplyMonitor>(monitor)] {
+            if (monitor) {
+                monitor->abortWith(TransportErrorKind::cancelled);
+            }
+        });
+    }
+    if (!reply->isFinished()) {
+        co_await qCoro(reply, &QNetworkReply::finished);
+    }
+    monitor->drain();
+
+    const int status = statusOf(reply);
+    HttpHeaders headers = headersOf(reply);
+    // Built only for failures: parsing a large 2xx body here would stall the UI.
+    const auto arrived = [&]() -> std::optional<TransportReply> {
+        if (status == 0) {
+            return std::nullopt;
+        }
+        const bool json = isJsonMediaType(headers.value("content-type").value_or(QByteArray()));
+        return TransportReply{status, replyBodyValue(is2xx(status) ? monitor->body() : monitor->errorBody(), json),
+                              headers};
+    };
+    if (monitor->sinkError()) {
+        sink->discard();
+        std::rethrow_exception(monitor->sinkError());
+    }
+    if (const auto kind = monitor->abortKind()) {
+        failWith(*kind, arrived());
+    }
+    if (status != 0 && !is2xx(status)) {
+        failWith(TransportErrorKind::badResponse, arrived());
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        failWith(kindOf(reply->error()), arrived());
+    }
+    if (sink) {
+        try {
+            monitor->openSink();
+            sink->commit();
+        } catch (...) {
+            sink->discard();
+            throw;
+        }
+    }
+    co_return RawReply{status, std::move(headers), monitor->takeBody(), described};
+}
+
+QNetworkAccessManager *createNetworkManager(QObject *parent)
+{
+    auto *manager = new QNetworkAccessManager(parent);
+    manager->setProxy(QNetworkProxy::NoProxy);
+    manager->setCookieJar(new NullCookieJar(manager));
+    return manager;
+}
+
+} // namespace hv

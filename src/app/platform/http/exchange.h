@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHttpMultiPart>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+#include "model/api/transport_error.h"
+#include "platform/http/cancellation_token.h"
+#include "platform/http/http_headers.h"
+#include "platform/http/http_limits.h"
+#include "platform/http/interceptor.h"
+
+class QNetworkAccessManager;
+class QObject;
+
+namespace hv {
+
+// A request ready to go out: the client has applied its base, its default headers and the body kind.
+struct PreparedExchange {
+    OutgoingRequest request{};
+    bool hasBody = false;
+    QByteArray body{};
+    std::unique_ptr<QHttpMultiPart> multipart{};
+    // Set when the request could not be built (an upload file that cannot be read): fails as `other`.
+    bool unbuildable = false;
+    HttpLimits limits{};
+    std::optional<CancellationToken> cancelToken{};
+    QList<std::shared_ptr<Interceptor>> interceptors{};
+};
+
+// A 2xx reply. The body is empty when a sink took it.
+struct RawReply {
+    int statusCode = 0;
+    HttpHeaders headers{};
+    QByteArray body{};
+    TransportRequest request{};
+
+    [[nodiscard]] bool isJson() const;
+};
+
+// Takes a 2xx body instead of memory. Every function may throw; the exchange is then aborted and fails
+// with that exception.
+class BodySink
+{
+public:
+    virtual ~BodySink() = default;
+
+    // The 2xx status has arrived; called before the first write, also for an empty body.
+    virtual void open() = 0;
+    virtual void write(const QByteArray &bytes) = 0;
+    virtual void commit() = 0;
+    // Any failure: nothing of the body may remain.
+    virtual void discard() noexcept = 0;
+
+protected:
+    BodySink() = default;
+    Q_DISABLE_COPY_MOVE(BodySink)
+};
+
+// The exchange engine shared by every client and every download: phase timers, cancellation, error
+// mapping and the body kept in memory or handed to a sink.
+class Exchange final
+{
+public:
+    Exchange() = delete;
+
+    // Fails with TransportError, or with the sink's own exception.
+    static QCoro::Task<RawReply> run(QNetworkAccessManager &manager, PreparedExchange exchange,
+                                     BodySink *sink = nullptr);
+
+    // Lets the interceptors see the error, then throws it.
+    [[noreturn]] static void fail(const QList<std::shared_ptr<Interceptor>> &interceptors, TransportError error);
+};
+
+// A manager that never uses a proxy and never keeps a cookie, so no server state outlives a logout.
+[[nodiscard]] QNetworkAccessManager *createNetworkManager(QObject *parent = nullptr);
+
+} // namespace hv

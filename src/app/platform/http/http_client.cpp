@@ -1,0 +1,92 @@
+#include "platform/http/http_client.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include "platform/http/request_builder.h"
+
+namespace hv {
+
+namespace {
+
+PreparedExchange prepare(const ClientOptions &options, HttpRequest &request)
+{
+    PreparedExchange exchange;
+    exchange.request.method = request.method;
+    exchange.request.url = RequestBuilder::buildUrl(RequestBuilder::resolveBase(options.baseUrl, request.baseUrl),
+                                                    request.path, request.pathValues, request.query);
+    exchange.request.headers = options.defaultHeaders;
+    for (const auto &[name, value] : request.headers.entries()) {
+        exchange.request.headers.set(name, value);
+    }
+    std::visit(
+        [&](const auto &content) {
+            using Content = std::decay_t<decltype(content)>;
+            if constexpr (std::is_same_v<Content, HttpBody::Json>) {
+                exchange.hasBody = true;
+                exchange.body = content.bytes;
+                exchange.request.headers.set("content-type", "application/json");
+            } else if constexpr (std::is_same_v<Content, HttpBody::Form>) {
+                exchange.hasBody = true;
+                exchange.body = RequestBuilder::encodeParams(content.fields);
+                exchange.request.headers.set("content-type", "application/x-www-form-urlencoded");
+            } else if constexpr (std::is_same_v<Content, HttpBody::Multipart>) {
+                exchange.hasBody = true;
+                // Qt writes the multipart type with its boundary only when the request has none.
+                exchange.request.headers.remove("content-type");
+                exchange.multipart = RequestBuilder::multipart(content.parts, nullptr);
+                exchange.unbuildable = !exchange.multipart;
+            }
+        },
+        request.body.content());
+    exchange.limits = request.limits.value_or(options.limits);
+    exchange.cancelToken = request.cancelToken;
+    exchange.interceptors = options.interceptors;
+    return exchange;
+}
+
+} // namespace
+
+HttpClient::HttpClient(ClientOptions options) : _options(std::move(options)), _manager(createNetworkManager()) {}
+
+HttpClient::~HttpClient() = default;
+
+QCoro::Task<RawReply> HttpClient::exchange(HttpRequest request)
+{
+    return Exchange::run(*_manager, prepare(_options, request));
+}
+
+QCoro::Task<void> HttpClient::send(HttpRequest request)
+{
+    const RawReply reply = co_await exchange(std::move(request));
+    auto malformed = std::make_shared<bool>(false);
+    std::function<void()> work = [malformed, body = reply.body, json = reply.isJson()] {
+        *malformed = isMalformedJson(body, json);
+    };
+    co_await decode(reply.body.size(), std::move(work));
+    if (*malformed) {
+        failMalformed(reply);
+    }
+}
+
+QCoro::Task<void> HttpClient::decode(qsizetype size, std::function<void()> work)
+{
+    if (size <= kWorkerDecodeThreshold) {
+        work();
+        co_return;
+    }
+    co_await QtConcurrent::run(std::move(work));
+}
+
+void HttpClient::failMalformed(const RawReply &reply) const
+{
+    Exchange::fail(_options.interceptors,
+                   TransportError(TransportErrorKind::other,
+                                  TransportReply{reply.statusCode, QString::fromUtf8(reply.body), reply.headers},
+                                  reply.request));
+}
+
+} // namespace hv

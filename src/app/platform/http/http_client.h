@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "platform/http/client_options.h"
+#include "platform/http/exchange.h"
+#include "platform/http/http_request.h"
+#include "platform/http/reply_decoder.h"
+
+class QNetworkAccessManager;
+
+namespace hv {
+
+// One REST client: a base, default headers, phase limits and interceptors over its own manager. Every
+// failure of an exchange is a TransportError; a 2xx body that does not read into the reply record throws
+// the record kernel's decode error instead.
+class HttpClient final
+{
+public:
+    explicit HttpClient(ClientOptions options);
+    ~HttpClient();
+    Q_DISABLE_COPY_MOVE(HttpClient)
+
+    [[nodiscard]] const ClientOptions &options() const { return _options; }
+
+    // An operation with a reply record. T is a value record or a std::shared_ptr of a record.
+    template <typename T>
+    QCoro::Task<T> fetch(HttpRequest request)
+    {
+        const RawReply reply = co_await exchange(std::move(request));
+        auto outcome = std::make_shared<DecodeOutcome<T>>();
+        // Named: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+        std::function<void()> work = [outcome, body = reply.body, json = reply.isJson()] {
+            *outcome = decodeReplyBody<T>(body, json);
+        };
+        co_await decode(reply.body.size(), std::move(work));
+        if (outcome->malformed) {
+            failMalformed(reply);
+        }
+        if (outcome->error) {
+            std::rethrow_exception(outcome->error);
+        }
+        co_return std::move(*outcome->value);
+    }
+
+    // An operation without a reply value: the body is ignored unless it is malformed JSON.
+    QCoro::Task<void> send(HttpRequest request);
+
+    // The exchange itself, for callers that read the reply on their own.
+    QCoro::Task<RawReply> exchange(HttpRequest request);
+
+private:
+    // Runs the decoding inline, or on a worker when the body is large.
+    static QCoro::Task<void> decode(qsizetype size, std::function<void()> work);
+    [[noreturn]] void failMalformed(const RawReply &reply) const;
+
+    ClientOptions _options;
+    std::unique_ptr<QNetworkAccessManager> _manager;
+};
+
+} // namespace hv

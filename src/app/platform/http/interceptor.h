@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+
+#include "platform/http/http_headers.h"
+
+namespace hv {
+
+class TransportError;
+
+// What an interceptor may change before a request goes out.
+struct OutgoingRequest {
+    QByteArray method{};
+    QUrl url{};
+    HttpHeaders headers{};
+};
+
+// Hooks around every exchange of a client, run in the order they were installed. The default hooks pass
+// everything through. An error is always passed on unchanged after onError has seen it.
+class Interceptor
+{
+public:
+    virtual ~Interceptor() = default;
+
+    virtual void onRequest(OutgoingRequest &request) { Q_UNUSED(request) }
+    virtual void onError(const TransportError &error) { Q_UNUSED(error) }
+
+protected:
+    Interceptor() = default;
+    Q_DISABLE_COPY_MOVE(Interceptor)
+};
+
+} // namespace hv

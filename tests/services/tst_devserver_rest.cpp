@@ -1,0 +1,221 @@
+// The repositories against the development server in this process: each REST operation once, the server's
+// refusals read back through ApiError, change lists that follow creates and deletes, the offline login over
+// the demo users, and a flight memo dated local midnight (run under two time zones).
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "dev_server.h"
+#include "model/api/api_error.h"
+#include "model/api/app_dio.h"
+#include "model/local_db/emergency_users_service_provider.h"
+#include "model/local_db/isar_provider.h"
+#include "model/repository/account_attribute_repository.h"
+#include "model/repository/account_link_repository.h"
+#include "model/repository/account_repository.h"
+#include "model/repository/address_repositories.h"
+#include "model/repository/caution_repository.h"
+#include "model/repository/fire_headquarters_repository.h"
+#include "model/repository/flight_memo_repository.h"
+#include "model/repository/location_group_repository.h"
+#include "model/repository/location_repository.h"
+#include "model/repository/rendezvous_point_repository.h"
+#include "platform/http/server_origins.h"
+#include "state/app_directory_provider.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+
+using namespace hv;
+using namespace hv::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds kLimit = 60s;
+
+template <class T>
+T run(QCoro::Task<T> task)
+{
+    return awaitTask(std::move(task), kLimit);
+}
+
+template <class T>
+const TransportError &refusalOf(const Result<T> &result)
+{
+    if (result.isSuccess()) {
+        qFatal("the server accepted what it should refuse");
+    }
+    return *result.exception();
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestDevserverRest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<dev::DevServer> _server;
+    std::unique_ptr<ProviderContainer> _container;
+    QTemporaryDir _folder;
+    FakeClock _clock;
+
+    template <class P>
+    auto repo(const P &provider)
+    {
+        return _container->read(provider);
+    }
+
+private slots:
+    void init()
+    {
+        _server = std::make_unique<dev::DevServer>();
+        QVERIFY(_server->start({.gatewayPort = 0, .authServerPort = 0, .rendezvousPointCount = 30}));
+        ServerOrigins::use(_server->gatewayOrigin().toString(), _server->authServerOrigin().toString());
+        const QString token = QString::fromLatin1(_server->issueToken());
+        SessionAccess session{[token] { return std::make_shared<const Auth>(Auth{.accessToken = token}); },
+                              []() -> QCoro::Task<void> { co_return; }};
+        _container = std::make_unique<ProviderContainer>(
+            _clock, std::vector{dioProvider.overrideWithValue(AppDio::create(std::move(session))),
+                                appDirectoryProvider.overrideWithValue(_folder.path())});
+    }
+    void cleanup()
+    {
+        _container.reset();
+        _server.reset();
+        ServerOrigins::use({}, {});
+    }
+
+    void readsEveryList()
+    {
+        QVERIFY(run(repo(accountRepositoryProvider)->fetchUsers(u"demo"_s)).value().size() >= 4);
+        QCOMPARE(run(repo(accountLinkRepositoryProvider)->fetchAccountLink(u"demo-cs"_s)).value()->accountAttributeId,
+                 1);
+        QCOMPARE(run(repo(accountLinkRepositoryProvider)->fetchAccountLink(u"demo-admin"_s)).value(), std::nullopt);
+        QCOMPARE(run(repo(accountAttributeRepositoryProvider)->fetchAccountAttributes()).value().size(), 3);
+        const auto attribute = run(repo(accountAttributeRepositoryProvider)->fetchAccountAttribute(1)).value();
+        QCOMPARE(attribute->location->locationId, 1);
+        QCOMPARE(run(repo(locationRepositoryProvider)->fetchLocations()).value().size(), 6);
+        const auto groups = run(repo(locationGroupRepositoryProvider)->fetchLocationGroups()).value();
+        QCOMPARE(groups.at(0)->embeddedLocation->size(), 2);
+        QCOMPARE(
+            run(repo(rendezvousPointRepositoryProvider)->fetchRendezvousPointsDiff()).value().rendezvousPoints.size(),
+            30);
+        QCOMPARE(run(repo(cautionRepositoryProvider)->fetchCautionsDiff()).value().cautions.size(), 3);
+        QCOMPARE(run(repo(flightMemoRepositoryProvider)->fetchFlightMemosDiff(std::nullopt)).value().flightMemos.size(),
+                 4);
+        QCOMPARE(run(repo(prefecturesRepositoryProvider)->fetchPrefecturesDiff()).value().prefectures.size(), 5);
+        QCOMPARE(run(repo(citiesRepositoryProvider)->fetchCitiesDiff()).value().cities.size(), 3);
+        const ApiTown1 town1s = run(repo(town1sRepositoryProvider)->fetchTown1s(1)).value();
+        QCOMPARE(town1s.town1s.size(), 9);
+        QCOMPARE(town1s.nextPage, std::nullopt);
+        QCOMPARE(run(repo(town2sRepositoryProvider)->fetchTown2sDiff(std::nullopt)).value().town2s.size(), 18);
+        const ApiBlock1Diff blocks = run(repo(block1sRepositoryProvider)->fetchBlock1sDiff(1, std::nullopt)).value();
+        QCOMPARE(blocks.block1s.size(), 54);
+        QVERIFY(run(repo(addressSyncurlRepositoryProvider)->fetchSync()).has_value());
+        QVERIFY(!run(repo(fireHeadquartersRepositoryProvider)->fetchFireHeadquartersFromPrefecture(u"13"_s))
+                     .value()
+                     .fireHeadquartersList.isEmpty());
+        QVERIFY(!run(repo(fireHeadquartersRepositoryProvider)->fetchFireHeadquartersFromLocation(1))
+                     .value()
+                     .fireHeadquartersList.isEmpty());
+    }
+
+    void refusesWithTheDocumentedErrors()
+    {
+        const auto locationDelete = run(repo(locationRepositoryProvider)->deleteLocation(1));
+        QVERIFY(ApiError::isAccountAttributeReferenceExist(refusalOf(locationDelete)));
+        QCOMPARE(ApiError::getErrorAdditionalInfo(refusalOf(locationDelete)), u"多摩本部"_s);
+
+        const auto lastOfGroup = run(repo(locationRepositoryProvider)->deleteLocation(6));
+        QVERIFY(ApiError::isInsufficientNumberOfLocations(refusalOf(lastOfGroup)));
+        QCOMPARE(
+            ApiError::getErrorAdditionalInfoList(refusalOf(lastOfGroup), ApiErrorAdditionalInfoKey::locationGroups),
+            QStringList{u"山梨連携"_s});
+
+        const auto attributeDelete = run(repo(accountAttributeRepositoryProvider)->deleteAccountAttribute(1));
+        QVERIFY(ApiError::isAccountAttributeReferenceExist(refusalOf(attributeDelete)));
+        QCOMPARE(sorted(ApiError::getErrorAdditionalInfoList(refusalOf(attributeDelete),
+                                                             ApiErrorAdditionalInfoKey::userIds)),
+                 (QStringList{u"demo-cs"_s, u"demo-general"_s}));
+
+        const auto groupDelete = run(repo(locationGroupRepositoryProvider)->deleteLocationGroup(1));
+        QVERIFY(ApiError::isLocationGroupReferenceExists(refusalOf(groupDelete)));
+        QCOMPARE(ApiError::getErrorAdditionalInfoList(refusalOf(groupDelete),
+                                                      ApiErrorAdditionalInfoKey::accoutAttributeNames),
+                 QStringList{u"多摩本部"_s});
+
+        const AddAccountEntity user{
+            .companyId = u"demo"_s, .userId = u"demo-cs"_s, .password = u"x+&y12345"_s, .role = u"heli_cs"_s};
+        QVERIFY(ApiError::isUserAlreadyExists(refusalOf(run(repo(accountRepositoryProvider)->addUser(user)))));
+
+        const AddLocationGroupEntity group{.locationGroupName = u"多摩地区"_s,
+                                           .isRendezvousPointDisplayGroup = true,
+                                           .isCsManagementGroup = false,
+                                           .locationIds = {1}};
+        QVERIFY(ApiError::isLocationGroupAlreadyExists(
+            refusalOf(run(repo(locationGroupRepositoryProvider)->addLocationGroup(group)))));
+
+        const AddModifyRendezvousPointEntity point{.rendezvousPointName = u"重複"_s, .gpsNumber = u"GPS000001"_s};
+        QVERIFY(ApiError::isDuplicatedGpsError(
+            refusalOf(run(repo(rendezvousPointRepositoryProvider)->addRendezvousPoint(point)))));
+    }
+
+    void changeListsFollowCreatesAndDeletes()
+    {
+        const ApiCautions first = run(repo(cautionRepositoryProvider)->fetchCautionsDiff()).value();
+        QVERIFY(first.latestUpdatedAt->endsWith(u"+09:00"_s));
+        const AddModifyCautionEntity caution{.cautionName = u"新しい注意"_s, .remarks = u"r"_s};
+        const auto created = run(repo(cautionRepositoryProvider)->addCaution(caution)).value();
+        const ApiCautions afterCreate =
+            run(repo(cautionRepositoryProvider)->fetchCautionsDiff(first.latestUpdatedAt)).value();
+        QCOMPARE(afterCreate.cautions.size(), 1);
+        QCOMPARE(afterCreate.cautions.at(0)->cautionId, created->cautionId);
+        QVERIFY(run(repo(cautionRepositoryProvider)->deleteCaution(*created->cautionId)).isSuccess());
+        const ApiCautions afterDelete =
+            run(repo(cautionRepositoryProvider)->fetchCautionsDiff(afterCreate.latestUpdatedAt)).value();
+        QCOMPARE(afterDelete.cautions.size(), 0);
+        QCOMPARE(afterDelete.deletedIds->list(), QList<qint64>{*created->cautionId});
+        QVERIFY(*afterDelete.latestUpdatedAt > *afterCreate.latestUpdatedAt);
+    }
+
+    void offlineLoginWithADocumentedPassword()
+    {
+        const auto keep = _container->listen(emergencyUsersServiceProvider, [](const auto &, const auto &) {});
+        const auto service = _container->read(emergencyUsersServiceProvider);
+        QVERIFY(run(service->sync()));
+        const auto found = run(service->getUser(u"demo"_s, u"em-user2"_s, u"緊急+&pass02"_s));
+        QVERIFY(found);
+        QCOMPARE(found->userId, u"em-user2"_s);
+        QVERIFY(!run(service->getUser(u"demo"_s, u"em-user1"_s, u"em-pass-1"_s)));
+    }
+
+    // The server keeps the calendar date the client wrote, whatever the zone.
+    void memoAtLocalMidnightKeepsItsDate()
+    {
+        const QDate day(2025, 5, 1);
+        const ApiFlightMemo memo{.flightMemoId = std::nullopt,
+                                 .location = {.locationId = 1, .locationName = u"八王子市消防署"_s},
+                                 .takeoffDate = day.startOfDay(Qt::LocalTime),
+                                 .remarks = u"r"_s,
+                                 .destinations = {}};
+        const FlightMemo saved = run(repo(flightMemoRepositoryProvider)->addFlightMemo(memo)).value();
+        QCOMPARE(saved.takeoffDate, day.startOfDay(Qt::LocalTime));
+        const ApiFlightMemosDiff diff =
+            run(repo(flightMemoRepositoryProvider)->fetchFlightMemosDiff(std::nullopt)).value();
+        const auto stored =
+            std::find_if(diff.flightMemos.begin(), diff.flightMemos.end(),
+                         [&saved](const FlightMemo &m) { return m.flightMemoId == saved.flightMemoId; });
+        QVERIFY(stored != diff.flightMemos.end());
+        QCOMPARE(stored->takeoffDate.date(), day);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevserverRest)
+#include "tst_devserver_rest.moc"
