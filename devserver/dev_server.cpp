@@ -221,6 +221,9 @@ ReplyScript DevServer::gatewayRoute(const HttpRequestRecord &request)
         QStringLiteral(R"(^/heli/api/v1/files/([A-Za-z0-9_-]{1,64})\.([A-Za-z]{3,4})\z)"));
     if (request.method == "GET" && request.path.startsWith("/heli/api/v1/files/")) {
         const auto match = filePath.match(QString::fromUtf8(request.path));
+        if (match.hasMatch() && match.captured(1) == u"block1s_archive" && match.captured(2) == u"zip") {
+            return ReplyScript::text(200, _rest->blockArchive(), "application/zip");
+        }
         const auto file = match.hasMatch() ? generateAttachment(match.captured(1), match.captured(2)) : std::nullopt;
         if (!file) {
             return ReplyScript::json(404, errorsBody(QStringLiteral("NotFound")));

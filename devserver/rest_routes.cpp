@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include "block_archive.h"
+
 using namespace Qt::StringLiterals;
 
 namespace hv::dev {
@@ -168,6 +170,14 @@ RestRoutes::RestRoutes(int rendezvousPointCount, quint32 seed, QString fileOrigi
 {}
 
 RestRoutes::~RestRoutes() = default;
+
+const QByteArray &RestRoutes::blockArchive()
+{
+    if (_blockArchive.isEmpty()) {
+        _blockArchive = buildBlockArchive(data().block1s.all(), QDateTime::currentDateTime());
+    }
+    return _blockArchive;
+}
 
 DemoData &RestRoutes::data()
 {

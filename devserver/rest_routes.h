@@ -24,6 +24,8 @@ public:
     std::optional<ReplyScript> route(const HttpRequestRecord &request);
 
     DemoData &data();
+    // The address-block archive behind the sync URL, made on first use from the demo blocks.
+    const QByteArray &blockArchive();
 
 private:
     std::optional<ReplyScript> accounts(const HttpRequestRecord &request, const QByteArray &path);
@@ -39,6 +41,7 @@ private:
     int _rendezvousPointCount;
     quint32 _seed;
     QString _fileOrigin;
+    QByteArray _blockArchive;
     std::unique_ptr<DemoData> _data; // made on first use: large point counts take a while
 };
 

@@ -1,8 +1,15 @@
 // The repositories against the development server in this process: each REST operation once, the server's
 // refusals read back through ApiError, change lists that follow creates and deletes, the offline login over
 // the demo users, and a flight memo dated local midnight (run under two time zones).
+#include <QBuffer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 
 #include "dev_server.h"
 #include "model/api/api_error.h"
@@ -46,6 +53,15 @@ const TransportError &refusalOf(const Result<T> &result)
         qFatal("the server accepted what it should refuse");
     }
     return *result.exception();
+}
+
+QCoro::Task<QByteArray> download(QUrl url, QByteArray token)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setRawHeader("authorization", "Bearer " + token);
+    const std::unique_ptr<QNetworkReply> reply(co_await manager.get(request));
+    co_return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
 }
 
 QStringList sorted(QStringList list)
@@ -125,6 +141,35 @@ private slots:
         QVERIFY(!run(repo(fireHeadquartersRepositoryProvider)->fetchFireHeadquartersFromLocation(1))
                      .value()
                      .fireHeadquartersList.isEmpty());
+    }
+
+    // The first fill reads every block from the archive behind the sync URL: one CSV per entry, a header
+    // line, then the blocks the block change list also serves.
+    void blockArchiveHoldsEveryBlock()
+    {
+        const auto sync = run(repo(addressSyncurlRepositoryProvider)->fetchSync());
+        QVERIFY(sync && sync->urlList.size() == 1);
+        QByteArray archive = run(download(QUrl(sync->urlList.at(0)), _server->issueToken()));
+        QBuffer buffer(&archive);
+        QuaZip zip(&buffer);
+        QVERIFY(zip.open(QuaZip::mdUnzip));
+        QStringList rows;
+        for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+            QVERIFY2(QRegularExpression(u"^block1s_\\d{8}_\\d{6}_\\d+\\.csv\\z"_s)
+                         .match(zip.getCurrentFileName())
+                         .hasMatch(),
+                     qPrintable(zip.getCurrentFileName()));
+            QuaZipFile entry(&zip);
+            QVERIFY(entry.open(QIODevice::ReadOnly));
+            QStringList lines = QString::fromUtf8(entry.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.takeFirst(), u"block1Code,block1Name,longitude,latitude,town2Code"_s);
+            rows += lines;
+        }
+        QCOMPARE(rows.size(), 54);
+        const QStringList first = rows.at(0).split(u',');
+        QCOMPARE(first.size(), 5);
+        QVERIFY(first.at(4).size() == 11 && first.at(0).startsWith(first.at(4)));
+        QVERIFY(first.at(2).toDouble() > 120 && first.at(3).toDouble() < 50);
     }
 
     void refusesWithTheDocumentedErrors()
