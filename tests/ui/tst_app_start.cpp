@@ -13,8 +13,13 @@
 #include "common/util/app_info.h"
 #include "common/util/build_settings.h"
 #include "common/util/log.h"
+#include "common/util/shared_preference.h"
+#include "common/util/token_storage.h"
 #include "state/detach.h"
 #include "support/await_task.h"
+#include "support/fake_connectivity_source.h"
+#include "support/memory_secure_store.h"
+#include "support/temporary_directories.h"
 #include "ui/app_start.h"
 #include "ui/login/login_page.h"
 #include "ui/root_page.h"
@@ -69,11 +74,16 @@ private slots:
     {
         QWidget window; // stands in for the runner's window: the root view fills it
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
-        awaitTask(hv::startApp([&window](QWidget *root) {
-            auto *layout = new QVBoxLayout(&window);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(root);
-        }));
+        const auto directories = std::make_shared<hv::test::TemporaryDirectories>();
+        hv::StartUpPlatform platform{std::make_shared<hv::test::MemorySecureStore>(), directories,
+                                     [] { return std::make_unique<hv::test::FakeConnectivitySource>(); }};
+        awaitTask(hv::startApp(
+            [&window](QWidget *root) {
+                auto *layout = new QVBoxLayout(&window);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(root);
+            },
+            std::move(platform)));
 
         QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
         QVERIFY(hv::isDebugPrintDiscarding());
@@ -82,6 +92,9 @@ private slots:
         QVERIFY(window.findChild<hv::LoginPage *>());
         QTRY_VERIFY(window.isVisible());
         QCOMPARE(window.minimumSize(), QSize(1450, 768)); // no frame off screen
+        delete window.findChild<hv::RootPage *>();
+        hv::SharedPreference::reset();
+        hv::TokenStorage::reset();
     }
 
     // Last: the ended event loop leaves the thread's loops asked to quit.

@@ -12,7 +12,16 @@
 #include "common/util/app_info.h"
 #include "common/util/build_settings.h"
 #include "common/util/log.h"
+#include "common/util/shared_preference.h"
+#include "common/util/token_storage.h"
+#include "platform/directories.h"
+#include "platform/http/download_roots.h"
+#include "platform/keychain_secure_store.h"
+#include "platform/qt_connectivity_source.h"
 #include "ui/common/app_look_and_feel.h"
+#include "ui/common/caution/caution_dictionaries.h"
+#include "ui/common/rendezvous_point/rendezvous_point_dictionaries.h"
+#include "ui/map/map_image_dictionary.h"
 #include "ui/root_page.h"
 
 namespace hv {
@@ -75,9 +84,15 @@ void prepareWindow(QWidget *window)
     window->activateWindow();
 }
 
-QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView)
+StartUpPlatform StartUpPlatform::standard()
 {
-    return runGuardedStartUp([setRootView = std::move(setRootView)]() -> QCoro::Task<> {
+    return {std::make_shared<KeychainSecureStore>(), std::make_shared<StandardDirectories>(),
+            [] { return std::make_unique<QtConnectivitySource>(); }};
+}
+
+QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView, StartUpPlatform platform)
+{
+    return runGuardedStartUp([setRootView = std::move(setRootView), platform = std::move(platform)]() -> QCoro::Task<> {
         // Every connection goes straight to the server, whatever the system or the environment names as proxy.
         QNetworkProxyFactory::setUseSystemConfiguration(false);
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
@@ -86,7 +101,18 @@ QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView)
         setDebugPrintSink({});
         setAppVersion(BuildSettings::appVersion(), BuildSettings::appBuildNumber());
 
-        auto *root = new RootPage;
+        // The token store goes in first: opening the preferences reads the token.
+        const Directories &directories = *platform.directories;
+        TokenStorage::install(platform.secureStore);
+        co_await SharedPreference::init(directories.applicationSupport());
+        DownloadRoots::install(DownloadRoots::standard(directories));
+        co_await MapImageDictionary::init(directories);
+        co_await RendezvousPointImageDictionary::init(directories);
+        co_await CautionImageDictionary::init(directories);
+        co_await RendezvousPointFileDictionary::init(directories);
+        co_await CautionFileDictionary::init(directories);
+
+        auto *root = new RootPage(platform.directories, platform.connectivity());
         setRootView(root);
         // The window is sized and focused once the root view sits in it.
         QTimer::singleShot(0, root, [root] { prepareWindow(root->window()); });

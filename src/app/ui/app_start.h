@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -8,10 +9,25 @@ class QWidget;
 
 namespace hv {
 
+class ConnectivitySource;
+class Directories;
+class SecureStore;
+
+// The platform services start-up hands to the program; tests pass fakes.
+struct StartUpPlatform {
+    std::shared_ptr<SecureStore> secureStore;
+    std::shared_ptr<const Directories> directories;
+    std::function<std::unique_ptr<ConnectivitySource>()> connectivity;
+
+    // The keychain, the platform's folders and its network information.
+    [[nodiscard]] static StartUpPlatform standard();
+};
+
 // The program's start-up: the direct network connection, the look and language, the silenced debug output,
-// the version texts, the root view (handed to `setRootView`, which puts it into the window) and then the
-// window's size and focus.
-QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView);
+// the version texts, the preferences with the cached token, the download folders and the file stores, the
+// root view (handed to `setRootView`, which puts it into the window) and then the window's size and focus.
+QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView,
+                       StartUpPlatform platform = StartUpPlatform::standard());
 
 // Runs the start-up `body`. A failing step ends it there: the error's text goes to stderr and into a
 // critical box titled "KIVO Nure", and closing the box ends the program with exit code 1.

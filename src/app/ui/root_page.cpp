@@ -2,28 +2,40 @@
 
 #include <QVBoxLayout>
 
+#include "platform/connectivity_source.h"
 #include "platform/system_clock.h"
+#include "state/app_directory_provider.h"
 #include "state/provider.h"
 #include "ui/common/navigator.h"
-#include "ui/login/login_page.h"
+#include "ui/home/kivo_nure_home.h"
+#include "ui/kivo_nure_app_state.h"
 
 namespace hv {
 
-RootPage::RootPage(QWidget *parent)
+RootPage::RootPage(std::shared_ptr<const Directories> directories, std::unique_ptr<ConnectivitySource> connectivity,
+                   QWidget *parent)
     : QWidget(parent), _clock(std::make_unique<SystemClock>()),
-      _container(std::make_unique<ProviderContainer>(*_clock)), _navigator(new Navigator)
+      _container(std::make_unique<ProviderContainer>(
+          *_clock, std::vector{directoriesProvider.overrideWithValue(std::move(directories))})),
+      _state(std::make_unique<KivoNureAppState>(*_container, std::move(connectivity))), _navigator(new Navigator)
 {
     setObjectName(QStringLiteral("rootPage"));
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_navigator);
-    _navigator->open(new LoginPage(*_container), RouteOptions::page());
+    _navigator->open(new KivoNureHome(*_container), RouteOptions::page());
 }
 
 RootPage::~RootPage()
 {
     delete _navigator;
+}
+
+void RootPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _state->watchWindow(window());
 }
 
 } // namespace hv

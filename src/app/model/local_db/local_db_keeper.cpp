@@ -9,14 +9,19 @@ namespace hv {
 
 void LocalDbKeeper::start(const Ref &ref)
 {
+    start(ref.container());
+}
+
+void LocalDbKeeper::start(ProviderContainer &container)
+{
     if (_disposed) {
         return;
     }
     // The listener hears of an open that completes later, also one that succeeds on a retry.
     _subscription =
-        ref.container().listen(isarProvider, [this](const AsyncValue<std::shared_ptr<LocalDb>> &,
-                                                    const AsyncValue<std::shared_ptr<LocalDb>> &next) { keep(next); });
-    keep(ref.read(isarProvider));
+        container.listen(isarProvider, [this](const AsyncValue<std::shared_ptr<LocalDb>> &,
+                                              const AsyncValue<std::shared_ptr<LocalDb>> &next) { keep(next); });
+    keep(container.read(isarProvider));
 }
 
 void LocalDbKeeper::dispose()

@@ -19,6 +19,7 @@ public:
     ~LocalDbKeeper() = default;
 
     void start(const Ref &ref);
+    void start(ProviderContainer &container);
     void dispose();
 
     // The kept instance, or null while the open has not completed (or after dispose).

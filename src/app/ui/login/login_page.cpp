@@ -21,6 +21,7 @@
 #include "model/api/transport_error.h"
 #include "state/connectivity_state.h"
 #include "state/detach.h"
+#include "state/session_state_notifier.h"
 #include "state/url_opener_provider.h"
 #include "ui/common/app_style.h"
 #include "ui/common/error_dialog.h"
@@ -93,6 +94,13 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent) : QWidget(pa
 
     _loginState = _container.listen(
         loginNotifierProvider, [this](const AsyncValue<Auth> &, const AsyncValue<Auth> &next) { onLoginState(next); });
+    // A session ended under this page (a cancelled first-time setup) leaves no busy overlay behind.
+    _session = _container.listen(sessionStateProvider,
+                                 [this](const std::shared_ptr<const Auth> &, const std::shared_ptr<const Auth> &next) {
+                                     if (!next) {
+                                         closeOverlay();
+                                     }
+                                 });
     prefill();
 }
 

@@ -44,6 +44,7 @@ private:
     ProviderContainer &_container;
     LoginForm *_form = nullptr;
     ProviderSubscription _loginState;
+    ProviderSubscription _session;
     RouteHandle _overlay;
 };
 

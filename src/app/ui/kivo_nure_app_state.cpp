@@ -1,0 +1,71 @@
+#include "ui/kivo_nure_app_state.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QWidget>
+
+#include "common/util/screen_event_logger.h"
+#include "platform/connectivity_source.h"
+#include "state/connectivity_state.h"
+#include "state/detach.h"
+#include "state/periodic_timer_state_notifier.h"
+
+namespace hv {
+
+KivoNureAppState::KivoNureAppState(ProviderContainer &container, std::unique_ptr<ConnectivitySource> connectivity,
+                                   QObject *parent)
+    : QObject(parent), _container(container), _connectivity(std::move(connectivity))
+{
+    // After the first frame: the root view is built and handed to the window by then.
+    QMetaObject::invokeMethod(this, &KivoNureAppState::onFirstFrame, Qt::QueuedConnection);
+    _binder = std::make_unique<ConnectivityBinder>(*_connectivity, _container);
+    _localDb.start(_container);
+    (void)sendEventAppOpen();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &KivoNureAppState::dispose);
+}
+
+KivoNureAppState::~KivoNureAppState()
+{
+    dispose();
+}
+
+void KivoNureAppState::watchWindow(QWidget *window)
+{
+    if (_window) {
+        _window->removeEventFilter(this);
+    }
+    _window = window;
+    window->installEventFilter(this);
+}
+
+bool KivoNureAppState::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _window && event->type() == QEvent::Close) {
+        dispose();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KivoNureAppState::onFirstFrame()
+{
+    if (_disposed) {
+        return;
+    }
+    _timerRead = true;
+    detach(_container.notifier(periodicTimerStateProvider).execute());
+}
+
+void KivoNureAppState::dispose()
+{
+    if (std::exchange(_disposed, true)) {
+        return;
+    }
+    _binder.reset();
+    if (_timerRead) {
+        detach(_container.notifier(periodicTimerStateProvider).cancel());
+    }
+    _localDb.dispose();
+}
+
+} // namespace hv

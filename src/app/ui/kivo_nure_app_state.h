@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+#include "model/local_db/local_db_keeper.h"
+
+class QWidget;
+
+namespace hv {
+
+class ConnectivityBinder;
+class ConnectivitySource;
+class ProviderContainer;
+
+// The root view's state for the whole run: feeds connectivity changes into the program, keeps the local
+// database open and starts the periodic refresh after the first frame. Closing the window (or the end of
+// the application) stops all three; the database stays on disk.
+class KivoNureAppState final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(KivoNureAppState)
+
+public:
+    KivoNureAppState(ProviderContainer &container, std::unique_ptr<ConnectivitySource> connectivity,
+                     QObject *parent = nullptr);
+    ~KivoNureAppState() override;
+
+    // The state ends when this window closes.
+    void watchWindow(QWidget *window);
+    void dispose();
+
+    const LocalDbKeeper &localDb() const { return _localDb; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onFirstFrame();
+
+    ProviderContainer &_container;
+    std::unique_ptr<ConnectivitySource> _connectivity;
+    std::unique_ptr<ConnectivityBinder> _binder;
+    LocalDbKeeper _localDb;
+    QPointer<QObject> _window;
+    bool _timerRead = false;
+    bool _disposed = false;
+};
+
+} // namespace hv

@@ -1,0 +1,42 @@
+#include "ui/map/map_page.h"
+
+#include <QMetaObject>
+#include <QPainter>
+
+#include "common/constant/preference_key.h"
+#include "common/util/shared_preference.h"
+#include "state/detach.h"
+#include "state/session_state_notifier.h"
+#include "ui/common/app_style.h"
+
+namespace hv {
+
+MapPage::MapPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), _container(container)
+{
+    setObjectName(QStringLiteral("mapPage"));
+}
+
+MapPage::~MapPage() = default;
+
+void MapPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(_checked, true)) {
+        // After the first frame, from the event loop.
+        QMetaObject::invokeMethod(this, &MapPage::checkLocalDb, Qt::QueuedConnection);
+    }
+}
+
+void MapPage::checkLocalDb()
+{
+    if (!SharedPreference::getBool(PreferenceKey::kDidSetupLocalDb)) {
+        detach(_container.notifier(sessionStateProvider).logout());
+    }
+}
+
+void MapPage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), AppStyle::kWhite);
+}
+
+} // namespace hv
