@@ -26,6 +26,13 @@ protected:
             return false;
         }
         _done = true;
+        // A start-up that failed shows its error in a message box instead of the first screen: no figure.
+        if (window->inherits("QMessageBox")) {
+            std::fprintf(stderr, "first-frame: a message box came first: %s\n",
+                         qUtf8Printable(window->property("text").toString()));
+            QCoreApplication::exit(1);
+            return false;
+        }
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         std::printf("first-frame: %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);

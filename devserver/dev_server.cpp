@@ -128,11 +128,18 @@ ReplyScript DevServer::handle(const HttpRequestRecord &request, bool gateway)
         return route(request, gateway);
     }
     const auto fault = _faults.take(request);
+    ReplyScript answer;
     if (fault && fault->action == FaultRule::Action::status) {
-        return FaultRules::apply(*fault, {});
+        answer = FaultRules::apply(*fault, {});
+    } else {
+        answer = route(request, gateway);
+        if (fault) {
+            answer = FaultRules::apply(*fault, answer);
+        }
     }
-    const ReplyScript answer = route(request, gateway);
-    return fault ? FaultRules::apply(*fault, answer) : answer;
+    _requests.append({gateway ? QByteArrayLiteral("gateway") : QByteArrayLiteral("auth"), request.method, request.path,
+                      answer.status});
+    return answer;
 }
 
 ReplyScript DevServer::route(const HttpRequestRecord &request, bool gateway)
@@ -142,6 +149,9 @@ ReplyScript DevServer::route(const HttpRequestRecord &request, bool gateway)
     }
     if (request.path == "/_dev/faults") {
         return faultsRoute(request);
+    }
+    if (request.path == "/_dev/requests") {
+        return requestsRoute(request);
     }
     if (!gateway) {
         if (request.path == "/connect/token/short" && request.method == "POST") {
@@ -173,6 +183,21 @@ ReplyScript DevServer::faultsRoute(const HttpRequestRecord &request)
     }
     _faults.add(*rule);
     return ReplyScript::json(200, R"({"success":true})");
+}
+
+ReplyScript DevServer::requestsRoute(const HttpRequestRecord &request) const
+{
+    if (request.method != "GET") {
+        return ReplyScript::json(405, errorsBody(QStringLiteral("MethodNotAllowed")));
+    }
+    QJsonArray list;
+    for (const LoggedRequest &logged : _requests) {
+        list.append(QJsonObject{{QStringLiteral("server"), QString::fromLatin1(logged.server)},
+                                {QStringLiteral("method"), QString::fromLatin1(logged.method)},
+                                {QStringLiteral("path"), QString::fromUtf8(logged.path)},
+                                {QStringLiteral("status"), logged.status}});
+    }
+    return ReplyScript::json(200, QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
 ReplyScript DevServer::token(const HttpRequestRecord &request)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -34,9 +35,18 @@ struct DemoAccount {
     QString role{};
 };
 
+// One request the server answered, as its log keeps it: no headers, queries or bodies, so no secret.
+struct LoggedRequest {
+    QByteArray server{}; // "gateway" or "auth"
+    QByteArray method{};
+    QByteArray path{};
+    int status = 0;
+};
+
 // Serves loopback only, with one listener per origin of the build settings: the gateway (REST, version
 // check, tiles) and the authorization server (token). Fault rules switch misbehaviours on per path, from
-// C++ or through POST and DELETE /_dev/faults.
+// C++ or through POST and DELETE /_dev/faults. Every other request is logged, in order of arrival, for
+// requests() and GET /_dev/requests.
 class DevServer final : public QObject
 {
     Q_OBJECT
@@ -56,6 +66,7 @@ public:
     [[nodiscard]] QString errorString() const;
 
     FaultRules &faults() { return _faults; }
+    [[nodiscard]] const QList<LoggedRequest> &requests() const { return _requests; }
     // A fresh token the gateway accepts, as the token endpoint would issue it.
     QByteArray issueToken();
 
@@ -71,12 +82,14 @@ private:
     ReplyScript token(const HttpRequestRecord &request);
     ReplyScript gatewayRoute(const HttpRequestRecord &request);
     ReplyScript faultsRoute(const HttpRequestRecord &request);
+    ReplyScript requestsRoute(const HttpRequestRecord &request) const;
 
     HttpServerCore *_gateway;
     HttpServerCore *_authServer;
     DevServerOptions _options;
     FaultRules _faults;
     QSet<QByteArray> _tokens;
+    QList<LoggedRequest> _requests;
     QString _error;
     std::unique_ptr<RestRoutes> _rest; // the REST endpoints over the demo data
 };

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Runs a command on a private session bus with an unlocked keyring of its own, so that the keychain test needs
-# no desktop session and never touches the user's keyrings.
+# no desktop session and never touches the user's keyrings. Home and the XDG folders are throw-away too.
 set -eu
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -m 700 "$scratch/data" "$scratch/runtime"
-export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -m 700 "$scratch/data" "$scratch/runtime" "$scratch/home" "$scratch/config" "$scratch/cache" "$scratch/state"
+export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" HOME="$scratch/home" \
+    XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state"
 dbus-run-session -- sh -c '
     printf x | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null &
     keyring=$!

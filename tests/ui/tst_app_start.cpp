@@ -1,8 +1,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QMessageBox>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -15,12 +17,20 @@
 #include "common/util/log.h"
 #include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"
+#include "model/api/api_clients.h"
+#include "model/local_db/local_db.h"
+#include "platform/http/http_client.h"
+#include "platform/http/server_origins.h"
+#include "platform/object_store/db_error.h"
 #include "state/detach.h"
+#include "state/periodic_timer_state_notifier.h"
 #include "support/await_task.h"
 #include "support/fake_connectivity_source.h"
 #include "support/memory_secure_store.h"
+#include "support/scripted_http_server.h"
 #include "support/temporary_directories.h"
 #include "ui/app_start.h"
+#include "ui/kivo_nure_app_state.h"
 #include "ui/login/login_page.h"
 #include "ui/root_page.h"
 
@@ -36,6 +46,28 @@ QMessageBox *openMessageBox()
         }
     }
     return nullptr;
+}
+
+// Runs the start-up with fakes; `window` stands in for the runner's window, which the root view fills.
+void startInto(QWidget &window)
+{
+    const auto directories = std::make_shared<hv::test::TemporaryDirectories>();
+    hv::StartUpPlatform platform{std::make_shared<hv::test::MemorySecureStore>(), directories,
+                                 [] { return std::make_unique<hv::test::FakeConnectivitySource>(); }};
+    awaitTask(hv::startApp(
+        [&window](QWidget *root) {
+            auto *layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(root);
+        },
+        std::move(platform)));
+}
+
+void endRun(QWidget &window)
+{
+    delete window.findChild<hv::RootPage *>();
+    hv::SharedPreference::reset();
+    hv::TokenStorage::reset();
 }
 
 } // namespace
@@ -72,18 +104,9 @@ private slots:
 
     void startUpShowsTheLoginScreenWithoutProxyOrDebugOutput()
     {
-        QWidget window; // stands in for the runner's window: the root view fills it
+        QWidget window;
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
-        const auto directories = std::make_shared<hv::test::TemporaryDirectories>();
-        hv::StartUpPlatform platform{std::make_shared<hv::test::MemorySecureStore>(), directories,
-                                     [] { return std::make_unique<hv::test::FakeConnectivitySource>(); }};
-        awaitTask(hv::startApp(
-            [&window](QWidget *root) {
-                auto *layout = new QVBoxLayout(&window);
-                layout->setContentsMargins(0, 0, 0, 0);
-                layout->addWidget(root);
-            },
-            std::move(platform)));
+        startInto(window);
 
         QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
         QVERIFY(hv::isDebugPrintDiscarding());
@@ -92,9 +115,54 @@ private slots:
         QVERIFY(window.findChild<hv::LoginPage *>());
         QTRY_VERIFY(window.isVisible());
         QCOMPARE(window.minimumSize(), QSize(1450, 768)); // no frame off screen
-        delete window.findChild<hv::RootPage *>();
-        hv::SharedPreference::reset();
-        hv::TokenStorage::reset();
+        endRun(window);
+    }
+
+    // The environment names a proxy at a closed port and the system configuration would use it; start-up
+    // turns it off, so loopback requests go straight to the server.
+    void proxyVariablesLeaveLoopbackRequestsDirect()
+    {
+        const QByteArray closedPort = "http://127.0.0.1:9";
+        for (const char *name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+            qputenv(name, closedPort);
+        }
+        qunsetenv("no_proxy");
+        qunsetenv("NO_PROXY");
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        QWidget window;
+        startInto(window);
+
+        hv::test::ScriptedHttpServer server;
+        QVERIFY(server.isListening());
+        server.setDefault(hv::dev::ReplyScript::json(200, R"({"ok":true})"));
+        hv::ServerOrigins::use(server.origin(), server.origin());
+        hv::HttpClient client(hv::ApiClients::tokenClientOptions());
+        const hv::RawReply reply = awaitTask(client.exchange({.path = QStringLiteral("/token/short")}));
+        QCOMPARE(reply.body, QByteArray(R"({"ok":true})"));
+        QCOMPARE(server.requests().size(), 1);
+        hv::ServerOrigins::use({}, {});
+        endRun(window);
+    }
+
+    void closingTheWindowCancelsTheTimerAndClosesTheDatabase()
+    {
+        QWidget window;
+        startInto(window);
+        auto *root = window.findChild<hv::RootPage *>();
+        QVERIFY(root);
+        QTRY_VERIFY(root->state().localDb().instance());
+        const std::shared_ptr<hv::LocalDb> db = root->state().localDb().instance();
+        QTRY_VERIFY(root->container().read(hv::periodicTimerStateProvider));
+        QTRY_VERIFY(window.isVisible());
+
+        window.close();
+        QTRY_VERIFY(!root->container().read(hv::periodicTimerStateProvider));
+        QVERIFY(!root->state().localDb().instance());
+        QVERIFY_THROWS_EXCEPTION(hv::DbError, awaitTask(db->read([](hv::ReadTxn &txn) {
+                                     return txn.collection(hv::LocalDb::prefectures()).count();
+                                 })));
+        QVERIFY(QFile::exists(db->path()));
+        endRun(window);
     }
 
     // Last: the ended event loop leaves the thread's loops asked to quit.

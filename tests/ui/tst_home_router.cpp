@@ -1,6 +1,7 @@
 #include <QTest>
 #include <memory>
 
+#include "common/constant/dialog_action_type.h"
 #include "common/constant/preference_key.h"
 #include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"
@@ -10,6 +11,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/temporary_preferences.h"
+#include "ui/common/local_db/should_setup_local_db_provider.h"
 #include "ui/home/home_seams.h"
 #include "ui/home/kivo_nure_home.h"
 
@@ -93,6 +95,16 @@ private:
 
     void signInBeforeStart(const Auth &auth) { awaitTask(hv::SharedPreference::login(auth)); }
 
+    void signIn(const Auth &auth) { awaitTask(_container->notifier(hv::sessionStateProvider).login(auth)); }
+    void signOut() { awaitTask(_container->notifier(hv::sessionStateProvider).logout()); }
+
+    // The top route's widget when it is not the home.
+    QWidget *dialogOnTop()
+    {
+        const auto &routes = _window->navigator().stack().routes();
+        return routes.size() > 1 ? _window->navigator().widgetOf(routes.constLast()) : nullptr;
+    }
+
 private slots:
     void init()
     {
@@ -172,6 +184,56 @@ private slots:
         awaitTask(_container->notifier(hv::sessionStateProvider).logout());
         QTRY_COMPARE(navigator.stack().routes().size(), 1);
         QCOMPARE(shownPage(), u"loginPage"_s);
+    }
+
+    void aCompletedSetupLeadsToTheMapPage()
+    {
+        start();
+        _container->set(hv::shouldSetupLocalDbProvider, true);
+        signIn(onlineSession());
+        QTRY_VERIFY(dialogOnTop());
+        QCOMPARE(dialogOnTop()->objectName(), u"setup"_s);
+        QCOMPARE(shownPage(), u"loginPage"_s);
+
+        _container->set(hv::shouldSetupLocalDbProvider, false);
+        _window->navigator().close(dialogOnTop(), hv::DialogActionType::complete);
+        QTRY_COMPARE(shownPage(), u"mapPage"_s);
+        QCOMPARE(_window->navigator().stack().routes().size(), 1);
+    }
+
+    // The setup's cancel asks for the setup again, closes its dialog and ends the session: the login screen it
+    // covered is visible again, without a new home.
+    void aCancelledSetupUncoversTheLoginPage()
+    {
+        start();
+        hv::Navigator &navigator = _window->navigator();
+        QWidget *home = navigator.widgetOf(navigator.stack().routes().constFirst());
+        _container->set(hv::shouldSetupLocalDbProvider, true);
+        signIn(onlineSession());
+        QTRY_VERIFY(dialogOnTop());
+
+        navigator.close(dialogOnTop(), hv::DialogActionType::cancel);
+        signOut();
+        QCoreApplication::processEvents();
+        QCOMPARE(navigator.stack().routes().size(), 1);
+        QCOMPARE(navigator.widgetOf(navigator.stack().routes().constFirst()), home);
+        QCOMPARE(shownPage(), u"loginPage"_s);
+        QVERIFY(qobject_cast<KivoNureHome *>(home)->page()->isVisible());
+    }
+
+    // The empty user lies between two sessions, so the same user signing in again is a new sign-in.
+    void theSameUserSigningInAgainReloadsTheDetails()
+    {
+        start();
+        signIn(onlineSession());
+        QTRY_COMPARE(shownPage(), u"mapPage"_s);
+        signOut();
+        QTRY_COMPARE(shownPage(), u"loginPage"_s);
+        _calls.clear();
+
+        signIn(onlineSession());
+        QTRY_COMPARE(shownPage(), u"mapPage"_s);
+        QVERIFY(_calls.contains(u"fetchUserDetail"_s));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
@@ -137,6 +138,15 @@ void LoginForm::clearInputFocus()
         if (edit->hasFocus()) {
             edit->clearFocus();
         }
+    }
+}
+
+void LoginForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Also in a window that is not active yet: it passes the focus on once it is.
+    if (!std::exchange(_shown, true)) {
+        _companyId->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -12,7 +12,8 @@ class GradientButton;
 
 // The three inputs of the login screen with their labels, the inline error text and the login button.
 // The button is enabled exactly while all three inputs hold text; Enter moves from the company ID to the
-// user ID to the password, and in the password asks for a login when the button is enabled.
+// user ID to the password, and in the password asks for a login when the button is enabled. The company ID
+// input takes the focus when the form is first shown, so typing starts there.
 class LoginForm final : public QWidget
 {
     Q_OBJECT
@@ -41,6 +42,9 @@ public:
 signals:
     void loginRequested();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void updateLoginButton();
     void setPasswordMasked(bool masked);
@@ -52,6 +56,7 @@ private:
     QLabel *_error;
     GradientButton *_login;
     bool _masked = true;
+    bool _shown = false;
 };
 
 } // namespace hv
