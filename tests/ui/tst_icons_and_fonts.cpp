@@ -1,10 +1,12 @@
 #include <QApplication>
+#include <QFile>
 #include <QFontInfo>
 #include <QIcon>
 #include <QImage>
 #include <QLocale>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "common/constant/hovanta_icons.h"
@@ -61,6 +63,19 @@ private slots:
         }
         // The heaviest weight in code draws the bold face.
         QVERIFY(QFontInfo(AppStyle::kButtonLabel.font()).bold());
+    }
+
+    // The packaged faces sit in a folder of the program's own; only font files in it are taken.
+    void bundledFontsAreRegisteredFromTheirFolder()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(QStringLiteral(":/hovanta/fonts/MaterialIcons-Regular.ttf"),
+                            folder.filePath(QStringLiteral("Bundled.ttf"))));
+        QFile notAFont(folder.filePath(QStringLiteral("README.txt")));
+        QVERIFY(notAFont.open(QIODevice::WriteOnly));
+        notAFont.close();
+        QCOMPARE(hv::registerFontsIn(folder.path()), 1);
+        QCOMPARE(hv::registerFontsIn(folder.filePath(QStringLiteral("missing"))), 0);
     }
 
     void localeAndQtTextsAreJapanese()

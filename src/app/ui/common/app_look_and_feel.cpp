@@ -1,7 +1,9 @@
 #include "ui/common/app_look_and_feel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
@@ -63,8 +65,25 @@ void installQtTranslation(QApplication &app, const QLocale &locale)
 
 } // namespace
 
+int registerFontsIn(const QString &folder)
+{
+    int registered = 0;
+    const QDir dir(folder);
+    const QStringList files = dir.entryList({QStringLiteral("*.otf"), QStringLiteral("*.ttf"), QStringLiteral("*.ttc")},
+                                            QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        if (QFontDatabase::addApplicationFont(dir.filePath(file)) >= 0) {
+            ++registered;
+        } else {
+            log.error(u"A bundled font could not be registered: " + file);
+        }
+    }
+    return registered;
+}
+
 void installAppLookAndFeel(QApplication &app)
 {
+    registerFontsIn(QCoreApplication::applicationDirPath() + u"/data/fonts");
     QFont::insertSubstitution(AppStyle::kFontFamily.toString(), kJapaneseFace);
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QLocale::setDefault(japanese);

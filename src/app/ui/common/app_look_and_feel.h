@@ -1,6 +1,7 @@
 #pragma once
 
 class QApplication;
+class QString;
 
 namespace hv {
 
@@ -8,5 +9,10 @@ namespace hv {
 // AppStyle::kFontFamily, the Japanese locale and Qt's own Japanese texts for its standard controls.
 // Start-up calls it once, before the first widget; calling it again changes nothing.
 void installAppLookAndFeel(QApplication &app);
+
+// Registers every font file (.otf, .ttf, .ttc) of the folder with the application and returns how many
+// were taken. The Windows package ships the two Noto Sans CJK JP faces in data/fonts beside the program,
+// where the system has none; installAppLookAndFeel registers that folder when it exists.
+int registerFontsIn(const QString &folder);
 
 } // namespace hv
