@@ -24,7 +24,7 @@ void DateOnlyCompareTest::sameDate_data()
     QTest::newRow("local next day") << QDateTime(day, QTime(23, 59)) << day.addDays(1).startOfDay() << false;
     QTest::newRow("UTC 30 April against local 1 May")
         << QDateTime(QDate(2024, 4, 30), QTime(23, 30), Qt::UTC) << day.startOfDay() << false;
-    QTest::newRow("each in its own spec")
+    QTest::newRow("each in its own zone")
         << QDateTime(day, QTime(10, 0), Qt::UTC) << QDateTime(day, QTime(12, 0)) << true;
     QTest::newRow("same month, other year") << day.startOfDay() << QDate(2023, 5, 1).startOfDay() << false;
 }

@@ -53,7 +53,7 @@ void rawExecute(const QString &path, const QByteArray &sql);
 std::shared_ptr<Toy> makeToy(QString name, std::optional<qint64> status = std::nullopt);
 
 // Every field of a toy in one line, so that a comparison shows what differs. Date-times show their
-// instant and their time spec.
+// instant and their kind of time (local or UTC).
 QString dump(const Toy &toy);
 
 } // namespace hv::test

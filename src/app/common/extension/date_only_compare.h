@@ -9,7 +9,7 @@ class DateOnlyCompare final
 public:
     DateOnlyCompare() = delete;
 
-    // True when both have the same calendar date, each taken in its own time spec (a UTC value by its
+    // True when both have the same calendar date, each taken in its own time zone (a UTC value by its
     // UTC date, a local one by its local date); the time of day is ignored.
     [[nodiscard]] static bool isSameDate(const QDateTime &a, const QDateTime &b);
 };

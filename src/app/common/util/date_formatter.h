@@ -9,7 +9,7 @@ namespace hv {
 
 // Turns date-times into the texts shown to users, written into CSV rows and file names, and sent in
 // request bodies. A pattern knows runs of y (the year, zero-padded to the run's length and never cut),
-// MM, dd, HH, mm and ss; every other character is copied. The value is formatted in its own time spec
+// MM, dd, HH, mm and ss; every other character is copied. The value is formatted in its own time zone
 // with ASCII digits, whatever the locale. (QDateTime::toString(pattern) would print "yy" as two digits
 // and read other letters as fields.)
 class DateFormatter final

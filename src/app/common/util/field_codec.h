@@ -82,7 +82,7 @@ struct FieldCodec<bool> {
 };
 
 // A local and a UTC value of one instant print and serialise differently, so equality also asks for
-// the same time spec (QDateTime's own == compares instants only).
+// the same kind of time (local, UTC or offset; QDateTime's own == compares instants only).
 template <>
 struct FieldCodec<QDateTime> {
     static QDateTime fromJson(const QJsonValue &value);
