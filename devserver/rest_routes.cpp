@@ -41,6 +41,38 @@ ReplyScript badRequest(const QString &what)
     return refusal(400, u"BadRequest"_s, {{u"message"_s, what}});
 }
 
+ReplyScript notFound()
+{
+    return refusal(404, u"NotFound"_s);
+}
+
+// A delete by id: empty on success, NotFound when no record has the id.
+ReplyScript removal(ChangeTracked &collection, const QJsonValue &id)
+{
+    return collection.remove(id) ? empty() : notFound();
+}
+
+// The id a create or change writes under: the next free one for POST, the body's for PATCH. None when a PATCH
+// names no record.
+std::optional<QJsonValue> writtenId(const HttpRequestRecord &request, const ChangeTracked &collection,
+                                    const QJsonObject &body)
+{
+    const QJsonValue id = request.method == "POST" ? QJsonValue(collection.nextId()) : body.value(collection.idKey());
+    if (request.method == "PATCH" && !collection.find(id)) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+// Whether a record other than the one with this id holds the value under key.
+bool takenByAnother(const ChangeTracked &collection, const QString &key, const QJsonValue &value, const QJsonValue &id)
+{
+    const QList<QJsonObject> records = collection.all();
+    return std::any_of(records.begin(), records.end(), [&](const QJsonObject &other) {
+        return other.value(key) == value && other.value(collection.idKey()).toInteger() != id.toInteger();
+    });
+}
+
 std::optional<QString> queryValue(const HttpRequestRecord &request, QStringView name)
 {
     for (const auto &[key, value] : request.queryItems()) {
@@ -252,7 +284,7 @@ std::optional<ReplyScript> RestRoutes::accounts(const HttpRequestRecord &request
             return refusal(409, u"UserAlreadyExists"_s);
         }
         if (request.method == "PATCH" && !existing) {
-            return refusal(404, u"NotFound"_s);
+            return notFound();
         }
         const QJsonObject user{{u"userId"_s, userId}, {u"companyId"_s, companyId}, {u"role"_s, role}};
         demo.users.put(user);
@@ -296,7 +328,7 @@ std::optional<ReplyScript> RestRoutes::links(const HttpRequestRecord &request, c
         return empty();
     }
     if (const auto userId = lastSegment(path, kPath); userId && request.method == "DELETE") {
-        return demo.links.remove(*userId) ? empty() : refusal(404, u"NotFound"_s);
+        return removal(demo.links, *userId);
     }
     return std::nullopt;
 }
@@ -320,12 +352,11 @@ std::optional<ReplyScript> RestRoutes::attributes(const HttpRequestRecord &reque
         if (!body || !body->value(u"accountAttributeName"_s).isString()) {
             return badRequest(u"accountAttributeName is required"_s);
         }
-        const QJsonValue id =
-            request.method == "POST" ? QJsonValue(demo.attributes.nextId()) : body->value(u"accountAttributeId"_s);
-        if (request.method == "PATCH" && !demo.attributes.find(id)) {
-            return refusal(404, u"NotFound"_s);
+        const auto id = writtenId(request, demo.attributes, *body);
+        if (!id) {
+            return notFound();
         }
-        const QJsonObject stored{{u"accountAttributeId"_s, id},
+        const QJsonObject stored{{u"accountAttributeId"_s, *id},
                                  {u"accountAttributeName"_s, body->value(u"accountAttributeName"_s)},
                                  {u"locationId"_s, body->value(u"locationId"_s)},
                                  {u"rendezvousPointDisplayGroupId"_s, body->value(u"rendezvousPointDisplayGroupId"_s)},
@@ -343,7 +374,7 @@ std::optional<ReplyScript> RestRoutes::attributes(const HttpRequestRecord &reque
         if (!userIds.isEmpty()) {
             return refusal(409, u"AccountAttributeReferenceExist"_s, {{u"userIds"_s, userIds}});
         }
-        return demo.attributes.remove(*id) ? empty() : refusal(404, u"NotFound"_s);
+        return removal(demo.attributes, *id);
     }
     return std::nullopt;
 }
@@ -367,18 +398,14 @@ std::optional<ReplyScript> RestRoutes::locations(const HttpRequestRecord &reques
         if (!body || !body->value(u"locationName"_s).isString()) {
             return badRequest(u"locationName is required"_s);
         }
-        const QJsonValue id =
-            request.method == "POST" ? QJsonValue(demo.locations.nextId()) : body->value(u"locationId"_s);
-        if (request.method == "PATCH" && !demo.locations.find(id)) {
-            return refusal(404, u"NotFound"_s);
+        const auto id = writtenId(request, demo.locations, *body);
+        if (!id) {
+            return notFound();
         }
-        for (const QJsonObject &other : demo.locations.all()) {
-            if (other.value(u"locationName"_s) == body->value(u"locationName"_s) &&
-                other.value(u"locationId"_s).toInteger() != id.toInteger()) {
-                return refusal(409, u"LocationNameAlreadyInUse"_s);
-            }
+        if (takenByAnother(demo.locations, u"locationName"_s, body->value(u"locationName"_s), *id)) {
+            return refusal(409, u"LocationNameAlreadyInUse"_s);
         }
-        body->insert(u"locationId"_s, id);
+        body->insert(u"locationId"_s, *id);
         demo.locations.put(*body);
         return ok(*body);
     }
@@ -399,7 +426,7 @@ std::optional<ReplyScript> RestRoutes::locations(const HttpRequestRecord &reques
         if (!emptied.isEmpty()) {
             return refusal(409, u"InsufficientNumberOfLocations"_s, {{u"locationGroups"_s, emptied}});
         }
-        return demo.locations.remove(*id) ? empty() : refusal(404, u"NotFound"_s);
+        return removal(demo.locations, *id);
     }
     return std::nullopt;
 }
@@ -438,26 +465,22 @@ std::optional<ReplyScript> RestRoutes::locationGroups(const HttpRequestRecord &r
         if (!body || !body->value(u"locationGroupName"_s).isString() || !body->value(u"locationIds"_s).isArray()) {
             return badRequest(u"locationGroupName and locationIds are required"_s);
         }
-        const QJsonValue id =
-            request.method == "POST" ? QJsonValue(demo.locationGroups.nextId()) : body->value(u"locationGroupId"_s);
-        if (request.method == "PATCH" && !demo.locationGroups.find(id)) {
-            return refusal(404, u"NotFound"_s);
+        const auto id = writtenId(request, demo.locationGroups, *body);
+        if (!id) {
+            return notFound();
         }
-        for (const QJsonObject &other : demo.locationGroups.all()) {
-            if (other.value(u"locationGroupName"_s) == body->value(u"locationGroupName"_s) &&
-                other.value(u"locationGroupId"_s).toInteger() != id.toInteger()) {
-                return refusal(409, u"LocationGroupNameAlreadyInUse"_s);
-            }
+        if (takenByAnother(demo.locationGroups, u"locationGroupName"_s, body->value(u"locationGroupName"_s), *id)) {
+            return refusal(409, u"LocationGroupNameAlreadyInUse"_s);
         }
         // Taking a role away from a group that attributes use in that role is refused.
         if (request.method == "PATCH") {
-            const QJsonArray names = usersOf(id.toInteger(), !body->value(u"isRendezvousPointDisplayGroup"_s).toBool(),
+            const QJsonArray names = usersOf(id->toInteger(), !body->value(u"isRendezvousPointDisplayGroup"_s).toBool(),
                                              !body->value(u"isCsManagementGroup"_s).toBool());
             if (!names.isEmpty()) {
                 return refusal(409, u"LocationGroupReferenceExist"_s, {{u"accoutAttributeNames"_s, names}});
             }
         }
-        const QJsonObject stored{{u"locationGroupId"_s, id},
+        const QJsonObject stored{{u"locationGroupId"_s, *id},
                                  {u"locationGroupName"_s, body->value(u"locationGroupName"_s)},
                                  {u"isRendezvousPointDisplayGroup"_s, body->value(u"isRendezvousPointDisplayGroup"_s)},
                                  {u"isCsManagementGroup"_s, body->value(u"isCsManagementGroup"_s)},
@@ -470,7 +493,7 @@ std::optional<ReplyScript> RestRoutes::locationGroups(const HttpRequestRecord &r
         if (!names.isEmpty()) {
             return refusal(409, u"LocationGroupReferenceExist"_s, {{u"accoutAttributeNames"_s, names}});
         }
-        return demo.locationGroups.remove(*id) ? empty() : refusal(404, u"NotFound"_s);
+        return removal(demo.locationGroups, *id);
     }
     return std::nullopt;
 }
@@ -591,18 +614,14 @@ std::optional<ReplyScript> RestRoutes::rendezvousPoints(const HttpRequestRecord 
         if (!body || !body->value(u"rendezvousPointName"_s).isString()) {
             return badRequest(u"rendezvousPointName is required"_s);
         }
-        const QJsonValue id =
-            request.method == "POST" ? QJsonValue(demo.rendezvousPoints.nextId()) : body->value(u"rendezvousPointId"_s);
-        const auto existing = demo.rendezvousPoints.find(id);
-        if (request.method == "PATCH" && !existing) {
-            return refusal(404, u"NotFound"_s);
+        const auto id = writtenId(request, demo.rendezvousPoints, *body);
+        if (!id) {
+            return notFound();
         }
+        const auto existing = demo.rendezvousPoints.find(*id);
         const QString gps = body->value(u"gpsNumber"_s).toString();
-        for (const QJsonObject &other : demo.rendezvousPoints.all()) {
-            if (!gps.isEmpty() && other.value(u"gpsNumber"_s).toString() == gps &&
-                other.value(u"rendezvousPointId"_s).toInteger() != id.toInteger()) {
-                return refusal(409, u"DuplicateGpsNumber"_s);
-            }
+        if (!gps.isEmpty() && takenByAnother(demo.rendezvousPoints, u"gpsNumber"_s, gps, *id)) {
+            return refusal(409, u"DuplicateGpsNumber"_s);
         }
         QJsonObject point = existing.value_or(QJsonObject{});
         for (auto it = body->begin(); it != body->end(); ++it) {
@@ -610,7 +629,7 @@ std::optional<ReplyScript> RestRoutes::rendezvousPoints(const HttpRequestRecord 
                 point.insert(it.key(), it.value());
             }
         }
-        point.insert(u"rendezvousPointId"_s, id);
+        point.insert(u"rendezvousPointId"_s, *id);
         if (const auto location = demo.locations.find(body->value(u"locationId"_s))) {
             point.insert(u"locationName"_s, location->value(u"locationName"_s));
         }
@@ -623,7 +642,7 @@ std::optional<ReplyScript> RestRoutes::rendezvousPoints(const HttpRequestRecord 
         return ok(point);
     }
     if (const auto id = idSegment(path, kPath); id && request.method == "DELETE") {
-        return demo.rendezvousPoints.remove(*id) ? empty() : refusal(404, u"NotFound"_s);
+        return removal(demo.rendezvousPoints, *id);
     }
     return std::nullopt;
 }
@@ -640,15 +659,14 @@ std::optional<ReplyScript> RestRoutes::cautions(const HttpRequestRecord &request
         if (!body || !body->value(u"cautionName"_s).isString()) {
             return badRequest(u"cautionName is required"_s);
         }
-        const QJsonValue id =
-            request.method == "POST" ? QJsonValue(demo.cautions.nextId()) : body->value(u"cautionId"_s);
-        const auto existing = demo.cautions.find(id);
-        if (request.method == "PATCH" && !existing) {
-            return refusal(404, u"NotFound"_s);
+        const auto id = writtenId(request, demo.cautions, *body);
+        if (!id) {
+            return notFound();
         }
+        const auto existing = demo.cautions.find(*id);
         QJsonObject caution = existing.value_or(
             QJsonObject{{u"cautionVicinityPhotoFiles"_s, QJsonArray{}}, {u"cautionReferenceFiles"_s, QJsonArray{}}});
-        caution.insert(u"cautionId"_s, id);
+        caution.insert(u"cautionId"_s, *id);
         for (const QString &key : {u"cautionName"_s, u"remarks"_s, u"latitudeDms"_s, u"longitudeDms"_s}) {
             caution.insert(key, body->value(key));
         }
@@ -663,7 +681,7 @@ std::optional<ReplyScript> RestRoutes::cautions(const HttpRequestRecord &request
         return ok(caution);
     }
     if (const auto id = idSegment(path, kPath); id && request.method == "DELETE") {
-        return demo.cautions.remove(*id) ? empty() : refusal(404, u"NotFound"_s);
+        return removal(demo.cautions, *id);
     }
     return std::nullopt;
 }
@@ -694,7 +712,7 @@ std::optional<ReplyScript> RestRoutes::flightMemos(const HttpRequestRecord &requ
                                   ? QJsonValue(demo.flightMemos.nextId())
                                   : body->value(u"flightMemoId"_s);
         if (request.method == "PATCH" && !demo.flightMemos.find(id)) {
-            return refusal(404, u"NotFound"_s);
+            return notFound();
         }
         const QJsonObject stored{{u"flightMemoId"_s, id},
                                  {u"location"_s, body->value(u"location"_s)},

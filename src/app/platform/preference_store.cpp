@@ -1,6 +1,5 @@
 #include "platform/preference_store.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "platform/resume_later.h"
 
 namespace hv {
 
@@ -59,20 +60,7 @@ void complete(const Batch &batch, const QString &error)
 {
     batch->done = true;
     batch->error = error;
-    auto waiters = std::exchange(batch->waiters, {});
-    if (waiters.empty()) {
-        return;
-    }
-    auto resume = [waiters = std::move(waiters)] {
-        for (const auto handle : waiters) {
-            handle.resume();
-        }
-    };
-    if (auto *app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, resume, Qt::QueuedConnection);
-    } else {
-        resume();
-    }
+    resumeLater(std::exchange(batch->waiters, {}));
 }
 
 QCoro::Task<> awaitWrite(Batch batch, QString key)

@@ -3,7 +3,6 @@
 #include <concepts>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace hv {
@@ -28,17 +27,6 @@ public:
     bool hasValue() const { return _value.has_value(); }
     bool hasError() const { return static_cast<bool>(_error); }
     const std::optional<T> &value() const { return _value; }
-    // The value; throws the error, or std::logic_error while nothing has arrived yet.
-    const T &requireValue() const
-    {
-        if (_value) {
-            return *_value;
-        }
-        if (_error) {
-            std::rethrow_exception(_error);
-        }
-        throw std::logic_error("the asynchronous value is still loading");
-    }
     const std::exception_ptr &error() const { return _error; }
 
     // This state while a new build runs.

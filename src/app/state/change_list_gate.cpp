@@ -1,13 +1,13 @@
 #include "state/change_list_gate.h"
 
 #include <QHash>
-#include <QTimer>
 #include <coroutine>
 #include <deque>
 #include <stdexcept>
 #include <utility>
 
 #include "common/util/shared_preference.h"
+#include "platform/resume_later.h"
 
 namespace hv {
 
@@ -39,7 +39,7 @@ struct ChangeListLanes {
         }
         const std::coroutine_handle<> next = lane->front();
         lane->pop_front();
-        QTimer::singleShot(0, [next] { next.resume(); });
+        resumeLater({next});
     }
 
     QHash<QString, std::deque<std::coroutine_handle<>>> waiting;

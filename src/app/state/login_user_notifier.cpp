@@ -1,6 +1,5 @@
 #include "state/login_user_notifier.h"
 
-#include <QPointer>
 #include <utility>
 
 #include "common/util/log.h"

@@ -12,11 +12,6 @@ detail::ElementBase &Ref::element() const
     return *_scope->element;
 }
 
-void Ref::invalidateSelf() const
-{
-    element().invalidate();
-}
-
 void Ref::onDispose(std::function<void()> callback) const
 {
     element();

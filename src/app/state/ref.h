@@ -38,7 +38,6 @@ public:
     // A provider, a family entry, or every entry of a family.
     template <class P>
     void invalidate(const P &provider) const;
-    void invalidateSelf() const;
 
     // Runs when this build is superseded or the provider disposed.
     void onDispose(std::function<void()> callback) const;

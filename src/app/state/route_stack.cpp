@@ -1,9 +1,9 @@
 #include "state/route_stack.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <utility>
 #include <vector>
+
+#include "platform/resume_later.h"
 
 namespace hv {
 
@@ -24,21 +24,9 @@ struct RouteState {
         open = false;
         completed = true;
         value = std::move(result);
-        for (const auto waiter : std::exchange(waiters, {})) {
-            resumeLater(waiter);
-        }
-    }
-
-    // The closer is often a slot of the route's own widget; resuming inside it would run the awaiting
-    // code while the closing call is still on the stack.
-    static void resumeLater(std::coroutine_handle<> waiter)
-    {
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-        } else {
-            waiter.resume();
-        }
+        // The closer is often a slot of the route's own widget; resuming inside it would run the awaiting
+        // code while the closing call is still on the stack.
+        resumeLater(std::exchange(waiters, {}));
     }
 };
 

@@ -53,6 +53,13 @@ void keepFirst(std::exception_ptr &first)
     }
 }
 
+// A stored local time; absent when the key is missing or its text does not read.
+std::optional<QDateTime> storedLocalTime(QStringView key)
+{
+    const std::optional<QString> text = SharedPreference::getString(key);
+    return text ? SharedPreference::parseLocalDateTime(*text) : std::nullopt;
+}
+
 } // namespace
 
 QCoro::Task<> SharedPreference::init(QString folder)
@@ -192,8 +199,7 @@ std::shared_ptr<Location> SharedPreference::getLocation()
 
 std::optional<QDateTime> SharedPreference::getLocalDbUpdatedAt()
 {
-    const std::optional<QString> text = getString(PreferenceKey::kLocalDbUpdatedAt);
-    return text ? parseLocalDateTime(*text) : std::nullopt;
+    return storedLocalTime(PreferenceKey::kLocalDbUpdatedAt);
 }
 
 QCoro::Task<> SharedPreference::setLocalDbUpdatedAt(const QDateTime &value)
@@ -203,8 +209,7 @@ QCoro::Task<> SharedPreference::setLocalDbUpdatedAt(const QDateTime &value)
 
 std::optional<QDateTime> SharedPreference::getOfflineEmLoginTime()
 {
-    const std::optional<QString> text = getString(PreferenceKey::kOfflineEmLoginTime);
-    return text ? parseLocalDateTime(*text) : std::nullopt;
+    return storedLocalTime(PreferenceKey::kOfflineEmLoginTime);
 }
 
 QCoro::Task<> SharedPreference::setOfflineEmLoginTime(const QDateTime &value)

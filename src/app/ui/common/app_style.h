@@ -24,7 +24,6 @@ struct TextStyle {
     void apply(QWidget *widget) const;
     // A label in this style that shows `text` as plain text (texts from the server are never rich text).
     QLabel *label(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) const;
-    TextStyle withColour(QColor other) const { return {pixelSize, weight, other, letterSpacing}; }
 };
 
 // The look of an outlined button (see OutlinedButton).

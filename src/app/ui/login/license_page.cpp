@@ -1,6 +1,5 @@
 #include "ui/login/license_page.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -10,6 +9,7 @@
 #include <array>
 
 #include "common/util/app_info.h"
+#include "common/util/load_asset.h"
 #include "common/util/log.h"
 #include "ui/common/app_style.h"
 #include "ui/common/navigator.h"
@@ -21,7 +21,7 @@ namespace {
 
 struct ComponentFile {
     const char16_t *name;
-    const char16_t *file; // under :/asset/licenses/
+    const char16_t *file; // under asset/licenses/
 };
 
 // What the program links or embeds; keep in step with the build's dependencies.
@@ -38,12 +38,12 @@ constexpr std::array kComponentFiles{
 
 QString readLicense(const QString &file)
 {
-    QFile text(QStringLiteral(":/asset/licenses/") + file);
-    if (!text.open(QIODevice::ReadOnly)) {
+    try {
+        return loadAsset(QStringLiteral("asset/licenses/") + file);
+    } catch (const AssetError &) {
         log.error(QStringLiteral("licence text missing: ") + file);
         return {};
     }
-    return QString::fromUtf8(text.readAll());
 }
 
 QWidget *header(QWidget *page)
