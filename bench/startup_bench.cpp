@@ -1,6 +1,6 @@
 // Time from process start to the first painted frame of hovanta, against a bare Qt window. hovanta reads its
 // token from the Secret Service at start: run it on a private bus with a throw-away keyring and profile,
-//   sh tests/core/with_keyring.sh build/<preset>/bench/startup_bench
+//   sh tools/with_keyring.sh build/<preset>/bench/startup_bench
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

@@ -14,7 +14,7 @@
 #include "common/util/const_list.h"
 #include "common/util/field_codec.h"
 #include "common/util/record.h"
-#include "model/api/transport_error.h"
+#include "platform/http/transport_error.h"
 
 namespace hv {
 

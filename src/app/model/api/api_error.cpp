@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/util/number_text.h"
-#include "model/api/transport_error.h"
+#include "platform/http/transport_error.h"
 
 namespace hv {
 

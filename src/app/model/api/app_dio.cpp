@@ -1,7 +1,7 @@
 #include "model/api/app_dio.h"
 
-#include "model/api/transport_error.h"
 #include "platform/http/bearer_rule.h"
+#include "platform/http/transport_error.h"
 #include "state/detach.h"
 #include "state/session_state_notifier.h"
 

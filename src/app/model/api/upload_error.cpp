@@ -3,8 +3,8 @@
 #include <variant>
 
 #include "common/util/json_type_error.h"
-#include "model/api/transport_error.h"
 #include "model/entity/upload_error_result_entities.h"
+#include "platform/http/transport_error.h"
 
 namespace hv {
 

@@ -1,7 +1,7 @@
 #include "model/data_source/auth_data_source.h"
 
 #include "model/api/api_clients.h"
-#include "model/api/transport_error.h"
+#include "platform/http/transport_error.h"
 
 using namespace Qt::StringLiterals;
 

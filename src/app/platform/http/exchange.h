@@ -10,11 +10,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "model/api/transport_error.h"
 #include "platform/http/cancellation_token.h"
 #include "platform/http/http_headers.h"
 #include "platform/http/http_limits.h"
 #include "platform/http/interceptor.h"
+#include "platform/http/transport_error.h"
 
 class QNetworkAccessManager;
 class QObject;

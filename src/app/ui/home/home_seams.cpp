@@ -1,9 +1,9 @@
 #include "ui/home/home_seams.h"
 
-#include "state/login_user_notifier.h"
 #include "ui/common/local_db/migration.h"
 #include "ui/common/local_db/setup_local_db_page.h"
 #include "ui/common/menu/side_panel_search.h"
+#include "ui/common/provider/login_user_notifier.h"
 #include "ui/login/login_page.h"
 #include "ui/map/map_page.h"
 

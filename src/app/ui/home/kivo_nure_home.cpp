@@ -11,10 +11,10 @@
 #include "common/util/token_storage.h"
 #include "model/local_db/isar_provider.h"
 #include "state/detach.h"
-#include "state/login_user_notifier.h"
 #include "state/session_state_notifier.h"
-#include "ui/common/local_db/should_setup_local_db_provider.h"
 #include "ui/common/navigator.h"
+#include "ui/common/provider/login_user_notifier.h"
+#include "ui/common/provider/should_setup_local_db_provider.h"
 #include "ui/home/home_seams.h"
 
 namespace hv {

@@ -4,13 +4,13 @@
 
 #include "common/constant/preference_key.h"
 #include "common/util/shared_preference.h"
-#include "model/api/transport_error.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/repository/app_version_service.h"
 #include "model/repository/auth_repository.h"
+#include "platform/http/transport_error.h"
 #include "state/connectivity_state.h"
 #include "state/session_state_notifier.h"
-#include "ui/common/local_db/should_setup_local_db_provider.h"
+#include "ui/common/provider/should_setup_local_db_provider.h"
 
 namespace hv {
 

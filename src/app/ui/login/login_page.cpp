@@ -18,7 +18,7 @@
 #include "common/util/log.h"
 #include "common/util/screen_event_logger.h"
 #include "common/util/shared_preference.h"
-#include "model/api/transport_error.h"
+#include "platform/http/transport_error.h"
 #include "state/connectivity_state.h"
 #include "state/detach.h"
 #include "state/session_state_notifier.h"

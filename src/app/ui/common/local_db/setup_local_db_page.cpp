@@ -13,9 +13,9 @@
 #include "state/session_state_notifier.h"
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/error_dialog.h"
-#include "ui/common/local_db/should_setup_local_db_provider.h"
 #include "ui/common/navigator.h"
 #include "ui/common/outlined_button.h"
+#include "ui/common/provider/should_setup_local_db_provider.h"
 
 namespace hv {
 

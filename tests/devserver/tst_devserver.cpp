@@ -1,0 +1,275 @@
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "common/util/build_settings.h"
+#include "dev_server.h"
+#include "platform/http/http_client.h"
+#include "platform/http/request_builder.h"
+#include "support/http_test_helpers.h"
+
+using namespace hv;
+using namespace hv::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTilePath = u"/heli/proxy/api/v1/map/a_smd/NONE/1/EPSG4612/"_s;
+
+OrderedParams tokenForm(const QString &password, const QString &secret)
+{
+    const dev::DemoAccount account = dev::DevServer::demoAccount();
+    OrderedParams form;
+    form.add(u"company_id"_s, account.companyId)
+        .add(u"username"_s, account.userId)
+        .add(u"password"_s, password)
+        .add(u"grant_type"_s, u"password"_s)
+        .add(u"client_id"_s, dev::DevServer::oauthClientId())
+        .add(u"client_secret"_s, secret);
+    return form;
+}
+
+} // namespace
+
+class TestDevServer final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<dev::DevServer> _server;
+    std::unique_ptr<HttpClient> _gateway;
+    std::unique_ptr<HttpClient> _auth;
+
+    RawReply get(const QString &path, const QByteArray &token = {})
+    {
+        HttpRequest request{.path = path};
+        if (!token.isEmpty()) {
+            request.headers.set("authorization", "Bearer " + token);
+        }
+        return awaitTask(_gateway->exchange(request), kTaskLimit);
+    }
+
+private slots:
+    void init()
+    {
+        _server = std::make_unique<dev::DevServer>();
+        QVERIFY(_server->start({.gatewayPort = 0, .authServerPort = 0}));
+        _gateway = std::make_unique<HttpClient>(ClientOptions{_server->gatewayOrigin().toString(), {}, {}, {}});
+        _auth = std::make_unique<HttpClient>(ClientOptions{_server->authServerOrigin().toString(), {}, {}, {}});
+    }
+    void cleanup()
+    {
+        _gateway.reset();
+        _auth.reset();
+        _server.reset();
+    }
+
+    void listensOnLoopbackAddressOnly()
+    {
+        for (const quint16 port : {_server->gatewayPort(), _server->authServerPort()}) {
+            QTcpSocket other;
+            other.connectToHost(u"127.0.0.2"_s, port);
+            QVERIFY(!other.waitForConnected(2000));
+            QTcpSocket loopback;
+            loopback.connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(loopback.waitForConnected(2000));
+        }
+    }
+
+    void issuesTokenForDemoAccount_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<int>("status");
+
+        const dev::DemoAccount account = dev::DevServer::demoAccount();
+        QTest::newRow("good credentials") << account.password << BuildSettings::oauthClientSecret() << 200;
+        QTest::newRow("wrong password") << account.password + u'x' << BuildSettings::oauthClientSecret() << 401;
+        QTest::newRow("wrong client secret") << account.password << BuildSettings::oauthClientSecret() + u'x' << 401;
+    }
+    void issuesTokenForDemoAccount()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, secret);
+        QFETCH(int, status);
+        const HttpRequest request{
+            .method = "POST", .path = u"/connect/token/short"_s, .body = HttpBody::form(tokenForm(password, secret))};
+        if (status != 200) {
+            const auto error = failureOf(_auth->exchange(request));
+            QVERIFY(error);
+            QCOMPARE(error->statusCode(), status);
+            return;
+        }
+        const RawReply reply = awaitTask(_auth->exchange(request), kTaskLimit);
+        const QJsonObject auth = QJsonDocument::fromJson(reply.body).object();
+        QCOMPARE(auth.value(u"role").toString(), dev::DevServer::demoAccount().role);
+        const QByteArray token = auth.value(u"access_token").toString().toLatin1();
+        QVERIFY(token.size() >= 32);
+        QCOMPARE(get(u"/heli/api/v1/version"_s, token).statusCode, 200);
+        // Every login gets a fresh token.
+        const RawReply again = awaitTask(_auth->exchange(request), kTaskLimit);
+        QVERIFY(QJsonDocument::fromJson(again.body).object().value(u"access_token").toString().toLatin1() != token);
+    }
+
+    void gatewayNeedsKnownBearer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("version") << u"/heli/api/v1/version"_s;
+        QTest::newRow("tile") << kTilePath + u"12/3637/1612.png"_s;
+        QTest::newRow("change list") << u"/heli/api/v1/rendezvous-points/diff"_s;
+        QTest::newRow("attachment") << u"/heli/api/v1/files/1-1.jpg"_s;
+    }
+    void gatewayNeedsKnownBearer()
+    {
+        QFETCH(QString, path);
+        for (const QByteArray &token : {QByteArray(), QByteArray("unknown")}) {
+            const auto error =
+                failureOf(_gateway->exchange({.path = path, .headers = {{"authorization", "Bearer " + token}}}));
+            QVERIFY(error);
+            QCOMPARE(error->statusCode(), 401);
+            QVERIFY(std::get<QJsonValue>(error->reply()->body)[u"errors"].isArray());
+        }
+        QCOMPARE(get(path, _server->issueToken()).statusCode, 200);
+    }
+
+    void reportsVersion()
+    {
+        const RawReply reply = get(u"/heli/api/v1/version"_s, _server->issueToken());
+        const QJsonObject version = QJsonDocument::fromJson(reply.body).object();
+        QCOMPARE(version.value(u"version").toString(), BuildSettings::appVersion());
+        QCOMPARE(version.value(u"mustUpdate").toBool(true), false);
+        QVERIFY(version.value(u"appDownloadUrl").toString().startsWith(_server->gatewayOrigin().toString()));
+    }
+
+    void servesDeterministicTiles()
+    {
+        const QByteArray token = _server->issueToken();
+        const RawReply first = get(kTilePath + u"12/3637/1612.png"_s, token);
+        QCOMPARE(first.headers.value("content-type"), QByteArray("image/png"));
+        const QImage image = QImage::fromData(first.body, "PNG");
+        QCOMPARE(image.size(), QSize(256, 256));
+        QCOMPARE(get(kTilePath + u"12/3637/1612.png"_s, token).body, first.body);
+        QVERIFY(get(kTilePath + u"12/3637/1613.png"_s, token).body != first.body);
+    }
+
+    void refusesMalformedTilePaths_data()
+    {
+        QTest::addColumn<QString>("tile");
+        QTest::newRow("negative") << u"12/-1/1612.png"_s;
+        QTest::newRow("not a number") << u"12/x/1612.png"_s;
+        QTest::newRow("fraction") << u"12/3637/16.5.png"_s;
+        QTest::newRow("missing part") << u"12/3637.png"_s;
+    }
+    void refusesMalformedTilePaths()
+    {
+        QFETCH(QString, tile);
+        const auto error = failureOf(_gateway->exchange(
+            {.path = kTilePath + tile, .headers = {{"authorization", "Bearer " + _server->issueToken()}}}));
+        QVERIFY(error);
+        QCOMPARE(error->statusCode(), 404);
+    }
+
+    // The attachment URLs of the generated records answer with a file of their type, the same on every fetch.
+    void servesAttachmentFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("magic");
+
+        QTest::newRow("photo") << u"3-1.jpg"_s << QByteArray("image/jpeg") << QByteArray("\xFF\xD8\xFF");
+        QTest::newRow("png") << u"3-2.png"_s << QByteArray("image/png") << QByteArray("\x89PNG");
+        QTest::newRow("reference") << u"3-3.pdf"_s << QByteArray("application/pdf") << QByteArray("%PDF-");
+        QTest::newRow("other type") << u"3-4.gif"_s << QByteArray() << QByteArray();
+    }
+    void servesAttachmentFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, magic);
+        const QByteArray token = _server->issueToken();
+        const QString path = u"/heli/api/v1/files/"_s + name;
+        if (contentType.isEmpty()) {
+            const auto error =
+                failureOf(_gateway->exchange({.path = path, .headers = {{"authorization", "Bearer " + token}}}));
+            QVERIFY(error);
+            QCOMPARE(error->statusCode(), 404);
+            return;
+        }
+        const RawReply reply = get(path, token);
+        QCOMPARE(reply.headers.value("content-type"), contentType);
+        QVERIFY(reply.body.startsWith(magic));
+        QCOMPARE(get(path, token).body, reply.body);
+    }
+
+    void servesGeneratedChangeList()
+    {
+        const RawReply reply = get(u"/heli/api/v1/rendezvous-points/diff"_s, _server->issueToken());
+        const QJsonArray points = QJsonDocument::fromJson(reply.body).object().value(u"rendezvousPoints").toArray();
+        QCOMPARE(points.size(), 100);
+        QCOMPARE(points.at(0).toObject().size(), 33);
+    }
+
+    void appliesFaultRuleCountedTimes()
+    {
+        dev::FaultRule rule;
+        rule.method = "GET";
+        rule.pathPrefix = "/heli/api/v1/version";
+        rule.status = 503;
+        rule.times = 2;
+        _server->faults().add(rule);
+        const QByteArray token = _server->issueToken();
+        for (int i = 0; i < 2; ++i) {
+            const auto error = failureOf(_gateway->exchange(
+                {.path = u"/heli/api/v1/version"_s, .headers = {{"authorization", "Bearer " + token}}}));
+            QVERIFY(error);
+            QCOMPARE(error->statusCode(), 503);
+        }
+        QCOMPARE(get(u"/heli/api/v1/version"_s, token).statusCode, 200);
+    }
+
+    void switchesFaultsOverHttp()
+    {
+        const HttpRequest add{.method = "POST",
+                              .path = u"/_dev/faults"_s,
+                              .body =
+                                  HttpBody::jsonBytes("{\"path\":\"/heli/api/v1/version\",\"action\":\"truncate\"}")};
+        QCOMPARE(awaitTask(_gateway->exchange(add), kTaskLimit).statusCode, 200);
+        const QByteArray token = _server->issueToken();
+        const RawReply truncated = get(u"/heli/api/v1/version"_s, token);
+        QCOMPARE(QJsonDocument::fromJson(truncated.body).isNull(), true);
+        QCOMPARE(get(u"/heli/api/v1/version"_s, token).body, truncated.body); // until cleared
+
+        QCOMPARE(awaitTask(_gateway->exchange({.method = "DELETE", .path = u"/_dev/faults"_s}), kTaskLimit).statusCode,
+                 200);
+        QVERIFY(QJsonDocument::fromJson(get(u"/heli/api/v1/version"_s, token).body).isObject());
+    }
+
+    void programPrintsListeningLinesAndAnswersHealth()
+    {
+        QProcess program;
+        program.start(QStringLiteral(HV_DEVSERVER), {u"--port"_s, u"0"_s, u"--auth-port"_s, u"0"_s});
+        const auto stop = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished(5000);
+        });
+        QStringList ports;
+        while (ports.size() < 2 && program.waitForReadyRead(10000)) {
+            while (program.canReadLine()) {
+                const QString line = QString::fromUtf8(program.readLine()).trimmed();
+                QVERIFY2(line.startsWith(u"devserver: listening on http://127.0.0.1:"), qPrintable(line));
+                ports << line.section(u':', -1);
+            }
+        }
+        QCOMPARE(ports.size(), 2);
+        for (const QString &port : std::as_const(ports)) {
+            HttpClient client({u"http://127.0.0.1:"_s + port, {}, {}, {}});
+            QCOMPARE(awaitTask(client.exchange({.path = u"/_dev/health"_s}), kTaskLimit).statusCode, 200);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevServer)
+#include "tst_devserver.moc"

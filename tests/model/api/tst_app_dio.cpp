@@ -1,0 +1,184 @@
+#include <QTest>
+
+#include "model/api/app_dio.h"
+#include "platform/http/server_origins.h"
+#include "state/result.h"
+#include "state/session_state_notifier.h"
+#include "support/fake_clock.h"
+#include "support/gate.h"
+#include "support/http_test_helpers.h"
+#include "support/scripted_http_server.h"
+#include "support/temporary_preferences.h"
+
+using namespace hv;
+using namespace hv::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A session the test switches by hand, counting the logouts started and finished.
+struct FakeSession {
+    std::shared_ptr<const Auth> current;
+    int logoutsStarted = 0;
+    int logoutsFinished = 0;
+    Gate logoutGate;
+
+    SessionAccess access()
+    {
+        return {[this] { return current; }, [this] { return logout(); }};
+    }
+
+    QCoro::Task<void> logout()
+    {
+        ++logoutsStarted;
+        co_await logoutGate;
+        current = nullptr;
+        ++logoutsFinished;
+    }
+};
+
+std::shared_ptr<const Auth> session(const QString &token)
+{
+    return std::make_shared<const Auth>(Auth{.accessToken = token,
+                                             .expiresIn = {},
+                                             .tokenType = {},
+                                             .companyId = u"c"_s,
+                                             .userId = u"u"_s,
+                                             .role = u"heli_cs"_s});
+}
+
+} // namespace
+
+class TestAppDio final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedHttpServer> _server;
+    FakeSession _session;
+    std::shared_ptr<HttpClient> _dio;
+
+    std::optional<QByteArray> sentAuthorization(qsizetype request) const
+    {
+        return _server->requests().at(request).header("authorization");
+    }
+
+private slots:
+    void init()
+    {
+        _server = std::make_unique<ScriptedHttpServer>();
+        ServerOrigins::use(_server->origin(), _server->origin());
+        _session = {};
+        _session.logoutGate.open();
+        _dio = AppDio::create(_session.access());
+    }
+    void cleanup()
+    {
+        _dio.reset();
+        _server.reset();
+        ServerOrigins::use({}, {});
+    }
+
+    void sendsSessionToken_data()
+    {
+        QTest::addColumn<std::shared_ptr<const Auth>>("auth");
+        QTest::addColumn<std::optional<QByteArray>>("header");
+
+        QTest::newRow("no session: no header at all") << std::shared_ptr<const Auth>() << std::optional<QByteArray>();
+        QTest::newRow("offline session") << session(u""_s) << std::optional<QByteArray>("Bearer ");
+        QTest::newRow("online session") << session(u"t"_s) << std::optional<QByteArray>("Bearer t");
+    }
+    void sendsSessionToken()
+    {
+        QFETCH(std::shared_ptr<const Auth>, auth);
+        QFETCH(std::optional<QByteArray>, header);
+        _session.current = auth;
+        awaitTask(_dio->send({.path = u"/v1/cautions/diff"_s}), kTaskLimit);
+        QCOMPARE(_server->requests().at(0).path, QByteArray("/heli/api/v1/cautions/diff"));
+        QCOMPARE(sentAuthorization(0), header);
+        QCOMPARE(_server->requests().at(0).header("content-type"), QByteArray("application/json"));
+    }
+
+    void followsLoginAndLogout()
+    {
+        awaitTask(_dio->send({.path = u"/a"_s}), kTaskLimit);
+        _session.current = session(u"t1"_s);
+        awaitTask(_dio->send({.path = u"/b"_s}), kTaskLimit);
+        _session.current = nullptr;
+        awaitTask(_dio->send({.path = u"/c"_s}), kTaskLimit);
+        QCOMPARE(sentAuthorization(0), std::nullopt);
+        QCOMPARE(sentAuthorization(1), QByteArray("Bearer t1"));
+        QCOMPARE(sentAuthorization(2), std::nullopt);
+    }
+
+    void keepsTokenFromOtherOrigins()
+    {
+        ScriptedHttpServer other;
+        _session.current = session(u"t"_s);
+        awaitTask(_dio->send({.path = u"/a"_s, .baseUrl = other.origin()}), kTaskLimit);
+        QCOMPARE(other.requests().at(0).header("authorization"), std::nullopt);
+    }
+
+    // Each 401 starts one logout and still hands the caller its Failure, before the logout has finished.
+    void logsOutOnEveryUnauthorizedReply()
+    {
+        _session.current = session(u"t"_s);
+        _session.logoutGate = Gate();
+        _server->setDefault(ReplyScript::json(401, "{\"errors\":[{\"code\":\"Unauthorized\"}]}"));
+
+        const Result<void> first = awaitTask(resultOf(_dio->send({.path = u"/a"_s})), kTaskLimit);
+        const Result<void> second = awaitTask(resultOf(_dio->send({.path = u"/b"_s})), kTaskLimit);
+        QCOMPARE(_session.logoutsStarted, 2);
+        QCOMPARE(_session.logoutsFinished, 0);
+        for (const Result<void> &result : {first, second}) {
+            QVERIFY(result.isFailure());
+            QCOMPARE(result.exception()->statusCode(), 401);
+        }
+        _session.logoutGate.open();
+        QCOMPARE(_session.logoutsFinished, 2);
+    }
+
+    void otherFailuresLogNobodyOut()
+    {
+        _session.current = session(u"t"_s);
+        _server->enqueue(ReplyScript::json(403, "{}"));
+        QVERIFY(failureOf(_dio->send({.path = u"/a"_s})));
+        QCOMPARE(_session.logoutsStarted, 0);
+    }
+
+    // The program's client: the token of the session provider's state, and its notifier's logout on a 401.
+    void followsProgramSession()
+    {
+        TemporaryPreferences preferences;
+        preferences.open();
+        FakeClock clock;
+        ProviderContainer container(clock);
+        const std::shared_ptr<HttpClient> dio = container.read(dioProvider);
+
+        awaitTask(dio->send({.path = u"/a"_s}), kTaskLimit);
+        awaitTask(container.notifier(sessionStateProvider).login(*session(u"t"_s)), kTaskLimit);
+        awaitTask(dio->send({.path = u"/b"_s}), kTaskLimit);
+        QCOMPARE(sentAuthorization(0), std::nullopt);
+        QCOMPARE(sentAuthorization(1), QByteArray("Bearer t"));
+
+        _server->enqueue(ReplyScript::json(401, "{\"errors\":[{\"code\":\"Unauthorized\"}]}"));
+        const Result<void> refused = awaitTask(resultOf(dio->send({.path = u"/c"_s})), kTaskLimit);
+        QCOMPARE(refused.exception()->statusCode(), 401);
+        QTRY_COMPARE(container.read(sessionStateProvider), nullptr);
+        QCOMPARE(container.read(dioProvider), dio); // a logout does not rebuild the client
+    }
+
+    void tokenClientNeverLogsOut()
+    {
+        _server->setDefault(ReplyScript::json(401, "{\"error\":\"invalid_grant\"}"));
+        HttpClient tokenClient(ApiClients::tokenClientOptions());
+        const auto error = failureOf(tokenClient.send({.method = "POST", .path = u"/token/short"_s}));
+        QVERIFY(error);
+        QCOMPARE(error->statusCode(), 401);
+        QCOMPARE(_server->requests().at(0).path, QByteArray("/connect/token/short"));
+        QCOMPARE(_session.logoutsStarted, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppDio)
+#include "tst_app_dio.moc"

@@ -1,0 +1,185 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/http/download_roots.h"
+#include "platform/http/downloader.h"
+#include "support/http_test_helpers.h"
+#include "support/scripted_http_server.h"
+
+using namespace hv;
+using namespace hv::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestDownloader final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir _root;
+    QString _target;
+
+    DownloadRequest request(const ScriptedHttpServer &server, HttpLimits limits = kPatientLimits) const
+    {
+        return {server.url(u"/files/a.png"_s), {}, limits, {}, {}};
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(_root.isValid());
+        DownloadRoots::install({_root.path()});
+        _target = _root.filePath(u"KIVO Nure/RP/a_b_1/photo.png"_s);
+    }
+    void cleanup()
+    {
+        DownloadRoots::install({});
+        QDir(_root.path()).removeRecursively();
+        QDir().mkpath(_root.path());
+    }
+
+    void writesFileAndCreatesFolders()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(ReplyScript::text(200, "PNGDATA", "image/png"));
+        const DownloadReply reply = awaitTask(Downloader::toFile(request(server), _target), kTaskLimit);
+        QCOMPARE(reply.statusCode, 200);
+        QCOMPARE(reply.headers.value("content-type"), QByteArray("image/png"));
+        QCOMPARE(readFile(_target), QByteArray("PNGDATA"));
+    }
+
+    void replacesExistingFile()
+    {
+        writeFile(_target, "OLD-CONTENT-LONGER");
+        ScriptedHttpServer server;
+        server.enqueue(ReplyScript::text(200, "NEW", "image/png"));
+        awaitTask(Downloader::toFile(request(server), _target), kTaskLimit);
+        QCOMPARE(readFile(_target), QByteArray("NEW"));
+        QCOMPARE(QDir(QFileInfo(_target).path()).entryList(QDir::Files), QStringList{u"photo.png"_s});
+    }
+
+    // Whatever ends the exchange early, the previous file stays byte for byte and nothing partial remains.
+    void keepsPreviousFileOnFailure_data()
+    {
+        QTest::addColumn<ReplyScript>("script");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<TransportErrorKind>("kind");
+
+        QTest::newRow("404") << ReplyScript::json(404, "{\"errors\":[]}") << false << TransportErrorKind::badResponse;
+        ReplyScript pause = ReplyScript::text(200, QByteArray(4096, 'x'), "image/png");
+        pause.pause = ReplyScript::Pause{1024, 2s, false};
+        QTest::newRow("idle time-out mid-body") << pause << false << TransportErrorKind::receiveTimeout;
+        ReplyScript slow = ReplyScript::text(200, QByteArray(4096, 'x'), "application/zip");
+        slow.pause = ReplyScript::Pause{1024, 10s, false};
+        QTest::newRow("cancelled mid-body") << slow << true << TransportErrorKind::cancelled;
+        ReplyScript broken = ReplyScript::text(200, QByteArray(4096, 'x'), "image/png");
+        broken.closeAfterBytes = 1024;
+        QTest::newRow("connection closed mid-body") << broken << false << TransportErrorKind::connectionError;
+    }
+    void keepsPreviousFileOnFailure()
+    {
+        QFETCH(ReplyScript, script);
+        QFETCH(bool, cancel);
+        QFETCH(TransportErrorKind, kind);
+        writeFile(_target, "OLD");
+        ScriptedHttpServer server;
+        server.setDefault(script);
+        DownloadRequest downloadRequest = request(server, cancel ? HttpLimits{} : kShortLimits);
+        const CancellationToken token;
+        if (cancel) {
+            downloadRequest.cancelToken = token;
+            QTimer::singleShot(300ms, [token] { token.cancel(); });
+        }
+        const auto error = failureOf(Downloader::toFile(downloadRequest, _target));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), kind);
+        QCOMPARE(readFile(_target), QByteArray("OLD"));
+        QCOMPARE(QDir(QFileInfo(_target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"photo.png"_s});
+    }
+
+    void leavesNoFileWhenNoneExisted()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(ReplyScript::json(404, "{}"));
+        QVERIFY(failureOf(Downloader::toFile(request(server), _target)));
+        QVERIFY(!QFileInfo::exists(_target));
+        QVERIFY(!QFileInfo::exists(QFileInfo(_target).path()));
+    }
+
+    void keepsBoundedErrorBody()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(ReplyScript::text(500, QByteArray(3 << 20, 'e')));
+        const auto error = failureOf(Downloader::toFile(request(server), _target));
+        QVERIFY(error && error->reply());
+        const qsizetype kept = std::get<QString>(error->reply()->body).size();
+        QVERIFY2(kept > 0 && kept <= 1024 * 1024, QByteArray::number(kept).constData());
+    }
+
+    void refusesTargetsOutsideRoots_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("parent folder") << u"../x.png"_s;
+        QTest::newRow("nested parent folders") << u"KIVO Nure/../../x.png"_s;
+        QTest::newRow("through a link out of the root") << u"link/x.png"_s;
+        QTest::newRow("the root itself") << QString();
+    }
+    void refusesTargetsOutsideRoots()
+    {
+        QFETCH(QString, relative);
+        QTemporaryDir outside;
+        QVERIFY(QFile::link(outside.path(), _root.filePath(u"link"_s)));
+        ScriptedHttpServer server;
+        const QString target = relative.isEmpty() ? _root.path() : _root.path() + u'/' + relative;
+        QVERIFY_THROWS_EXCEPTION(DownloadFileError, awaitTask(Downloader::toFile(request(server), target), kTaskLimit));
+        QTest::qWait(20);
+        QCOMPARE(server.connectionCount(), 0);
+        QVERIFY(QDir(outside.path()).isEmpty());
+    }
+
+    void refusesEveryTargetWithoutRoots()
+    {
+        DownloadRoots::install({});
+        QVERIFY_THROWS_EXCEPTION(DownloadFileError, DownloadRoots::confine(_target));
+    }
+
+    void fetchesBytes()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(ReplyScript::text(200, "%PDF-1.7", "application/pdf"));
+        QCOMPARE(awaitTask(Downloader::toBytes(request(server)), kTaskLimit), QByteArray("%PDF-1.7"));
+    }
+
+    void failsBytesOnErrorStatus()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(ReplyScript::text(404, "<html>not found</html>", "text/html"));
+        const auto error = failureOf(Downloader::toBytes(request(server)));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), TransportErrorKind::badResponse);
+        QCOMPARE(error->statusCode(), 404);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloader)
+#include "tst_downloader.moc"

@@ -1,0 +1,339 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "common/constant/error_dialog_type.h"
+#include "support/await_task.h"
+#include "support/navigator_window.h"
+#include "ui/common/error_dialog.h"
+#include "ui/common/full_screen_progress_indicator.h"
+#include "ui/common/navigator.h"
+
+using namespace std::chrono_literals;
+using hv::Navigator;
+using hv::RouteBarrier;
+using hv::RouteHandle;
+using hv::RouteKind;
+using hv::RouteOptions;
+using hv::test::NavigatorWindow;
+
+namespace {
+
+constexpr auto kLimit = 5s;
+
+QWidget *fixedBox(QSize size)
+{
+    auto *box = new QWidget;
+    box->setFixedSize(size);
+    return box;
+}
+
+// A page with a button and two inputs; Enter in the second one counts as a submit.
+struct FormPage {
+    QWidget *widget = new QWidget;
+    QPushButton *button = new QPushButton(QStringLiteral("button"), widget);
+    QLineEdit *first = new QLineEdit(widget);
+    QLineEdit *second = new QLineEdit(widget);
+    int submits = 0;
+
+    FormPage()
+    {
+        button->setGeometry(10, 10, 100, 30);
+        first->setGeometry(10, 50, 100, 30);
+        second->setGeometry(10, 90, 100, 30);
+        QObject::connect(second, &QLineEdit::returnPressed, widget, [this] { ++submits; });
+    }
+};
+
+enum class Input { escape, outsideClick };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Input)
+Q_DECLARE_METATYPE(RouteBarrier::Kind)
+
+class TestNavigator final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dismissalFollowsTheRouteOptions_data()
+    {
+        QTest::addColumn<RouteBarrier::Kind>("barrier");
+        QTest::addColumn<bool>("dismissable");
+        QTest::addColumn<Input>("input");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("reachesPage");
+        QTest::newRow("Esc, dismissable") << RouteBarrier::Kind::colour << true << Input::escape << true << false;
+        QTest::newRow("Esc, not dismissable") << RouteBarrier::Kind::colour << false << Input::escape << false << false;
+        QTest::newRow("barrier click, dismissable")
+            << RouteBarrier::Kind::colour << true << Input::outsideClick << true << false;
+        QTest::newRow("barrier click, not dismissable")
+            << RouteBarrier::Kind::colour << false << Input::outsideClick << false << false;
+        QTest::newRow("transparent barrier click, not dismissable")
+            << RouteBarrier::Kind::transparent << false << Input::outsideClick << false << false;
+        QTest::newRow("no barrier: the click reaches the page")
+            << RouteBarrier::Kind::none << true << Input::outsideClick << false << true;
+    }
+
+    void dismissalFollowsTheRouteOptions()
+    {
+        QFETCH(RouteBarrier::Kind, barrier);
+        QFETCH(bool, dismissable);
+        QFETCH(Input, input);
+        QFETCH(bool, closes);
+        QFETCH(bool, reachesPage);
+        NavigatorWindow window;
+        QVERIFY(window.isActive());
+        FormPage page;
+        window.navigator().open(page.widget, RouteOptions::page());
+        QSignalSpy pageClicks(page.button, &QPushButton::clicked);
+        const RouteHandle dialog = window.navigator().open(
+            fixedBox({200, 100}),
+            RouteOptions::dialog().withBarrier({barrier, {}}).withDismissable(dismissable).withAlignment({1, 1}));
+        auto result = Navigator::resultOf<int>(dialog);
+
+        if (input == Input::escape) {
+            window.press(Qt::Key_Escape);
+        } else {
+            window.click(page.button);
+        }
+
+        QCOMPARE(dialog.isOpen(), !closes);
+        QCOMPARE(pageClicks.size(), reachesPage ? 1 : 0);
+        if (closes) {
+            QCOMPARE(hv::test::awaitTask(std::move(result), kLimit), std::nullopt);
+        } else {
+            window.navigator().close(dialog, 3);
+            QCOMPARE(hv::test::awaitTask(std::move(result), kLimit), 3);
+        }
+    }
+
+    void dialogsSitAtTheirAlignment_data()
+    {
+        QTest::addColumn<QPointF>("alignment");
+        QTest::addColumn<QPoint>("topLeft");
+        // 800 x 600 less the insets of 40 and 24 leaves 520 x 452 of free space around a 200 x 100 dialog.
+        QTest::newRow("centre") << QPointF(0, 0) << QPoint(300, 250);
+        QTest::newRow("top left") << QPointF(-1, -1) << QPoint(40, 24);
+        QTest::newRow("bottom right") << QPointF(1, 1) << QPoint(560, 476);
+        QTest::newRow("right edge, centred") << QPointF(0.93, 0) << QPoint(542, 250);
+    }
+
+    void dialogsSitAtTheirAlignment()
+    {
+        QFETCH(QPointF, alignment);
+        QFETCH(QPoint, topLeft);
+        NavigatorWindow window;
+        QWidget *box = fixedBox({200, 100});
+        window.navigator().open(box, RouteOptions::dialog().withAlignment(alignment));
+        QCOMPARE(box->mapTo(&window.navigator(), QPoint(0, 0)), topLeft);
+        QCOMPARE(box->size(), QSize(200, 100));
+    }
+
+    void pagesFillTheNavigatorAndFollowItsSize()
+    {
+        NavigatorWindow window;
+        auto *page = new QWidget;
+        window.navigator().open(page, RouteOptions::page());
+        QCOMPARE(page->size(), window.navigator().size());
+        window.navigator().window()->resize(640, 480);
+        QTRY_COMPARE_WITH_TIMEOUT(page->size(), QSize(640, 480), 5000);
+    }
+
+    void closeValuesReachTheAwaiterOnlyWithTheAwaitedType_data()
+    {
+        QTest::addColumn<bool>("withValue");
+        QTest::addColumn<bool>("ofAwaitedType");
+        QTest::addColumn<std::optional<int>>("expected");
+        QTest::newRow("value") << true << true << std::optional<int>(7);
+        QTest::newRow("no value") << false << true << std::optional<int>();
+        QTest::newRow("value of another type") << true << false << std::optional<int>();
+    }
+
+    void closeValuesReachTheAwaiterOnlyWithTheAwaitedType()
+    {
+        QFETCH(bool, withValue);
+        QFETCH(bool, ofAwaitedType);
+        QFETCH(std::optional<int>, expected);
+        NavigatorWindow window;
+        QWidget *box = fixedBox({100, 100});
+        auto result = window.navigator().push<int>(box);
+        auto *inside = new QWidget(box);
+        std::any value;
+        if (withValue) {
+            value = ofAwaitedType ? std::any(7) : std::any(QStringLiteral("7"));
+        }
+        QVERIFY(window.navigator().close(inside, value));
+        QCOMPARE(hv::test::awaitTask(std::move(result), kLimit), expected);
+    }
+
+    void theResultIsCompleteBeforeTheRouteWidgetIsDeleted()
+    {
+        NavigatorWindow window;
+        QWidget *box = fixedBox({100, 100});
+        const RouteHandle route = window.navigator().open(box);
+        bool completeAtDeletion = false;
+        connect(box, &QObject::destroyed, this, [&] { completeAtDeletion = route.result().await_ready(); });
+        QPointer<QWidget> watch(box);
+        window.navigator().pop(1);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 5000);
+        QVERIFY(completeAtDeletion);
+    }
+
+    void replaceAllResumesPendingAwaitersWithoutValue()
+    {
+        NavigatorWindow window;
+        Navigator &navigator = window.navigator();
+        QPointer<QWidget> first = fixedBox({100, 100});
+        QPointer<QWidget> second = fixedBox({100, 100});
+        auto firstResult = navigator.push<int>(first);
+        auto secondResult = navigator.push<int>(second, RouteOptions::dialog().withDismissable(false));
+        auto *home = new QWidget;
+        auto homeResult = navigator.replaceAll<int>(home, RouteOptions::page());
+        QCOMPARE(hv::test::awaitTask(std::move(firstResult), kLimit), std::nullopt);
+        QCOMPARE(hv::test::awaitTask(std::move(secondResult), kLimit), std::nullopt);
+        QCOMPARE(navigator.stack().routes().size(), 1);
+        QCOMPARE(navigator.widgetOf(navigator.stack().top()), home);
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && second.isNull(), 5000);
+        navigator.pop(2);
+        QCOMPARE(hv::test::awaitTask(std::move(homeResult), kLimit), 2);
+    }
+
+    void replaceClosesOnlyTheTopRoute()
+    {
+        NavigatorWindow window;
+        Navigator &navigator = window.navigator();
+        auto lowerResult = navigator.push<int>(fixedBox({100, 100}));
+        auto upperResult = navigator.push<int>(fixedBox({100, 100}));
+        auto *replacement = fixedBox({100, 100});
+        auto replacementResult = navigator.replace<int>(replacement, {}, 4);
+        QCOMPARE(hv::test::awaitTask(std::move(upperResult), kLimit), 4);
+        QCOMPARE(navigator.stack().routes().size(), 2);
+        QCOMPARE(navigator.widgetOf(navigator.stack().top()), replacement);
+        navigator.pop(5);
+        navigator.pop(6);
+        QCOMPARE(hv::test::awaitTask(std::move(replacementResult), kLimit), 5);
+        QCOMPARE(hv::test::awaitTask(std::move(lowerResult), kLimit), 6);
+    }
+
+    void theOverlayClosesByItsHandleUnderAnErrorDialog()
+    {
+        NavigatorWindow window;
+        Navigator &navigator = window.navigator();
+        const RouteHandle overlay = hv::FullScreenProgressIndicator::show(navigator);
+        auto choice = hv::ErrorDialog::show(navigator, hv::ErrorDialogType::error, false);
+        const RouteHandle dialog = navigator.stack().top();
+        QVERIFY(navigator.close(overlay));
+        QVERIFY(!overlay.isOpen());
+        QCOMPARE(navigator.stack().routes(), QList<RouteHandle>{dialog});
+        window.click(navigator.widgetOf(dialog)->findChild<QWidget *>(QStringLiteral("closeButton")));
+        QCOMPARE(hv::test::awaitTask(std::move(choice), kLimit), hv::ErrorDialogActionType::close);
+    }
+
+    void keysCannotReachThePageUnderTheOverlay()
+    {
+        NavigatorWindow window;
+        QVERIFY(window.isActive());
+        FormPage page;
+        window.navigator().open(page.widget, RouteOptions::page());
+        page.second->setFocus();
+        window.press(Qt::Key_Return);
+        QCOMPARE(page.submits, 1);
+
+        const RouteHandle overlay = hv::FullScreenProgressIndicator::show(window.navigator());
+        QVERIFY(!page.widget->isAncestorOf(QApplication::focusWidget()));
+        for (int i = 0; i < 3; ++i) {
+            window.press(Qt::Key_Tab);
+            window.press(Qt::Key_Return);
+        }
+        // Code that focuses an input under the overlay does not open a way either.
+        page.second->setFocus();
+        window.press(Qt::Key_Return);
+        QCOMPARE(page.submits, 1);
+        QVERIFY(!page.widget->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(page.second->isEnabled()); // the page keeps its look: nothing under the overlay is disabled
+
+        window.navigator().close(overlay);
+        QCOMPARE(QApplication::focusWidget(), page.second);
+        window.press(Qt::Key_Return);
+        QCOMPARE(page.submits, 2);
+    }
+
+    void aRouteGetsTheFocusItChoseWhileBuilt()
+    {
+        NavigatorWindow window;
+        QVERIFY(window.isActive());
+        FormPage page;
+        page.first->setFocus();
+        window.navigator().open(page.widget, RouteOptions::page());
+        QCOMPARE(QApplication::focusWidget(), page.first);
+        // A route that chose nothing gets no focused button, so Space or Enter cannot press one by surprise.
+        FormPage dialog;
+        dialog.widget->setFixedSize(200, 150);
+        window.navigator().open(dialog.widget);
+        QVERIFY(!dialog.widget->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(!page.widget->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    void tabCyclesWithinTheTopDialog()
+    {
+        NavigatorWindow window;
+        QVERIFY(window.isActive());
+        FormPage page;
+        window.navigator().open(page.widget, RouteOptions::page());
+        FormPage dialog;
+        dialog.widget->setFixedSize(200, 150);
+        window.navigator().open(dialog.widget);
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            QSet<QWidget *> visited;
+            for (int i = 0; i < 4; ++i) {
+                window.press(key);
+                QWidget *focus = QApplication::focusWidget();
+                QVERIFY2(dialog.widget->isAncestorOf(focus), "the focus left the dialog");
+                visited.insert(focus);
+            }
+            QCOMPARE(visited.size(), 3);
+        }
+    }
+
+    void aDeletedRouteWidgetClosesItsRoute()
+    {
+        NavigatorWindow window;
+        QWidget *box = fixedBox({100, 100});
+        auto result = window.navigator().push<int>(box);
+        delete box;
+        QCOMPARE(hv::test::awaitTask(std::move(result), kLimit), std::nullopt);
+        QVERIFY(window.navigator().stack().routes().isEmpty());
+    }
+
+    void aDeletedNavigatorResumesItsAwaitersWithoutValue()
+    {
+        auto window = std::make_unique<NavigatorWindow>();
+        auto result =
+            window->navigator().push<int>(fixedBox({100, 100}), RouteOptions::dialog().withDismissable(false));
+        window.reset();
+        QCOMPARE(hv::test::awaitTask(std::move(result), kLimit), std::nullopt);
+    }
+
+    void ofFindsTheNavigatorOfAWidget()
+    {
+        NavigatorWindow window;
+        QWidget *box = fixedBox({100, 100});
+        auto *inside = new QWidget(box);
+        window.navigator().open(box);
+        QCOMPARE(Navigator::of(inside), &window.navigator());
+        QCOMPARE(Navigator::of(window.navigator().window()), &window.navigator());
+        QWidget stray;
+        QCOMPARE(Navigator::of(&stray), nullptr);
+        QCOMPARE(window.navigator().routeOf(inside), window.navigator().stack().top());
+        QVERIFY(window.navigator().routeOf(&stray).isNull());
+    }
+};
+
+QTEST_MAIN(TestNavigator)
+#include "tst_navigator.moc"

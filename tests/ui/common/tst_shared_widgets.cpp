@@ -1,0 +1,200 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "support/await_task.h"
+#include "support/navigator_window.h"
+#include "ui/common/app_style.h"
+#include "ui/common/circular_progress_indicator.h"
+#include "ui/common/delete_page_title_description.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/error_dialog.h"
+#include "ui/common/gradient_button.h"
+#include "ui/common/list_error_page.h"
+
+using namespace std::chrono_literals;
+using hv::ErrorDialogActionType;
+using hv::ErrorDialogType;
+using hv::test::NavigatorWindow;
+
+namespace {
+
+QStringList buttonTexts(const QWidget *widget)
+{
+    QStringList texts;
+    for (const QAbstractButton *button : widget->findChildren<QAbstractButton *>()) {
+        texts.append(button->text());
+    }
+    return texts;
+}
+
+QStringList labelTexts(const QWidget *widget)
+{
+    QStringList texts;
+    for (const QLabel *label : widget->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty()) {
+            texts.append(label->text());
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ErrorDialogType)
+Q_DECLARE_METATYPE(std::optional<ErrorDialogActionType>)
+
+class TestSharedWidgets final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void errorDialogOffersTheButtonsOfItsKind_data()
+    {
+        QTest::addColumn<ErrorDialogType>("type");
+        QTest::addColumn<QString>("messageStart");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<std::optional<ErrorDialogActionType>>("expected");
+        const QStringList withRetry{QStringLiteral("読み込む"), QStringLiteral("キャンセル")};
+        const QStringList closeOnly{QStringLiteral("閉じる")};
+        QTest::newRow("errorWithRetry, retry")
+            << ErrorDialogType::errorWithRetry << QStringLiteral("データの取得に失敗") << withRetry
+            << QStringLiteral("retryButton") << std::optional(ErrorDialogActionType::retry);
+        QTest::newRow("errorWithRetry, cancel")
+            << ErrorDialogType::errorWithRetry << QStringLiteral("データの取得に失敗") << withRetry
+            << QStringLiteral("closeButton") << std::optional(ErrorDialogActionType::close);
+        QTest::newRow("error") << ErrorDialogType::error << QStringLiteral("データの記録に失敗") << closeOnly
+                               << QStringLiteral("closeButton") << std::optional(ErrorDialogActionType::close);
+        QTest::newRow("offline") << ErrorDialogType::offline << QStringLiteral("オフラインです") << closeOnly
+                                 << QStringLiteral("closeButton") << std::optional(ErrorDialogActionType::close);
+        QTest::newRow("notJpg") << ErrorDialogType::notJpg << QStringLiteral("JPG形式ではない") << closeOnly
+                                << QStringLiteral("closeButton") << std::optional(ErrorDialogActionType::close);
+        QTest::newRow("dismissed with Esc") << ErrorDialogType::upload << QStringLiteral("ファイルサイズが10MB")
+                                            << closeOnly << QString() << std::optional<ErrorDialogActionType>();
+    }
+
+    void errorDialogOffersTheButtonsOfItsKind()
+    {
+        QFETCH(ErrorDialogType, type);
+        QFETCH(QString, messageStart);
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, pressed);
+        QFETCH(std::optional<ErrorDialogActionType>, expected);
+        NavigatorWindow window;
+        QVERIFY(window.isActive());
+        auto choice = hv::ErrorDialog::show(window.navigator(), type);
+        const QWidget *dialog = window.navigator().widgetOf(window.navigator().stack().top());
+        QCOMPARE(buttonTexts(dialog), buttons);
+        QVERIFY(labelTexts(dialog).constFirst().startsWith(messageStart));
+        if (pressed.isEmpty()) {
+            window.press(Qt::Key_Escape);
+        } else {
+            window.click(dialog->findChild<QWidget *>(pressed));
+        }
+        QCOMPARE(hv::test::awaitTask(std::move(choice), 5s), expected);
+    }
+
+    void listErrorPageCountsAndCutsItsTexts_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        QStringList many;
+        for (int i = 0; i < 200; ++i) {
+            many.append(QStringLiteral("user-%1").arg(i));
+        }
+        QTest::newRow("empty") << QStringList() << QStringLiteral("0件") << 0 << false;
+        QTest::newRow("short") << QStringList{QStringLiteral("alpha"), QStringLiteral("拠点A")} << QStringLiteral("2件")
+                               << 1 << false;
+        QTest::newRow("long") << many << QStringLiteral("200件") << 2 << true;
+    }
+
+    void listErrorPageCountsAndCutsItsTexts()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, count);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        NavigatorWindow window;
+        auto closed = hv::ListErrorPage::show(window.navigator(), QStringLiteral("削除できません"), texts, false);
+        QWidget *page = window.navigator().widgetOf(window.navigator().stack().top());
+        QVERIFY(labelTexts(page).contains(count));
+        const auto *items = page->findChild<hv::ElidedLabel *>(QStringLiteral("items"));
+        QVERIFY(items);
+        const QStringList shown = items->visibleLines();
+        QCOMPARE(shown.size(), lines);
+        QCOMPARE(!shown.isEmpty() && shown.constLast().endsWith(u'…'), cut);
+        if (!cut) {
+            QCOMPARE(shown.join(QString()), texts.join(QStringLiteral(", ")));
+        }
+        // Even an empty list keeps its line.
+        QVERIFY(items->height() >= items->fontMetrics().lineSpacing());
+        window.press(Qt::Key_Escape);
+        QVERIFY(window.navigator().stack().top().isOpen());
+        window.click(page->findChild<QWidget *>(QStringLiteral("closeButton")));
+        hv::test::awaitTask(std::move(closed), 5s);
+    }
+
+    void gradientButtonIgnoresClicksWhileDisabled_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("enabled") << true;
+        QTest::newRow("disabled") << false;
+    }
+
+    void gradientButtonIgnoresClicksWhileDisabled()
+    {
+        QFETCH(bool, enabled);
+        hv::GradientButton button(QStringLiteral("ログイン"), 274);
+        button.setEnabled(enabled);
+        QSignalSpy clicks(&button, &QAbstractButton::clicked);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks.size(), enabled ? 1 : 0);
+        QCOMPARE(button.size(), QSize(274, 56));
+        // Left of the label, away from the rounded corners.
+        const QColor fill = button.grab().toImage().pixelColor(24, 28);
+        if (enabled) {
+            QVERIFY2(fill.blue() > 200 && fill.red() < 60, qPrintable(fill.name()));
+        } else {
+            QCOMPARE(fill.name(), hv::AppStyle::kDisabledFill.name());
+        }
+    }
+
+    void deletePageTitleDescriptionShowsTheWarningOnlyWhenGiven_data()
+    {
+        QTest::addColumn<std::optional<QString>>("warning");
+        QTest::newRow("with warning") << std::optional(QStringLiteral("拠点に紐づく全てのRPも削除されます"));
+        QTest::newRow("without warning") << std::optional<QString>();
+    }
+
+    void deletePageTitleDescriptionShowsTheWarningOnlyWhenGiven()
+    {
+        QFETCH(std::optional<QString>, warning);
+        const hv::DeletePageTitleDescription heading(
+            QStringLiteral("拠点を削除"), QStringLiteral("以下の拠点を削除します。よろしいですか？"), warning);
+        const auto *line = heading.findChild<QLabel *>(QStringLiteral("warning"));
+        QCOMPARE(line != nullptr, warning.has_value());
+        if (line) {
+            QCOMPARE(line->text(), *warning);
+            QCOMPARE(line->palette().color(QPalette::WindowText), hv::AppStyle::kDanger);
+        }
+    }
+
+    void progressIndicatorSpinsOnlyWhileVisible()
+    {
+        hv::CircularProgressIndicator indicator;
+        QVERIFY(!indicator.isSpinning());
+        indicator.show();
+        QVERIFY(indicator.isSpinning());
+        indicator.hide();
+        QVERIFY(!indicator.isSpinning());
+    }
+};
+
+QTEST_MAIN(TestSharedWidgets)
+#include "tst_shared_widgets.moc"

@@ -1,0 +1,511 @@
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include "common/constant/dialog_action_type.h"
+#include "common/constant/preference_key.h"
+#include "common/util/app_info.h"
+#include "common/util/build_settings.h"
+#include "common/util/shared_preference.h"
+#include "platform/http/transport_error.h"
+#include "state/connectivity_state.h"
+#include "state/url_opener_provider.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/navigator_window.h"
+#include "support/recording_url_opener.h"
+#include "support/temporary_preferences.h"
+#include "ui/common/error_dialog.h"
+#include "ui/login/license_page.h"
+#include "ui/login/login_notifier.h"
+#include "ui/login/login_page.h"
+#include "ui/login/version_up_dialog.h"
+
+using hv::AppVersion;
+using hv::Auth;
+using hv::LoginPage;
+using hv::ProviderContainer;
+using hv::TransportError;
+using hv::TransportErrorKind;
+using hv::test::awaitTask;
+using hv::test::NavigatorWindow;
+using hv::test::RecordingUrlOpener;
+
+namespace {
+
+const QString kRunningVersion = QStringLiteral("1.3.0");
+
+// Records what the page asks and lets the test publish the states a real sign-in would.
+class FakeLoginNotifier final : public hv::LoginNotifier
+{
+public:
+    QCoro::Task<> postAuth(QString companyId, QString userId, QString password) override
+    {
+        posts.append({companyId, userId, password});
+        co_return;
+    }
+
+    QCoro::Task<std::optional<AppVersion>> fetchAppVersion(QString accessToken) override
+    {
+        versionChecks.append(accessToken);
+        co_return serverVersion;
+    }
+
+    QCoro::Task<> signIn(Auth auth) override
+    {
+        signIns.append(auth);
+        co_return;
+    }
+
+    void publishLoading() { setLoading(); }
+    void publishError(const TransportError &error) { setError(std::make_exception_ptr(error)); }
+    void publishData(const Auth &auth) { setData(auth); }
+
+    QList<QStringList> posts;
+    QStringList versionChecks;
+    QList<Auth> signIns;
+    std::optional<AppVersion> serverVersion;
+};
+
+TransportError rejected(int status)
+{
+    return TransportError(TransportErrorKind::badResponse, hv::TransportReply{.statusCode = status});
+}
+
+Auth acceptedAuth()
+{
+    return {.accessToken = QStringLiteral("token-1"),
+            .companyId = QStringLiteral("C001"),
+            .userId = QStringLiteral("pilot1"),
+            .role = QStringLiteral("heli_general")};
+}
+
+bool labelShows(const QWidget *widget, const QString &text)
+{
+    for (const QLabel *label : widget->findChildren<QLabel *>()) {
+        if (label->text() == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString longText()
+{
+    return QString(33, u'a');
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<AppVersion>)
+
+class TestLoginPage final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { hv::setAppVersion(kRunningVersion, QStringLiteral("1")); }
+
+    void init()
+    {
+        _preferences.emplace();
+        _preferences->open();
+        _opener = std::make_shared<RecordingUrlOpener>();
+        _container = std::make_unique<ProviderContainer>(
+            _clock, std::vector{hv::loginNotifierProvider.overrideWith(
+                                    [](hv::Ref) { return std::make_unique<FakeLoginNotifier>(); }),
+                                hv::urlOpenerProvider.overrideWithValue(std::shared_ptr<hv::UrlOpener>(_opener))});
+        setOnline(true);
+        _window.emplace();
+        QVERIFY(_window->isActive());
+        // Tall enough for the whole column, so clicks land on what they aim at.
+        _window->navigator().window()->resize(1024, 900);
+    }
+
+    void cleanup()
+    {
+        _window.reset();
+        _container.reset();
+        _preferences.reset();
+    }
+
+    void loginButtonIsEnabledExactlyWithThreeNonEmptyInputs_data()
+    {
+        QTest::addColumn<QString>("companyId");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("all three") << "C001"
+                                   << "pilot1"
+                                   << "secret" << true;
+        QTest::newRow("blanks count as text") << " "
+                                              << " "
+                                              << " " << true;
+        QTest::newRow("no company ID") << ""
+                                       << "pilot1"
+                                       << "secret" << false;
+        QTest::newRow("no user ID") << "C001"
+                                    << ""
+                                    << "secret" << false;
+        QTest::newRow("no password") << "C001"
+                                     << "pilot1"
+                                     << "" << false;
+    }
+
+    void loginButtonIsEnabledExactlyWithThreeNonEmptyInputs()
+    {
+        QFETCH(QString, companyId);
+        QFETCH(QString, userId);
+        QFETCH(QString, password);
+        QFETCH(bool, enabled);
+        openPage();
+        QVERIFY(!button("loginButtonKey")->isEnabled());
+        QTest::keyClicks(input("companyIdKey"), companyId);
+        QTest::keyClicks(input("userIdKey"), userId);
+        QTest::keyClicks(input("passwordKey"), password);
+        QCOMPARE(button("loginButtonKey")->isEnabled(), enabled);
+    }
+
+    void inputsRefuseA33rdCharacter_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("pasted");
+        for (const char *key : {"companyIdKey", "userIdKey", "passwordKey"}) {
+            QTest::addRow("%s typed", key) << QString::fromLatin1(key) << false;
+            QTest::addRow("%s pasted", key) << QString::fromLatin1(key) << true;
+        }
+    }
+
+    void inputsRefuseA33rdCharacter()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, pasted);
+        openPage();
+        QLineEdit *edit = input(key);
+        if (pasted) {
+            QApplication::clipboard()->setText(longText());
+            edit->paste();
+        } else {
+            QTest::keyClicks(edit, longText());
+        }
+        QCOMPARE(edit->text(), QString(32, u'a'));
+    }
+
+    void passwordIsMaskedUntilTheEyeIsPressed()
+    {
+        openPage();
+        QLineEdit *password = input("passwordKey");
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        auto *eye = _window->navigator().findChild<QAction *>(QStringLiteral("passwordMaskAction"));
+        QVERIFY(eye);
+        QVERIFY(password->actions().contains(eye));
+        const qint64 crossedOut = eye->icon().cacheKey();
+        QVERIFY(!eye->icon().isNull());
+        eye->trigger();
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        QVERIFY(eye->icon().cacheKey() != crossedOut);
+        eye->trigger();
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+    }
+
+    void enterMovesFromInputToInputAndLogsInOnlyWhenEnabled()
+    {
+        openPage();
+        input("companyIdKey")->setFocus();
+        QTest::keyClicks(input("companyIdKey"), QStringLiteral("C001"));
+        _window->press(Qt::Key_Return);
+        QVERIFY(input("userIdKey")->hasFocus());
+        QTest::keyClicks(input("userIdKey"), QStringLiteral("pilot1"));
+        _window->press(Qt::Key_Return);
+        QVERIFY(input("passwordKey")->hasFocus());
+
+        // Disabled button: nothing starts and the focus stays.
+        _window->press(Qt::Key_Return);
+        QVERIFY(notifier().posts.isEmpty());
+        QCOMPARE(_window->navigator().stack().routes().size(), 1);
+        QVERIFY(input("passwordKey")->hasFocus());
+
+        // The texts go out exactly as typed.
+        QTest::keyClicks(input("passwordKey"), QStringLiteral(" a+b&c=d "));
+        input("passwordKey")->insert(QStringLiteral("日本 ")); // as an input method commits it
+        _window->press(Qt::Key_Return);
+        const QStringList typed{QStringLiteral("C001"), QStringLiteral("pilot1"), QStringLiteral(" a+b&c=d 日本 ")};
+        QCOMPARE(notifier().posts, QList<QStringList>{typed});
+        QCOMPARE(_window->navigator().stack().routes().size(), 2); // the busy overlay
+        QVERIFY(!input("passwordKey")->hasFocus());
+    }
+
+    void prefillsTheStoredIdsOnceWhenCreated()
+    {
+        awaitTask(hv::SharedPreference::setString(hv::PreferenceKey::kCompanyId, QStringLiteral("C001")));
+        awaitTask(hv::SharedPreference::setString(hv::PreferenceKey::kUserId, QStringLiteral("pilot1")));
+        openPage();
+        QCOMPARE(input("companyIdKey")->text(), QStringLiteral("C001"));
+        QCOMPARE(input("userIdKey")->text(), QStringLiteral("pilot1"));
+        QCOMPARE(input("passwordKey")->text(), QString());
+        QVERIFY(!button("loginButtonKey")->isEnabled());
+    }
+
+    void rejectedLoginShowsTheWordingOfTheConnectivity_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("wording");
+        QTest::newRow("online") << true << QStringLiteral("入力項目に誤りがあったため、認証に失敗しました");
+        QTest::newRow("offline") << false
+                                 << QStringLiteral(
+                                        "入力項目に誤りがある、または端末がオフラインのため、\n認証に失敗しました");
+    }
+
+    void rejectedLoginShowsTheWordingOfTheConnectivity()
+    {
+        QFETCH(bool, online);
+        QFETCH(QString, wording);
+        setOnline(online);
+        openPage();
+        startLogin();
+        notifier().publishLoading();
+        notifier().publishError(rejected(401));
+
+        QCOMPARE(_window->navigator().stack().routes().size(), 1); // overlay closed, no dialog
+        QVERIFY(!button("loginButtonKey")->isEnabled());
+        auto *error = _window->navigator().findChild<QLabel *>(QStringLiteral("loginErrorText"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), wording);
+
+        // Any edit re-enables the button; the text goes when the next attempt starts.
+        QTest::keyClick(input("passwordKey"), Qt::Key_X);
+        QVERIFY(button("loginButtonKey")->isEnabled());
+        QVERIFY(error->isVisible());
+        notifier().publishLoading();
+        QVERIFY(!error->isVisible());
+    }
+
+    void otherFailuresShowTheErrorDialogThatOnlyItsButtonCloses_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no reply
+        QTest::newRow("no reply") << 0;
+        QTest::newRow("server error") << 500;
+        QTest::newRow("forbidden") << 403;
+    }
+
+    void otherFailuresShowTheErrorDialogThatOnlyItsButtonCloses()
+    {
+        QFETCH(int, status);
+        openPage();
+        startLogin();
+        notifier().publishLoading();
+        notifier().publishError(status == 0 ? TransportError(TransportErrorKind::connectionError) : rejected(status));
+
+        const auto routes = _window->navigator().stack().routes();
+        QCOMPARE(routes.size(), 2);
+        auto *dialog = qobject_cast<hv::ErrorDialog *>(_window->navigator().widgetOf(routes.last()));
+        QVERIFY(dialog);
+        QVERIFY(labelShows(dialog, hv::ErrorDialog::message(hv::ErrorDialogType::error)));
+        QVERIFY(!_window->navigator().findChild<QLabel *>(QStringLiteral("loginErrorText"))->isVisible());
+        _window->press(Qt::Key_Escape);
+        QCOMPARE(_window->navigator().stack().routes().size(), 2);
+        _window->click(dialog->findChild<QAbstractButton *>(QStringLiteral("closeButton")));
+        QTRY_COMPARE(_window->navigator().stack().routes().size(), 1);
+    }
+
+    void acceptedLoginSignsInAfterTheVersionCheck_data()
+    {
+        QTest::addColumn<std::optional<AppVersion>>("serverVersion");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("check failed") << std::optional<AppVersion>() << false;
+        QTest::newRow("same version") << std::optional(AppVersion{.version = kRunningVersion}) << false;
+        QTest::newRow("newer version") << std::optional(AppVersion{.version = QStringLiteral("1.3.1")}) << true;
+        QTest::newRow("older version") << std::optional(AppVersion{.version = QStringLiteral("1.2.9")}) << true;
+    }
+
+    void acceptedLoginSignsInAfterTheVersionCheck()
+    {
+        QFETCH(std::optional<AppVersion>, serverVersion);
+        QFETCH(bool, dialog);
+        openPage();
+        notifier().serverVersion = serverVersion;
+        startLogin();
+        notifier().publishLoading();
+        notifier().publishData(acceptedAuth());
+
+        QTRY_COMPARE(notifier().versionChecks, QStringList{QStringLiteral("token-1")});
+        if (!dialog) {
+            QTRY_COMPARE(notifier().signIns.size(), 1);
+            QCOMPARE(notifier().signIns.first(), acceptedAuth());
+            QCOMPARE(_window->navigator().stack().routes().size(), 1);
+            return;
+        }
+        QTRY_VERIFY(versionUpDialog());
+        QCOMPARE(_window->navigator().stack().routes().size(), 2); // the overlay has gone
+        QVERIFY(notifier().signIns.isEmpty());
+        _window->press(Qt::Key_Escape);
+        QVERIFY(versionUpDialog());
+        _window->click(versionUpDialog()->findChild<QAbstractButton *>(QStringLiteral("CloseButton")));
+        QTRY_COMPARE(notifier().signIns.size(), 1);
+        QCOMPARE(_window->navigator().stack().routes().size(), 1);
+    }
+
+    void offlineAcceptedLoginNeitherChecksNorSignsIn()
+    {
+        setOnline(false);
+        openPage();
+        startLogin();
+        notifier().publishLoading();
+        notifier().publishData(acceptedAuth());
+        QCoreApplication::processEvents();
+        QVERIFY(notifier().versionChecks.isEmpty());
+        QVERIFY(notifier().signIns.isEmpty());
+    }
+
+    void aNewPageIgnoresTheStateOfAnEarlierLogin()
+    {
+        notifier().publishData(acceptedAuth()); // an earlier page's login, as after a logout
+        openPage();
+        QCoreApplication::processEvents();
+        QVERIFY(notifier().versionChecks.isEmpty());
+        QVERIFY(notifier().signIns.isEmpty());
+    }
+
+    void linksOpenTheirAddressesAndTheLicencePage()
+    {
+        openPage();
+        auto *maker = button("makerLink");
+        QCOMPARE(maker->text(), hv::BuildSettings::makerNoticeText());
+        button("privacyPolicyLink")->click();
+        maker->click();
+        QCOMPARE(_opener->opened,
+                 (QList<QUrl>{QUrl(hv::BuildSettings::privacyPolicyUrl()), QUrl(hv::BuildSettings::makerHomeUrl())}));
+
+        button("licenseLink")->click();
+        const auto routes = _window->navigator().stack().routes();
+        QCOMPARE(routes.size(), 2);
+        auto *page = qobject_cast<hv::LicensePage *>(_window->navigator().widgetOf(routes.last()));
+        QVERIFY(page);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("licenseTitle"))->text(), QStringLiteral("KIVO Nure.dev"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("licenseVersion"))->text(), kRunningVersion);
+        _window->click(page->findChild<QAbstractButton *>(QStringLiteral("closeButton")));
+        QTRY_COMPARE(_window->navigator().stack().routes().size(), 1);
+    }
+
+    void everyShippedComponentHasItsLicenceText()
+    {
+        const QList<hv::LicensePage::Component> components = hv::LicensePage::components();
+        QVERIFY(components.size() >= 8);
+        for (const auto &component : components) {
+            QVERIFY2(component.licenseText.size() > 100 || component.name == u"SQLite", qPrintable(component.name));
+            QVERIFY2(!component.licenseText.trimmed().isEmpty(), qPrintable(component.name));
+        }
+        hv::LicensePage page;
+        auto *list = page.findChild<QListWidget *>(QStringLiteral("licenseList"));
+        auto *text = page.findChild<QPlainTextEdit *>(QStringLiteral("licenseText"));
+        list->setCurrentRow(2);
+        QCOMPARE(text->toPlainText(), components.at(2).licenseText);
+    }
+
+    void versionUpDialogOffersCloseUnlessTheUpdateIsMandatory_data()
+    {
+        QTest::addColumn<std::optional<bool>>("mustUpdate");
+        QTest::addColumn<bool>("closeOffered");
+        QTest::newRow("absent") << std::optional<bool>() << true;
+        QTest::newRow("false") << std::optional(false) << true;
+        QTest::newRow("true") << std::optional(true) << false;
+    }
+
+    void versionUpDialogOffersCloseUnlessTheUpdateIsMandatory()
+    {
+        QFETCH(std::optional<bool>, mustUpdate);
+        QFETCH(bool, closeOffered);
+        const AppVersion version{.version = QStringLiteral("1.4.0"),
+                                 .mustUpdate = mustUpdate,
+                                 .appDownloadUrl = QStringLiteral("https://example.invalid/app.zip")};
+        auto *dialog = new hv::VersionUpDialog(version, _opener);
+        const hv::RouteHandle route =
+            _window->navigator().open(dialog, hv::RouteOptions::dialog().withDismissable(false));
+        QCOMPARE(dialog->objectName(), QStringLiteral("VersionUp"));
+        auto *update = dialog->findChild<QAbstractButton *>(QStringLiteral("updateButton"));
+        QCOMPARE(update->text(), QStringLiteral("更新"));
+        QVERIFY(update->isEnabled());
+        auto *close = dialog->findChild<QAbstractButton *>(QStringLiteral("CloseButton"));
+        QCOMPARE(close != nullptr, closeOffered);
+
+        // "更新" opens the address each time and never closes the dialog.
+        _window->click(update);
+        _window->click(update);
+        QCOMPARE(_opener->opened, QList<QUrl>(2, QUrl(version.appDownloadUrl)));
+        _opener->accepts = false;
+        _window->click(update);
+        QVERIFY(route.isOpen());
+
+        if (close) {
+            QCOMPARE(close->text(), QStringLiteral("閉じる"));
+            _window->click(close);
+            QCOMPARE(awaitTask(hv::Navigator::resultOf<hv::DialogActionType>(route)),
+                     std::optional(hv::DialogActionType::cancel));
+        }
+    }
+
+private:
+    void setOnline(bool online)
+    {
+        _container->set(hv::connectivityResultProvider,
+                        online ? hv::ConnectivityResult::wifi : hv::ConnectivityResult::none);
+    }
+
+    void openPage()
+    {
+        _window->navigator().open(new LoginPage(*_container), hv::RouteOptions::page());
+        QCoreApplication::processEvents();
+    }
+
+    void startLogin()
+    {
+        QTest::keyClicks(input("companyIdKey"), QStringLiteral("C001"));
+        QTest::keyClicks(input("userIdKey"), QStringLiteral("pilot1"));
+        QTest::keyClicks(input("passwordKey"), QStringLiteral("secret"));
+        _window->click(button("loginButtonKey"));
+        QCOMPARE(notifier().posts.size(), 1);
+        QCOMPARE(_window->navigator().stack().routes().size(), 2);
+    }
+
+    FakeLoginNotifier &notifier()
+    {
+        return static_cast<FakeLoginNotifier &>(_container->notifier(hv::loginNotifierProvider));
+    }
+
+    QLineEdit *input(const QString &key)
+    {
+        auto *edit = _window->navigator().findChild<QLineEdit *>(key);
+        Q_ASSERT(edit);
+        return edit;
+    }
+    QLineEdit *input(const char *key) { return input(QString::fromLatin1(key)); }
+
+    QAbstractButton *button(const char *key)
+    {
+        auto *found = _window->navigator().findChild<QAbstractButton *>(QString::fromLatin1(key));
+        Q_ASSERT(found);
+        return found;
+    }
+
+    hv::VersionUpDialog *versionUpDialog()
+    {
+        return _window->navigator().findChild<hv::VersionUpDialog *>(QStringLiteral("VersionUp"));
+    }
+
+    hv::test::FakeClock _clock;
+    std::optional<hv::test::TemporaryPreferences> _preferences;
+    std::shared_ptr<RecordingUrlOpener> _opener;
+    std::unique_ptr<ProviderContainer> _container;
+    std::optional<NavigatorWindow> _window;
+};
+
+QTEST_MAIN(TestLoginPage)
+#include "tst_login_page.moc"
