@@ -1,10 +1,11 @@
 // Preloaded into a Qt program: prints the monotonic time of the first paint inside a visible top-level window,
 // then ends the program with 0. The programs measured carry no switch for this.
+#include <cstdio>
+#include <ctime>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
-#include <cstdio>
-#include <ctime>
 
 namespace {
 

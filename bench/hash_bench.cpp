@@ -2,21 +2,21 @@
 // the openssl command deriving the same PBKDF2 bytes (process start included). The bench enciphers a pepper
 // of its own under a key of its own; the build-time settings are never used here.
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
 
-#include <qcoro/qcorotask.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTimer>
 
 #include <openssl/evp.h>
+#include <qcoro/qcorotask.h>
 
 #include "common/util/easy_crypt.h"
 

@@ -1,5 +1,12 @@
 // Fetching and decoding the rendezvous-point change list through the shared REST client, against curl plus
 // a plain JSON parse of the same bytes; and the longest stall of the UI event loop meanwhile.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -8,12 +15,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <optional>
-#include <vector>
 
 #include "common/util/build_settings.h"
 #include "dev_server.h"

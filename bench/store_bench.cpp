@@ -1,15 +1,16 @@
 // The object store against raw sqlite3 on an address-block shaped table: bulk puts in 5,000-row
 // transactions, then 1,000 equality queries on the indexed town2Code.
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 

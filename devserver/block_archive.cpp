@@ -1,9 +1,10 @@
 #include "block_archive.h"
 
+#include <stdexcept>
+
 #include <QBuffer>
 #include <QJsonValue>
 #include <QStringBuilder>
-#include <stdexcept>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>

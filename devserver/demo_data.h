@@ -1,12 +1,13 @@
 #pragma once
 
+#include <map>
+#include <optional>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <map>
-#include <optional>
 
 namespace hv::dev {
 

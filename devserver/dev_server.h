@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -7,8 +10,6 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
-#include <memory>
-#include <optional>
 
 #include "fault_rules.h"
 #include "http_server_core.h"

@@ -1,8 +1,9 @@
 #include "fault_rules.h"
 
-#include <QJsonValue>
 #include <array>
 #include <utility>
+
+#include <QJsonValue>
 
 namespace hv::dev {
 

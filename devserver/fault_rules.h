@@ -1,11 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <chrono>
-#include <optional>
 
 #include "http_server_core.h"
 

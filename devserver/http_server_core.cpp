@@ -1,11 +1,12 @@
 #include "http_server_core.h"
 
+#include <algorithm>
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <algorithm>
 
 namespace hv::dev {
 

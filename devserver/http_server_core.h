@@ -1,14 +1,15 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <optional>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
-#include <chrono>
-#include <functional>
-#include <optional>
 
 class QTcpServer;
 

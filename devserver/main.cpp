@@ -1,7 +1,8 @@
 // The development server program: prints where it listens, then serves until it is stopped.
+#include <cstdio>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <cstdio>
 
 #include "dev_server.h"
 

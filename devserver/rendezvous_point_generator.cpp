@@ -1,12 +1,13 @@
 #include "rendezvous_point_generator.h"
 
+#include <cmath>
+#include <utility>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <cmath>
-#include <utility>
 
 namespace hv::dev {
 

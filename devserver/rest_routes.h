@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QByteArray>
+#include <QString>
 
 #include "demo_data.h"
 #include "http_server_core.h"

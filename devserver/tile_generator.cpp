@@ -1,10 +1,11 @@
 #include "tile_generator.h"
 
+#include <array>
+
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QString>
-#include <array>
 
 namespace hv::dev {
 

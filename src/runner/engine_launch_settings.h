@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <string>
 #include <vector>
+
+#include <QString>
 
 // What the engine is started with, built from the install layout: a folder "data" beside the program.
 struct EngineLaunchSettings {

@@ -1,7 +1,8 @@
 #include "run_hovanta.h"
 
-#include <QApplication>
 #include <memory>
+
+#include <QApplication>
 
 #include "engine_host_window.h"
 

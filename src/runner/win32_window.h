@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QPointer>
 #include <QWidget>
-#include <optional>
 
 #include "platform.h"
 

@@ -1,7 +1,8 @@
-#include <QTest>
 #include <chrono>
 #include <memory>
 #include <vector>
+
+#include <QTest>
 
 #include "platform/system_clock.h"
 #include "support/fake_clock.h"

@@ -1,9 +1,10 @@
 // Reports what its entry sees, and the host window once it is shown, then closes the window.
+#include <cstdio>
+
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <cstdio>
 
 #include <hovanta/app_entry.h>
 

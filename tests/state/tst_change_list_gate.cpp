@@ -1,9 +1,10 @@
-#include <QCoreApplication>
-#include <QTest>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QTest>
 
 #include "common/util/shared_preference.h"
 #include "state/change_list_gate.h"

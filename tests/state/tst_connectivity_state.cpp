@@ -1,8 +1,9 @@
-#include <QCoreApplication>
-#include <QTest>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QTest>
 
 #include "state/connectivity_state.h"
 #include "state/provider.h"

@@ -1,5 +1,6 @@
-#include <QTest>
 #include <stdexcept>
+
+#include <QTest>
 
 #include "state/detach.h"
 #include "support/debug_print_capture.h"

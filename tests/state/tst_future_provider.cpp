@@ -1,11 +1,12 @@
-#include <QCoreApplication>
-#include <QTest>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QTest>
 
 #include "state/provider.h"
 #include "support/fake_clock.h"

@@ -1,7 +1,8 @@
-#include <QTest>
 #include <chrono>
 #include <memory>
 #include <optional>
+
+#include <QTest>
 
 #include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"

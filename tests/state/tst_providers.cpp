@@ -1,10 +1,11 @@
-#include <QCoreApplication>
-#include <QPointer>
-#include <QTest>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
 
 #include "state/provider.h"
 #include "support/fake_clock.h"

@@ -1,6 +1,7 @@
+#include <memory>
+
 #include <QSignalSpy>
 #include <QTest>
-#include <memory>
 
 #include "state/route_stack.h"
 #include "support/await_task.h"

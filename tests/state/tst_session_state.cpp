@@ -1,8 +1,9 @@
-#include <QTest>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <QTest>
 
 #include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QTest>
-#include <QtGlobal>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -10,6 +8,8 @@
 #include <variant>
 
 #include <QCoro/QCoroTask>
+#include <QTest>
+#include <QtGlobal>
 
 namespace hv::test {
 

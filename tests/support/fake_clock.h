@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QDateTime>
 #include <chrono>
 #include <memory>
 #include <vector>
+
+#include <QDateTime>
 
 #include "platform/clock.h"
 

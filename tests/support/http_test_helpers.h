@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QTcpServer>
 #include <chrono>
 #include <optional>
+
+#include <QTcpServer>
 
 #include "platform/http/http_limits.h"
 #include "platform/http/transport_error.h"

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QTemporaryDir>
-#include <optional>
 
 namespace hv::test {
 

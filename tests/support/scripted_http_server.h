@@ -1,10 +1,11 @@
 #pragma once
 
+#include <deque>
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <deque>
 
 #include "http_server_core.h"
 

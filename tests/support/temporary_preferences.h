@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <memory>
+
+#include <QTemporaryDir>
 
 #include "support/memory_secure_store.h"
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
-#include <memory>
-#include <utility>
 
 #include "platform/object_store/object_store.h"
 #include "support/await_task.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QDateTime>
+#include <QString>
 
 #include "common/util/const_list.h"
 #include "model/entity/deg_min_sec.h"

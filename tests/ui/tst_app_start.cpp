@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
@@ -10,7 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <stdexcept>
 
 #include "common/util/app_info.h"
 #include "common/util/build_settings.h"

@@ -2,6 +2,10 @@
 // typed into the login screen signs in, the first-time setup fills the database and the map page opens.
 // Runs on the private session bus and keyring of with_keyring.sh; the program's folders are a fresh
 // temporary profile. Everything started here is ended by its own process.
+#include <algorithm>
+#include <memory>
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -13,9 +17,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
-#include <memory>
-#include <optional>
 
 #include <qcoro/qcoronetworkreply.h>
 

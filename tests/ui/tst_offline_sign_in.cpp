@@ -2,13 +2,14 @@
 // database with the offline-login users, and after a sign-out without a network one of them signs in
 // through the form. The program starts as it does for users, only with a memory keychain, temporary folders
 // and connectivity the test sets.
+#include <algorithm>
+#include <memory>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <memory>
 
 #include "common/constant/preference_key.h"
 #include "common/util/shared_preference.h"

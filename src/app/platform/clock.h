@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QDateTime>
-#include <QtGlobal>
 #include <chrono>
 #include <functional>
 #include <memory>
+
+#include <QDateTime>
+#include <QtGlobal>
 
 namespace hv {
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QObject>
-#include <functional>
 
 namespace hv {
 

@@ -1,14 +1,14 @@
 #include "platform/preference_store.h"
 
+#include <coroutine>
+#include <utility>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <coroutine>
-#include <utility>
-#include <vector>
-
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "platform/resume_later.h"

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
 #include <QFutureWatcher>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
-#include <memory>
-#include <optional>
-#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 

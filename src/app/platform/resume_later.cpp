@@ -1,8 +1,9 @@
 #include "platform/resume_later.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <utility>
 
 namespace hv {
 

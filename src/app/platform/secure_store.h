@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <optional>
 #include <stdexcept>
+
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,9 @@
 #include "platform/system_clock.h"
 
+#include <unordered_map>
+
 #include <QObject>
 #include <QTimerEvent>
-#include <unordered_map>
 
 namespace hv {
 

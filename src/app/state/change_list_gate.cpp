@@ -1,10 +1,11 @@
 #include "state/change_list_gate.h"
 
-#include <QHash>
 #include <coroutine>
 #include <deque>
 #include <stdexcept>
 #include <utility>
+
+#include <QHash>
 
 #include "common/util/shared_preference.h"
 #include "platform/resume_later.h"

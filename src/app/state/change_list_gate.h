@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringView>
 #include <memory>
 #include <optional>
+
+#include <QString>
+#include <QStringView>
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QObject>
 #include <concepts>
 #include <utility>
+
+#include <QObject>
 
 namespace hv {
 

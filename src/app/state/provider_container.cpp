@@ -1,7 +1,8 @@
 #include "state/provider_container.h"
 
-#include <QScopeGuard>
 #include <algorithm>
+
+#include <QScopeGuard>
 
 namespace hv {
 

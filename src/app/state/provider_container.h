@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <chrono>
 #include <deque>
 #include <exception>
@@ -9,6 +8,8 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include <QObject>
 
 #include "state/provider_element.h"
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QHashFunctions>
-#include <QtGlobal>
 #include <chrono>
 #include <cstddef>
 #include <exception>
@@ -11,6 +9,9 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include <QHashFunctions>
+#include <QtGlobal>
 
 // The graph of provider states inside a ProviderContainer. Include "state/provider.h" to use providers.
 

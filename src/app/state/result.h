@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+#include <QList>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QColor>
-#include <QList>
-#include <QObject>
-#include <QPointF>
 #include <any>
 #include <chrono>
 #include <coroutine>
 #include <memory>
 #include <utility>
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointF>
 
 namespace hv {
 

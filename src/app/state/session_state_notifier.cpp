@@ -1,8 +1,9 @@
 #include "state/session_state_notifier.h"
 
-#include <QPointer>
 #include <exception>
 #include <utility>
+
+#include <QPointer>
 
 #include "common/util/shared_preference.h"
 #include "model/entity/emergency_user.h"

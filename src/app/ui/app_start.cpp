@@ -1,5 +1,7 @@
 #include "ui/app_start.h"
 
+#include <exception>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QNetworkProxy>
@@ -7,7 +9,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <exception>
 
 #include "common/util/app_info.h"
 #include "common/util/build_settings.h"

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QObject>
+#include <QPointer>
 
 #include <hovanta/app_entry.h>
 

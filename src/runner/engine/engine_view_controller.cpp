@@ -1,7 +1,8 @@
 #include "engine/engine_view_controller.h"
 
-#include <QLibrary>
 #include <cstdio>
+
+#include <QLibrary>
 
 #include "engine/engine.h"
 #include "engine/engine_view.h"

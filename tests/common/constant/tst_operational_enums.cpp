@@ -1,5 +1,6 @@
-#include <QTest>
 #include <optional>
+
+#include <QTest>
 
 #include "common/constant/adiz.h"
 #include "common/constant/rendezvous_point_bubble_background_color.h"

@@ -1,6 +1,7 @@
-#include <QTest>
 #include <cmath>
 #include <limits>
+
+#include <QTest>
 
 #include "common/extension/deg_min_sec_extension.h"
 #include "common/extension/num_extension.h"

@@ -1,5 +1,6 @@
-#include <QTest>
 #include <optional>
+
+#include <QTest>
 
 #include "common/util/date_formatter.h"
 

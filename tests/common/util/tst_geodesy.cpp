@@ -1,8 +1,9 @@
+#include <cmath>
+#include <limits>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
-#include <cmath>
-#include <limits>
 
 #include "common/extension/distance_azimuth_extension.h"
 #include "common/util/heli_speed.h"

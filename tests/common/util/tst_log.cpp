@@ -1,8 +1,9 @@
-#include <QTest>
-#include <QVariantMap>
 #include <functional>
 #include <stdexcept>
 #include <string>
+
+#include <QTest>
+#include <QVariantMap>
 
 #include "common/util/log.h"
 #include "support/debug_print_capture.h"

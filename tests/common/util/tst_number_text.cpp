@@ -1,7 +1,8 @@
-#include <QTest>
 #include <cmath>
 #include <limits>
 #include <optional>
+
+#include <QTest>
 
 #include "common/util/format_error.h"
 #include "common/util/number_text.h"

@@ -1,9 +1,10 @@
+#include <memory>
+#include <optional>
+
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
-#include <memory>
-#include <optional>
 
 #include "common/util/format_error.h"
 #include "common/util/record.h"

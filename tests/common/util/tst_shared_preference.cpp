@@ -1,8 +1,9 @@
+#include <memory>
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-#include <memory>
 
 #include "common/util/record.h"
 #include "common/util/shared_preference.h"

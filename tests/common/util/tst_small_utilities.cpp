@@ -1,5 +1,6 @@
-#include <QTest>
 #include <set>
+
+#include <QTest>
 
 #include "common/constant/menu_title.h"
 #include "common/constant/select_marker_state_type.h"

@@ -1,5 +1,6 @@
-#include <QTest>
 #include <stdexcept>
+
+#include <QTest>
 
 #include "common/util/format_error.h"
 #include "model/entity/block1.h"

@@ -1,9 +1,10 @@
-#include <QJsonDocument>
-#include <QRegularExpression>
-#include <QTest>
 #include <cmath>
 #include <limits>
 #include <optional>
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
 
 #include "model/entity/deg_min_sec.h"
 

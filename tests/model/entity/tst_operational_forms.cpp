@@ -1,6 +1,7 @@
+#include <memory>
+
 #include <QJsonDocument>
 #include <QTest>
-#include <memory>
 
 #include "model/entity/add_location_entity.h"
 #include "model/entity/add_modify_caution_entity.h"

@@ -1,10 +1,11 @@
+#include <cmath>
+#include <limits>
+#include <memory>
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
-#include <cmath>
-#include <limits>
-#include <memory>
 
 #include "model/entity/api_flight_memo.h"
 #include "model/entity/api_flight_memos.h"

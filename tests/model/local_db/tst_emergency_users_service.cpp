@@ -1,9 +1,10 @@
-#include <QCoreApplication>
-#include <QTemporaryDir>
-#include <QTest>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "model/local_db/emergency_users_service.h"
 #include "model/local_db/isar_provider.h"

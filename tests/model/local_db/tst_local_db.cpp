@@ -1,9 +1,10 @@
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
 #include <chrono>
 #include <memory>
 #include <optional>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlite3.h>
 

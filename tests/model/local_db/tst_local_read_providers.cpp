@@ -1,8 +1,9 @@
+#include <memory>
+#include <optional>
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
-#include <optional>
 
 #include "model/local_db/local_read_providers.h"
 #include "support/await_provider.h"

@@ -1,7 +1,8 @@
+#include <memory>
+
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 #include "model/entity/operational_schemas.h"
 #include "platform/object_store/object_store.h"

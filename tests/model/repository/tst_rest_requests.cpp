@@ -1,9 +1,10 @@
 // Each row runs one repository operation against a scripted server and checks what went over the wire and
 // what the caller got back.
+#include <functional>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <functional>
 
 #include "common/util/shared_preference.h"
 #include "model/api/app_dio.h"

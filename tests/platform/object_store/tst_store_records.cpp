@@ -1,7 +1,8 @@
-#include <QTest>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+
+#include <QTest>
 
 #include "store/toy_schema.h"
 #include "support/temporary_store.h"

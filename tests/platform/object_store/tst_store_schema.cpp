@@ -1,7 +1,8 @@
+#include <functional>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <functional>
 
 #include "store/toy_schema.h"
 #include "support/await_task.h"

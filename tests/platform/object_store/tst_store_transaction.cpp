@@ -1,8 +1,9 @@
+#include <stdexcept>
+
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <stdexcept>
 
 #include "store/toy_schema.h"
 #include "support/await_task.h"

@@ -1,5 +1,6 @@
-#include <QTest>
 #include <memory>
+
+#include <QTest>
 
 #include "common/constant/dialog_action_type.h"
 #include "common/constant/preference_key.h"

@@ -1,3 +1,6 @@
+#include <memory>
+#include <optional>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -7,8 +10,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <memory>
-#include <optional>
 
 #include "common/constant/dialog_action_type.h"
 #include "common/constant/preference_key.h"

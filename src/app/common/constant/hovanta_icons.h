@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QStringView>
 #include <array>
+
+#include <QStringView>
 
 class QColor;
 class QFont;

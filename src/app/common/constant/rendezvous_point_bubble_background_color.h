@@ -1,10 +1,11 @@
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include <QRgb>
 #include <QString>
 #include <QStringView>
-#include <array>
-#include <optional>
 
 #include "common/util/enum_table.h"
 

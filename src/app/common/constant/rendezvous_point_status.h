@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QStringView>
 #include <array>
 #include <optional>
+
+#include <QStringView>
 
 #include "common/util/enum_table.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QStringView>
 #include <array>
+
+#include <QStringView>
 
 #include "common/util/enum_table.h"
 

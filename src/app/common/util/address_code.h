@@ -1,8 +1,9 @@
 #pragma once
 
+#include <stdexcept>
+
 #include <QString>
 #include <QStringView>
-#include <stdexcept>
 
 namespace hv {
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QList>
 #include <initializer_list>
 #include <utility>
+
+#include <QList>
 
 namespace hv {
 

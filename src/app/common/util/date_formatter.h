@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
-#include <optional>
 
 namespace hv {
 

@@ -1,11 +1,11 @@
 #include "common/util/easy_crypt.h"
 
-#include <QFuture>
-#include <QStringDecoder>
 #include <memory>
 #include <utility>
 
 #include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <openssl/crypto.h>

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <stdexcept>
+
 #include <QByteArray>
 #include <QString>
-#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 

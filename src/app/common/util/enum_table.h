@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QStringView>
 #include <concepts>
 #include <optional>
 #include <type_traits>
+
+#include <QString>
+#include <QStringView>
 
 namespace hv {
 

@@ -1,8 +1,9 @@
 #include "common/util/field_codec.h"
 
-#include <QHash>
 #include <cmath>
 #include <limits>
+
+#include <QHash>
 
 #include "common/util/date_time_text.h"
 #include "common/util/number_text.h"

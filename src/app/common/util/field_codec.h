@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QDateTime>
-#include <QJsonArray>
-#include <QJsonValue>
-#include <QList>
-#include <QString>
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <type_traits>
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
 
 #include "common/util/const_list.h"
 #include "common/util/enum_table.h"

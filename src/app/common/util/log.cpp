@@ -1,8 +1,9 @@
 #include "common/util/log.h"
 
-#include <QDebug>
 #include <mutex>
 #include <utility>
+
+#include <QDebug>
 
 namespace hv {
 

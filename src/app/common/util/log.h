@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-#include <QStringView>
 #include <concepts>
 #include <exception>
 #include <functional>
@@ -9,6 +7,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include <QString>
+#include <QStringView>
 
 namespace hv {
 

@@ -40,11 +40,6 @@
 //
 // Enumeration fields travel as their names from the enumeration's table (enum_table.h).
 
-#include <QByteArray>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QList>
-#include <QString>
 #include <concepts>
 #include <cstddef>
 #include <memory>
@@ -54,7 +49,12 @@
 #include <type_traits>
 #include <utility>
 
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QLatin1String>
+#include <QList>
+#include <QString>
 
 #include "common/util/const_list.h"
 #include "common/util/field_codec.h"

@@ -1,11 +1,12 @@
 #include "common/util/shared_preference.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <array>
 #include <exception>
 #include <stdexcept>
 #include <utility>
+
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 #include "common/util/date_time_text.h"
 #include "common/util/format_error.h"

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
-#include <memory>
-#include <optional>
 
 #include <qcoro/qcorotask.h>
 

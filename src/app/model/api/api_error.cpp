@@ -1,9 +1,10 @@
 #include "model/api/api_error.h"
 
+#include <optional>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <optional>
 
 #include "common/util/number_text.h"
 #include "platform/http/transport_error.h"

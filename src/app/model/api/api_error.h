@@ -1,9 +1,10 @@
 #pragma once
 
+#include <array>
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <array>
 
 #include "common/util/enum_table.h"
 #include "common/util/record.h"

@@ -1,10 +1,11 @@
 #include "model/api/file_download.h"
 
-#include <QRegularExpression>
-#include <QUrl>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include <QRegularExpression>
+#include <QUrl>
 
 #include "common/util/log.h"
 #include "common/util/token_storage.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
 #include <chrono>
 #include <stdexcept>
+
+#include <QByteArray>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,8 @@
 #include "model/data_source/rendezvous_point_data_source.h"
 
-#include <QJsonArray>
 #include <chrono>
+
+#include <QJsonArray>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

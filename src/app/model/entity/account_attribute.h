@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QString>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
+
+#include <QString>
 
 #include "common/util/record.h"
 #include "model/entity/location.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <optional>
 #include <string_view>
 #include <tuple>
+
+#include <QList>
+#include <QString>
 
 #include "common/util/record.h"
 #include "model/entity/deg_min_sec.h"

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <string_view>
 #include <tuple>
+
+#include <QString>
 
 #include "common/util/record.h"
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
 #include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
+
+#include <QDateTime>
+#include <QString>
 
 #include "common/util/record.h"
 #include "model/entity/destination.h"

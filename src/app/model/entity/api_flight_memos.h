@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QList>
 #include <optional>
 #include <string_view>
 #include <tuple>
+
+#include <QList>
 
 #include "common/util/record.h"
 #include "model/entity/flight_memo.h"

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QList>
-#include <QString>
-#include <QStringView>
 #include <concepts>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <variant>
+
+#include <QList>
+#include <QString>
+#include <QStringView>
 
 #include "platform/object_store/collection.h"
 #include "platform/object_store/filter.h"

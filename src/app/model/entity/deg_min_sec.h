@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QJsonValue>
 #include <cstddef>
 #include <optional>
 #include <string_view>
 #include <tuple>
+
+#include <QJsonValue>
 
 #include "common/util/record.h"
 

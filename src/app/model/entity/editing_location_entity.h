@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
 #include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
+
+#include <QString>
 
 #include "common/util/record.h"
 

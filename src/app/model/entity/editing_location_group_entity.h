@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
 #include <optional>
 #include <string_view>
 #include <tuple>
+
+#include <QString>
 
 #include "common/util/record.h"
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
+
+#include <QDateTime>
+#include <QString>
 
 #include "common/constant/adiz.h"
 #include "common/constant/rendezvous_point_bubble_background_color.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
 #include <string_view>
 #include <tuple>
+
+#include <QDateTime>
+#include <QString>
 
 #include "common/util/record.h"
 #include "model/entity/destination.h"

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QString>
-#include <QStringView>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
+
+#include <QString>
+#include <QStringView>
 
 #include "common/util/record.h"
 #include "model/entity/deg_min_sec.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
+
+#include <QString>
 
 #include "common/util/record.h"
 #include "model/entity/location.h"

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
+
+#include <QDateTime>
+#include <QString>
 
 #include "common/util/record.h"
 #include "model/entity/deg_min_sec.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
+
+#include <QString>
 
 #include "common/extension/num_extension.h"
 #include "common/util/record.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <optional>
 #include <string_view>
 #include <tuple>
+
+#include <QString>
+#include <QStringList>
 
 #include "common/util/record.h"
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <functional>
 #include <memory>
+
+#include <QList>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <QList>
 #include <QString>
-#include <memory>
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <exception>
+
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QList>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 

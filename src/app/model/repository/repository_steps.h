@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <source_location>
 #include <type_traits>
 #include <utility>
+
+#include <QList>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
-#include <optional>
 
 #include "platform/http/http_headers.h"
 

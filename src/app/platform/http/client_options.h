@@ -1,8 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <QList>
 #include <QString>
-#include <memory>
 
 #include "platform/http/http_headers.h"
 #include "platform/http/http_limits.h"

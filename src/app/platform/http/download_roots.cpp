@@ -1,8 +1,9 @@
 #include "platform/http/download_roots.h"
 
+#include <mutex>
+
 #include <QDir>
 #include <QFileInfo>
-#include <mutex>
 
 #include "platform/directories.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <stdexcept>
+
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 namespace hv {
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
-#include <memory>
-#include <optional>
 
 #include <qcoro/qcorotask.h>
 

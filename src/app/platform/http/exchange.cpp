@@ -1,5 +1,9 @@
 #include "platform/http/exchange.h"
 
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -9,9 +13,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
-#include <algorithm>
-#include <chrono>
-#include <utility>
 
 #include <qcoro/qcorosignal.h>
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
 #include <QByteArray>
 #include <QHttpMultiPart>
 #include <QList>
 #include <QString>
-#include <memory>
-#include <optional>
-#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 

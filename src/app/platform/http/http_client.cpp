@@ -2,8 +2,8 @@
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
-
 #include <QtConcurrent/QtConcurrentRun>
+
 #include <qcoro/qcorofuture.h>
 
 #include "platform/http/request_builder.h"

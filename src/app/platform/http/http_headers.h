@@ -1,10 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QPair>
-#include <optional>
 
 namespace hv {
 

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+#include <variant>
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
-#include <optional>
-#include <utility>
-#include <variant>
 
 #include "common/util/record.h"
 #include "platform/http/cancellation_token.h"

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <exception>
+#include <optional>
+#include <variant>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
-#include <exception>
-#include <optional>
-#include <variant>
 
 #include "common/util/field_codec.h"
 #include "common/util/json_type_error.h"

@@ -1,9 +1,10 @@
 #include "platform/http/request_builder.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QMimeDatabase>
-#include <algorithm>
 
 namespace hv {
 

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <QUrl>
-#include <memory>
-#include <optional>
 
 #include "platform/http/http_request.h"
 

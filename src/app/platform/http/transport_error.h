@@ -1,14 +1,15 @@
 #pragma once
 
+#include <array>
+#include <exception>
+#include <optional>
+#include <variant>
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QUrl>
-#include <array>
-#include <exception>
-#include <optional>
-#include <variant>
 
 #include "common/util/enum_table.h"
 #include "platform/http/http_headers.h"

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QVariant>
-#include <optional>
 
 #include "platform/object_store/db_error.h"
 #include "platform/object_store/filter.h"

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <memory>
+#include <variant>
+#include <vector>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <memory>
-#include <variant>
-#include <vector>
 
 namespace hv {
 

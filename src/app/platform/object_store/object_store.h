@@ -23,10 +23,6 @@
 // inside a co_await expression twice. A capturing lambda is safe only when the task is created in a
 // statement of its own (`auto task = store->write([x](WriteTxn &) {...}); co_await task;`).
 
-#include <QFuture>
-#include <QList>
-#include <QPromise>
-#include <QString>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -35,6 +31,10 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QList>
+#include <QPromise>
+#include <QString>
 
 #include "platform/object_store/collection.h"
 #include "platform/object_store/db_error.h"

@@ -25,13 +25,6 @@
 // type's schema, built with `SchemaBuilder<E>::embedded(name, identifier)`. build() refuses unsorted
 // names, identifiers that are not the hash of their names, and indexes on anything but a text.
 
-#include <QDateTime>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QList>
-#include <QString>
-#include <QVariant>
 #include <cmath>
 #include <concepts>
 #include <functional>
@@ -40,6 +33,14 @@
 #include <optional>
 #include <type_traits>
 #include <vector>
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QVariant>
 
 #include "platform/object_store/sql_connection.h"
 

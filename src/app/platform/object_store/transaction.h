@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-#include <functional>
-#include <vector>
 
 #include "platform/object_store/schema.h"
 

@@ -1,9 +1,10 @@
 #include "ui/common/circular_progress_indicator.h"
 
-#include <QPainter>
-#include <QVariantAnimation>
 #include <cmath>
 #include <numbers>
+
+#include <QPainter>
+#include <QVariantAnimation>
 
 #include "ui/common/app_style.h"
 

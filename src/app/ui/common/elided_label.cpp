@@ -1,9 +1,10 @@
 #include "ui/common/elided_label.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
-#include <algorithm>
 
 namespace hv {
 

@@ -1,7 +1,8 @@
 #include "ui/common/error_dialog.h"
 
-#include <QHBoxLayout>
 #include <array>
+
+#include <QHBoxLayout>
 
 #include "ui/common/gradient_button.h"
 #include "ui/common/navigator.h"

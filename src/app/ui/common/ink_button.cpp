@@ -1,12 +1,13 @@
 #include "ui/common/ink_button.h"
 
+#include <algorithm>
+
 #include <QFocusEvent>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
-#include <algorithm>
 
 namespace hv {
 

@@ -1,7 +1,8 @@
 #include "ui/common/navigator.h"
 
-#include <QApplication>
 #include <typeinfo>
+
+#include <QApplication>
 
 #include "common/util/log.h"
 #include "ui/common/route_layer.h"

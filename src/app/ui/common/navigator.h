@@ -1,11 +1,12 @@
 #pragma once
 
+#include <any>
+#include <optional>
+
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
-#include <any>
-#include <optional>
 
 #include <qcoro/qcorotask.h>
 

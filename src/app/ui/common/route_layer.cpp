@@ -1,11 +1,12 @@
 #include "ui/common/route_layer.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
-#include <algorithm>
 
 #include "ui/common/app_style.h"
 

@@ -1,12 +1,13 @@
 #include "ui/login/license_page.h"
 
+#include <array>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-#include <array>
 
 #include "common/util/app_info.h"
 #include "common/util/load_asset.h"

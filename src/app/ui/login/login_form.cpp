@@ -1,10 +1,11 @@
 #include "ui/login/login_form.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <utility>
 
 #include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"

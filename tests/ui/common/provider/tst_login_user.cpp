@@ -1,5 +1,6 @@
-#include <QTest>
 #include <memory>
+
+#include <QTest>
 
 #include "common/constant/preference_key.h"
 #include "common/util/shared_preference.h"
