@@ -25,6 +25,8 @@
 #include "platform/http/request_builder.h"
 #include "platform/http/server_origins.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace hv;
@@ -86,8 +88,7 @@ struct DevServerProcess {
     DevServerProcess()
     {
         process.start(QStringLiteral(HV_DEVSERVER),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--auth-port"),
-                       QStringLiteral("0"), QStringLiteral("--rp-count"), QString::number(kRecords)});
+                      {u"--port"_s, u"0"_s, u"--auth-port"_s, u"0"_s, u"--rp-count"_s, QString::number(kRecords)});
         QStringList origins;
         while (origins.size() < 2 && process.waitForReadyRead(30000)) {
             while (process.canReadLine()) {
@@ -118,14 +119,14 @@ std::shared_ptr<const Auth> login()
     const dev::DemoAccount account = dev::DevServer::demoAccount();
     HttpClient tokenClient(ApiClients::tokenClientOptions());
     OrderedParams form;
-    form.add(QStringLiteral("company_id"), account.companyId)
-        .add(QStringLiteral("username"), account.userId)
-        .add(QStringLiteral("password"), account.password)
-        .add(QStringLiteral("grant_type"), QStringLiteral("password"))
-        .add(QStringLiteral("client_id"), dev::DevServer::oauthClientId())
-        .add(QStringLiteral("client_secret"), BuildSettings::oauthClientSecret());
-    auto auth = std::make_shared<const Auth>(wait(tokenClient.fetch<Auth>(
-        {.method = "POST", .path = QStringLiteral("/token/short"), .body = HttpBody::form(form)})));
+    form.add(u"company_id"_s, account.companyId)
+        .add(u"username"_s, account.userId)
+        .add(u"password"_s, account.password)
+        .add(u"grant_type"_s, u"password"_s)
+        .add(u"client_id"_s, dev::DevServer::oauthClientId())
+        .add(u"client_secret"_s, BuildSettings::oauthClientSecret());
+    auto auth = std::make_shared<const Auth>(
+        wait(tokenClient.fetch<Auth>({.method = "POST", .path = u"/token/short"_s, .body = HttpBody::form(form)})));
     if (!auth->accessToken) {
         fail("no token");
     }
@@ -147,10 +148,10 @@ int main(int argc, char **argv)
     const std::shared_ptr<const Auth> session = login();
     const QByteArray token = session->accessToken->toUtf8();
     const std::shared_ptr<HttpClient> dio = AppDio::create({[session] { return session; }, &noLogout});
-    const HttpRequest diffRequest{.path = QStringLiteral("/v1/rendezvous-points/diff")};
+    const HttpRequest diffRequest{.path = u"/v1/rendezvous-points/diff"_s};
 
     QTemporaryDir folder;
-    const QString headerFile = folder.filePath(QStringLiteral("headers"));
+    const QString headerFile = folder.filePath(u"headers"_s);
     {
         QFile file(headerFile);
         if (!file.open(QIODevice::WriteOnly) ||
@@ -159,7 +160,7 @@ int main(int argc, char **argv)
         }
         file.write("Authorization: Bearer " + token + '\n');
     }
-    const QString url = ApiClients::restBaseUrl() + QStringLiteral("/v1/rendezvous-points/diff");
+    const QString url = ApiClients::restBaseUrl() + u"/v1/rendezvous-points/diff"_s;
     const RawReply raw = wait(dio->exchange(diffRequest));
     const QByteArray body = raw.body;
 
@@ -197,8 +198,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         QProcess curl;
-        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                            QStringLiteral("-H"), u'@' + headerFile, url});
+        curl.start(u"curl"_s, {u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-H"_s, u'@' + headerFile, url});
         if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
             fail("curl failed");
         }

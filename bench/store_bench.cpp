@@ -60,8 +60,9 @@ Workload makeWorkload()
     std::uniform_real_distribution<double> offset(-0.05, 0.05);
     Workload workload;
     for (int i = 0; i < kRows; ++i) {
-        if (i % kRowsPerTransaction == 0)
+        if (i % kRowsPerTransaction == 0) {
             workload.transactions.append(QList<std::shared_ptr<Block>>());
+        }
         const qint64 town = 13101000000 + i / kRowsPerTown;
         workload.transactions.back().append(std::make_shared<Block>(Block{
             .block1Code = QString::number(town * 100000 + i % kRowsPerTown),
@@ -72,8 +73,9 @@ Workload makeWorkload()
         }));
     }
     std::uniform_int_distribution<int> pick(0, kRows / kRowsPerTown - 1);
-    for (int i = 0; i < kQueries; ++i)
+    for (int i = 0; i < kQueries; ++i) {
         workload.queries.append(QString::number(13101000000 + pick(random)));
+    }
     return workload;
 }
 

@@ -11,14 +11,15 @@
 #include "attachment_generator.h"
 #include "tile_generator.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv::dev {
 
 namespace {
 
 QByteArray errorsBody(const QString &code)
 {
-    return QJsonDocument(
-               QJsonObject{{QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("code"), code}}}}})
+    return QJsonDocument(QJsonObject{{u"errors"_s, QJsonArray{QJsonObject{{u"code"_s, code}}}}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -57,11 +58,11 @@ bool DevServer::start(const DevServerOptions &options)
         return port ? *port : static_cast<quint16>(origin.port());
     };
     if (!_gateway->listen(wanted(options.gatewayPort, configuredGatewayOrigin()))) {
-        _error = QStringLiteral("cannot listen on the gateway port: ") + _gateway->errorString();
+        _error = u"cannot listen on the gateway port: "_s + _gateway->errorString();
         return false;
     }
     if (!_authServer->listen(wanted(options.authServerPort, configuredAuthServerOrigin()))) {
-        _error = QStringLiteral("cannot listen on the authorization server port: ") + _authServer->errorString();
+        _error = u"cannot listen on the authorization server port: "_s + _authServer->errorString();
         return false;
     }
     _rest = std::make_unique<RestRoutes>(_options.rendezvousPointCount, _options.seed, gatewayOrigin().toString());
@@ -80,12 +81,12 @@ quint16 DevServer::authServerPort() const
 
 QUrl DevServer::gatewayOrigin() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(gatewayPort()));
+    return QUrl(u"http://127.0.0.1:%1"_s.arg(gatewayPort()));
 }
 
 QUrl DevServer::authServerOrigin() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(authServerPort()));
+    return QUrl(u"http://127.0.0.1:%1"_s.arg(authServerPort()));
 }
 
 QString DevServer::errorString() const
@@ -104,12 +105,12 @@ QByteArray DevServer::issueToken()
 
 DemoAccount DevServer::demoAccount()
 {
-    return {QStringLiteral("demo"), QStringLiteral("demo-cs"), QStringLiteral("demo-pass"), QStringLiteral("heli_cs")};
+    return {u"demo"_s, u"demo-cs"_s, u"demo-pass"_s, u"heli_cs"_s};
 }
 
 QString DevServer::oauthClientId()
 {
-    return QStringLiteral("totc-unhrck-krbk-mmi");
+    return u"totc-unhrck-krbk-mmi"_s;
 }
 
 QUrl DevServer::configuredGatewayOrigin()
@@ -157,11 +158,11 @@ ReplyScript DevServer::route(const HttpRequestRecord &request, bool gateway)
         if (request.path == "/connect/token/short" && request.method == "POST") {
             return token(request);
         }
-        return ReplyScript::json(404, errorsBody(QStringLiteral("NotFound")));
+        return ReplyScript::json(404, errorsBody(u"NotFound"_s));
     }
     const QByteArray authorization = request.header("authorization").value_or(QByteArray());
     if (!authorization.startsWith("Bearer ") || !_tokens.contains(authorization.mid(7))) {
-        return ReplyScript::json(401, errorsBody(QStringLiteral("Unauthorized")));
+        return ReplyScript::json(401, errorsBody(u"Unauthorized"_s));
     }
     return gatewayRoute(request);
 }
@@ -173,13 +174,13 @@ ReplyScript DevServer::faultsRoute(const HttpRequestRecord &request)
         return ReplyScript::json(200, R"({"success":true})");
     }
     if (request.method != "POST") {
-        return ReplyScript::json(405, errorsBody(QStringLiteral("MethodNotAllowed")));
+        return ReplyScript::json(405, errorsBody(u"MethodNotAllowed"_s));
     }
     const QJsonDocument document = QJsonDocument::fromJson(request.body);
     QString error;
     const auto rule = document.isObject() ? FaultRule::fromJson(document.object(), &error) : std::nullopt;
     if (!rule) {
-        return ReplyScript::json(400, errorsBody(error.isEmpty() ? QStringLiteral("BadFaultRule") : error));
+        return ReplyScript::json(400, errorsBody(error.isEmpty() ? u"BadFaultRule"_s : error));
     }
     _faults.add(*rule);
     return ReplyScript::json(200, R"({"success":true})");
@@ -188,14 +189,14 @@ ReplyScript DevServer::faultsRoute(const HttpRequestRecord &request)
 ReplyScript DevServer::requestsRoute(const HttpRequestRecord &request) const
 {
     if (request.method != "GET") {
-        return ReplyScript::json(405, errorsBody(QStringLiteral("MethodNotAllowed")));
+        return ReplyScript::json(405, errorsBody(u"MethodNotAllowed"_s));
     }
     QJsonArray list;
     for (const LoggedRequest &logged : _requests) {
-        list.append(QJsonObject{{QStringLiteral("server"), QString::fromLatin1(logged.server)},
-                                {QStringLiteral("method"), QString::fromLatin1(logged.method)},
-                                {QStringLiteral("path"), QString::fromUtf8(logged.path)},
-                                {QStringLiteral("status"), logged.status}});
+        list.append(QJsonObject{{u"server"_s, QString::fromLatin1(logged.server)},
+                                {u"method"_s, QString::fromLatin1(logged.method)},
+                                {u"path"_s, QString::fromUtf8(logged.path)},
+                                {u"status"_s, logged.status}});
     }
     return ReplyScript::json(200, QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
@@ -209,33 +210,31 @@ ReplyScript DevServer::token(const HttpRequestRecord &request)
         formValue(form, u"grant_type") == u"password" && formValue(form, u"client_id") == oauthClientId() &&
         formValue(form, u"client_secret") == QString::fromUtf8(generated::kOauthClientSecret) && account.has_value();
     if (!accepted) {
-        return ReplyScript::json(401,
-                                 jsonBytes(QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_grant")}}));
+        return ReplyScript::json(401, jsonBytes(QJsonObject{{u"error"_s, u"invalid_grant"_s}}));
     }
-    return ReplyScript::json(200,
-                             jsonBytes(QJsonObject{{QStringLiteral("access_token"), QString::fromLatin1(issueToken())},
-                                                   {QStringLiteral("expires_in"), 3600},
-                                                   {QStringLiteral("token_type"), QStringLiteral("Bearer")},
-                                                   {QStringLiteral("company_id"), account->companyId},
-                                                   {QStringLiteral("user_id"), account->userId},
-                                                   {QStringLiteral("role"), account->role}}));
+    return ReplyScript::json(200, jsonBytes(QJsonObject{{u"access_token"_s, QString::fromLatin1(issueToken())},
+                                                        {u"expires_in"_s, 3600},
+                                                        {u"token_type"_s, u"Bearer"_s},
+                                                        {u"company_id"_s, account->companyId},
+                                                        {u"user_id"_s, account->userId},
+                                                        {u"role"_s, account->role}}));
 }
 
 ReplyScript DevServer::gatewayRoute(const HttpRequestRecord &request)
 {
     if (request.method == "GET" && request.path == "/heli/api/v1/version") {
         return ReplyScript::json(
-            200, jsonBytes(QJsonObject{{QStringLiteral("version"), _options.appVersion},
-                                       {QStringLiteral("mustUpdate"), false},
-                                       {QStringLiteral("appDownloadUrl"),
-                                        QString(gatewayOrigin().toString() + u"/app/hovanta-setup.zip")}}));
+            200, jsonBytes(QJsonObject{
+                     {u"version"_s, _options.appVersion},
+                     {u"mustUpdate"_s, false},
+                     {u"appDownloadUrl"_s, QString(gatewayOrigin().toString() + u"/app/hovanta-setup.zip")}}));
     }
     static const QRegularExpression tilePath(
         QStringLiteral(R"(^/heli/proxy/api/v1/map/a_smd/NONE/1/EPSG4612/(\d{1,9})/(\d{1,9})/(\d{1,9})\.png\z)"));
     if (request.method == "GET" && request.path.startsWith("/heli/proxy/")) {
         const auto match = tilePath.match(QString::fromUtf8(request.path));
         if (!match.hasMatch()) {
-            return ReplyScript::json(404, errorsBody(QStringLiteral("NotFound")));
+            return ReplyScript::json(404, errorsBody(u"NotFound"_s));
         }
         return ReplyScript::text(
             200, generateTilePng(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()),
@@ -251,14 +250,14 @@ ReplyScript DevServer::gatewayRoute(const HttpRequestRecord &request)
         }
         const auto file = match.hasMatch() ? generateAttachment(match.captured(1), match.captured(2)) : std::nullopt;
         if (!file) {
-            return ReplyScript::json(404, errorsBody(QStringLiteral("NotFound")));
+            return ReplyScript::json(404, errorsBody(u"NotFound"_s));
         }
         return ReplyScript::text(200, file->body, file->contentType);
     }
     if (auto answer = _rest->route(request)) {
         return *answer;
     }
-    return ReplyScript::json(404, errorsBody(QStringLiteral("NotFound")));
+    return ReplyScript::json(404, errorsBody(u"NotFound"_s));
 }
 
 } // namespace hv::dev

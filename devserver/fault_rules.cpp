@@ -5,6 +5,8 @@
 
 #include <QJsonValue>
 
+using namespace Qt::StringLiterals;
+
 namespace hv::dev {
 
 namespace {
@@ -28,14 +30,14 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject &object, QString 
     FaultRule rule;
     rule.method = object.value(u"method").toString().toUpper().toLatin1();
     if (!object.value(u"path").isString() || !object.value(u"path").toString().startsWith(u'/')) {
-        return refuse(QStringLiteral("path must be a text starting with /"));
+        return refuse(u"path must be a text starting with /"_s);
     }
     rule.pathPrefix = object.value(u"path").toString().toUtf8();
-    const QString action = object.value(u"action").toString(QStringLiteral("status"));
+    const QString action = object.value(u"action").toString(u"status"_s);
     const auto found = std::find_if(kActionNames.begin(), kActionNames.end(),
                                     [&](const auto &entry) { return action == QLatin1String(entry.second); });
     if (found == kActionNames.end()) {
-        return refuse(QStringLiteral("unknown action"));
+        return refuse(u"unknown action"_s);
     }
     rule.action = found->first;
     rule.status = object.value(u"status").toInt(500);
@@ -45,7 +47,7 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject &object, QString 
     if (object.contains(u"times")) {
         const qint64 times = object.value(u"times").toInteger(0);
         if (times < 0) {
-            return refuse(QStringLiteral("times must not be negative"));
+            return refuse(u"times must not be negative"_s);
         }
         if (times > 0) {
             rule.times = static_cast<int>(times);

@@ -6,6 +6,8 @@
 
 #include "dev_server.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::optional<quint16> portOption(const QCommandLineParser &parser, const QCommandLineOption &option, bool *ok)
@@ -32,20 +34,15 @@ int main(int argc, char **argv)
                        "then one for the authorization server.")
             .arg(demo.companyId, demo.userId, demo.password, demo.role));
     parser.addHelpOption();
-    const QCommandLineOption gatewayPort(QStringLiteral("port"),
-                                         QStringLiteral("Gateway port (default: the build settings'; 0: any free)"),
-                                         QStringLiteral("port"));
-    const QCommandLineOption authPort(
-        QStringLiteral("auth-port"), QStringLiteral("Authorization server port (default: the build settings'; 0: any)"),
-        QStringLiteral("port"));
-    const QCommandLineOption appVersion(QStringLiteral("app-version"),
-                                        QStringLiteral("Version the version check reports (default: this build's)"),
-                                        QStringLiteral("version"));
-    const QCommandLineOption rpCount(QStringLiteral("rp-count"),
-                                     QStringLiteral("Rendezvous points in the change list (default: 100)"),
-                                     QStringLiteral("count"), QStringLiteral("100"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the generated data (default: 1)"),
-                                  QStringLiteral("seed"), QStringLiteral("1"));
+    const QCommandLineOption gatewayPort(u"port"_s, u"Gateway port (default: the build settings'; 0: any free)"_s,
+                                         u"port"_s);
+    const QCommandLineOption authPort(u"auth-port"_s,
+                                      u"Authorization server port (default: the build settings'; 0: any)"_s, u"port"_s);
+    const QCommandLineOption appVersion(u"app-version"_s,
+                                        u"Version the version check reports (default: this build's)"_s, u"version"_s);
+    const QCommandLineOption rpCount(u"rp-count"_s, u"Rendezvous points in the change list (default: 100)"_s,
+                                     u"count"_s, u"100"_s);
+    const QCommandLineOption seed(u"seed"_s, u"Seed of the generated data (default: 1)"_s, u"seed"_s, u"1"_s);
     parser.addOptions({gatewayPort, authPort, appVersion, rpCount, seed});
     parser.process(application);
 

@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace hv::dev {
 
 namespace {
@@ -73,14 +75,13 @@ std::pair<QJsonArray, QJsonArray> files(QRandomGenerator &random, const QString 
     const int count = static_cast<int>(random.bounded(4U));
     for (int i = 1; i <= count; ++i) {
         const bool photo = random.bounded(2U) == 0;
-        const QString fileId = QStringLiteral("%1-%2").arg(id).arg(i);
-        const QString extension = photo ? QStringLiteral("jpg") : QStringLiteral("pdf");
+        const QString fileId = u"%1-%2"_s.arg(id).arg(i);
+        const QString extension = photo ? u"jpg"_s : u"pdf"_s;
         (photo ? photos : references)
             .append(QJsonObject{
-                {QStringLiteral("fileId"), fileId},
-                {QStringLiteral("url"), QStringLiteral("%1/heli/api/v1/files/%2.%3").arg(origin, fileId, extension)},
-                {QStringLiteral("fileName"),
-                 QStringLiteral("%1_%2.%3").arg(photo ? u"周辺写真" : u"資料", QString::number(i), extension)},
+                {u"fileId"_s, fileId},
+                {u"url"_s, u"%1/heli/api/v1/files/%2.%3"_s.arg(origin, fileId, extension)},
+                {u"fileName"_s, u"%1_%2.%3"_s.arg(photo ? u"周辺写真" : u"資料", QString::number(i), extension)},
             });
     }
     return {photos, references};
@@ -97,47 +98,41 @@ QJsonObject point(QRandomGenerator &random, const QString &origin, int id)
     const QString cityName = QString::fromUtf16(city.city);
     const auto [photos, references] = files(random, origin, id);
     return {
-        {QStringLiteral("rendezvousPointId"), id},
-        {QStringLiteral("rendezvousPointName"), name},
-        {QStringLiteral("rendezvousPointNameRubi"), QString::fromUtf16(kPlaceReadings[placeIndex])},
-        {QStringLiteral("rendezvousPointType"), static_cast<int>(random.bounded(1U, 4U))},
-        {QStringLiteral("rendezvousPointStatus"), static_cast<int>(random.bounded(0U, 3U))},
-        {QStringLiteral("managementCodeMajor"),
-         QStringLiteral("A%1").arg(random.bounded(1U, 20U), 2, 10, QLatin1Char('0'))},
-        {QStringLiteral("managementCodeSub"),
-         QStringLiteral("%1").arg(random.bounded(1U, 1000U), 3, 10, QLatin1Char('0'))},
-        {QStringLiteral("locationName"), QString(cityName + u"消防署")},
-        {QStringLiteral("mapPage"), QStringLiteral("P-%1").arg(random.bounded(1U, 300U))},
-        {QStringLiteral("gpsNumber"), QStringLiteral("GPS%1").arg(id, 6, 10, QLatin1Char('0'))},
-        {QStringLiteral("owner"), QString(cityName + u"教育委員会")},
-        {QStringLiteral("phoneNumber"), QStringLiteral("0%1-%2-%3")
-                                            .arg(random.bounded(3U, 99U))
-                                            .arg(random.bounded(100U, 999U))
-                                            .arg(random.bounded(1000U, 9999U))},
-        {QStringLiteral("fireHeadquarters"), QString(cityName + u"消防本部")},
-        {QStringLiteral("fireHeadquartersId"), static_cast<int>(random.bounded(1U, 800U))},
-        {QStringLiteral("prefectureCode"), QString::fromUtf16(city.prefectureCode)},
-        {QStringLiteral("prefectureName"), QString::fromUtf16(city.prefecture)},
-        {QStringLiteral("cityCode"), QString::fromUtf16(city.cityCode)},
-        {QStringLiteral("cityName"), cityName},
-        {QStringLiteral("address"),
-         QStringLiteral("本町%1丁目%2番地").arg(random.bounded(1U, 9U)).arg(random.bounded(1U, 40U))},
-        {QStringLiteral("surfaceAndSpace"), pick(random, kSurfaces)},
-        {QStringLiteral("remarks"), pick(random, kRemarks)},
-        {QStringLiteral("registeredAt"), QStringLiteral("2023-%1-%2T09:00:00")
-                                             .arg(random.bounded(1U, 13U), 2, 10, QLatin1Char('0'))
-                                             .arg(random.bounded(1U, 29U), 2, 10, QLatin1Char('0'))},
-        {QStringLiteral("naming"), QString(prefix + u"ヘリポート")},
-        {QStringLiteral("precausions"), pick(random, kPrecautions)},
-        {QStringLiteral("elevation"), static_cast<int>(random.bounded(0U, 1200U))},
-        {QStringLiteral("latitude"), latitude},
-        {QStringLiteral("longitude"), longitude},
-        {QStringLiteral("latitudeDms"), dmsJson(latitude)},
-        {QStringLiteral("longitudeDms"), dmsJson(longitude)},
-        {QStringLiteral("adiz"), static_cast<int>(random.bounded(0U, 2U))},
-        {QStringLiteral("vicinityPhotoFiles"), photos},
-        {QStringLiteral("referenceFiles"), references},
-        {QStringLiteral("rendezvousPointBubbleBackgroundColor"), QString::number(random.bounded(0U, 11U))},
+        {u"rendezvousPointId"_s, id},
+        {u"rendezvousPointName"_s, name},
+        {u"rendezvousPointNameRubi"_s, QString::fromUtf16(kPlaceReadings[placeIndex])},
+        {u"rendezvousPointType"_s, static_cast<int>(random.bounded(1U, 4U))},
+        {u"rendezvousPointStatus"_s, static_cast<int>(random.bounded(0U, 3U))},
+        {u"managementCodeMajor"_s, u"A%1"_s.arg(random.bounded(1U, 20U), 2, 10, QLatin1Char('0'))},
+        {u"managementCodeSub"_s, u"%1"_s.arg(random.bounded(1U, 1000U), 3, 10, QLatin1Char('0'))},
+        {u"locationName"_s, QString(cityName + u"消防署")},
+        {u"mapPage"_s, u"P-%1"_s.arg(random.bounded(1U, 300U))},
+        {u"gpsNumber"_s, u"GPS%1"_s.arg(id, 6, 10, QLatin1Char('0'))},
+        {u"owner"_s, QString(cityName + u"教育委員会")},
+        {u"phoneNumber"_s,
+         u"0%1-%2-%3"_s.arg(random.bounded(3U, 99U)).arg(random.bounded(100U, 999U)).arg(random.bounded(1000U, 9999U))},
+        {u"fireHeadquarters"_s, QString(cityName + u"消防本部")},
+        {u"fireHeadquartersId"_s, static_cast<int>(random.bounded(1U, 800U))},
+        {u"prefectureCode"_s, QString::fromUtf16(city.prefectureCode)},
+        {u"prefectureName"_s, QString::fromUtf16(city.prefecture)},
+        {u"cityCode"_s, QString::fromUtf16(city.cityCode)},
+        {u"cityName"_s, cityName},
+        {u"address"_s, u"本町%1丁目%2番地"_s.arg(random.bounded(1U, 9U)).arg(random.bounded(1U, 40U))},
+        {u"surfaceAndSpace"_s, pick(random, kSurfaces)},
+        {u"remarks"_s, pick(random, kRemarks)},
+        {u"registeredAt"_s, u"2023-%1-%2T09:00:00"_s.arg(random.bounded(1U, 13U), 2, 10, QLatin1Char('0'))
+                                .arg(random.bounded(1U, 29U), 2, 10, QLatin1Char('0'))},
+        {u"naming"_s, QString(prefix + u"ヘリポート")},
+        {u"precausions"_s, pick(random, kPrecautions)},
+        {u"elevation"_s, static_cast<int>(random.bounded(0U, 1200U))},
+        {u"latitude"_s, latitude},
+        {u"longitude"_s, longitude},
+        {u"latitudeDms"_s, dmsJson(latitude)},
+        {u"longitudeDms"_s, dmsJson(longitude)},
+        {u"adiz"_s, static_cast<int>(random.bounded(0U, 2U))},
+        {u"vicinityPhotoFiles"_s, photos},
+        {u"referenceFiles"_s, references},
+        {u"rendezvousPointBubbleBackgroundColor"_s, QString::number(random.bounded(0U, 11U))},
     };
 }
 
@@ -165,7 +160,7 @@ QJsonObject dmsJson(double value)
     const double minutes = (magnitude - degree) * 60;
     const int minute = static_cast<int>(minutes);
     const double second = std::round((minutes - minute) * 60 * 100) / 100;
-    return {{QStringLiteral("degree"), degree}, {QStringLiteral("minute"), minute}, {QStringLiteral("second"), second}};
+    return {{u"degree"_s, degree}, {u"minute"_s, minute}, {u"second"_s, second}};
 }
 
 } // namespace hv::dev

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+using namespace Qt::StringLiterals;
+
 namespace hv::dev {
 
 namespace {
@@ -86,7 +88,7 @@ QByteArray generateTilePng(int z, int x, int y)
 {
     const quint32 mix =
         static_cast<quint32>(z) * 73856093U ^ static_cast<quint32>(x) * 19349663U ^ static_cast<quint32>(y) * 83492791U;
-    return encodeImage(generateLabelledImage(QStringLiteral("%1/%2/%3").arg(z).arg(x).arg(y), mix), "PNG");
+    return encodeImage(generateLabelledImage(u"%1/%2/%3"_s.arg(z).arg(x).arg(y), mix), "PNG");
 }
 
 } // namespace hv::dev

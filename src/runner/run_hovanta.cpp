@@ -6,6 +6,8 @@
 
 #include "engine_host_window.h"
 
+using namespace Qt::StringLiterals;
+
 int RunHovanta(const std::vector<std::string> &arguments, const char *programName)
 {
     // Qt sees only the program name: its own command-line options could load code and files from any path.
@@ -21,7 +23,7 @@ int RunHovanta(const std::vector<std::string> &arguments, const char *programNam
 
         auto settings = EngineLaunchSettings::FromProgramFolder(QCoreApplication::applicationDirPath(), arguments);
         auto window = std::make_unique<EngineHostWindow>(std::move(settings));
-        if (!window->CreateHostWindow(QStringLiteral("KIVO Nure"), QPoint(0, 0), QSize(1920, 1080))) {
+        if (!window->CreateHostWindow(u"KIVO Nure"_s, QPoint(0, 0), QSize(1920, 1080))) {
             return 1;
         }
         window->SetExitOnClose(true);

@@ -7,9 +7,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
+
 Win32Window::Win32Window()
 {
-    setWindowIcon(QIcon(QStringLiteral(":/hovanta/hovanta.png")));
+    setWindowIcon(QIcon(u":/hovanta/hovanta.png"_s));
 }
 
 Win32Window::~Win32Window() = default;

@@ -14,8 +14,8 @@ private slots:
     void applicationSupportIsNamedByTheConstant()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("renamed-org"));
-        QCoreApplication::setApplicationName(QStringLiteral("renamed-program"));
+        QCoreApplication::setOrganizationName(u"renamed-org"_s);
+        QCoreApplication::setApplicationName(u"renamed-program"_s);
         const hv::StandardDirectories directories;
         const QString support = directories.applicationSupport();
         QCOMPARE(support,
@@ -27,3 +27,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestDirectories)
 #include "tst_directories.moc"
+
+using namespace Qt::StringLiterals;

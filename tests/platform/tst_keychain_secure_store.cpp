@@ -16,14 +16,14 @@ private slots:
     void writeReadOverwriteRemove()
     {
         KeychainSecureStore store(service());
-        const QString key = QStringLiteral("access_token");
+        const QString key = u"access_token"_s;
         QCOMPARE(awaitTask(store.read(key)), std::nullopt);
 
-        awaitTask(store.write(key, QStringLiteral("first-token")));
-        QCOMPARE(awaitTask(store.read(key)), QStringLiteral("first-token"));
+        awaitTask(store.write(key, u"first-token"_s));
+        QCOMPARE(awaitTask(store.read(key)), u"first-token"_s);
 
-        awaitTask(store.write(key, QStringLiteral("second-token")));
-        QCOMPARE(awaitTask(store.read(key)), QStringLiteral("second-token"));
+        awaitTask(store.write(key, u"second-token"_s));
+        QCOMPARE(awaitTask(store.read(key)), u"second-token"_s);
 
         awaitTask(store.remove(key));
         QCOMPARE(awaitTask(store.read(key)), std::nullopt);
@@ -32,7 +32,7 @@ private slots:
     void missingKeyReadsAbsentAndCanBeRemoved()
     {
         KeychainSecureStore store(service());
-        const QString key = QStringLiteral("never_written");
+        const QString key = u"never_written"_s;
         QCOMPARE(awaitTask(store.read(key)), std::nullopt);
         awaitTask(store.remove(key));
         QCOMPARE(awaitTask(store.read(key)), std::nullopt);
@@ -43,15 +43,17 @@ private slots:
     {
         KeychainSecureStore first(service());
         KeychainSecureStore second(service() + u"-other");
-        const QString key = QStringLiteral("access_token");
-        awaitTask(first.write(key, QStringLiteral("token")));
+        const QString key = u"access_token"_s;
+        awaitTask(first.write(key, u"token"_s));
         QCOMPARE(awaitTask(second.read(key)), std::nullopt);
         awaitTask(first.remove(key));
     }
 
 private:
-    static QString service() { return QStringLiteral("hovanta-test-%1").arg(QCoreApplication::applicationPid()); }
+    static QString service() { return u"hovanta-test-%1"_s.arg(QCoreApplication::applicationPid()); }
 };
 
 QTEST_GUILESS_MAIN(TestKeychainSecureStore)
 #include "tst_keychain_secure_store.moc"
+
+using namespace Qt::StringLiterals;

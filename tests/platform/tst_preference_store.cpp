@@ -46,8 +46,8 @@ private slots:
     {
         QTemporaryDir folder;
         const auto store = PreferenceStore::open(folder.path());
-        QCOMPARE(store->getString(QStringLiteral("company_id")), std::nullopt);
-        QCOMPARE(store->getBool(QStringLiteral("did_setup_local_db")), std::nullopt);
+        QCOMPARE(store->getString(u"company_id"_s), std::nullopt);
+        QCOMPARE(store->getBool(u"did_setup_local_db"_s), std::nullopt);
         QVERIFY(!QFile::exists(filePath(folder)));
     }
 
@@ -76,18 +76,17 @@ private slots:
         QTest::addColumn<QVariant>("string");
         QTest::addColumn<QVariant>("boolean");
         QTest::addColumn<QVariant>("integer");
-        QTest::newRow("text") << QStringLiteral("text") << QVariant(QStringLiteral("7")) << QVariant() << QVariant();
-        QTest::newRow("empty text") << QStringLiteral("empty") << QVariant(QStringLiteral("")) << QVariant()
-                                    << QVariant();
-        QTest::newRow("bool") << QStringLiteral("flag") << QVariant() << QVariant(false) << QVariant();
-        QTest::newRow("integer") << QStringLiteral("page") << QVariant() << QVariant() << QVariant(qint64(7));
+        QTest::newRow("text") << u"text"_s << QVariant(u"7"_s) << QVariant() << QVariant();
+        QTest::newRow("empty text") << u"empty"_s << QVariant(u""_s) << QVariant() << QVariant();
+        QTest::newRow("bool") << u"flag"_s << QVariant() << QVariant(false) << QVariant();
+        QTest::newRow("integer") << u"page"_s << QVariant() << QVariant() << QVariant(qint64(7));
         QTest::newRow("integer beyond 2^53")
-            << QStringLiteral("big") << QVariant() << QVariant() << QVariant(qint64(9007199254740993));
-        QTest::newRow("fraction") << QStringLiteral("fraction") << QVariant() << QVariant() << QVariant();
-        QTest::newRow("beyond 64 bits") << QStringLiteral("huge") << QVariant() << QVariant() << QVariant();
-        QTest::newRow("null") << QStringLiteral("null") << QVariant() << QVariant() << QVariant();
-        QTest::newRow("object") << QStringLiteral("object") << QVariant() << QVariant() << QVariant();
-        QTest::newRow("missing") << QStringLiteral("missing") << QVariant() << QVariant() << QVariant();
+            << u"big"_s << QVariant() << QVariant() << QVariant(qint64(9007199254740993));
+        QTest::newRow("fraction") << u"fraction"_s << QVariant() << QVariant() << QVariant();
+        QTest::newRow("beyond 64 bits") << u"huge"_s << QVariant() << QVariant() << QVariant();
+        QTest::newRow("null") << u"null"_s << QVariant() << QVariant() << QVariant();
+        QTest::newRow("object") << u"object"_s << QVariant() << QVariant() << QVariant();
+        QTest::newRow("missing") << u"missing"_s << QVariant() << QVariant() << QVariant();
     }
 
     void typedReads()
@@ -123,11 +122,11 @@ private slots:
     {
         QTemporaryDir folder;
         const auto store = PreferenceStore::open(folder.path());
-        auto written = store->setString(QStringLiteral("role"), QStringLiteral("heli_cs"));
-        QCOMPARE(store->getString(QStringLiteral("role")), QStringLiteral("heli_cs"));
+        auto written = store->setString(u"role"_s, u"heli_cs"_s);
+        QCOMPARE(store->getString(u"role"_s), u"heli_cs"_s);
         QVERIFY(!written.isReady());
         awaitTask(std::move(written));
-        QCOMPARE(readFile(filePath(folder)).value(u"role").toString(), QStringLiteral("heli_cs"));
+        QCOMPARE(readFile(filePath(folder)).value(u"role").toString(), u"heli_cs"_s);
     }
 
     void reopenGivesSameTypedValues()
@@ -135,17 +134,17 @@ private slots:
         QTemporaryDir folder;
         {
             const auto store = PreferenceStore::open(folder.path());
-            awaitTask(store->setString(QStringLiteral("company_id"), QStringLiteral("C01")));
-            awaitTask(store->setBool(QStringLiteral("did_setup_local_db"), true));
-            awaitTask(store->setInt(QStringLiteral("block1NowPage"), 3));
-            awaitTask(store->setString(QStringLiteral("role"), QStringLiteral("heli_cs")));
-            awaitTask(store->remove(QStringLiteral("role")));
+            awaitTask(store->setString(u"company_id"_s, u"C01"_s));
+            awaitTask(store->setBool(u"did_setup_local_db"_s, true));
+            awaitTask(store->setInt(u"block1NowPage"_s, 3));
+            awaitTask(store->setString(u"role"_s, u"heli_cs"_s));
+            awaitTask(store->remove(u"role"_s));
         }
         const auto reopened = PreferenceStore::open(folder.path());
-        QCOMPARE(reopened->getString(QStringLiteral("company_id")), QStringLiteral("C01"));
-        QCOMPARE(reopened->getBool(QStringLiteral("did_setup_local_db")), true);
-        QCOMPARE(reopened->getInt(QStringLiteral("block1NowPage")), qint64(3));
-        QVERIFY(!reopened->contains(QStringLiteral("role")));
+        QCOMPARE(reopened->getString(u"company_id"_s), u"C01"_s);
+        QCOMPARE(reopened->getBool(u"did_setup_local_db"_s), true);
+        QCOMPARE(reopened->getInt(u"block1NowPage"_s), qint64(3));
+        QVERIFY(!reopened->contains(u"role"_s));
     }
 
     // Changes made while a write is under way go into a later write of the whole map; every task completes
@@ -156,13 +155,13 @@ private slots:
         const auto store = PreferenceStore::open(folder.path());
         std::vector<QCoro::Task<>> writes;
         for (int page = 0; page < 20; ++page) {
-            writes.push_back(store->setInt(QStringLiteral("page%1").arg(page), page));
+            writes.push_back(store->setInt(u"page%1"_s.arg(page), page));
         }
         for (int page = 0; page < 20; ++page) {
             awaitTask(std::move(writes[page]));
             const QJsonObject onDisk = readFile(filePath(folder));
             for (int earlier = 0; earlier <= page; ++earlier) {
-                QCOMPARE(onDisk.value(QStringLiteral("page%1").arg(earlier)).toInteger(-1), earlier);
+                QCOMPARE(onDisk.value(u"page%1"_s.arg(earlier)).toInteger(-1), earlier);
             }
         }
     }
@@ -171,27 +170,27 @@ private slots:
     {
         QTemporaryDir folder;
         auto store = PreferenceStore::open(folder.path());
-        auto first = store->setString(QStringLiteral("user_id"), QStringLiteral("u1"));
-        auto second = store->setString(QStringLiteral("company_id"), QStringLiteral("C01"));
+        auto first = store->setString(u"user_id"_s, u"u1"_s);
+        auto second = store->setString(u"company_id"_s, u"C01"_s);
         store.reset();
         awaitTask(std::move(first));
         awaitTask(std::move(second));
         const QJsonObject onDisk = readFile(filePath(folder));
-        QCOMPARE(onDisk.value(u"user_id").toString(), QStringLiteral("u1"));
-        QCOMPARE(onDisk.value(u"company_id").toString(), QStringLiteral("C01"));
+        QCOMPARE(onDisk.value(u"user_id").toString(), u"u1"_s);
+        QCOMPARE(onDisk.value(u"company_id").toString(), u"C01"_s);
     }
 
     // A file where the folder should be makes every write fail, also for root.
     void failedWriteRethrowsToAwaitersAndNamesOnlyTheKey()
     {
         QTemporaryDir root;
-        const QString folder = root.filePath(QStringLiteral("support"));
+        const QString folder = root.filePath(u"support"_s);
         writeText(folder, "in the way");
         const auto store = PreferenceStore::open(folder);
 
-        auto first = store->setString(QStringLiteral("user_id"), QStringLiteral("secret-user-value"));
-        auto second = store->setBool(QStringLiteral("did_setup_local_db"), true);
-        QCOMPARE(store->getString(QStringLiteral("user_id")), QStringLiteral("secret-user-value"));
+        auto first = store->setString(u"user_id"_s, u"secret-user-value"_s);
+        auto second = store->setBool(u"did_setup_local_db"_s, true);
+        QCOMPARE(store->getString(u"user_id"_s), u"secret-user-value"_s);
         try {
             awaitTask(std::move(first));
             QFAIL("the write should fail");
@@ -204,12 +203,14 @@ private slots:
 
         // The writer goes on once the folder can be made.
         QVERIFY(QFile::remove(folder));
-        awaitTask(store->setString(QStringLiteral("company_id"), QStringLiteral("C01")));
+        awaitTask(store->setString(u"company_id"_s, u"C01"_s));
         const QJsonObject onDisk = readFile(QDir(folder).filePath(PreferenceStore::kFileName.toString()));
-        QCOMPARE(onDisk.value(u"user_id").toString(), QStringLiteral("secret-user-value"));
-        QCOMPARE(onDisk.value(u"company_id").toString(), QStringLiteral("C01"));
+        QCOMPARE(onDisk.value(u"user_id").toString(), u"secret-user-value"_s);
+        QCOMPARE(onDisk.value(u"company_id").toString(), u"C01"_s);
     }
 };
 
 QTEST_GUILESS_MAIN(TestPreferenceStore)
 #include "tst_preference_store.moc"
+
+using namespace Qt::StringLiterals;

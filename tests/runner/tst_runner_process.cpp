@@ -18,7 +18,7 @@ const QString kProbeApp = QStringLiteral(HV_PROBE_APP);
 QStringList probeLines(const QByteArray &output, const QString &key)
 {
     QStringList values;
-    const QString prefix = QStringLiteral("probe: ") + key + QLatin1Char('=');
+    const QString prefix = u"probe: "_s + key + QLatin1Char('=');
     for (const QByteArray &line : output.split('\n')) {
         const QString text = QString::fromUtf8(line);
         if (text.startsWith(prefix)) {
@@ -40,7 +40,7 @@ private slots:
         QTest::addColumn<QString>("module");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("no data folder") << QString() << 1;
-        QTest::newRow("not a library") << QStringLiteral("garbage") << 1;
+        QTest::newRow("not a library") << u"garbage"_s << 1;
         QTest::newRow("no entry point") << QStringLiteral(HV_NO_ENTRY_APP) << 1;
         QTest::newRow("probe closes the window") << kProbeApp << 0;
     }
@@ -68,7 +68,7 @@ private slots:
         const auto result = runProcess(layout.programPath(), {}, {.workingDirectory = decoy.folder()});
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 1);
-        QVERIFY(probeLines(result.standardOutput, QStringLiteral("argc")).isEmpty());
+        QVERIFY(probeLines(result.standardOutput, u"argc"_s).isEmpty());
     }
 
     void startedAloneFromRootExitsWithOne()
@@ -84,23 +84,22 @@ private slots:
     {
         InstallLayout layout(kHovanta, kProbeApp);
         QVERIFY(layout.isValid());
-        const QStringList arguments{QStringLiteral("-platform"), QStringLiteral("bogus"), QStringLiteral("-stylesheet"),
-                                    QStringLiteral("/nonexistent"), QStringLiteral("a")};
+        const QStringList arguments{u"-platform"_s, u"bogus"_s, u"-stylesheet"_s, u"/nonexistent"_s, u"a"_s};
         const auto result = runProcess(layout.programPath(), arguments, {.workingDirectory = layout.folder()});
         QVERIFY2(result.finished, result.standardError.constData());
         QCOMPARE(result.exitCode, 0);
-        QCOMPARE(probeLines(result.standardOutput, QStringLiteral("argc")), QStringList{QStringLiteral("5")});
-        QCOMPARE(probeLines(result.standardOutput, QStringLiteral("arg")), arguments);
-        QCOMPARE(probeLines(result.standardOutput, QStringLiteral("title")), QStringList{QStringLiteral("KIVO Nure")});
+        QCOMPARE(probeLines(result.standardOutput, u"argc"_s), QStringList{u"5"_s});
+        QCOMPARE(probeLines(result.standardOutput, u"arg"_s), arguments);
+        QCOMPARE(probeLines(result.standardOutput, u"title"_s), QStringList{u"KIVO Nure"_s});
     }
 
     void frameFollowsTheScale_data()
     {
         QTest::addColumn<QString>("scale");
         QTest::addColumn<QString>("frame");
-        QTest::newRow("1") << QStringLiteral("1") << QStringLiteral("0,0,1920,1080");
-        QTest::newRow("1.25") << QStringLiteral("1.25") << QStringLiteral("0,0,2400,1350");
-        QTest::newRow("1.5") << QStringLiteral("1.5") << QStringLiteral("0,0,2880,1620");
+        QTest::newRow("1") << u"1"_s << u"0,0,1920,1080"_s;
+        QTest::newRow("1.25") << u"1.25"_s << u"0,0,2400,1350"_s;
+        QTest::newRow("1.5") << u"1.5"_s << u"0,0,2880,1620"_s;
     }
 
     void frameFollowsTheScale()
@@ -110,12 +109,14 @@ private slots:
         InstallLayout layout(kHovanta, kProbeApp);
         QVERIFY(layout.isValid());
         ProcessOptions options{.workingDirectory = layout.folder()};
-        options.environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        options.environment.insert(u"QT_SCALE_FACTOR"_s, scale);
         const auto result = runProcess(layout.programPath(), {}, options);
         QVERIFY2(result.finished, result.standardError.constData());
-        QCOMPARE(probeLines(result.standardOutput, QStringLiteral("frame")), QStringList{frame});
+        QCOMPARE(probeLines(result.standardOutput, u"frame"_s), QStringList{frame});
     }
 };
 
 QTEST_GUILESS_MAIN(TestRunnerProcess)
 #include "tst_runner_process.moc"
+
+using namespace Qt::StringLiterals;

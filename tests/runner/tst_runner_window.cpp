@@ -43,7 +43,7 @@ private slots:
         EngineHostWindow window(settingsFor(HV_LATE_ROOT_APP));
         ShowCounter counter;
         window.installEventFilter(&counter);
-        QVERIFY(window.CreateHostWindow(QStringLiteral("KIVO Nure"), QPoint(0, 0), QSize(1920, 1080)));
+        QVERIFY(window.CreateHostWindow(u"KIVO Nure"_s, QPoint(0, 0), QSize(1920, 1080)));
         QVERIFY(!window.isVisible());
 
         QTest::qWait(100); // the entry has run, but the root view is still on its way
@@ -51,7 +51,7 @@ private slots:
         QVERIFY(!window.viewController()->engine()->hasRootView());
 
         QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 5000);
-        QVERIFY(window.findChild<QWidget *>(QStringLiteral("lateRoot")));
+        QVERIFY(window.findChild<QWidget *>(u"lateRoot"_s));
         QTest::qWait(100);
         QCOMPARE(counter.shows, 1);
     }
@@ -59,7 +59,7 @@ private slots:
     void callbackSetAfterTheFirstFrameWaitsForForcedRedraw()
     {
         EngineHostWindow window(settingsFor(HV_LATE_ROOT_APP));
-        QVERIFY(window.CreateHostWindow(QStringLiteral("KIVO Nure"), QPoint(0, 0), QSize(800, 600)));
+        QVERIFY(window.CreateHostWindow(u"KIVO Nure"_s, QPoint(0, 0), QSize(800, 600)));
         QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 5000);
 
         EngineViewController *controller = window.viewController();
@@ -78,7 +78,7 @@ private slots:
     void missingModuleFailsCreation()
     {
         EngineHostWindow window(settingsFor("/nonexistent/data/app.so"));
-        QVERIFY(!window.CreateHostWindow(QStringLiteral("KIVO Nure"), QPoint(0, 0), QSize(800, 600)));
+        QVERIFY(!window.CreateHostWindow(u"KIVO Nure"_s, QPoint(0, 0), QSize(800, 600)));
         QVERIFY(!window.isVisible());
         QVERIFY(!window.viewController());
     }
@@ -86,7 +86,7 @@ private slots:
     void closingReleasesTheEngine()
     {
         EngineHostWindow window(settingsFor(HV_PROBE_APP));
-        QVERIFY(window.CreateHostWindow(QStringLiteral("KIVO Nure"), QPoint(0, 0), QSize(800, 600)));
+        QVERIFY(window.CreateHostWindow(u"KIVO Nure"_s, QPoint(0, 0), QSize(800, 600)));
         QPointer<EngineViewController> controller = window.viewController();
         // The probe closes the window from inside its own widgets once it is shown.
         QTRY_VERIFY_WITH_TIMEOUT(controller.isNull(), 5000);
@@ -96,3 +96,5 @@ private slots:
 
 QTEST_MAIN(TestRunnerWindow)
 #include "tst_runner_window.moc"
+
+using namespace Qt::StringLiterals;

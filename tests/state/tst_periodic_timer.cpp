@@ -80,21 +80,21 @@ private slots:
         QTest::addColumn<bool>("dialogOpen");
         QTest::addColumn<bool>("starts");
         const std::optional<QString> none;
-        const std::optional<QString> token = QStringLiteral("t");
+        const std::optional<QString> token = u"t"_s;
         QTest::newRow("offline") << false << token << none << false << false;
         QTest::newRow("no token") << true << none << none << false << false;
         QTest::newRow("offline login: empty token") << true << std::optional(QString()) << none << false << false;
         QTest::newRow("never updated") << true << token << none << false << true;
-        QTest::newRow("7 min 59 s ago") << true << token << std::optional(QStringLiteral("2024-04-01 09:02:01.123"))
-                                        << false << false;
+        QTest::newRow("7 min 59 s ago") << true << token << std::optional(u"2024-04-01 09:02:01.123"_s) << false
+                                        << false;
         QTest::newRow("30 s in the future")
-            << true << token << std::optional(QStringLiteral("2024-04-01 09:10:30.123")) << false << false;
+            << true << token << std::optional(u"2024-04-01 09:10:30.123"_s) << false << false;
         QTest::newRow("8 min 0 s ago, milliseconds")
-            << true << token << std::optional(QStringLiteral("2024-04-01 09:02:00.123")) << false << true;
+            << true << token << std::optional(u"2024-04-01 09:02:00.123"_s) << false << true;
         QTest::newRow("8 min 0 s ago, microseconds")
-            << true << token << std::optional(QStringLiteral("2024-04-01 09:02:00.123456")) << false << true;
+            << true << token << std::optional(u"2024-04-01 09:02:00.123456"_s) << false << true;
         QTest::newRow("unreadable counts as absent")
-            << true << token << std::optional(QStringLiteral("not a time")) << false << true;
+            << true << token << std::optional(u"not a time"_s) << false << true;
         QTest::newRow("update dialog open") << true << token << none << true << false;
     }
 
@@ -118,9 +118,9 @@ private slots:
         awaitTask(timer().execute());
         _clock->advance(PeriodicTimerStateNotifier::kPeriod);
         QCOMPARE(_starts, starts ? 1 : 0);
-        QStringList expected{QStringLiteral("Start periodic timer")};
+        QStringList expected{u"Start periodic timer"_s};
         if (starts) {
-            expected.append(QStringLiteral("fetch time : 2024/04/01 09:10:00"));
+            expected.append(u"fetch time : 2024/04/01 09:10:00"_s);
         }
         QCOMPARE(printed.lines(), expected);
     }
@@ -157,8 +157,7 @@ private slots:
         _clock->advance(1ms);
         QCOMPARE(_starts, 1);
         QCOMPARE(printed.lines().mid(0, 3),
-                 (QStringList{QStringLiteral("Start periodic timer"), QStringLiteral("Cancel periodic timer"),
-                              QStringLiteral("Start periodic timer")}));
+                 (QStringList{u"Start periodic timer"_s, u"Cancel periodic timer"_s, u"Start periodic timer"_s}));
     }
 
     void cancelWhileStoppedPrintsNothing()
@@ -189,7 +188,7 @@ private:
     void signIn()
     {
         _container->set(hv::connectivityResultProvider, ConnectivityResult::wifi);
-        awaitTask(TokenStorage::write(QStringLiteral("t")));
+        awaitTask(TokenStorage::write(u"t"_s));
     }
 
     int _starts = 0;
@@ -200,3 +199,5 @@ private:
 
 QTEST_GUILESS_MAIN(TestPeriodicTimer)
 #include "tst_periodic_timer.moc"
+
+using namespace Qt::StringLiterals;

@@ -28,13 +28,13 @@ namespace Key = hv::PreferenceKey;
 
 namespace {
 
-Auth onlineAuth(const QString &token = QStringLiteral("token-a"))
+Auth onlineAuth(const QString &token = u"token-a"_s)
 {
     return {.accessToken = token,
             .expiresIn = 3600,
-            .companyId = QStringLiteral("C001"),
-            .userId = QStringLiteral("pilot1"),
-            .role = QStringLiteral("heli_general")};
+            .companyId = u"C001"_s,
+            .userId = u"pilot1"_s,
+            .role = u"heli_general"_s};
 }
 
 } // namespace
@@ -72,10 +72,10 @@ private slots:
         _container = std::make_unique<hv::ProviderContainer>(*_clock);
         const Session restored = _container->read(hv::sessionStateProvider);
         QVERIFY(restored);
-        QCOMPARE(*restored, (Auth{.accessToken = QStringLiteral("token-a"),
-                                  .companyId = QStringLiteral("C001"),
-                                  .userId = QStringLiteral("pilot1"),
-                                  .role = QStringLiteral("heli_general")}));
+        QCOMPARE(*restored, (Auth{.accessToken = u"token-a"_s,
+                                  .companyId = u"C001"_s,
+                                  .userId = u"pilot1"_s,
+                                  .role = u"heli_general"_s}));
     }
 
     // The state is replaced on every login, so an equal login notifies again; a second logout does not.
@@ -102,13 +102,13 @@ private slots:
     {
         start();
         awaitTask(notifier().login(onlineAuth()));
-        QCOMPARE(session()->accessToken, QStringLiteral("token-a"));
+        QCOMPARE(session()->accessToken, u"token-a"_s);
         QCOMPARE(_clock->activeTimerCount(), 1);
         awaitTask(notifier().logout());
         QCOMPARE(session(), nullptr);
         QCOMPARE(_clock->activeTimerCount(), 0);
-        QCOMPARE(SharedPreference::getCompanyId(), QStringLiteral("C001"));
-        QCOMPARE(SharedPreference::getUserId(), QStringLiteral("pilot1"));
+        QCOMPARE(SharedPreference::getCompanyId(), u"C001"_s);
+        QCOMPARE(SharedPreference::getUserId(), u"pilot1"_s);
     }
 
     // The token cache changes before the secure write, so a failed write leaves the new token cached while
@@ -119,10 +119,9 @@ private slots:
         awaitTask(notifier().login(onlineAuth()));
         const Session before = session();
         _preferences->secure().setFailing(Operation::write);
-        QVERIFY_THROWS_EXCEPTION(hv::SecureStoreError,
-                                 awaitTask(notifier().login(onlineAuth(QStringLiteral("token-b")))));
+        QVERIFY_THROWS_EXCEPTION(hv::SecureStoreError, awaitTask(notifier().login(onlineAuth(u"token-b"_s))));
         QCOMPARE(session(), before);
-        QCOMPARE(TokenStorage::cachedToken(), QStringLiteral("token-b"));
+        QCOMPARE(TokenStorage::cachedToken(), u"token-b"_s);
     }
 
     void logoutEndsTheSessionEvenWhenAStepFails_data()
@@ -163,17 +162,17 @@ private slots:
     void emergencyLoginStoresTheTimeAndStartsNoTimer()
     {
         start();
-        const hv::EmergencyUser user{.userId = QStringLiteral("rescue1"),
-                                     .companyId = QStringLiteral("C001"),
-                                     .role = QStringLiteral("heli_cs"),
-                                     .salt = QStringLiteral("salt"),
-                                     .passwordHash = QStringLiteral("hash")};
+        const hv::EmergencyUser user{.userId = u"rescue1"_s,
+                                     .companyId = u"C001"_s,
+                                     .role = u"heli_cs"_s,
+                                     .salt = u"salt"_s,
+                                     .passwordHash = u"hash"_s};
         awaitTask(notifier().emergencyLogin(user));
         QVERIFY(session());
         QCOMPARE(session()->accessToken, QString());
-        QCOMPARE(session()->role, QStringLiteral("heli_emergency"));
+        QCOMPARE(session()->role, u"heli_emergency"_s);
         QCOMPARE(TokenStorage::cachedToken(), QString());
-        QCOMPARE(SharedPreference::getString(Key::kOfflineEmLoginTime), QStringLiteral("2024-04-01T23:59:30.250"));
+        QCOMPARE(SharedPreference::getString(Key::kOfflineEmLoginTime), u"2024-04-01T23:59:30.250"_s);
         QCOMPARE(SharedPreference::getOfflineEmLoginTime(), _clock->now());
         QCOMPARE(_clock->activeTimerCount(), 0);
     }
@@ -195,3 +194,5 @@ private:
 
 QTEST_GUILESS_MAIN(TestSessionState)
 #include "tst_session_state.moc"
+
+using namespace Qt::StringLiterals;

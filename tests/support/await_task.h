@@ -7,9 +7,10 @@
 #include <type_traits>
 #include <variant>
 
-#include <QCoro/QCoroTask>
 #include <QTest>
 #include <QtGlobal>
+
+#include <qcoro/qcorotask.h>
 
 namespace hv::test {
 
@@ -26,10 +27,11 @@ template <class T>
 QCoro::Task<void> collect(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
-        if constexpr (std::is_void_v<T>)
+        if constexpr (std::is_void_v<T>) {
             co_await task;
-        else
+        } else {
             outcome->value.emplace(co_await task);
+        }
     } catch (...) {
         outcome->error = std::current_exception();
     }
@@ -45,12 +47,15 @@ T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::
 {
     auto outcome = std::make_shared<detail::Outcome<T>>();
     detail::collect(std::move(task), outcome);
-    if (!QTest::qWaitFor([&outcome] { return outcome->done; }, static_cast<int>(limit.count())))
+    if (!QTest::qWaitFor([&outcome] { return outcome->done; }, static_cast<int>(limit.count()))) {
         qFatal("a task did not end within %lld ms", static_cast<long long>(limit.count()));
-    if (outcome->error)
+    }
+    if (outcome->error) {
         std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<T>)
+    }
+    if constexpr (!std::is_void_v<T>) {
         return std::move(*outcome->value);
+    }
 }
 
 } // namespace hv::test

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace hv::test {
 
 InstallLayout::InstallLayout(const QString &programPath, const std::optional<QString> &appModulePath)
@@ -17,8 +19,7 @@ InstallLayout::InstallLayout(const QString &programPath, const std::optional<QSt
     }
     QFile::setPermissions(_program, QFile::permissions(programPath));
     if (appModulePath) {
-        if (!QDir(_dir.path()).mkpath(QStringLiteral("data")) ||
-            !QFile::copy(*appModulePath, _dir.filePath(QStringLiteral("data/app.so")))) {
+        if (!QDir(_dir.path()).mkpath(u"data"_s) || !QFile::copy(*appModulePath, _dir.filePath(u"data/app.so"_s))) {
             return;
         }
     }
@@ -42,10 +43,10 @@ QString InstallLayout::programPath() const
 
 bool InstallLayout::writeAppModule(const QByteArray &bytes)
 {
-    if (!QDir(_dir.path()).mkpath(QStringLiteral("data"))) {
+    if (!QDir(_dir.path()).mkpath(u"data"_s)) {
         return false;
     }
-    QFile file(_dir.filePath(QStringLiteral("data/app.so")));
+    QFile file(_dir.filePath(u"data/app.so"_s));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace hv::test {
 
 ScriptedHttpServer::ScriptedHttpServer(QObject *parent)
@@ -29,7 +31,7 @@ ScriptedHttpServer::~ScriptedHttpServer() = default;
 
 QString ScriptedHttpServer::origin() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return u"http://127.0.0.1:%1"_s.arg(port());
 }
 
 QUrl ScriptedHttpServer::url(const QString &pathAndQuery) const

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+using namespace Qt::StringLiterals;
+
 namespace hv::test {
 
 TemporaryDirectories::TemporaryDirectories()
@@ -16,22 +18,22 @@ TemporaryDirectories::TemporaryDirectories()
 
 QString TemporaryDirectories::applicationSupport() const
 {
-    return _root.filePath(QStringLiteral("support"));
+    return _root.filePath(u"support"_s);
 }
 
 QString TemporaryDirectories::documents() const
 {
-    return _root.filePath(QStringLiteral("documents"));
+    return _root.filePath(u"documents"_s);
 }
 
 QString TemporaryDirectories::downloads() const
 {
-    return _root.filePath(QStringLiteral("downloads"));
+    return _root.filePath(u"downloads"_s);
 }
 
 QString TemporaryDirectories::temporary() const
 {
-    return _root.filePath(QStringLiteral("temporary"));
+    return _root.filePath(u"temporary"_s);
 }
 
 } // namespace hv::test

@@ -39,8 +39,9 @@ const Schema<Toy> &codedToySchema()
                                           .idFromCode([](const Toy &toy) {
                                               bool ok = false;
                                               const qint64 id = toy.name.toLongLong(&ok);
-                                              if (!ok)
+                                              if (!ok) {
                                                   throw std::invalid_argument("not a code");
+                                              }
                                               return id;
                                           })
                                           .property(u"name"_s, &Toy::name)
@@ -68,12 +69,14 @@ std::shared_ptr<ObjectStore> openToyStore(const QString &directory, qint64 maxSi
 void rawExecute(const QString &path, const QByteArray &sql)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         qFatal("cannot open %s", qPrintable(path));
+    }
     sqlite3_busy_timeout(db, 5000);
     char *error = nullptr;
-    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK)
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         qFatal("%s failed: %s", sql.constData(), error);
+    }
     sqlite3_close(db);
 }
 
@@ -109,8 +112,9 @@ QString text(bool value)
 
 QString text(const QDateTime &value)
 {
-    if (!value.isValid())
+    if (!value.isValid()) {
         return u"invalid"_s;
+    }
     return QString::number(value.toMSecsSinceEpoch()) + (value.timeSpec() == Qt::LocalTime ? u"L"_s : u"U"_s);
 }
 
@@ -121,16 +125,18 @@ QString text(const DegMinSec &value)
 
 QString text(const std::shared_ptr<FileDetail> &file)
 {
-    if (!file)
+    if (!file) {
         return u"nullptr"_s;
+    }
     return u'{' + text(file->fileId) + u' ' + text(file->url) + u' ' + text(file->fileName) + u'}';
 }
 
 QString text(const ConstList<std::shared_ptr<FileDetail>> &files)
 {
     QStringList parts;
-    for (const auto &file : files)
+    for (const auto &file : files) {
         parts.append(text(file));
+    }
     return u'[' + parts.join(u", ") + u']';
 }
 

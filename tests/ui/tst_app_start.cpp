@@ -106,7 +106,7 @@ private slots:
     void startUpShowsTheLoginScreenWithoutProxyOrDebugOutput()
     {
         QWidget window;
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, 9));
         startInto(window);
 
         QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
@@ -138,7 +138,7 @@ private slots:
         server.setDefault(hv::dev::ReplyScript::json(200, R"({"ok":true})"));
         hv::ServerOrigins::use(server.origin(), server.origin());
         hv::HttpClient client(hv::ApiClients::tokenClientOptions());
-        const hv::RawReply reply = awaitTask(client.exchange({.path = QStringLiteral("/token/short")}));
+        const hv::RawReply reply = awaitTask(client.exchange({.path = u"/token/short"_s}));
         QCOMPARE(reply.body, QByteArray(R"({"ok":true})"));
         QCOMPARE(server.requests().size(), 1);
         hv::ServerOrigins::use({}, {});
@@ -177,9 +177,9 @@ private slots:
 
         QPointer<QMessageBox> box = openMessageBox();
         QVERIFY(box);
-        QCOMPARE(box->windowTitle(), QStringLiteral("KIVO Nure"));
+        QCOMPARE(box->windowTitle(), u"KIVO Nure"_s);
         QCOMPARE(box->icon(), QMessageBox::Critical);
-        QCOMPARE(box->text(), QStringLiteral("the preference store cannot be read"));
+        QCOMPARE(box->text(), u"the preference store cannot be read"_s);
 
         // Closing the box ends the event loop with 1.
         QEventLoop loop;
@@ -192,3 +192,5 @@ private slots:
 
 QTEST_MAIN(TestAppStart)
 #include "tst_app_start.moc"
+
+using namespace Qt::StringLiterals;

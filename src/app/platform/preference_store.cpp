@@ -13,6 +13,8 @@
 
 #include "platform/resume_later.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 // The changes that one write carries, and the coroutines waiting for it.
@@ -30,7 +32,7 @@ using Batch = std::shared_ptr<PreferenceWriteBatch>;
 QString writeFile(const QString &filePath, const QByteArray &bytes)
 {
     if (!QDir().mkpath(QFileInfo(filePath).absolutePath())) {
-        return QStringLiteral("cannot create the folder");
+        return u"cannot create the folder"_s;
     }
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -68,8 +70,7 @@ QCoro::Task<> awaitWrite(Batch batch, QString key)
     BatchAwaiter awaiter{batch.get()};
     co_await awaiter;
     if (!batch->error.isEmpty()) {
-        throw PreferenceStoreError(
-            QStringLiteral("cannot store the preference \"%1\": %2").arg(key, batch->error).toStdString());
+        throw PreferenceStoreError(u"cannot store the preference \"%1\": %2"_s.arg(key, batch->error).toStdString());
     }
 }
 
@@ -83,13 +84,12 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString &folder)
         return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(filePath), {}));
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw PreferenceStoreError(
-            QStringLiteral("cannot read %1: %2").arg(kFileName, file.errorString()).toStdString());
+        throw PreferenceStoreError(u"cannot read %1: %2"_s.arg(kFileName, file.errorString()).toStdString());
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        throw PreferenceStoreError(QStringLiteral("%1 holds no JSON object").arg(kFileName).toStdString());
+        throw PreferenceStoreError(u"%1 holds no JSON object"_s.arg(kFileName).toStdString());
     }
     return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(filePath), document.object()));
 }

@@ -1,10 +1,11 @@
 #include "platform/secure_store.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 SecureStoreError::SecureStoreError(QStringView operation, QStringView key, QStringView kind)
-    : std::runtime_error(
-          QStringLiteral("secure storage: cannot %1 \"%2\" (%3)").arg(operation, key, kind).toStdString())
+    : std::runtime_error(u"secure storage: cannot %1 \"%2\" (%3)"_s.arg(operation, key, kind).toStdString())
 {}
 
 } // namespace hv

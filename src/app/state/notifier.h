@@ -1,6 +1,9 @@
 #pragma once
 
+// moc of Qt 6.4 cannot parse <concepts>.
+#ifndef Q_MOC_RUN
 #include <concepts>
+#endif
 #include <utility>
 
 #include <QObject>

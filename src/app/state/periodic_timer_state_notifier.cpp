@@ -10,6 +10,8 @@
 #include "state/detach.h"
 #include "state/update_local_db_notifier.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 PeriodicTimerStateNotifier::PeriodicTimerStateNotifier(Ref ref) : Notifier(false), _ref(std::move(ref)) {}
@@ -21,7 +23,7 @@ QCoro::Task<> PeriodicTimerStateNotifier::execute()
     if (_timer) {
         co_return;
     }
-    debugPrint(QStringLiteral("Start periodic timer"));
+    debugPrint(u"Start periodic timer"_s);
     // The timer belongs to this notifier, so its callback never outlives it.
     _timer = _ref.clock().repeating(kPeriod, [this] { detach(fetchLocalDB()); });
     setState(true);
@@ -30,7 +32,7 @@ QCoro::Task<> PeriodicTimerStateNotifier::execute()
 QCoro::Task<> PeriodicTimerStateNotifier::cancel()
 {
     if (_timer) {
-        debugPrint(QStringLiteral("Cancel periodic timer"));
+        debugPrint(u"Cancel periodic timer"_s);
         _timer.reset();
     }
     setState(false);
@@ -42,8 +44,7 @@ QCoro::Task<> PeriodicTimerStateNotifier::fetchLocalDB()
     if (!_checkConnected() || !_checkAuthorized() || !_checkTimeDifference() || !_isNotDisplayingUpdateLocalDbPage()) {
         co_return;
     }
-    debugPrint(QStringLiteral("fetch time : ") +
-               DateFormatter::dateStringFromDateTime(_ref.clock().now(), u"yyyy/MM/dd HH:mm:ss"));
+    debugPrint(u"fetch time : "_s + DateFormatter::dateStringFromDateTime(_ref.clock().now(), u"yyyy/MM/dd HH:mm:ss"));
     detach(_ref.notifier(updateLocalDbProvider).fetchLocalDb());
 }
 

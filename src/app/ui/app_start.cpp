@@ -25,6 +25,8 @@
 #include "ui/map/map_image_dictionary.h"
 #include "ui/root_page.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -41,14 +43,14 @@ QString errorText(const std::exception_ptr &error)
     } catch (const std::exception &exception) {
         return QString::fromUtf8(exception.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return u"unknown error"_s;
     }
 }
 
 void reportStartUpFailure(const QString &text)
 {
-    qCritical().noquote() << QStringLiteral("KIVO Nure could not start:") << text;
-    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("KIVO Nure"), text, QMessageBox::Ok);
+    qCritical().noquote() << u"KIVO Nure could not start:"_s << text;
+    auto *box = new QMessageBox(QMessageBox::Critical, u"KIVO Nure"_s, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QDialog::finished, qApp, [] { QCoreApplication::exit(1); });
     box->open();

@@ -10,6 +10,8 @@
 #include "ui/home/kivo_nure_home.h"
 #include "ui/kivo_nure_app_state.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 RootPage::RootPage(std::shared_ptr<const Directories> directories, std::unique_ptr<ConnectivitySource> connectivity,
@@ -19,7 +21,7 @@ RootPage::RootPage(std::shared_ptr<const Directories> directories, std::unique_p
           *_clock, std::vector{directoriesProvider.overrideWithValue(std::move(directories))})),
       _state(std::make_unique<KivoNureAppState>(*_container, std::move(connectivity))), _navigator(new Navigator)
 {
-    setObjectName(QStringLiteral("rootPage"));
+    setObjectName(u"rootPage"_s);
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,9 +2,11 @@
 
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 EngineView::EngineView(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("engineView"));
+    setObjectName(u"engineView"_s);
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -38,25 +38,24 @@ private slots:
         QTest::addColumn<QStringList>("each");
         QTest::addColumn<QString>("display");
         QTest::newRow("half a second rounds up")
-            << dms(35, 40, 59.5) << QStringList{u"35"_s, u"41"_s, u"00"_s} << QStringLiteral("35度41分00秒");
+            << dms(35, 40, 59.5) << QStringList{u"35"_s, u"41"_s, u"00"_s} << u"35度41分00秒"_s;
         QTest::newRow("just below half") << dms(35, 40, 59.49) << QStringList{u"35"_s, u"40"_s, u"59"_s}
-                                         << QStringLiteral("35度40分59秒");
+                                         << u"35度40分59秒"_s;
         QTest::newRow("carry into minutes")
-            << dms(35, 40, 59.6) << QStringList{u"35"_s, u"41"_s, u"00"_s} << QStringLiteral("35度41分00秒");
+            << dms(35, 40, 59.6) << QStringList{u"35"_s, u"41"_s, u"00"_s} << u"35度41分00秒"_s;
         QTest::newRow("carry into degrees")
-            << dms(35, 59, 59.7) << QStringList{u"36"_s, u"00"_s, u"00"_s} << QStringLiteral("36度00分00秒");
+            << dms(35, 59, 59.7) << QStringList{u"36"_s, u"00"_s, u"00"_s} << u"36度00分00秒"_s;
         QTest::newRow("stored 60 minutes carry")
-            << dms(35, 60, 0.0) << QStringList{u"36"_s, u"00"_s, u"00"_s} << QStringLiteral("36度00分00秒");
-        QTest::newRow("padding") << dms(139, 5, 7.0) << QStringList{u"139"_s, u"05"_s, u"07"_s}
-                                 << QStringLiteral("139度05分07秒");
+            << dms(35, 60, 0.0) << QStringList{u"36"_s, u"00"_s, u"00"_s} << u"36度00分00秒"_s;
+        QTest::newRow("padding") << dms(139, 5, 7.0) << QStringList{u"139"_s, u"05"_s, u"07"_s} << u"139度05分07秒"_s;
         QTest::newRow("61 minutes unchanged")
-            << dms(35, 61, 0.0) << QStringList{u"35"_s, u"61"_s, u"00"_s} << QStringLiteral("35度61分00秒");
+            << dms(35, 61, 0.0) << QStringList{u"35"_s, u"61"_s, u"00"_s} << u"35度61分00秒"_s;
         QTest::newRow("negative seconds unchanged")
-            << dms(35, 5, -3.0) << QStringList{u"35"_s, u"05"_s, u"-3"_s} << QStringLiteral("35度05分-3秒");
+            << dms(35, 5, -3.0) << QStringList{u"35"_s, u"05"_s, u"-3"_s} << u"35度05分-3秒"_s;
         QTest::newRow("rounded to -0") << dms(35, 5, -0.4) << QStringList{u"35"_s, u"05"_s, u"00"_s}
-                                       << QStringLiteral("35度05分00秒");
+                                       << u"35度05分00秒"_s;
         QTest::newRow("float noise") << DegMinSec::fromLatLon(35.66666666666667)
-                                     << QStringList{u"35"_s, u"40"_s, u"00"_s} << QStringLiteral("35度40分00秒");
+                                     << QStringList{u"35"_s, u"40"_s, u"00"_s} << u"35度40分00秒"_s;
         QTest::newRow("seconds missing") << dms(35, 40, std::nullopt) << QStringList{u""_s, u""_s, u""_s} << QString();
         QTest::newRow("minutes missing") << dms(35, std::nullopt, 1.0) << QStringList{u""_s, u""_s, u""_s} << QString();
         QTest::newRow("degrees missing") << dms(std::nullopt, 40, 1.0) << QStringList{u""_s, u""_s, u""_s} << QString();
@@ -78,14 +77,11 @@ private slots:
         QTest::addColumn<QString>("latitude");
         QTest::addColumn<QString>("longitude");
         QTest::newRow("fraction cut to two digits")
-            << dms(35, 40, 52.3456) << QStringLiteral("35°40'52.34\"N") << QStringLiteral("35°40'52.34\"E");
-        QTest::newRow("cut, never rounded")
-            << dms(35, 40, 7.129) << QStringLiteral("35°40'7.12\"N") << QStringLiteral("35°40'7.12\"E");
-        QTest::newRow("whole seconds keep .0")
-            << dms(139, 5, 7.0) << QStringLiteral("139°5'7.0\"N") << QStringLiteral("139°5'7.0\"E");
+            << dms(35, 40, 52.3456) << u"35°40'52.34\"N"_s << u"35°40'52.34\"E"_s;
+        QTest::newRow("cut, never rounded") << dms(35, 40, 7.129) << u"35°40'7.12\"N"_s << u"35°40'7.12\"E"_s;
+        QTest::newRow("whole seconds keep .0") << dms(139, 5, 7.0) << u"139°5'7.0\"N"_s << u"139°5'7.0\"E"_s;
         QTest::newRow("float noise stays positional")
-            << DegMinSec::fromLatLon(35.66666666666667) << QStringLiteral("35°40'0.00\"N")
-            << QStringLiteral("35°40'0.00\"E");
+            << DegMinSec::fromLatLon(35.66666666666667) << u"35°40'0.00\"N"_s << u"35°40'0.00\"E"_s;
         QTest::newRow("seconds missing") << dms(35, 40, std::nullopt) << QString() << QString();
         QTest::newRow("degrees missing") << dms(std::nullopt, 40, 1.0) << QString() << QString();
     }
@@ -142,15 +138,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("expected");
         QTest::newRow("empty") << QString() << true;
-        QTest::newRow("hiragana") << QStringLiteral("しんじゅく") << true;
-        QTest::newRow("first and last letters") << QStringLiteral("ぁん") << true;
-        QTest::newRow("long vowel mark and ideographic space") << QStringLiteral("らーめん　や") << true;
-        QTest::newRow("katakana") << QStringLiteral("シンジュク") << false;
-        QTest::newRow("half-width blank") << QStringLiteral("しん じゅく") << false;
-        QTest::newRow("latin") << QStringLiteral("shinjuku") << false;
-        QTest::newRow("trailing line break") << QStringLiteral("あ\n") << false;
-        QTest::newRow("beyond ん") << QStringLiteral("ゔ") << false;
-        QTest::newRow("kanji") << QStringLiteral("新宿") << false;
+        QTest::newRow("hiragana") << u"しんじゅく"_s << true;
+        QTest::newRow("first and last letters") << u"ぁん"_s << true;
+        QTest::newRow("long vowel mark and ideographic space") << u"らーめん　や"_s << true;
+        QTest::newRow("katakana") << u"シンジュク"_s << false;
+        QTest::newRow("half-width blank") << u"しん じゅく"_s << false;
+        QTest::newRow("latin") << u"shinjuku"_s << false;
+        QTest::newRow("trailing line break") << u"あ\n"_s << false;
+        QTest::newRow("beyond ん") << u"ゔ"_s << false;
+        QTest::newRow("kanji") << u"新宿"_s << false;
     }
 
     void isOnlyHiragana()
@@ -163,3 +159,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestCoordinateTexts)
 #include "tst_coordinate_texts.moc"
+
+using namespace Qt::StringLiterals;

@@ -106,7 +106,7 @@ private slots:
         const hv::test::DebugPrintCapture capture;
         (void)vincentyInverse(35.6812, 139.7671, 34.7025, 135.4959);
         QCOMPARE(capture.lines().size(), 1);
-        static const QRegularExpression numbers(QStringLiteral(" -?\\d+\\.\\d+,-?\\d+\\.\\d+,\\d+\\.\\d+$"));
+        static const QRegularExpression numbers(u" -?\\d+\\.\\d+,-?\\d+\\.\\d+,\\d+\\.\\d+$"_s);
         QVERIFY2(numbers.match(capture.lines().first()).hasMatch(), qPrintable(capture.lines().first()));
     }
 
@@ -153,3 +153,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestGeodesy)
 #include "tst_geodesy.moc"
+
+using namespace Qt::StringLiterals;

@@ -17,27 +17,25 @@ private slots:
     {
         QCOMPARE(hv::appVersion(), QString());
         hv::setAppVersion(hv::BuildSettings::appVersion(), hv::BuildSettings::appBuildNumber());
-        hv::setAppVersion(QStringLiteral("9.9.9"), QStringLiteral("1"));
-        QCOMPARE(hv::sendEventAppOpen(),
-                 (ScreenEventParameters{{QStringLiteral("app_version"), QStringLiteral("1.3.0(62371)")}}));
+        hv::setAppVersion(u"9.9.9"_s, u"1"_s);
+        QCOMPARE(hv::sendEventAppOpen(), (ScreenEventParameters{{u"app_version"_s, u"1.3.0(62371)"_s}}));
     }
 
     void loginCarriesCompanyAndRoleOnly_data()
     {
         QTest::addColumn<hv::Auth>("auth");
         QTest::addColumn<ScreenEventParameters>("expected");
-        const hv::Auth full{.accessToken = QStringLiteral("secret-token"),
+        const hv::Auth full{.accessToken = u"secret-token"_s,
                             .expiresIn = 3600,
-                            .tokenType = QStringLiteral("Bearer"),
-                            .companyId = QStringLiteral("C01"),
-                            .userId = QStringLiteral("u1"),
-                            .role = QStringLiteral("heli_cs")};
+                            .tokenType = u"Bearer"_s,
+                            .companyId = u"C01"_s,
+                            .userId = u"u1"_s,
+                            .role = u"heli_cs"_s};
         QTest::newRow("online login") << full
-                                      << ScreenEventParameters{{QStringLiteral("company_id"), QStringLiteral("C01")},
-                                                               {QStringLiteral("role"), QStringLiteral("heli_cs")}};
+                                      << ScreenEventParameters{{u"company_id"_s, u"C01"_s}, {u"role"_s, u"heli_cs"_s}};
         QTest::newRow("company and role absent")
-            << hv::Auth{.accessToken = QStringLiteral("secret-token")}
-            << ScreenEventParameters{{QStringLiteral("company_id"), QString()}, {QStringLiteral("role"), QString()}};
+            << hv::Auth{.accessToken = u"secret-token"_s}
+            << ScreenEventParameters{{u"company_id"_s, QString()}, {u"role"_s, QString()}};
     }
 
     void loginCarriesCompanyAndRoleOnly()
@@ -49,18 +47,20 @@ private slots:
 
     void syncDataNamesTheMenu()
     {
-        const QString key = QStringLiteral("menu_mode");
-        QCOMPARE(hv::sendEventSyncData(), (ScreenEventParameters{{key, QStringLiteral("extendedMenu")}}));
-        QCOMPARE(hv::sendEventSyncData(false), (ScreenEventParameters{{key, QStringLiteral("notExtendedMenu")}}));
+        const QString key = u"menu_mode"_s;
+        QCOMPARE(hv::sendEventSyncData(), (ScreenEventParameters{{key, u"extendedMenu"_s}}));
+        QCOMPARE(hv::sendEventSyncData(false), (ScreenEventParameters{{key, u"notExtendedMenu"_s}}));
     }
 
     void searchCoordinateNamesTheInput()
     {
-        const QString key = QStringLiteral("input_mode");
-        QCOMPARE(hv::sendEventSearchCoordinate(true), (ScreenEventParameters{{key, QStringLiteral("text")}}));
-        QCOMPARE(hv::sendEventSearchCoordinate(false), (ScreenEventParameters{{key, QStringLiteral("dropdown")}}));
+        const QString key = u"input_mode"_s;
+        QCOMPARE(hv::sendEventSearchCoordinate(true), (ScreenEventParameters{{key, u"text"_s}}));
+        QCOMPARE(hv::sendEventSearchCoordinate(false), (ScreenEventParameters{{key, u"dropdown"_s}}));
     }
 };
 
 QTEST_GUILESS_MAIN(TestScreenEventLogger)
 #include "tst_screen_event_logger.moc"
+
+using namespace Qt::StringLiterals;

@@ -52,30 +52,30 @@ QByteArray json(const QJsonObject &values)
 
 hv::Auth onlineAuth(std::optional<qint64> expiresIn = 3600)
 {
-    return {.accessToken = QStringLiteral("secret-token-1"),
+    return {.accessToken = u"secret-token-1"_s,
             .expiresIn = expiresIn,
-            .tokenType = QStringLiteral("bearer"),
-            .companyId = QStringLiteral("C001"),
-            .userId = QStringLiteral("pilot1"),
-            .role = QStringLiteral("heli_cs")};
+            .tokenType = u"bearer"_s,
+            .companyId = u"C001"_s,
+            .userId = u"pilot1"_s,
+            .role = u"heli_cs"_s};
 }
 
 hv::AccountAttribute attributeWithBaseAndGroups()
 {
     auto base = std::make_shared<hv::Location>(hv::Location{.locationId = 7,
-                                                            .locationName = QStringLiteral("東京ヘリポート"),
+                                                            .locationName = u"東京ヘリポート"_s,
                                                             .latitude = 35.63,
                                                             .longitude = 139.83,
                                                             .flightSpeed = 120});
     auto display = std::make_shared<hv::LocationGroup>(
         hv::LocationGroup{.locationGroupId = 3,
-                          .locationGroupName = QStringLiteral("関東"),
+                          .locationGroupName = u"関東"_s,
                           .isRendezvousPointDisplayGroup = true,
                           .locations = hv::ConstList<std::shared_ptr<hv::Location>>{base}});
-    auto managed = std::make_shared<hv::LocationGroup>(hv::LocationGroup{
-        .locationGroupId = 4, .locationGroupName = QStringLiteral("CS"), .isCsManagementGroup = true});
+    auto managed = std::make_shared<hv::LocationGroup>(
+        hv::LocationGroup{.locationGroupId = 4, .locationGroupName = u"CS"_s, .isCsManagementGroup = true});
     return {.accountAttributeId = 11,
-            .accountAttributeName = QStringLiteral("隊員"),
+            .accountAttributeName = u"隊員"_s,
             .location = base,
             .rendezvousPointDisplayGroup = display,
             .csManagementGroup = managed};
@@ -108,28 +108,28 @@ private slots:
 
     void initReadsTheTokenFromSecureStorage()
     {
-        awaitTask(secure().write(key(Key::kSecureAccessToken), QStringLiteral("kept")));
-        writeFile(_preferences->filePath(), json({{key(Key::kCompanyId), QStringLiteral("C001")},
-                                                  {key(Key::kUserId), QStringLiteral("pilot1")},
-                                                  {key(Key::kRole), QStringLiteral("heli_general")}}));
+        awaitTask(secure().write(key(Key::kSecureAccessToken), u"kept"_s));
+        writeFile(_preferences->filePath(), json({{key(Key::kCompanyId), u"C001"_s},
+                                                  {key(Key::kUserId), u"pilot1"_s},
+                                                  {key(Key::kRole), u"heli_general"_s}}));
         open();
         const std::optional<hv::Auth> auth = SharedPreference::loadAuth();
         QVERIFY(auth);
-        QCOMPARE(*auth, (hv::Auth{.accessToken = QStringLiteral("kept"),
-                                  .companyId = QStringLiteral("C001"),
-                                  .userId = QStringLiteral("pilot1"),
-                                  .role = QStringLiteral("heli_general")}));
+        QCOMPARE(
+            *auth,
+            (hv::Auth{
+                .accessToken = u"kept"_s, .companyId = u"C001"_s, .userId = u"pilot1"_s, .role = u"heli_general"_s}));
     }
 
     // A token left in the preferences by an earlier version moves to secure storage, replacing one there,
     // and never stays on disk.
     void initMovesALegacyToken()
     {
-        awaitTask(secure().write(key(Key::kSecureAccessToken), QStringLiteral("older")));
-        writeFile(_preferences->filePath(), json({{key(Key::kLegacyAccessToken), QStringLiteral("legacy-secret")}}));
+        awaitTask(secure().write(key(Key::kSecureAccessToken), u"older"_s));
+        writeFile(_preferences->filePath(), json({{key(Key::kLegacyAccessToken), u"legacy-secret"_s}}));
         open();
-        QCOMPARE(TokenStorage::cachedToken(), QStringLiteral("legacy-secret"));
-        QCOMPARE(secure().values().value(key(Key::kSecureAccessToken)), QStringLiteral("legacy-secret"));
+        QCOMPARE(TokenStorage::cachedToken(), u"legacy-secret"_s);
+        QCOMPARE(secure().values().value(key(Key::kSecureAccessToken)), u"legacy-secret"_s);
         QCOMPARE(SharedPreference::getString(Key::kLegacyAccessToken), std::nullopt);
         QVERIFY(!file().contains("legacy-secret"));
     }
@@ -158,9 +158,9 @@ private slots:
         QTest::newRow("no lifetime") << onlineAuth(std::nullopt) << "secret-token-1"
                                      << "C001" << qint64(0);
         QTest::newRow("offline: empty token") << hv::Auth{.accessToken = QString(),
-                                                          .companyId = QStringLiteral("C001"),
-                                                          .userId = QStringLiteral("pilot1"),
-                                                          .role = QStringLiteral("heli_emergency")}
+                                                          .companyId = u"C001"_s,
+                                                          .userId = u"pilot1"_s,
+                                                          .role = u"heli_emergency"_s}
                                               << ""
                                               << "C001" << qint64(0);
         // Absent texts are stored as the text null.
@@ -194,7 +194,7 @@ private slots:
         SharedPreference::saveAccountAttribute(attributeWithBaseAndGroups());
         awaitTask(SharedPreference::setOfflineEmLoginTime(QDateTime(QDate(2024, 5, 1), QTime(9, 30))));
         awaitTask(SharedPreference::setBool(Key::kDidSetupLocalDb, true));
-        awaitTask(SharedPreference::setString(Key::kCautionUpdatedAt, QStringLiteral("2024-05-01 09:00:00")));
+        awaitTask(SharedPreference::setString(Key::kCautionUpdatedAt, u"2024-05-01 09:00:00"_s));
 
         awaitTask(SharedPreference::logout());
 
@@ -205,8 +205,8 @@ private slots:
              {Key::kRole, Key::kExpiresIn, Key::kAccountAttributes, Key::kOfflineEmLoginTime}) {
             QVERIFY2(onDisk(removed).isUndefined(), qPrintable(removed.toString()));
         }
-        QCOMPARE(SharedPreference::getCompanyId(), QStringLiteral("C001"));
-        QCOMPARE(SharedPreference::getUserId(), QStringLiteral("pilot1"));
+        QCOMPARE(SharedPreference::getCompanyId(), u"C001"_s);
+        QCOMPARE(SharedPreference::getUserId(), u"pilot1"_s);
         QVERIFY(SharedPreference::getBool(Key::kDidSetupLocalDb));
         QVERIFY(SharedPreference::getString(Key::kCautionUpdatedAt));
     }
@@ -275,8 +275,8 @@ private slots:
     void setterIsVisibleBeforeItsWriteCompletes()
     {
         open();
-        auto write = SharedPreference::setString(Key::kDbVersion, QStringLiteral("1.0.2"));
-        QCOMPARE(SharedPreference::getString(Key::kDbVersion), QStringLiteral("1.0.2"));
+        auto write = SharedPreference::setString(Key::kDbVersion, u"1.0.2"_s);
+        QCOMPARE(SharedPreference::getString(Key::kDbVersion), u"1.0.2"_s);
         QVERIFY(!file().contains("1.0.2"));
         awaitTask(std::move(write));
         QVERIFY(file().contains("1.0.2"));
@@ -288,13 +288,13 @@ private slots:
         awaitTask(SharedPreference::login(onlineAuth()));
         awaitTask(SharedPreference::setBool(Key::kCleanupOldBlock1Id, true));
         awaitTask(SharedPreference::setInt(42));
-        awaitTask(SharedPreference::setString(Key::kTown2UpdatedAt, QStringLiteral("2024-05-01")));
+        awaitTask(SharedPreference::setString(Key::kTown2UpdatedAt, u"2024-05-01"_s));
         _preferences->restart();
-        QCOMPARE(TokenStorage::cachedToken(), QStringLiteral("secret-token-1"));
-        QCOMPARE(SharedPreference::getRole(), QStringLiteral("heli_cs"));
+        QCOMPARE(TokenStorage::cachedToken(), u"secret-token-1"_s);
+        QCOMPARE(SharedPreference::getRole(), u"heli_cs"_s);
         QVERIFY(SharedPreference::getBool(Key::kCleanupOldBlock1Id));
         QCOMPARE(SharedPreference::getInt(), 42);
-        QCOMPARE(SharedPreference::getString(Key::kTown2UpdatedAt), QStringLiteral("2024-05-01"));
+        QCOMPARE(SharedPreference::getString(Key::kTown2UpdatedAt), u"2024-05-01"_s);
         QVERIFY(!file().contains("secret-token-1"));
     }
 
@@ -332,8 +332,8 @@ private slots:
         const QDateTime time(QDate(2024, 5, 1), QTime(9, 30, 0, 123));
         awaitTask(SharedPreference::setLocalDbUpdatedAt(time.toUTC()));
         awaitTask(SharedPreference::setOfflineEmLoginTime(time.toUTC()));
-        QCOMPARE(SharedPreference::getString(Key::kLocalDbUpdatedAt), QStringLiteral("2024-05-01 09:30:00.123"));
-        QCOMPARE(SharedPreference::getString(Key::kOfflineEmLoginTime), QStringLiteral("2024-05-01T09:30:00.123"));
+        QCOMPARE(SharedPreference::getString(Key::kLocalDbUpdatedAt), u"2024-05-01 09:30:00.123"_s);
+        QCOMPARE(SharedPreference::getString(Key::kOfflineEmLoginTime), u"2024-05-01T09:30:00.123"_s);
         QCOMPARE(SharedPreference::getLocalDbUpdatedAt(), time);
     }
 
@@ -353,3 +353,5 @@ private:
 
 QTEST_GUILESS_MAIN(TestSharedPreference)
 #include "tst_shared_preference.moc"
+
+using namespace Qt::StringLiterals;

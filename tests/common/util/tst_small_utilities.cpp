@@ -20,14 +20,14 @@ private slots:
     {
         QTest::addColumn<QString>("extension");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("jpg") << QStringLiteral("jpg") << true;
-        QTest::newRow("jpeg") << QStringLiteral("jpeg") << true;
-        QTest::newRow("JPG") << QStringLiteral("JPG") << true;
-        QTest::newRow("JPEG") << QStringLiteral("JPEG") << true;
-        QTest::newRow("mixed case") << QStringLiteral("Jpg") << false;
-        QTest::newRow("png") << QStringLiteral("png") << false;
+        QTest::newRow("jpg") << u"jpg"_s << true;
+        QTest::newRow("jpeg") << u"jpeg"_s << true;
+        QTest::newRow("JPG") << u"JPG"_s << true;
+        QTest::newRow("JPEG") << u"JPEG"_s << true;
+        QTest::newRow("mixed case") << u"Jpg"_s << false;
+        QTest::newRow("png") << u"png"_s << false;
         QTest::newRow("empty") << QString() << false;
-        QTest::newRow("with the dot") << QStringLiteral(".jpg") << false;
+        QTest::newRow("with the dot") << u".jpg"_s << false;
     }
 
     void isValidImageFileExtension()
@@ -41,11 +41,11 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<SelectMarkerStateType>("expected");
-        QTest::newRow("none") << QStringLiteral("none") << SelectMarkerStateType::none;
-        QTest::newRow("selecting") << QStringLiteral("selecting") << SelectMarkerStateType::selecting;
-        QTest::newRow("adding") << QStringLiteral("adding") << SelectMarkerStateType::adding;
-        QTest::newRow("unknown") << QStringLiteral("unknown") << SelectMarkerStateType::none;
-        QTest::newRow("other case") << QStringLiteral("Adding") << SelectMarkerStateType::none;
+        QTest::newRow("none") << u"none"_s << SelectMarkerStateType::none;
+        QTest::newRow("selecting") << u"selecting"_s << SelectMarkerStateType::selecting;
+        QTest::newRow("adding") << u"adding"_s << SelectMarkerStateType::adding;
+        QTest::newRow("unknown") << u"unknown"_s << SelectMarkerStateType::none;
+        QTest::newRow("other case") << u"Adding"_s << SelectMarkerStateType::none;
         QTest::newRow("empty") << QString() << SelectMarkerStateType::none;
     }
 
@@ -68,16 +68,15 @@ private slots:
             labels.append(hv::label(entry.value).toString());
             icons.insert(hv::icon(entry.value));
         }
-        QCOMPARE(labels, (QStringList{QStringLiteral("アカウント管理"), QStringLiteral("アカウント属性管理"),
-                                      QStringLiteral("拠点管理"), QStringLiteral("拠点グループ管理"),
-                                      QStringLiteral("RP管理"), QStringLiteral("データ同期")}));
+        QCOMPARE(labels, (QStringList{u"アカウント管理"_s, u"アカウント属性管理"_s, u"拠点管理"_s,
+                                      u"拠点グループ管理"_s, u"RP管理"_s, u"データ同期"_s}));
         QCOMPARE(int(hv::icon(MenuTitle::syncData)), 59417);
         QCOMPARE(icons.size(), size_t(6));
     }
 
     void loadAssetReadsResource()
     {
-        const QString path = QStringLiteral("asset/test/load_asset_sample.json");
+        const QString path = u"asset/test/load_asset_sample.json"_s;
         const QString text = hv::loadAsset(path);
         QVERIFY2(text.contains(u"羽田"), qPrintable(text));
         QCOMPARE(hv::loadAsset(path), text);
@@ -85,10 +84,12 @@ private slots:
 
     void loadAssetOfMissingPathFails()
     {
-        QVERIFY_THROWS_EXCEPTION(hv::AssetError, hv::loadAsset(QStringLiteral("asset/json/missing.json")));
+        QVERIFY_THROWS_EXCEPTION(hv::AssetError, hv::loadAsset(u"asset/json/missing.json"_s));
         QVERIFY_THROWS_EXCEPTION(hv::AssetError, hv::loadAsset(QString()));
     }
 };
 
 QTEST_GUILESS_MAIN(TestSmallUtilities)
 #include "tst_small_utilities.moc"
+
+using namespace Qt::StringLiterals;

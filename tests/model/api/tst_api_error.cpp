@@ -40,18 +40,18 @@ QJsonValue json(const char *text)
 
 QJsonValue errors(const QJsonObject &first)
 {
-    return QJsonObject{{QStringLiteral("errors"), QJsonArray{first}}};
+    return QJsonObject{{u"errors"_s, QJsonArray{first}}};
 }
 
 QJsonValue code(const QString &value)
 {
-    return errors({{QStringLiteral("code"), value}});
+    return errors({{u"code"_s, value}});
 }
 
 QJsonValue info(const char *infoJson)
 {
-    return errors({{QStringLiteral("code"), QStringLiteral("AccountAttributeReferenceExist")},
-                   {QStringLiteral("additionalInfo"), QJsonDocument::fromJson(infoJson).object()}});
+    return errors({{u"code"_s, u"AccountAttributeReferenceExist"_s},
+                   {u"additionalInfo"_s, QJsonDocument::fromJson(infoJson).object()}});
 }
 
 // The checks that answer true, by the kind each one tests.
@@ -89,22 +89,21 @@ private slots:
         const auto row = [](const char *name, const QJsonValue &body, QList<ApiErrorType> matching) {
             QTest::newRow(name) << QVariant::fromValue(body) << matching;
         };
-        row("UserAlreadyExists", code(QStringLiteral("UserAlreadyExists")), {ApiErrorType::userAlreadyExists});
-        row("LocationGroupNameAlreadyInUse", code(QStringLiteral("LocationGroupNameAlreadyInUse")),
+        row("UserAlreadyExists", code(u"UserAlreadyExists"_s), {ApiErrorType::userAlreadyExists});
+        row("LocationGroupNameAlreadyInUse", code(u"LocationGroupNameAlreadyInUse"_s),
             {ApiErrorType::locationGroupNameAlreadyInUse});
-        row("LocationGroupReferenceExist", code(QStringLiteral("LocationGroupReferenceExist")),
+        row("LocationGroupReferenceExist", code(u"LocationGroupReferenceExist"_s),
             {ApiErrorType::locationGroupReferenceExist});
-        row("AccountAttributeReferenceExist", code(QStringLiteral("AccountAttributeReferenceExist")),
+        row("AccountAttributeReferenceExist", code(u"AccountAttributeReferenceExist"_s),
             {ApiErrorType::accountAttributeReferenceExist});
-        row("LocationNameAlreadyInUse", code(QStringLiteral("LocationNameAlreadyInUse")),
-            {ApiErrorType::locationNameAlreadyInUse});
-        row("InsufficientNumberOfLocations", code(QStringLiteral("InsufficientNumberOfLocations")),
+        row("LocationNameAlreadyInUse", code(u"LocationNameAlreadyInUse"_s), {ApiErrorType::locationNameAlreadyInUse});
+        row("InsufficientNumberOfLocations", code(u"InsufficientNumberOfLocations"_s),
             {ApiErrorType::insufficientNumberOfLocations});
-        row("DuplicateGpsNumber", code(QStringLiteral("DuplicateGpsNumber")), {ApiErrorType::duplicateGpsNumber});
-        row("lower-case first letter", code(QStringLiteral("userAlreadyExists")), {});
-        row("unknown code", code(QStringLiteral("SomethingElse")), {});
-        row("numeric code", errors({{QStringLiteral("code"), 409}}), {});
-        row("code missing", errors({{QStringLiteral("message"), QStringLiteral("UserAlreadyExists")}}), {});
+        row("DuplicateGpsNumber", code(u"DuplicateGpsNumber"_s), {ApiErrorType::duplicateGpsNumber});
+        row("lower-case first letter", code(u"userAlreadyExists"_s), {});
+        row("unknown code", code(u"SomethingElse"_s), {});
+        row("numeric code", errors({{u"code"_s, 409}}), {});
+        row("code missing", errors({{u"message"_s, u"UserAlreadyExists"_s}}), {});
         row("empty errors", json("{\"errors\": []}"), {});
         row("errors is one object", json("{\"errors\": {\"code\": \"UserAlreadyExists\"}}"), {});
         row("first entry is not an object", json("{\"errors\": [\"UserAlreadyExists\"]}"), {});
@@ -112,18 +111,15 @@ private slots:
             json("{\"errors\": [{\"code\": \"DuplicateGpsNumber\"}, {\"code\": \"UserAlreadyExists\"}]}"),
             {ApiErrorType::duplicateGpsNumber});
         row("no errors key", json("{\"code\": \"UserAlreadyExists\"}"), {});
-        row("JSON string holding the body",
-            QJsonValue(QStringLiteral("{\"errors\":[{\"code\":\"UserAlreadyExists\"}]}")),
+        row("JSON string holding the body", QJsonValue(u"{\"errors\":[{\"code\":\"UserAlreadyExists\"}]}"_s),
             {ApiErrorType::userAlreadyExists});
-        row("JSON array", QJsonArray{code(QStringLiteral("UserAlreadyExists"))}, {});
+        row("JSON array", QJsonArray{code(u"UserAlreadyExists"_s)}, {});
         row("JSON null", QJsonValue(), {});
 
-        QTest::newRow("text body holding JSON")
-            << QVariant(QStringLiteral("{\"errors\":[{\"code\":\"UserAlreadyExists\"}]}"))
-            << QList<ApiErrorType>{ApiErrorType::userAlreadyExists};
-        QTest::newRow("text body, not JSON")
-            << QVariant(QStringLiteral("<html>Conflict</html>")) << QList<ApiErrorType>{};
-        QTest::newRow("empty text body") << QVariant(QStringLiteral("")) << QList<ApiErrorType>{};
+        QTest::newRow("text body holding JSON") << QVariant(u"{\"errors\":[{\"code\":\"UserAlreadyExists\"}]}"_s)
+                                                << QList<ApiErrorType>{ApiErrorType::userAlreadyExists};
+        QTest::newRow("text body, not JSON") << QVariant(u"<html>Conflict</html>"_s) << QList<ApiErrorType>{};
+        QTest::newRow("empty text body") << QVariant(u""_s) << QList<ApiErrorType>{};
         QTest::newRow("no reply") << QVariant() << QList<ApiErrorType>{};
     }
 
@@ -148,34 +144,32 @@ private slots:
             QTest::newRow(name) << body << userIds << locationGroups << names << single;
         };
         const QString fallback = ApiError::kFallbackText.toString();
-        row("two user ids", QVariant::fromValue(info("{\"userIds\": [\"u2\", \"u1\"]}")),
-            {QStringLiteral("u2"), QStringLiteral("u1")}, kFallback, kFallback, fallback);
-        row("location groups", QVariant::fromValue(info("{\"locationGroups\": [\"東京\"]}")), kFallback,
-            {QStringLiteral("東京")}, kFallback, fallback);
+        row("two user ids", QVariant::fromValue(info("{\"userIds\": [\"u2\", \"u1\"]}")), {u"u2"_s, u"u1"_s}, kFallback,
+            kFallback, fallback);
+        row("location groups", QVariant::fromValue(info("{\"locationGroups\": [\"東京\"]}")), kFallback, {u"東京"_s},
+            kFallback, fallback);
         row("attribute names, spelt as the server does",
             QVariant::fromValue(info("{\"accoutAttributeNames\": [\"A\", \"B\"]}")), kFallback, kFallback,
-            {QStringLiteral("A"), QStringLiteral("B")}, fallback);
+            {u"A"_s, u"B"_s}, fallback);
         row("attribute names, spelt correctly", QVariant::fromValue(info("{\"accountAttributeNames\": [\"A\"]}")),
             kFallback, kFallback, kFallback, fallback);
         row("empty list", QVariant::fromValue(info("{\"userIds\": []}")), {}, kFallback, kFallback, fallback);
         row("entries that are not texts",
             QVariant::fromValue(info("{\"userIds\": [\"a\", 7, 1.5, -0.25, true, null, {\"x\": [1]}]}")),
-            {QStringLiteral("a"), QStringLiteral("7"), QStringLiteral("1.5"), QStringLiteral("-0.25"),
-             QStringLiteral("true"), QStringLiteral("null"), QStringLiteral("{\"x\":[1]}")},
-            kFallback, kFallback, fallback);
+            {u"a"_s, u"7"_s, u"1.5"_s, u"-0.25"_s, u"true"_s, u"null"_s, u"{\"x\":[1]}"_s}, kFallback, kFallback,
+            fallback);
         row("a text where a list belongs", QVariant::fromValue(info("{\"userIds\": \"u1\"}")), kFallback, kFallback,
             kFallback, fallback);
         row("single attribute name", QVariant::fromValue(info("{\"accoutAttributeName\": \"属性A\"}")), kFallback,
-            kFallback, kFallback, QStringLiteral("属性A"));
+            kFallback, kFallback, u"属性A"_s);
         row("single name, spelt correctly", QVariant::fromValue(info("{\"accountAttributeName\": \"属性A\"}")),
             kFallback, kFallback, kFallback, fallback);
         row("single name is a number", QVariant::fromValue(info("{\"accoutAttributeName\": 5}")), kFallback, kFallback,
             kFallback, fallback);
-        row("additionalInfo is a list",
-            QVariant::fromValue(errors({{QStringLiteral("additionalInfo"), QJsonArray{QStringLiteral("u1")}}})),
+        row("additionalInfo is a list", QVariant::fromValue(errors({{u"additionalInfo"_s, QJsonArray{u"u1"_s}}})),
             kFallback, kFallback, kFallback, fallback);
         row("empty errors", QVariant::fromValue(json("{\"errors\": []}")), kFallback, kFallback, kFallback, fallback);
-        row("text body, not JSON", QVariant(QStringLiteral("Bad Gateway")), kFallback, kFallback, kFallback, fallback);
+        row("text body, not JSON", QVariant(u"Bad Gateway"_s), kFallback, kFallback, kFallback, fallback);
         row("no reply", QVariant(), kFallback, kFallback, kFallback, fallback);
     }
 
@@ -198,10 +192,10 @@ private slots:
     void textForms()
     {
         QCOMPARE(hv::text_form::toString(ApiErrorType::locationGroupReferenceExist),
-                 QStringLiteral("ApiErrorType.locationGroupReferenceExist"));
-        QCOMPARE(hv::text_form::toString(ApiErrorType::otherError), QStringLiteral("ApiErrorType.otherError"));
+                 u"ApiErrorType.locationGroupReferenceExist"_s);
+        QCOMPARE(hv::text_form::toString(ApiErrorType::otherError), u"ApiErrorType.otherError"_s);
         QCOMPARE(hv::text_form::toString(ApiErrorAdditionalInfoKey::accoutAttributeNames),
-                 QStringLiteral("ApiErrorAdditionalInfoKey.accoutAttributeNames"));
+                 u"ApiErrorAdditionalInfoKey.accoutAttributeNames"_s);
         QCOMPARE(hv::apiErrorTypeFrom(u"InsufficientNumberOfLocations"), ApiErrorType::insufficientNumberOfLocations);
         QCOMPARE(hv::apiErrorTypeFrom(u""), ApiErrorType::otherError);
         QCOMPARE(hv::apiErrorTypeFrom(u"otherError"), ApiErrorType::otherError);
@@ -210,3 +204,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestApiError)
 #include "tst_api_error.moc"
+
+using namespace Qt::StringLiterals;

@@ -231,14 +231,15 @@ private slots:
     void attachmentRows()
     {
         QFETCH(QString, kind);
-        if (kind == u"RendezvousPointFile")
+        if (kind == u"RendezvousPointFile") {
             checkAttachmentRows(rendezvousPointFileSchema());
-        else if (kind == u"RendezvousPointImage")
+        } else if (kind == u"RendezvousPointImage") {
             checkAttachmentRows(rendezvousPointImageSchema());
-        else if (kind == u"CautionFile")
+        } else if (kind == u"CautionFile") {
             checkAttachmentRows(cautionFileSchema());
-        else
+        } else {
             checkAttachmentRows(cautionImageSchema());
+        }
     }
 
     void filesAndImagesNeverReplaceEachOther()
@@ -304,8 +305,9 @@ private slots:
             return FlightMemoQuery::sortByTakeoffDateDesc(query).findAll();
         });
         QList<qint64> ids;
-        for (const FlightMemo &m : listed)
+        for (const FlightMemo &m : listed) {
             ids.append(m.flightMemoId);
+        }
         // Two memos of one day tie on the date; the lower id comes first.
         QCOMPARE(ids, QList<qint64>({2, 1, 3}));
     }

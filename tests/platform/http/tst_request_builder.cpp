@@ -53,7 +53,7 @@ private slots:
         QTest::addColumn<QString>("override");
         QTest::addColumn<QString>("expected");
 
-        const QString client = QStringLiteral("https://gw.example.jp/heli/api");
+        const QString client = u"https://gw.example.jp/heli/api"_s;
         QTest::newRow("none") << QString() << client;
         QTest::newRow("absolute") << u"https://gw.example.jp/account/api/heli/company"_s
                                   << u"https://gw.example.jp/account/api/heli/company"_s;
@@ -64,18 +64,18 @@ private slots:
         QFETCH(QString, override);
         QFETCH(QString, expected);
         const std::optional<QString> given = override.isNull() ? std::nullopt : std::optional(override);
-        QCOMPARE(RequestBuilder::resolveBase(QStringLiteral("https://gw.example.jp/heli/api"), given), expected);
+        QCOMPARE(RequestBuilder::resolveBase(u"https://gw.example.jp/heli/api"_s, given), expected);
     }
 
     void buildsQueryInOrder()
     {
         OrderedParams query;
-        query.add(QStringLiteral("companyId"), QStringLiteral("c1"))
-            .addOptional(QStringLiteral("absent"), std::nullopt)
-            .addOptional(QStringLiteral("updatedAt"), QString(u""_s))
-            .addList(QStringLiteral("flightMemoIds"), QList<qint64>{3, 1})
-            .addList(QStringLiteral("none"), QStringList())
-            .add(QStringLiteral("environment"), 1);
+        query.add(u"companyId"_s, u"c1"_s)
+            .addOptional(u"absent"_s, std::nullopt)
+            .addOptional(u"updatedAt"_s, QString(u""_s))
+            .addList(u"flightMemoIds"_s, QList<qint64>{3, 1})
+            .addList(u"none"_s, QStringList())
+            .add(u"environment"_s, 1);
         const QUrl url = RequestBuilder::buildUrl(u"https://gw.example.jp", u"/v1/x", {}, query);
         QCOMPARE(url.toEncoded(),
                  QByteArray("https://gw.example.jp/v1/x?companyId=c1&updatedAt=&flightMemoIds=3&flightMemoIds=1"
@@ -85,7 +85,7 @@ private slots:
     void leavesQueryOutWhenEmpty()
     {
         OrderedParams query;
-        query.addOptional(QStringLiteral("updatedAt"), std::nullopt);
+        query.addOptional(u"updatedAt"_s, std::nullopt);
         QCOMPARE(RequestBuilder::buildUrl(u"https://gw.example.jp", u"/v1/x", {}, query).toEncoded(),
                  QByteArray("https://gw.example.jp/v1/x"));
     }
@@ -116,20 +116,20 @@ private slots:
     void keepsEncodedPlusInUrl()
     {
         OrderedParams query;
-        query.add(QStringLiteral("updatedAt"), QStringLiteral("09:30:00+09:00"));
+        query.add(u"updatedAt"_s, u"09:30:00+09:00"_s);
         const QUrl url = RequestBuilder::buildUrl(u"https://gw.example.jp", u"/v1/x", {}, query);
-        QCOMPARE(url.query(QUrl::FullyEncoded), QStringLiteral("updatedAt=09%3A30%3A00%2B09%3A00"));
+        QCOMPARE(url.query(QUrl::FullyEncoded), u"updatedAt=09%3A30%3A00%2B09%3A00"_s);
     }
 
     void encodesTokenFormInOrder()
     {
         OrderedParams form;
-        form.add(QStringLiteral("company_id"), QStringLiteral("c1"))
-            .add(QStringLiteral("username"), QStringLiteral("user@x.jp"))
-            .add(QStringLiteral("password"), QStringLiteral("p+w&=%"))
-            .add(QStringLiteral("grant_type"), QStringLiteral("password"))
-            .add(QStringLiteral("client_id"), QStringLiteral("totc-unhrck-krbk-mmi"))
-            .add(QStringLiteral("client_secret"), QStringLiteral("s"));
+        form.add(u"company_id"_s, u"c1"_s)
+            .add(u"username"_s, u"user@x.jp"_s)
+            .add(u"password"_s, u"p+w&=%"_s)
+            .add(u"grant_type"_s, u"password"_s)
+            .add(u"client_id"_s, u"totc-unhrck-krbk-mmi"_s)
+            .add(u"client_secret"_s, u"s"_s);
         QCOMPARE(RequestBuilder::encodeParams(form),
                  QByteArray("company_id=c1&username=user%40x.jp&password=p%2Bw%26%3D%25&grant_type=password"
                             "&client_id=totc-unhrck-krbk-mmi&client_secret=s"));

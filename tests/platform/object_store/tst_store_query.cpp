@@ -54,8 +54,9 @@ QStringList queryPlan(const QString &path, const SqlQuery &query)
     const QByteArray sql = "EXPLAIN QUERY PLAN " + query.sql;
     QStringList plan;
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW)
+        while (sqlite3_step(statement) == SQLITE_ROW) {
             plan.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 3))));
+        }
     }
     sqlite3_finalize(statement);
     sqlite3_close(db);
@@ -134,8 +135,9 @@ private slots:
     {
         const auto toys = read([](ReadTxn &txn) { return txn.collection(toySchema()).query().findAll(); });
         QList<qint64> ids;
-        for (const auto &toy : toys)
+        for (const auto &toy : toys) {
             ids.append(toy->toyId.value_or(-1));
+        }
         QCOMPARE(ids, QList<qint64>({1, 2, 3, 4, 5, 6, 7}));
     }
 
@@ -146,8 +148,9 @@ private slots:
             auto query = txn.collection(toySchema()).where(Filter::embedded(u"position"_s, eq(u"degree"_s, 35)));
             query.sortBy(u"name"_s, true).offset(1).limit(3);
             QStringList found;
-            for (const auto &toy : query.findAll())
+            for (const auto &toy : query.findAll()) {
                 found.append(toy->name);
+            }
             return std::pair(query.ids(), found);
         });
         QCOMPARE(ids, QList<qint64>({5, 3, 7}));
@@ -217,8 +220,9 @@ private slots:
         try {
             read([filter, sort](ReadTxn &txn) {
                 auto query = txn.collection(toySchema()).where(filter);
-                if (!sort.isEmpty())
+                if (!sort.isEmpty()) {
                     query.sortBy(sort);
+                }
                 return query.ids();
             });
             QFAIL("no error");

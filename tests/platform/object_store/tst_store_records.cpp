@@ -123,8 +123,9 @@ private slots:
 
         const auto toy = std::make_shared<Toy>(written);
         const qint64 id = _store->write([toy](WriteTxn &txn) { return txn.collection(toySchema()).put(toy); });
-        if (!afterwards.isEmpty())
+        if (!afterwards.isEmpty()) {
             rawExecute(_store->path(), afterwards);
+        }
 
         const std::shared_ptr<Toy> stored = getToy(id);
         QVERIFY(stored);
@@ -220,8 +221,9 @@ private slots:
 
         const auto names = _store->read([](ReadTxn &txn) {
             QStringList result;
-            for (const auto &toy : txn.collection(toySchema()).query().findAll())
+            for (const auto &toy : txn.collection(toySchema()).query().findAll()) {
                 result.append(toy->name);
+            }
             return result;
         });
         QCOMPARE(names, QStringList({u"after"_s}));

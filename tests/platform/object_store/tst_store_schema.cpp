@@ -171,14 +171,16 @@ private slots:
         const QString path = store->path();
         awaitTask(store->close());
         store.reset();
-        if (!change.isEmpty())
+        if (!change.isEmpty()) {
             rawExecute(path, change);
+        }
 
         try {
-            if (textPages)
+            if (textPages) {
                 open({&noteWithTextPages()});
-            else
+            } else {
                 open({&noteV2()});
+            }
             QFAIL("no error");
         } catch (const DbError &error) {
             QCOMPARE(error.operation(), u"open Note"_s);

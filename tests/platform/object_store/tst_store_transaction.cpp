@@ -43,8 +43,9 @@ private slots:
 
     void cleanup()
     {
-        if (_store)
+        if (_store) {
             awaitTask(_store->close());
+        }
         _store.reset();
         _dir.reset();
     }
@@ -88,8 +89,9 @@ private slots:
         awaitTask(_store->write([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"kept"_s)); }));
 
         QList<std::shared_ptr<Toy>> large;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 200; ++i) {
             large.append(makeToy(QString(10000, u'x') + QString::number(i)));
+        }
         try {
             awaitTask(_store->write([large](WriteTxn &txn) { txn.collection(toySchema()).putAll(large); }));
             QFAIL("no error");
@@ -115,8 +117,9 @@ private slots:
 
         const auto names = awaitTask(_store->read([](ReadTxn &txn) {
             QStringList result;
-            for (const auto &toy : txn.collection(toySchema()).query().findAll())
+            for (const auto &toy : txn.collection(toySchema()).query().findAll()) {
                 result.append(toy->name);
+            }
             return result;
         }));
         QCOMPARE(names, expected);

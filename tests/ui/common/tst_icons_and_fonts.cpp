@@ -56,9 +56,9 @@ private slots:
     void theCodeFamilyDrawsTheJapaneseFace()
     {
         const QFont font = AppStyle::kTitle.font();
-        QCOMPARE(QFontInfo(font).family(), QStringLiteral("Noto Sans CJK JP"));
+        QCOMPARE(QFontInfo(font).family(), u"Noto Sans CJK JP"_s);
         const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Japanese);
-        for (const QChar c : QStringLiteral("ログイン")) {
+        for (const QChar c : u"ログイン"_s) {
             QVERIFY(raw.supportsCharacter(c));
         }
         // The heaviest weight in code draws the bold face.
@@ -69,19 +69,18 @@ private slots:
     void bundledFontsAreRegisteredFromTheirFolder()
     {
         QTemporaryDir folder;
-        QVERIFY(QFile::copy(QStringLiteral(":/hovanta/fonts/MaterialIcons-Regular.ttf"),
-                            folder.filePath(QStringLiteral("Bundled.ttf"))));
-        QFile notAFont(folder.filePath(QStringLiteral("README.txt")));
+        QVERIFY(QFile::copy(u":/hovanta/fonts/MaterialIcons-Regular.ttf"_s, folder.filePath(u"Bundled.ttf"_s)));
+        QFile notAFont(folder.filePath(u"README.txt"_s));
         QVERIFY(notAFont.open(QIODevice::WriteOnly));
         notAFont.close();
         QCOMPARE(hv::registerFontsIn(folder.path()), 1);
-        QCOMPARE(hv::registerFontsIn(folder.filePath(QStringLiteral("missing"))), 0);
+        QCOMPARE(hv::registerFontsIn(folder.filePath(u"missing"_s)), 0);
     }
 
     void localeAndQtTextsAreJapanese()
     {
-        QCOMPARE(QLocale().name(), QStringLiteral("ja_JP"));
-        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+        QCOMPARE(QLocale().name(), u"ja_JP"_s);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"キャンセル"_s);
     }
 
     void scrollBarThumbsTakeTheThemeColour()
@@ -98,3 +97,5 @@ private slots:
 
 QTEST_MAIN(TestIconsAndFonts)
 #include "tst_icons_and_fonts.moc"
+
+using namespace Qt::StringLiterals;

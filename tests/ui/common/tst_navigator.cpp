@@ -35,7 +35,7 @@ QWidget *fixedBox(QSize size)
 // A page with a button and two inputs; Enter in the second one counts as a submit.
 struct FormPage {
     QWidget *widget = new QWidget;
-    QPushButton *button = new QPushButton(QStringLiteral("button"), widget);
+    QPushButton *button = new QPushButton(u"button"_s, widget);
     QLineEdit *first = new QLineEdit(widget);
     QLineEdit *second = new QLineEdit(widget);
     int submits = 0;
@@ -166,7 +166,7 @@ private slots:
         auto *inside = new QWidget(box);
         std::any value;
         if (withValue) {
-            value = ofAwaitedType ? std::any(7) : std::any(QStringLiteral("7"));
+            value = ofAwaitedType ? std::any(7) : std::any(u"7"_s);
         }
         QVERIFY(window.navigator().close(inside, value));
         QCOMPARE(hv::test::awaitTask(std::move(result), kLimit), expected);
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(navigator.close(overlay));
         QVERIFY(!overlay.isOpen());
         QCOMPARE(navigator.stack().routes(), QList<RouteHandle>{dialog});
-        window.click(navigator.widgetOf(dialog)->findChild<QWidget *>(QStringLiteral("closeButton")));
+        window.click(navigator.widgetOf(dialog)->findChild<QWidget *>(u"closeButton"_s));
         QCOMPARE(hv::test::awaitTask(std::move(choice), kLimit), hv::ErrorDialogActionType::close);
     }
 
@@ -337,3 +337,5 @@ private slots:
 
 QTEST_MAIN(TestNavigator)
 #include "tst_navigator.moc"
+
+using namespace Qt::StringLiterals;

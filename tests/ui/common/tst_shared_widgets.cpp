@@ -57,22 +57,22 @@ private slots:
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QString>("pressed");
         QTest::addColumn<std::optional<ErrorDialogActionType>>("expected");
-        const QStringList withRetry{QStringLiteral("読み込む"), QStringLiteral("キャンセル")};
-        const QStringList closeOnly{QStringLiteral("閉じる")};
+        const QStringList withRetry{u"読み込む"_s, u"キャンセル"_s};
+        const QStringList closeOnly{u"閉じる"_s};
         QTest::newRow("errorWithRetry, retry")
-            << ErrorDialogType::errorWithRetry << QStringLiteral("データの取得に失敗") << withRetry
-            << QStringLiteral("retryButton") << std::optional(ErrorDialogActionType::retry);
+            << ErrorDialogType::errorWithRetry << u"データの取得に失敗"_s << withRetry << u"retryButton"_s
+            << std::optional(ErrorDialogActionType::retry);
         QTest::newRow("errorWithRetry, cancel")
-            << ErrorDialogType::errorWithRetry << QStringLiteral("データの取得に失敗") << withRetry
-            << QStringLiteral("closeButton") << std::optional(ErrorDialogActionType::close);
-        QTest::newRow("error") << ErrorDialogType::error << QStringLiteral("データの記録に失敗") << closeOnly
-                               << QStringLiteral("closeButton") << std::optional(ErrorDialogActionType::close);
-        QTest::newRow("offline") << ErrorDialogType::offline << QStringLiteral("オフラインです") << closeOnly
-                                 << QStringLiteral("closeButton") << std::optional(ErrorDialogActionType::close);
-        QTest::newRow("notJpg") << ErrorDialogType::notJpg << QStringLiteral("JPG形式ではない") << closeOnly
-                                << QStringLiteral("closeButton") << std::optional(ErrorDialogActionType::close);
-        QTest::newRow("dismissed with Esc") << ErrorDialogType::upload << QStringLiteral("ファイルサイズが10MB")
-                                            << closeOnly << QString() << std::optional<ErrorDialogActionType>();
+            << ErrorDialogType::errorWithRetry << u"データの取得に失敗"_s << withRetry << u"closeButton"_s
+            << std::optional(ErrorDialogActionType::close);
+        QTest::newRow("error") << ErrorDialogType::error << u"データの記録に失敗"_s << closeOnly << u"closeButton"_s
+                               << std::optional(ErrorDialogActionType::close);
+        QTest::newRow("offline") << ErrorDialogType::offline << u"オフラインです"_s << closeOnly << u"closeButton"_s
+                                 << std::optional(ErrorDialogActionType::close);
+        QTest::newRow("notJpg") << ErrorDialogType::notJpg << u"JPG形式ではない"_s << closeOnly << u"closeButton"_s
+                                << std::optional(ErrorDialogActionType::close);
+        QTest::newRow("dismissed with Esc") << ErrorDialogType::upload << u"ファイルサイズが10MB"_s << closeOnly
+                                            << QString() << std::optional<ErrorDialogActionType>();
     }
 
     void errorDialogOffersTheButtonsOfItsKind()
@@ -104,12 +104,11 @@ private slots:
         QTest::addColumn<bool>("cut");
         QStringList many;
         for (int i = 0; i < 200; ++i) {
-            many.append(QStringLiteral("user-%1").arg(i));
+            many.append(u"user-%1"_s.arg(i));
         }
-        QTest::newRow("empty") << QStringList() << QStringLiteral("0件") << 0 << false;
-        QTest::newRow("short") << QStringList{QStringLiteral("alpha"), QStringLiteral("拠点A")} << QStringLiteral("2件")
-                               << 1 << false;
-        QTest::newRow("long") << many << QStringLiteral("200件") << 2 << true;
+        QTest::newRow("empty") << QStringList() << u"0件"_s << 0 << false;
+        QTest::newRow("short") << QStringList{u"alpha"_s, u"拠点A"_s} << u"2件"_s << 1 << false;
+        QTest::newRow("long") << many << u"200件"_s << 2 << true;
     }
 
     void listErrorPageCountsAndCutsItsTexts()
@@ -119,22 +118,22 @@ private slots:
         QFETCH(int, lines);
         QFETCH(bool, cut);
         NavigatorWindow window;
-        auto closed = hv::ListErrorPage::show(window.navigator(), QStringLiteral("削除できません"), texts, false);
+        auto closed = hv::ListErrorPage::show(window.navigator(), u"削除できません"_s, texts, false);
         QWidget *page = window.navigator().widgetOf(window.navigator().stack().top());
         QVERIFY(labelTexts(page).contains(count));
-        const auto *items = page->findChild<hv::ElidedLabel *>(QStringLiteral("items"));
+        const auto *items = page->findChild<hv::ElidedLabel *>(u"items"_s);
         QVERIFY(items);
         const QStringList shown = items->visibleLines();
         QCOMPARE(shown.size(), lines);
         QCOMPARE(!shown.isEmpty() && shown.constLast().endsWith(u'…'), cut);
         if (!cut) {
-            QCOMPARE(shown.join(QString()), texts.join(QStringLiteral(", ")));
+            QCOMPARE(shown.join(QString()), texts.join(u", "_s));
         }
         // Even an empty list keeps its line.
         QVERIFY(items->height() >= items->fontMetrics().lineSpacing());
         window.press(Qt::Key_Escape);
         QVERIFY(window.navigator().stack().top().isOpen());
-        window.click(page->findChild<QWidget *>(QStringLiteral("closeButton")));
+        window.click(page->findChild<QWidget *>(u"closeButton"_s));
         hv::test::awaitTask(std::move(closed), 5s);
     }
 
@@ -148,7 +147,7 @@ private slots:
     void gradientButtonIgnoresClicksWhileDisabled()
     {
         QFETCH(bool, enabled);
-        hv::GradientButton button(QStringLiteral("ログイン"), 274);
+        hv::GradientButton button(u"ログイン"_s, 274);
         button.setEnabled(enabled);
         QSignalSpy clicks(&button, &QAbstractButton::clicked);
         button.show();
@@ -168,16 +167,16 @@ private slots:
     void deletePageTitleDescriptionShowsTheWarningOnlyWhenGiven_data()
     {
         QTest::addColumn<std::optional<QString>>("warning");
-        QTest::newRow("with warning") << std::optional(QStringLiteral("拠点に紐づく全てのRPも削除されます"));
+        QTest::newRow("with warning") << std::optional(u"拠点に紐づく全てのRPも削除されます"_s);
         QTest::newRow("without warning") << std::optional<QString>();
     }
 
     void deletePageTitleDescriptionShowsTheWarningOnlyWhenGiven()
     {
         QFETCH(std::optional<QString>, warning);
-        const hv::DeletePageTitleDescription heading(
-            QStringLiteral("拠点を削除"), QStringLiteral("以下の拠点を削除します。よろしいですか？"), warning);
-        const auto *line = heading.findChild<QLabel *>(QStringLiteral("warning"));
+        const hv::DeletePageTitleDescription heading(u"拠点を削除"_s, u"以下の拠点を削除します。よろしいですか？"_s,
+                                                     warning);
+        const auto *line = heading.findChild<QLabel *>(u"warning"_s);
         QCOMPARE(line != nullptr, warning.has_value());
         if (line) {
             QCOMPARE(line->text(), *warning);
@@ -198,3 +197,5 @@ private slots:
 
 QTEST_MAIN(TestSharedWidgets)
 #include "tst_shared_widgets.moc"
+
+using namespace Qt::StringLiterals;

@@ -42,7 +42,7 @@ using hv::test::RecordingUrlOpener;
 
 namespace {
 
-const QString kRunningVersion = QStringLiteral("1.3.0");
+const QString kRunningVersion = u"1.3.0"_s;
 
 // Records what the page asks and lets the test publish the states a real sign-in would.
 class FakeLoginNotifier final : public hv::LoginNotifier
@@ -83,10 +83,7 @@ TransportError rejected(int status)
 
 Auth acceptedAuth()
 {
-    return {.accessToken = QStringLiteral("token-1"),
-            .companyId = QStringLiteral("C001"),
-            .userId = QStringLiteral("pilot1"),
-            .role = QStringLiteral("heli_general")};
+    return {.accessToken = u"token-1"_s, .companyId = u"C001"_s, .userId = u"pilot1"_s, .role = u"heli_general"_s};
 }
 
 bool labelShows(const QWidget *widget, const QString &text)
@@ -113,7 +110,7 @@ class TestLoginPage final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { hv::setAppVersion(kRunningVersion, QStringLiteral("1")); }
+    void initTestCase() { hv::setAppVersion(kRunningVersion, u"1"_s); }
 
     void init()
     {
@@ -205,7 +202,7 @@ private slots:
         openPage();
         QLineEdit *password = input("passwordKey");
         QCOMPARE(password->echoMode(), QLineEdit::Password);
-        auto *eye = _window->navigator().findChild<QAction *>(QStringLiteral("passwordMaskAction"));
+        auto *eye = _window->navigator().findChild<QAction *>(u"passwordMaskAction"_s);
         QVERIFY(eye);
         QVERIFY(password->actions().contains(eye));
         const qint64 crossedOut = eye->icon().cacheKey();
@@ -221,10 +218,10 @@ private slots:
     {
         openPage();
         input("companyIdKey")->setFocus();
-        QTest::keyClicks(input("companyIdKey"), QStringLiteral("C001"));
+        QTest::keyClicks(input("companyIdKey"), u"C001"_s);
         _window->press(Qt::Key_Return);
         QVERIFY(input("userIdKey")->hasFocus());
-        QTest::keyClicks(input("userIdKey"), QStringLiteral("pilot1"));
+        QTest::keyClicks(input("userIdKey"), u"pilot1"_s);
         _window->press(Qt::Key_Return);
         QVERIFY(input("passwordKey")->hasFocus());
 
@@ -235,10 +232,10 @@ private slots:
         QVERIFY(input("passwordKey")->hasFocus());
 
         // The texts go out exactly as typed.
-        QTest::keyClicks(input("passwordKey"), QStringLiteral(" a+b&c=d "));
-        input("passwordKey")->insert(QStringLiteral("日本 ")); // as an input method commits it
+        QTest::keyClicks(input("passwordKey"), u" a+b&c=d "_s);
+        input("passwordKey")->insert(u"日本 "_s); // as an input method commits it
         _window->press(Qt::Key_Return);
-        const QStringList typed{QStringLiteral("C001"), QStringLiteral("pilot1"), QStringLiteral(" a+b&c=d 日本 ")};
+        const QStringList typed{u"C001"_s, u"pilot1"_s, u" a+b&c=d 日本 "_s};
         QCOMPARE(notifier().posts, QList<QStringList>{typed});
         QCOMPARE(_window->navigator().stack().routes().size(), 2); // the busy overlay
         QVERIFY(!input("passwordKey")->hasFocus());
@@ -246,11 +243,11 @@ private slots:
 
     void prefillsTheStoredIdsOnceWhenCreated()
     {
-        awaitTask(hv::SharedPreference::setString(hv::PreferenceKey::kCompanyId, QStringLiteral("C001")));
-        awaitTask(hv::SharedPreference::setString(hv::PreferenceKey::kUserId, QStringLiteral("pilot1")));
+        awaitTask(hv::SharedPreference::setString(hv::PreferenceKey::kCompanyId, u"C001"_s));
+        awaitTask(hv::SharedPreference::setString(hv::PreferenceKey::kUserId, u"pilot1"_s));
         openPage();
-        QCOMPARE(input("companyIdKey")->text(), QStringLiteral("C001"));
-        QCOMPARE(input("userIdKey")->text(), QStringLiteral("pilot1"));
+        QCOMPARE(input("companyIdKey")->text(), u"C001"_s);
+        QCOMPARE(input("userIdKey")->text(), u"pilot1"_s);
         QCOMPARE(input("passwordKey")->text(), QString());
         QVERIFY(!button("loginButtonKey")->isEnabled());
     }
@@ -259,7 +256,7 @@ private slots:
     {
         QTest::addColumn<bool>("online");
         QTest::addColumn<QString>("wording");
-        QTest::newRow("online") << true << QStringLiteral("入力項目に誤りがあったため、認証に失敗しました");
+        QTest::newRow("online") << true << u"入力項目に誤りがあったため、認証に失敗しました"_s;
         QTest::newRow("offline") << false
                                  << QStringLiteral(
                                         "入力項目に誤りがある、または端末がオフラインのため、\n認証に失敗しました");
@@ -277,7 +274,7 @@ private slots:
 
         QCOMPARE(_window->navigator().stack().routes().size(), 1); // overlay closed, no dialog
         QVERIFY(!button("loginButtonKey")->isEnabled());
-        auto *error = _window->navigator().findChild<QLabel *>(QStringLiteral("loginErrorText"));
+        auto *error = _window->navigator().findChild<QLabel *>(u"loginErrorText"_s);
         QVERIFY(error->isVisible());
         QCOMPARE(error->text(), wording);
 
@@ -310,10 +307,10 @@ private slots:
         auto *dialog = qobject_cast<hv::ErrorDialog *>(_window->navigator().widgetOf(routes.last()));
         QVERIFY(dialog);
         QVERIFY(labelShows(dialog, hv::ErrorDialog::message(hv::ErrorDialogType::error)));
-        QVERIFY(!_window->navigator().findChild<QLabel *>(QStringLiteral("loginErrorText"))->isVisible());
+        QVERIFY(!_window->navigator().findChild<QLabel *>(u"loginErrorText"_s)->isVisible());
         _window->press(Qt::Key_Escape);
         QCOMPARE(_window->navigator().stack().routes().size(), 2);
-        _window->click(dialog->findChild<QAbstractButton *>(QStringLiteral("closeButton")));
+        _window->click(dialog->findChild<QAbstractButton *>(u"closeButton"_s));
         QTRY_COMPARE(_window->navigator().stack().routes().size(), 1);
     }
 
@@ -323,8 +320,8 @@ private slots:
         QTest::addColumn<bool>("dialog");
         QTest::newRow("check failed") << std::optional<AppVersion>() << false;
         QTest::newRow("same version") << std::optional(AppVersion{.version = kRunningVersion}) << false;
-        QTest::newRow("newer version") << std::optional(AppVersion{.version = QStringLiteral("1.3.1")}) << true;
-        QTest::newRow("older version") << std::optional(AppVersion{.version = QStringLiteral("1.2.9")}) << true;
+        QTest::newRow("newer version") << std::optional(AppVersion{.version = u"1.3.1"_s}) << true;
+        QTest::newRow("older version") << std::optional(AppVersion{.version = u"1.2.9"_s}) << true;
     }
 
     void acceptedLoginSignsInAfterTheVersionCheck()
@@ -337,7 +334,7 @@ private slots:
         notifier().publishLoading();
         notifier().publishData(acceptedAuth());
 
-        QTRY_COMPARE(notifier().versionChecks, QStringList{QStringLiteral("token-1")});
+        QTRY_COMPARE(notifier().versionChecks, QStringList{u"token-1"_s});
         if (!dialog) {
             QTRY_COMPARE(notifier().signIns.size(), 1);
             QCOMPARE(notifier().signIns.first(), acceptedAuth());
@@ -349,7 +346,7 @@ private slots:
         QVERIFY(notifier().signIns.isEmpty());
         _window->press(Qt::Key_Escape);
         QVERIFY(versionUpDialog());
-        _window->click(versionUpDialog()->findChild<QAbstractButton *>(QStringLiteral("CloseButton")));
+        _window->click(versionUpDialog()->findChild<QAbstractButton *>(u"CloseButton"_s));
         QTRY_COMPARE(notifier().signIns.size(), 1);
         QCOMPARE(_window->navigator().stack().routes().size(), 1);
     }
@@ -390,9 +387,9 @@ private slots:
         QCOMPARE(routes.size(), 2);
         auto *page = qobject_cast<hv::LicensePage *>(_window->navigator().widgetOf(routes.last()));
         QVERIFY(page);
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("licenseTitle"))->text(), QStringLiteral("KIVO Nure.dev"));
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("licenseVersion"))->text(), kRunningVersion);
-        _window->click(page->findChild<QAbstractButton *>(QStringLiteral("closeButton")));
+        QCOMPARE(page->findChild<QLabel *>(u"licenseTitle"_s)->text(), u"KIVO Nure.dev"_s);
+        QCOMPARE(page->findChild<QLabel *>(u"licenseVersion"_s)->text(), kRunningVersion);
+        _window->click(page->findChild<QAbstractButton *>(u"closeButton"_s));
         QTRY_COMPARE(_window->navigator().stack().routes().size(), 1);
     }
 
@@ -405,8 +402,8 @@ private slots:
             QVERIFY2(!component.licenseText.trimmed().isEmpty(), qPrintable(component.name));
         }
         hv::LicensePage page;
-        auto *list = page.findChild<QListWidget *>(QStringLiteral("licenseList"));
-        auto *text = page.findChild<QPlainTextEdit *>(QStringLiteral("licenseText"));
+        auto *list = page.findChild<QListWidget *>(u"licenseList"_s);
+        auto *text = page.findChild<QPlainTextEdit *>(u"licenseText"_s);
         list->setCurrentRow(2);
         QCOMPARE(text->toPlainText(), components.at(2).licenseText);
     }
@@ -424,17 +421,16 @@ private slots:
     {
         QFETCH(std::optional<bool>, mustUpdate);
         QFETCH(bool, closeOffered);
-        const AppVersion version{.version = QStringLiteral("1.4.0"),
-                                 .mustUpdate = mustUpdate,
-                                 .appDownloadUrl = QStringLiteral("https://example.invalid/app.zip")};
+        const AppVersion version{
+            .version = u"1.4.0"_s, .mustUpdate = mustUpdate, .appDownloadUrl = u"https://example.invalid/app.zip"_s};
         auto *dialog = new hv::VersionUpDialog(version, _opener);
         const hv::RouteHandle route =
             _window->navigator().open(dialog, hv::RouteOptions::dialog().withDismissable(false));
-        QCOMPARE(dialog->objectName(), QStringLiteral("VersionUp"));
-        auto *update = dialog->findChild<QAbstractButton *>(QStringLiteral("updateButton"));
-        QCOMPARE(update->text(), QStringLiteral("更新"));
+        QCOMPARE(dialog->objectName(), u"VersionUp"_s);
+        auto *update = dialog->findChild<QAbstractButton *>(u"updateButton"_s);
+        QCOMPARE(update->text(), u"更新"_s);
         QVERIFY(update->isEnabled());
-        auto *close = dialog->findChild<QAbstractButton *>(QStringLiteral("CloseButton"));
+        auto *close = dialog->findChild<QAbstractButton *>(u"CloseButton"_s);
         QCOMPARE(close != nullptr, closeOffered);
 
         // "更新" opens the address each time and never closes the dialog.
@@ -446,7 +442,7 @@ private slots:
         QVERIFY(route.isOpen());
 
         if (close) {
-            QCOMPARE(close->text(), QStringLiteral("閉じる"));
+            QCOMPARE(close->text(), u"閉じる"_s);
             _window->click(close);
             QCOMPARE(awaitTask(hv::Navigator::resultOf<hv::DialogActionType>(route)),
                      std::optional(hv::DialogActionType::cancel));
@@ -468,9 +464,9 @@ private:
 
     void startLogin()
     {
-        QTest::keyClicks(input("companyIdKey"), QStringLiteral("C001"));
-        QTest::keyClicks(input("userIdKey"), QStringLiteral("pilot1"));
-        QTest::keyClicks(input("passwordKey"), QStringLiteral("secret"));
+        QTest::keyClicks(input("companyIdKey"), u"C001"_s);
+        QTest::keyClicks(input("userIdKey"), u"pilot1"_s);
+        QTest::keyClicks(input("passwordKey"), u"secret"_s);
         _window->click(button("loginButtonKey"));
         QCOMPARE(notifier().posts.size(), 1);
         QCOMPARE(_window->navigator().stack().routes().size(), 2);
@@ -498,7 +494,7 @@ private:
 
     hv::VersionUpDialog *versionUpDialog()
     {
-        return _window->navigator().findChild<hv::VersionUpDialog *>(QStringLiteral("VersionUp"));
+        return _window->navigator().findChild<hv::VersionUpDialog *>(u"VersionUp"_s);
     }
 
     hv::test::FakeClock _clock;
@@ -510,3 +506,5 @@ private:
 
 QTEST_MAIN(TestLoginPage)
 #include "tst_login_page.moc"
+
+using namespace Qt::StringLiterals;

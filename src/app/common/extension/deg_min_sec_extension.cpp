@@ -5,6 +5,8 @@
 #include "common/util/number_text.h"
 #include "model/entity/deg_min_sec.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -54,8 +56,8 @@ DegMinSecTexts DegMinSecExtension::displayEachValue(const DegMinSec &value)
     const qint64 degree = *value.degree + (minute == 60 ? 1 : 0);
     return {
         .degree = QString::number(degree),
-        .minute = minute == 60 ? QStringLiteral("00") : twoDigits(QString::number(minute)),
-        .second = second == 60 ? QStringLiteral("00") : twoDigits(QString::number(second, 'f', 0)),
+        .minute = minute == 60 ? u"00"_s : twoDigits(QString::number(minute)),
+        .second = second == 60 ? u"00"_s : twoDigits(QString::number(second, 'f', 0)),
     };
 }
 

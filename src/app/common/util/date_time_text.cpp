@@ -4,6 +4,8 @@
 
 #include "common/util/format_error.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -40,8 +42,7 @@ QString format(const QDateTime &value, QChar separator)
 {
     const QDate date = value.date();
     const QTime time = value.time();
-    QString text = QStringLiteral("%1-%2-%3%4%5:%6:%7.%8")
-                       .arg(date.year(), 4, 10, QLatin1Char('0'))
+    QString text = u"%1-%2-%3%4%5:%6:%7.%8"_s.arg(date.year(), 4, 10, QLatin1Char('0'))
                        .arg(date.month(), 2, 10, QLatin1Char('0'))
                        .arg(date.day(), 2, 10, QLatin1Char('0'))
                        .arg(separator)

@@ -3,15 +3,17 @@
 #include <memory>
 #include <utility>
 
-#include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <qcoro/qcorofuture.h>
 
 #include "common/util/build_settings.h"
+
+using namespace Qt::StringLiterals;
 
 namespace hv {
 
@@ -173,7 +175,7 @@ QCoro::Task<QString> EasyCrypt::generatePasswordHash(QString password, QString s
             } catch (const CryptError &error) {
                 outcome.error = QString::fromUtf8(error.what());
             } catch (...) {
-                outcome.error = QStringLiteral("the password hash could not be computed");
+                outcome.error = u"the password hash could not be computed"_s;
             }
             return outcome;
         });

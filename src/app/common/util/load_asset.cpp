@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 QString loadAsset(const QString &path)
@@ -18,7 +20,7 @@ QString loadAsset(const QString &path)
         return *cached;
     }
     // A folder of the resources opens as well, so only files count.
-    const QString resourcePath = QStringLiteral(":/") + path;
+    const QString resourcePath = u":/"_s + path;
     QFile file(resourcePath);
     if (!QFileInfo(resourcePath).isFile() || !file.open(QIODevice::ReadOnly)) {
         throw AssetError("no asset at " + path.toStdString());

@@ -8,6 +8,8 @@
 
 #include "common/util/format_error.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -73,17 +75,17 @@ std::optional<qint64> truncatedInt64(double value)
 QString shortestDecimalText(double value)
 {
     if (std::isnan(value)) {
-        return QStringLiteral("NaN");
+        return u"NaN"_s;
     }
     if (std::isinf(value)) {
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        return value > 0 ? u"Infinity"_s : u"-Infinity"_s;
     }
     // The longest fixed form of a finite double (the smallest subnormal) has 327 characters.
     std::array<char, 400> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
     if (!text.contains(u'.')) {
-        text += QStringLiteral(".0");
+        text += u".0"_s;
     }
     return text;
 }

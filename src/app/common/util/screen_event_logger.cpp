@@ -3,28 +3,28 @@
 #include "common/util/app_info.h"
 #include "model/entity/auth.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 ScreenEventParameters sendEventAppOpen()
 {
-    return {{QStringLiteral("app_version"), appVersion() + u'(' + appBuildNumber() + u')'}};
+    return {{u"app_version"_s, appVersion() + u'(' + appBuildNumber() + u')'}};
 }
 
 ScreenEventParameters sendEventLogin(const Auth &auth)
 {
-    return {{QStringLiteral("company_id"), auth.companyId.value_or(QString())},
-            {QStringLiteral("role"), auth.role.value_or(QString())}};
+    return {{u"company_id"_s, auth.companyId.value_or(QString())}, {u"role"_s, auth.role.value_or(QString())}};
 }
 
 ScreenEventParameters sendEventSyncData(bool isExtendedMenu)
 {
-    return {{QStringLiteral("menu_mode"),
-             isExtendedMenu ? QStringLiteral("extendedMenu") : QStringLiteral("notExtendedMenu")}};
+    return {{u"menu_mode"_s, isExtendedMenu ? u"extendedMenu"_s : u"notExtendedMenu"_s}};
 }
 
 ScreenEventParameters sendEventSearchCoordinate(bool isTextInput)
 {
-    return {{QStringLiteral("input_mode"), isTextInput ? QStringLiteral("text") : QStringLiteral("dropdown")}};
+    return {{u"input_mode"_s, isTextInput ? u"text"_s : u"dropdown"_s}};
 }
 
 } // namespace hv

@@ -18,6 +18,8 @@
 #include "platform/preference_store.h"
 #include "state/detach.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -39,7 +41,7 @@ PreferenceStore &store()
 // How a login stores an absent text.
 QString textForm(const std::optional<QString> &value)
 {
-    return value.value_or(QStringLiteral("null"));
+    return value.value_or(u"null"_s);
 }
 
 // What a logout removes, in this order.

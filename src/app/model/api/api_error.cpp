@@ -9,6 +9,8 @@
 #include "common/util/number_text.h"
 #include "platform/http/transport_error.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -109,12 +111,12 @@ ApiErrorType apiErrorTypeFrom(QStringView code)
 
 QString text_form::toString(ApiErrorType value)
 {
-    return QStringLiteral("ApiErrorType.%1").arg(enumName(value));
+    return u"ApiErrorType.%1"_s.arg(enumName(value));
 }
 
 QString text_form::toString(ApiErrorAdditionalInfoKey value)
 {
-    return QStringLiteral("ApiErrorAdditionalInfoKey.%1").arg(enumName(value));
+    return u"ApiErrorAdditionalInfoKey.%1"_s.arg(enumName(value));
 }
 
 bool ApiError::isUserAlreadyExists(const TransportError *error)

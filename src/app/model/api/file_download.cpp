@@ -12,6 +12,8 @@
 #include "platform/http/bearer_rule.h"
 #include "platform/http/download_roots.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -77,7 +79,7 @@ void setFileDownloadLimits(const FileDownloadLimits &newLimits)
 bool isAllowDownloadUrlFileType(const QString &url)
 {
     // \z, not $: $ also matches before a final line break.
-    static const QRegularExpression pattern(QStringLiteral("^https?:\\/\\/.*\\.(jpeg|jpg|png|pdf|zip)\\z"),
+    static const QRegularExpression pattern(u"^https?:\\/\\/.*\\.(jpeg|jpg|png|pdf|zip)\\z"_s,
                                             QRegularExpression::CaseInsensitiveOption);
     if (pattern.match(url).hasMatch()) {
         return true;

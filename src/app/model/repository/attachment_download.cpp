@@ -3,6 +3,8 @@
 #include "common/util/log.h"
 #include "model/api/file_download.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 QCoro::Task<void> fetchAttachment(QString url, QString path)
@@ -15,7 +17,7 @@ QCoro::Task<void> fetchAttachment(QString url, QString path)
         // Every error of a download names at most the kind, the method, the URL and the status.
         reason = QString::fromUtf8(error.what());
     } catch (...) {
-        reason = QStringLiteral("unknown error");
+        reason = u"unknown error"_s;
     }
     debugPrint(u"ignore download: message = " + reason + u", path = " + path);
     throw AttachmentFetchError();

@@ -7,6 +7,8 @@
 
 #include "platform/directories.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -70,7 +72,7 @@ QStringList DownloadRoots::installed()
 
 QStringList DownloadRoots::standard(const Directories &directories)
 {
-    return {directories.applicationSupport(), QDir(directories.documents()).filePath(QStringLiteral("KIVO Nure"))};
+    return {directories.applicationSupport(), QDir(directories.documents()).filePath(u"KIVO Nure"_s)};
 }
 
 QString DownloadRoots::confine(const QString &target)

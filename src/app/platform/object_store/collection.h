@@ -23,10 +23,11 @@ void forEachRow(SqlConnection &connection, const SchemaBase &schema, const Colle
 template <class R>
 const R &record(const Stored<R> &stored)
 {
-    if constexpr (std::is_same_v<Stored<R>, R>)
+    if constexpr (std::is_same_v<Stored<R>, R>) {
         return stored;
-    else
+    } else {
         return *stored;
+    }
 }
 
 // Reads a row selected with CollectionSql::columns.
@@ -89,8 +90,9 @@ public:
     QList<QVariant> property(int ordinal) const
     {
         const auto &properties = _schema.properties();
-        if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= properties.size())
+        if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= properties.size()) {
             throw DbError(_sql.queryOperation, u"Unknown property with id " + QString::number(ordinal));
+        }
         QList<QVariant> result;
         const QByteArray column = '"' + properties[static_cast<std::size_t>(ordinal)].name.toUtf8() + '"';
         run(column, [&](const SqlStatement &row) { result.append(_schema.columnValue(ordinal, row, 0)); });
@@ -126,8 +128,9 @@ public:
     {
         SqlStatement::Use statement(_connection.statement(_sql.get, _sql.getOperation));
         statement->bindInt64(1, id);
-        if (!statement->step())
+        if (!statement->step()) {
             return {};
+        }
         return store_detail::readRecord(_schema, *statement);
     }
     // One entry per id, in the same order; null where the id is absent.
@@ -135,8 +138,9 @@ public:
     {
         QList<MaybeStored<R>> result;
         result.reserve(ids.size());
-        for (const qint64 id : ids)
+        for (const qint64 id : ids) {
             result.append(get(id));
+        }
         return result;
     }
     qint64 count() const { return _connection.queryInt64(_sql.count, _sql.countOperation); }
@@ -195,18 +199,20 @@ private:
         const Schema<R> &schema = this->_schema;
         // Every id first: an id function that throws leaves nothing of this call.
         QList<qint64> ids(size);
-        for (qsizetype i = 0; i < size; ++i)
+        for (qsizetype i = 0; i < size; ++i) {
             ids[i] = schema.idOf(store_detail::record<R>(records[i]));
+        }
 
         WriteTxn::Savepoint savepoint(_txn, this->_sql.putOperation);
         std::vector<qsizetype> chosen; // records whose id the store chose
         {
             SqlStatement::Use statement(this->_connection.statement(this->_sql.insert, this->_sql.putOperation));
             for (qsizetype i = 0; i < size; ++i) {
-                if (ids[i] == kAutoIncrement)
+                if (ids[i] == kAutoIncrement) {
                     statement->bindNull(1);
-                else
+                } else {
                     statement->bindInt64(1, ids[i]);
+                }
                 schema.bindProperties(*statement, 2, store_detail::record<R>(records[i]));
                 statement->step();
                 statement->reset();
@@ -221,8 +227,9 @@ private:
         // The caller's record is changed only on its own thread, after the commit.
         if constexpr (!std::is_same_v<Stored<R>, R>) {
             if (schema.attaches()) {
-                for (const qsizetype i : chosen)
+                for (const qsizetype i : chosen) {
                     _txn.afterCommit([&schema, record = records[i], id = ids[i]] { schema.attach(*record, id); });
+                }
             }
         }
         return ids;

@@ -80,8 +80,9 @@ public:
     const PropertyInfo &resolve(const SchemaBase &schema, const QString &name) const
     {
         const PropertyInfo *property = schema.property(name);
-        if (!property)
+        if (!property) {
             throw DbError(_operation, u"Unknown property "_s + name);
+        }
         return *property;
     }
 
@@ -94,8 +95,9 @@ private:
     QByteArray column(const Scope &scope, const PropertyInfo &property) const
     {
         const QByteArray name = property.name.toUtf8();
-        if (scope.column.isEmpty())
+        if (scope.column.isEmpty()) {
             return '"' + name + '"';
+        }
         return "json_extract(\"" + scope.column + "\", '" + scope.path + '.' + name + "')";
     }
 
@@ -158,8 +160,9 @@ private:
     {
         const PropertyInfo &property = resolve(*scope.schema, node.property);
         const auto *pattern = std::get_if<QString>(&node.values.front());
-        if (property.type != PropertyType::Text || !pattern)
+        if (property.type != PropertyType::Text || !pattern) {
             mismatch(property);
+        }
         // "[" would open a character class; "*" and "?" stay wildcards.
         QString escaped = *pattern;
         escaped.replace(u'[', u"[[]"_s);
@@ -182,17 +185,19 @@ private:
             ++present;
         }
         QByteArray in = target + " IN (";
-        for (qsizetype i = 0; i < present; ++i)
+        for (qsizetype i = 0; i < present; ++i) {
             in += i == 0 ? "?" : ",?";
+        }
         in += ')';
-        if (present > 0 && withNull)
+        if (present > 0 && withNull) {
             sql += '(' + in + " OR " + target + " IS NULL)";
-        else if (present > 0)
+        } else if (present > 0) {
             sql += '(' + in + ')';
-        else if (withNull)
+        } else if (withNull) {
             sql += '(' + target + " IS NULL)";
-        else
+        } else {
             sql += "(0)";
+        }
     }
 
     void allOf(const Filter::Node &node, const Scope &scope, QByteArray &sql)
@@ -203,8 +208,9 @@ private:
         }
         sql += '(';
         for (qsizetype i = 0; i < node.children.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 sql += " AND ";
+            }
             compile(node.children[i], scope, sql);
         }
         sql += ')';
@@ -226,8 +232,9 @@ private:
     void embedded(const Filter::Node &node, const Scope &scope, QByteArray &sql)
     {
         const PropertyInfo &property = resolve(*scope.schema, node.property);
-        if (property.type != PropertyType::Object)
+        if (property.type != PropertyType::Object) {
             throw DbError(_operation, u"the property "_s + property.name + u" is not an embedded record"_s);
+        }
         const QByteArray name = property.name.toUtf8();
         const Scope inner = scope.column.isEmpty() ? Scope{property.embedded, name, "$"}
                                                    : Scope{property.embedded, scope.column, scope.path + '.' + name};
@@ -251,8 +258,9 @@ SqlQuery compileQuery(const SchemaBase &schema, const QByteArray &columns, const
     query.sql += " ORDER BY ";
     if (!shape.sortProperty.isEmpty()) {
         const PropertyInfo &property = compiler.resolve(schema, shape.sortProperty);
-        if (property.type == PropertyType::Object || property.type == PropertyType::ObjectList)
+        if (property.type == PropertyType::Object || property.type == PropertyType::ObjectList) {
             throw DbError(u"query "_s + schema.name(), u"cannot sort by the embedded property "_s + property.name);
+        }
         query.sql += '"' + property.name.toUtf8() + (shape.descending ? "\" DESC, " : "\" ASC, ");
     }
     query.sql += "\"id\" ASC LIMIT ? OFFSET ?";

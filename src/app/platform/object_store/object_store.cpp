@@ -76,8 +76,9 @@ std::optional<MetaEntry> readMeta(SqlConnection &connection, const QString &name
     SqlStatement::Use statement(connection.statement(
         "SELECT \"kind\", \"identifier\", \"properties\" FROM \"_schema\" WHERE \"name\" = ?", u"open"_s));
     statement->bindText(1, name);
-    if (!statement->step())
+    if (!statement->step()) {
         return std::nullopt;
+    }
     return MetaEntry{statement->text(0), statement->int64(1), QJsonDocument::fromJson(statement->utf8(2)).array()};
 }
 
@@ -109,8 +110,9 @@ void migrateCollection(SqlConnection &connection, const SchemaBase &schema)
         connection.execute("CREATE TABLE " + table + " (" + columns + ')', operation);
         writeMeta(connection, schema.name(), created);
     } else {
-        if (entry->kind != collectionKind || entry->identifier != schema.identifier())
+        if (entry->kind != collectionKind || entry->identifier != schema.identifier()) {
             throw DbError(operation, u"the stored collection has another identifier"_s);
+        }
         QHash<QString, QString> storedTypes;
         for (const QJsonValue &stored : std::as_const(entry->properties)) {
             const QJsonObject object = stored.toObject();
@@ -132,8 +134,9 @@ void migrateCollection(SqlConnection &connection, const SchemaBase &schema)
         }
         // Columns no longer declared stay in the table and in the meta table, so that a property of that
         // name declared again with another type is refused.
-        if (added)
+        if (added) {
             writeMeta(connection, schema.name(), *entry);
+        }
     }
 
     const QString indexKind = u"index"_s;
@@ -153,8 +156,9 @@ void migrateCollection(SqlConnection &connection, const SchemaBase &schema)
 
 void rollback(SqlConnection &connection)
 {
-    if (!connection.inTransaction())
+    if (!connection.inTransaction()) {
         return;
+    }
     try {
         connection.run("ROLLBACK", u"rollback"_s);
     } catch (const DbError &) {
@@ -196,8 +200,9 @@ struct ObjectStore::Engine {
     void openWriter(const QString &directory, qint64 maxSizeMiB)
     {
         const QString operation = u"open"_s;
-        if (!QDir().mkpath(directory))
+        if (!QDir().mkpath(directory)) {
             throw DbError(operation, u"the directory cannot be created"_s);
+        }
         auto connection = std::make_unique<SqlConnection>(path, SqlConnection::Mode::ReadWrite);
         connection->execute("PRAGMA journal_mode=WAL", operation);
         // Neither the synchronous mode nor the size limit is kept in the file.
@@ -212,8 +217,9 @@ struct ObjectStore::Engine {
             connection->execute("CREATE TABLE IF NOT EXISTS \"_schema\" (\"name\" TEXT PRIMARY KEY, \"kind\" TEXT "
                                 "NOT NULL, \"identifier\" INTEGER NOT NULL, \"properties\" TEXT NOT NULL)",
                                 operation);
-            for (const SchemaBase *schema : catalog.schemas())
+            for (const SchemaBase *schema : catalog.schemas()) {
                 migrateCollection(*connection, *schema);
+            }
             connection->run("COMMIT", operation);
         } catch (...) {
             rollback(*connection);
@@ -227,8 +233,9 @@ struct ObjectStore::Engine {
     auto inTransaction(const std::unique_ptr<SqlConnection> &connection, const QByteArray &begin,
                        const QString &operation, const Body &body)
     {
-        if (!connection)
+        if (!connection) {
             throw closedError(operation);
+        }
         connection->trimCache();
         connection->run(begin, operation);
         try {
@@ -267,8 +274,9 @@ QCoro::Task<std::shared_ptr<ObjectStore>> ObjectStore::open(QString name, QStrin
     auto engine = std::make_shared<Engine>();
     engine->path = QDir(directory).filePath(name + u".sqlite"_s);
     for (const SchemaBase *schema : std::as_const(schemas)) {
-        if (schema->kind() != SchemaBase::Kind::Collection)
+        if (schema->kind() != SchemaBase::Kind::Collection) {
             throw DbError(u"open"_s, schema->name() + u" is not a collection"_s);
+        }
         engine->catalog.add(*schema);
     }
     std::shared_ptr<ObjectStore> store(new ObjectStore(engine));
@@ -349,14 +357,15 @@ void bindValue(SqlStatement &statement, int index, const SqlValue &value)
     std::visit(
         [&](const auto &v) {
             using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::nullptr_t>)
+            if constexpr (std::is_same_v<V, std::nullptr_t>) {
                 statement.bindNull(index);
-            else if constexpr (std::is_same_v<V, QString>)
+            } else if constexpr (std::is_same_v<V, QString>) {
                 statement.bindText(index, v);
-            else if constexpr (std::is_same_v<V, qint64>)
+            } else if constexpr (std::is_same_v<V, qint64>) {
                 statement.bindInt64(index, v);
-            else
+            } else {
                 statement.bindDouble(index, v);
+            }
         },
         value);
 }
@@ -367,10 +376,12 @@ void forEachRow(SqlConnection &connection, const SchemaBase &schema, const Colle
 {
     const SqlQuery query = compileQuery(schema, columns, shape);
     SqlStatement::Use statement(connection.statement(query.sql, sql.queryOperation));
-    for (std::size_t i = 0; i < query.values.size(); ++i)
+    for (std::size_t i = 0; i < query.values.size(); ++i) {
         bindValue(*statement, static_cast<int>(i + 1), query.values[i]);
-    while (statement->step())
+    }
+    while (statement->step()) {
         row(*statement);
+    }
 }
 
 } // namespace store_detail

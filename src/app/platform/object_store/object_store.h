@@ -29,12 +29,13 @@
 #include <type_traits>
 #include <variant>
 
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QList>
 #include <QPromise>
 #include <QString>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
 
 #include "platform/object_store/collection.h"
 #include "platform/object_store/db_error.h"
@@ -60,23 +61,26 @@ struct Job {
     template <class Fn, class Txn, class... Args>
     void run(Fn &fn, Txn &txn, Args &...args)
     {
-        if constexpr (std::is_void_v<T>)
+        if constexpr (std::is_void_v<T>) {
             fn(txn, args...);
-        else
+        } else {
             value.emplace(fn(txn, args...));
+        }
     }
     void finish(std::exception_ptr error)
     {
-        if (error)
+        if (error) {
             promise.setException(error);
-        else if constexpr (!std::is_void_v<T>)
+        } else if constexpr (!std::is_void_v<T>) {
             promise.addResult(std::move(*value));
+        }
         promise.finish();
     }
     void runAfterCommit()
     {
-        for (const auto &action : afterCommit)
+        for (const auto &action : afterCommit) {
             action();
+        }
     }
 };
 

@@ -16,13 +16,15 @@ namespace {
 // Names reach SQL text as quoted identifiers and JSON paths, so they are kept to plain identifiers.
 bool isPlainIdentifier(QStringView name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty()) {
         return false;
+    }
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
         const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-        if (!letter && !(i > 0 && c >= u'0' && c <= u'9'))
+        if (!letter && !(i > 0 && c >= u'0' && c <= u'9')) {
             return false;
+        }
     }
     return true;
 }
@@ -42,8 +44,9 @@ SchemaBase::SchemaBase(Kind kind, QString name, qint64 identifier)
 const PropertyInfo *SchemaBase::property(QStringView name) const
 {
     for (const PropertyInfo &property : _properties) {
-        if (property.name == name)
+        if (property.name == name) {
             return &property;
+        }
     }
     return nullptr;
 }
@@ -76,32 +79,41 @@ void SchemaBase::validate(int idRules) const
     const QString operation = u"schema "_s + _name;
     const auto refuse = [&operation](const QString &message) { throw DbError(operation, message); };
 
-    if (!isPlainIdentifier(_name))
+    if (!isPlainIdentifier(_name)) {
         refuse(u"the name is not a plain identifier"_s);
-    if (_identifier != schemaIdentifier(_name))
+    }
+    if (_identifier != schemaIdentifier(_name)) {
         refuse(u"the identifier is not the hash of the name"_s);
-    if (_kind == Kind::Collection && idRules != 1)
+    }
+    if (_kind == Kind::Collection && idRules != 1) {
         refuse(u"a collection needs exactly one id rule"_s);
-    if (_kind == Kind::Embedded && (idRules != 0 || !_indexes.empty()))
+    }
+    if (_kind == Kind::Embedded && (idRules != 0 || !_indexes.empty())) {
         refuse(u"an embedded type has no id and no index"_s);
+    }
 
     for (std::size_t i = 0; i < _properties.size(); ++i) {
         const QString &name = _properties[i].name;
-        if (!isPlainIdentifier(name) || name == u"id")
+        if (!isPlainIdentifier(name) || name == u"id") {
             refuse(u"the property name "_s + name + u" is not usable"_s);
-        if (i > 0 && !(_properties[i - 1].name < name))
+        }
+        if (i > 0 && !(_properties[i - 1].name < name)) {
             refuse(u"the property "_s + name + u" is out of order"_s);
+        }
     }
 
     QSet<QString> indexed;
     for (const IndexInfo &index : _indexes) {
         const PropertyInfo *indexedProperty = property(index.property);
-        if (!indexedProperty || indexedProperty->type != PropertyType::Text)
+        if (!indexedProperty || indexedProperty->type != PropertyType::Text) {
             refuse(u"the index "_s + index.property + u" is not on a text property"_s);
-        if (index.identifier != schemaIdentifier(index.property))
+        }
+        if (index.identifier != schemaIdentifier(index.property)) {
             refuse(u"the identifier of the index "_s + index.property + u" is not the hash of its name"_s);
-        if (indexed.contains(index.property))
+        }
+        if (indexed.contains(index.property)) {
             refuse(u"the index "_s + index.property + u" is declared twice"_s);
+        }
         indexed.insert(index.property);
     }
 }
@@ -122,36 +134,42 @@ QDateTime fromMicros(qint64 micros)
 
 void bindJson(SqlStatement &statement, int index, const QJsonValue &json)
 {
-    if (json.isObject())
+    if (json.isObject()) {
         statement.bindUtf8Copy(index, QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact));
-    else if (json.isArray())
+    } else if (json.isArray()) {
         statement.bindUtf8Copy(index, QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact));
-    else
+    } else {
         statement.bindNull(index);
+    }
 }
 
 QJsonValue columnJson(const SqlStatement &statement, int column, const QString &typeName)
 {
-    if (statement.isNull(column))
+    if (statement.isNull(column)) {
         return QJsonValue(QJsonValue::Null);
+    }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(statement.utf8(column), &error);
-    if (error.error != QJsonParseError::NoError)
+    if (error.error != QJsonParseError::NoError) {
         throw DbError(u"read "_s + typeName, u"the stored embedded value is not valid JSON"_s);
+    }
     return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
 }
 
 std::optional<qint64> jsonInt64(const QJsonValue &json)
 {
-    if (!json.isDouble())
+    if (!json.isDouble()) {
         return std::nullopt;
+    }
     // toInteger() keeps integers above 2^53 exact; a fraction is truncated toward zero.
     const qint64 exact = json.toInteger(kAutoIncrement);
-    if (exact != kAutoIncrement)
+    if (exact != kAutoIncrement) {
         return exact;
+    }
     const double value = std::trunc(json.toDouble());
-    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) {
         return std::nullopt;
+    }
     return static_cast<qint64>(value);
 }
 

@@ -134,10 +134,11 @@ struct Holder {
     static T make(T value) { return value; }
     static T null()
     {
-        if constexpr (std::is_same_v<T, QDateTime>)
+        if constexpr (std::is_same_v<T, QDateTime>) {
             return fromMicros(0);
-        else
+        } else {
             return T{};
+        }
     }
     static QVariant variant(const T &value) { return QVariant::fromValue(value); }
 };
@@ -169,40 +170,43 @@ inline constexpr bool kIsScalar = std::is_same_v<B, QString> || std::is_same_v<B
 template <class B>
 constexpr PropertyType scalarType()
 {
-    if constexpr (std::is_same_v<B, QString>)
+    if constexpr (std::is_same_v<B, QString>) {
         return PropertyType::Text;
-    else if constexpr (std::is_same_v<B, qint64>)
+    } else if constexpr (std::is_same_v<B, qint64>) {
         return PropertyType::Int64;
-    else if constexpr (std::is_same_v<B, double>)
+    } else if constexpr (std::is_same_v<B, double>) {
         return PropertyType::Double;
-    else if constexpr (std::is_same_v<B, bool>)
+    } else if constexpr (std::is_same_v<B, bool>) {
         return PropertyType::Bool;
-    else
+    } else {
         return PropertyType::DateTime;
+    }
 }
 
 // The smallest integer, NaN and an invalid date-time are the stored forms of null.
 template <class B>
 bool isStoredNull(const B &value)
 {
-    if constexpr (std::is_same_v<B, qint64>)
+    if constexpr (std::is_same_v<B, qint64>) {
         return value == kAutoIncrement;
-    else if constexpr (std::is_same_v<B, double>)
+    } else if constexpr (std::is_same_v<B, double>) {
         return std::isnan(value);
-    else if constexpr (std::is_same_v<B, QDateTime>)
+    } else if constexpr (std::is_same_v<B, QDateTime>) {
         return !value.isValid();
-    else
+    } else {
         return false;
+    }
 }
 
 template <class B>
 void bindScalar(SqlStatement &statement, int index, const B &value, bool copyText)
 {
     if constexpr (std::is_same_v<B, QString>) {
-        if (copyText)
+        if (copyText) {
             statement.bindTextCopy(index, value);
-        else
+        } else {
             statement.bindText(index, value);
+        }
     } else if constexpr (std::is_same_v<B, qint64>) {
         statement.bindInt64(index, value);
     } else if constexpr (std::is_same_v<B, double>) {
@@ -217,25 +221,27 @@ void bindScalar(SqlStatement &statement, int index, const B &value, bool copyTex
 template <class B>
 B readScalar(const SqlStatement &statement, int column)
 {
-    if constexpr (std::is_same_v<B, QString>)
+    if constexpr (std::is_same_v<B, QString>) {
         return statement.text(column);
-    else if constexpr (std::is_same_v<B, qint64>)
+    } else if constexpr (std::is_same_v<B, qint64>) {
         return statement.int64(column);
-    else if constexpr (std::is_same_v<B, double>)
+    } else if constexpr (std::is_same_v<B, double>) {
         return statement.real(column);
-    else if constexpr (std::is_same_v<B, bool>)
+    } else if constexpr (std::is_same_v<B, bool>) {
         return statement.int64(column) != 0;
-    else
+    } else {
         return fromMicros(statement.int64(column));
+    }
 }
 
 template <class B>
 QJsonValue scalarToJson(const B &value)
 {
-    if constexpr (std::is_same_v<B, QDateTime>)
+    if constexpr (std::is_same_v<B, QDateTime>) {
         return QJsonValue(toMicros(value));
-    else
+    } else {
         return QJsonValue(value);
+    }
 }
 
 std::optional<qint64> jsonInt64(const QJsonValue &json);
@@ -245,19 +251,23 @@ template <class B>
 std::optional<B> scalarFromJson(const QJsonValue &json)
 {
     if constexpr (std::is_same_v<B, QString>) {
-        if (json.isString())
+        if (json.isString()) {
             return json.toString();
+        }
     } else if constexpr (std::is_same_v<B, qint64>) {
         return jsonInt64(json);
     } else if constexpr (std::is_same_v<B, double>) {
-        if (json.isDouble())
+        if (json.isDouble()) {
             return json.toDouble();
+        }
     } else if constexpr (std::is_same_v<B, bool>) {
-        if (json.isBool())
+        if (json.isBool()) {
             return json.toBool();
+        }
     } else {
-        if (const auto micros = jsonInt64(json))
+        if (const auto micros = jsonInt64(json)) {
             return fromMicros(*micros);
+        }
     }
     return std::nullopt;
 }
@@ -276,15 +286,17 @@ struct ScalarCodec {
     void bind(SqlStatement &statement, int index, const T &value, bool copyText) const
     {
         const B *base = H::get(value);
-        if (absent(base))
+        if (absent(base)) {
             statement.bindNull(index);
-        else
+        } else {
             bindScalar(statement, index, *base, copyText);
+        }
     }
     T read(const SqlStatement &statement, int column) const
     {
-        if (statement.isNull(column))
+        if (statement.isNull(column)) {
             return H::null();
+        }
         return H::make(readScalar<B>(statement, column));
     }
     QJsonValue toJson(const T &value) const
@@ -331,8 +343,9 @@ struct ObjectCodec {
     }
     T fromJson(const QJsonValue &json) const
     {
-        if (!json.isObject())
+        if (!json.isObject()) {
             return H::null();
+        }
         E object{};
         schema->readJson(json.toObject(), object);
         return H::make(std::move(object));
@@ -381,15 +394,17 @@ struct ListCodec {
     // An absent element reads as the embedded type's default, never as a null element.
     T fromJson(const QJsonValue &json) const
     {
-        if (!json.isArray())
+        if (!json.isArray()) {
             return H::null();
+        }
         const QJsonArray elements = json.toArray();
         QList<Element> list;
         list.reserve(elements.size());
         for (const QJsonValue &element : elements) {
             E object{};
-            if (element.isObject())
+            if (element.isObject()) {
                 schema->readJson(element.toObject(), object);
+            }
             list.append(EH::make(std::move(object)));
         }
         return H::make(List(std::move(list)));
@@ -397,8 +412,9 @@ struct ListCodec {
     qint64 variableSize(const T &value) const
     {
         const List *list = H::get(value);
-        if (!list)
+        if (!list) {
             return 0;
+        }
         qint64 size = 3;
         for (const Element &element : *list) {
             const E *object = EH::get(element);
@@ -486,8 +502,9 @@ public:
     qint64 estimateSize(const R &record) const
     {
         qint64 size = fixedSize();
-        for (const auto &codec : _codecs)
+        for (const auto &codec : _codecs) {
             size += codec->variableSize(record);
+        }
         return size;
     }
 
@@ -499,18 +516,21 @@ public:
     // Binds every property, computed ones included, from `firstIndex` on in ordinal order.
     void bindProperties(SqlStatement &statement, int firstIndex, const R &record) const
     {
-        for (const auto &codec : _codecs)
+        for (const auto &codec : _codecs) {
             codec->bind(statement, firstIndex++, record);
+        }
     }
     // Reads the stored (not computed) properties from `firstColumn` on in ordinal order.
     void readProperties(const SqlStatement &statement, int firstColumn, qint64 id, R &record) const
     {
         for (std::size_t i = 0; i < _codecs.size(); ++i) {
-            if (!_properties[i].computed)
+            if (!_properties[i].computed) {
                 _codecs[i]->read(statement, firstColumn++, record);
+            }
         }
-        if (_readBack)
+        if (_readBack) {
             _readBack(record, id);
+        }
     }
     QVariant columnValue(int ordinal, const SqlStatement &statement, int column) const
     {
@@ -521,15 +541,17 @@ public:
     QJsonObject toJson(const R &record) const
     {
         QJsonObject object;
-        for (std::size_t i = 0; i < _codecs.size(); ++i)
+        for (std::size_t i = 0; i < _codecs.size(); ++i) {
             object.insert(_properties[i].name, _codecs[i]->toJson(record));
+        }
         return object;
     }
     void readJson(const QJsonObject &object, R &record) const
     {
         for (std::size_t i = 0; i < _codecs.size(); ++i) {
-            if (!_properties[i].computed)
+            if (!_properties[i].computed) {
                 _codecs[i]->readJson(object.value(_properties[i].name), record);
+            }
         }
     }
 
@@ -595,10 +617,12 @@ public:
         };
         const auto store = [field](R &record, qint64 id) { record.*field = H::make(id); };
         const auto bits = static_cast<unsigned>(rules);
-        if (bits & static_cast<unsigned>(IdField::ReadBack))
+        if (bits & static_cast<unsigned>(IdField::ReadBack)) {
             _schema._readBack = store;
-        if (bits & static_cast<unsigned>(IdField::Attach))
+        }
+        if (bits & static_cast<unsigned>(IdField::Attach)) {
             _schema._attach = store;
+        }
         return *this;
     }
 

@@ -17,8 +17,9 @@ constexpr qsizetype kMaxCachedStatements = 256;
 
 int byteCount(qsizetype size)
 {
-    if (size > std::numeric_limits<int>::max())
+    if (size > std::numeric_limits<int>::max()) {
         throw DbError(u"bind"_s, u"value too large"_s);
+    }
     return static_cast<int>(size);
 }
 
@@ -47,20 +48,23 @@ void SqlStatement::fail() const
 
 void SqlStatement::bindNull(int index)
 {
-    if (sqlite3_bind_null(_stmt, index) != SQLITE_OK)
+    if (sqlite3_bind_null(_stmt, index) != SQLITE_OK) {
         fail();
+    }
 }
 
 void SqlStatement::bindInt64(int index, qint64 value)
 {
-    if (sqlite3_bind_int64(_stmt, index, value) != SQLITE_OK)
+    if (sqlite3_bind_int64(_stmt, index, value) != SQLITE_OK) {
         fail();
+    }
 }
 
 void SqlStatement::bindDouble(int index, double value)
 {
-    if (sqlite3_bind_double(_stmt, index, value) != SQLITE_OK)
+    if (sqlite3_bind_double(_stmt, index, value) != SQLITE_OK) {
         fail();
+    }
 }
 
 void SqlStatement::bindText(int index, QStringView text)
@@ -68,23 +72,26 @@ void SqlStatement::bindText(int index, QStringView text)
     // A null QString has no data pointer; SQLite would store NULL for it, but a non-null text is meant.
     static const char16_t kEmpty = 0;
     const void *data = text.isNull() ? &kEmpty : text.utf16();
-    if (sqlite3_bind_text16(_stmt, index, data, byteCount(text.size() * 2), SQLITE_STATIC) != SQLITE_OK)
+    if (sqlite3_bind_text16(_stmt, index, data, byteCount(text.size() * 2), SQLITE_STATIC) != SQLITE_OK) {
         fail();
+    }
 }
 
 void SqlStatement::bindTextCopy(int index, QStringView text)
 {
     static const char16_t kEmpty = 0;
     const void *data = text.isNull() ? &kEmpty : text.utf16();
-    if (sqlite3_bind_text16(_stmt, index, data, byteCount(text.size() * 2), SQLITE_TRANSIENT) != SQLITE_OK)
+    if (sqlite3_bind_text16(_stmt, index, data, byteCount(text.size() * 2), SQLITE_TRANSIENT) != SQLITE_OK) {
         fail();
+    }
 }
 
 void SqlStatement::bindUtf8Copy(int index, const QByteArray &text)
 {
     if (sqlite3_bind_text(_stmt, index, text.isNull() ? "" : text.constData(), byteCount(text.size()),
-                          SQLITE_TRANSIENT) != SQLITE_OK)
+                          SQLITE_TRANSIENT) != SQLITE_OK) {
         fail();
+    }
 }
 
 bool SqlStatement::step()
@@ -176,8 +183,9 @@ void SqlConnection::run(const QByteArray &sql, const QString &operation)
 SqlStatement &SqlConnection::statement(const QByteArray &sql, const QString &operation)
 {
     auto it = _statements.constFind(sql);
-    if (it != _statements.constEnd())
+    if (it != _statements.constEnd()) {
         return **it;
+    }
     auto created = std::make_shared<SqlStatement>(_db, sql, operation);
     _statements.insert(sql, created);
     return *created;
@@ -185,8 +193,9 @@ SqlStatement &SqlConnection::statement(const QByteArray &sql, const QString &ope
 
 void SqlConnection::trimCache()
 {
-    if (_statements.size() > kMaxCachedStatements)
+    if (_statements.size() > kMaxCachedStatements) {
         _statements.clear();
+    }
 }
 
 qint64 SqlConnection::queryInt64(const QByteArray &sql, const QString &operation)

@@ -16,8 +16,9 @@ void StoreCatalog::add(const SchemaBase &schema)
         const QByteArray column = ",\"" + property.name.toUtf8() + '"';
         written += column;
         placeholders += ",?";
-        if (!property.computed)
+        if (!property.computed) {
             columns += column;
+        }
     }
     CollectionSql sql;
     sql.columns = columns;
@@ -44,8 +45,9 @@ qint64 WriteTxn::maxPageCount() const
 const CollectionSql &StoreCatalog::sql(const SchemaBase &schema) const
 {
     const auto it = _sql.constFind(&schema);
-    if (it == _sql.constEnd())
+    if (it == _sql.constEnd()) {
         throw DbError(u"collection "_s + schema.name(), u"the store was not opened with this collection"_s);
+    }
     return *it;
 }
 
@@ -60,8 +62,9 @@ void WriteTxn::clearAll()
 
 void WriteTxn::ensureActive(const QString &operation) const
 {
-    if (_broken || !_connection.inTransaction())
+    if (_broken || !_connection.inTransaction()) {
         throw DbError(operation, u"the transaction was rolled back by the database"_s);
+    }
 }
 
 WriteTxn::Savepoint::Savepoint(WriteTxn &txn, const QString &operation) : _txn(txn), _operation(operation)
@@ -73,8 +76,9 @@ WriteTxn::Savepoint::Savepoint(WriteTxn &txn, const QString &operation) : _txn(t
 WriteTxn::Savepoint::~Savepoint()
 {
     // After SQLITE_FULL and the like, SQLite may have rolled back the whole transaction already.
-    if (_released || !_txn._connection.inTransaction())
+    if (_released || !_txn._connection.inTransaction()) {
         return;
+    }
     try {
         _txn._connection.run("ROLLBACK TO operation", _operation);
         _txn._connection.run("RELEASE operation", _operation);

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 AlertDialog::AlertDialog(int radius, QWidget *parent) : QWidget(parent), _radius(radius), _column(new QVBoxLayout(this))
@@ -24,11 +26,11 @@ void AlertDialog::addWarningImage()
 {
     const qreal ratio = qApp->devicePixelRatio();
     const int side = qCeil(AppStyle::kWarningImageSize * ratio);
-    QPixmap image(QStringLiteral(":/") + AppStyle::kWarningImage.toString());
+    QPixmap image(u":/"_s + AppStyle::kWarningImage.toString());
     image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image.setDevicePixelRatio(ratio);
     auto *label = new QLabel;
-    label->setObjectName(QStringLiteral("warningImage"));
+    label->setObjectName(u"warningImage"_s);
     label->setFixedSize(AppStyle::kWarningImageSize, AppStyle::kWarningImageSize);
     label->setPixmap(image);
     _column->addWidget(label, 0, Qt::AlignHCenter);

@@ -13,12 +13,14 @@
 #include "common/util/log.h"
 #include "ui/common/app_style.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
 
-const QString kJapaneseFace = QStringLiteral("Noto Sans CJK JP");
-const QString kQtTranslatorName = QStringLiteral("qtbaseTranslator");
+const QString kJapaneseFace = u"Noto Sans CJK JP"_s;
+const QString kQtTranslatorName = u"qtbaseTranslator"_s;
 
 QPalette themePalette(QPalette palette)
 {
@@ -54,8 +56,7 @@ void installQtTranslation(QApplication &app, const QLocale &locale)
     }
     auto *translator = new QTranslator(&app);
     translator->setObjectName(kQtTranslatorName);
-    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translator->load(locale, u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(translator);
     } else {
         log.error(u"Qt's Japanese translation is missing");
@@ -69,8 +70,7 @@ int registerFontsIn(const QString &folder)
 {
     int registered = 0;
     const QDir dir(folder);
-    const QStringList files = dir.entryList({QStringLiteral("*.otf"), QStringLiteral("*.ttf"), QStringLiteral("*.ttc")},
-                                            QDir::Files, QDir::Name);
+    const QStringList files = dir.entryList({u"*.otf"_s, u"*.ttf"_s, u"*.ttc"_s}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
         if (QFontDatabase::addApplicationFont(dir.filePath(file)) >= 0) {
             ++registered;
@@ -88,7 +88,7 @@ void installAppLookAndFeel(QApplication &app)
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QLocale::setDefault(japanese);
     installQtTranslation(app, japanese);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(u"Fusion"_s);
     QApplication::setPalette(themePalette(QApplication::style()->standardPalette()));
     QApplication::setFont(TextStyle{}.font());
     app.setStyleSheet(scrollBarStyleSheet());

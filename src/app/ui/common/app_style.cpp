@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 QFont TextStyle::font() const

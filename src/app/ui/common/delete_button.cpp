@@ -2,10 +2,12 @@
 
 #include "common/constant/hovanta_icons.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 DeleteButton::DeleteButton(QWidget *parent)
-    : OutlinedButton(QStringLiteral("削除する"), AppStyle::redNewFontButton(), AppStyle::kDeleteLabel, parent)
+    : OutlinedButton(u"削除する"_s, AppStyle::redNewFontButton(), AppStyle::kDeleteLabel, parent)
 {
     constexpr int kIconSize = 24;
     setIcon(HovantaIcons::icon(HovantaIcons::delete_, kIconSize, AppStyle::kDanger));

@@ -5,6 +5,8 @@
 
 #include "ui/common/app_style.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 DeletePageColumn::DeletePageColumn(const QString &key, const QString &label, const QString &value, QWidget *parent)
@@ -13,7 +15,7 @@ DeletePageColumn::DeletePageColumn(const QString &key, const QString &label, con
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     QLabel *labelText = AppStyle::kBodyBold.label(label);
-    labelText->setObjectName(QStringLiteral("label"));
+    labelText->setObjectName(u"label"_s);
     column->addWidget(labelText);
     QLabel *valueText = AppStyle::kBody.label(value);
     valueText->setObjectName(key);
@@ -25,7 +27,7 @@ DeletePageColumn::~DeletePageColumn() = default;
 QWidget *DeletePageColumn::divider()
 {
     auto *line = new QWidget;
-    line->setObjectName(QStringLiteral("divider"));
+    line->setObjectName(u"divider"_s);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();

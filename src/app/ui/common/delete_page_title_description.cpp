@@ -5,6 +5,8 @@
 
 #include "ui/common/app_style.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -24,10 +26,10 @@ DeletePageTitleDescription::DeletePageTitleDescription(const QString &title, con
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(centredText(title, AppStyle::kTitle, QStringLiteral("title")));
-    column->addWidget(centredText(description, AppStyle::kBody, QStringLiteral("description")));
+    column->addWidget(centredText(title, AppStyle::kTitle, u"title"_s));
+    column->addWidget(centredText(description, AppStyle::kBody, u"description"_s));
     if (warning) {
-        column->addWidget(centredText(*warning, AppStyle::kWarning, QStringLiteral("warning")));
+        column->addWidget(centredText(*warning, AppStyle::kWarning, u"warning"_s));
     }
 }
 

@@ -8,6 +8,8 @@
 #include "ui/common/navigator.h"
 #include "ui/common/outlined_button.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -28,20 +30,20 @@ constexpr std::array<const char16_t *, 7> kMessages{
 
 ErrorDialog::ErrorDialog(ErrorDialogType type, QWidget *parent) : AlertDialog(AppStyle::kAlertDialogRadius, parent)
 {
-    setObjectName(QStringLiteral("errorDialog"));
+    setObjectName(u"errorDialog"_s);
     addWarningImage();
     addText(message(type), AppStyle::kDialogMessage);
     QHBoxLayout *buttons = addButtonRow();
     const bool withRetry = type == ErrorDialogType::errorWithRetry;
     if (withRetry) {
-        auto *retry = new GradientButton(QStringLiteral("読み込む"), 160);
-        retry->setObjectName(QStringLiteral("retryButton"));
+        auto *retry = new GradientButton(u"読み込む"_s, 160);
+        retry->setObjectName(u"retryButton"_s);
         connect(retry, &QAbstractButton::clicked, this, [this] { closeWith(ErrorDialogActionType::retry); });
         buttons->addWidget(retry);
     }
-    auto *close = new OutlinedButton(withRetry ? QStringLiteral("キャンセル") : QStringLiteral("閉じる"),
-                                     AppStyle::blackFontButton(), AppStyle::kButtonLabel);
-    close->setObjectName(QStringLiteral("closeButton"));
+    auto *close = new OutlinedButton(withRetry ? u"キャンセル"_s : u"閉じる"_s, AppStyle::blackFontButton(),
+                                     AppStyle::kButtonLabel);
+    close->setObjectName(u"closeButton"_s);
     connect(close, &QAbstractButton::clicked, this, [this] { closeWith(ErrorDialogActionType::close); });
     buttons->addWidget(close);
 }

@@ -4,13 +4,15 @@
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/navigator.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 RouteHandle FullScreenProgressIndicator::show(Navigator &navigator)
 {
     using namespace std::chrono_literals;
     auto *indicator = new CircularProgressIndicator;
-    indicator->setObjectName(QStringLiteral("fullScreenProgressIndicator"));
+    indicator->setObjectName(u"fullScreenProgressIndicator"_s);
     return navigator.open(indicator, RouteOptions::dialog()
                                          .withBarrier(RouteBarrier::dimmed(AppStyle::kProgressBarrier))
                                          .withDismissable(false)

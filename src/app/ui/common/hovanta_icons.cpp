@@ -13,6 +13,8 @@
 
 #include "common/util/log.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -37,7 +39,7 @@ QPixmap drawGlyph(char16_t glyph, int pixelSize, const QColor &colour, qreal rat
 QFont HovantaIcons::font(int pixelSize)
 {
     static const bool registered = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/hovanta/fonts/MaterialIcons-Regular.ttf"));
+        const int id = QFontDatabase::addApplicationFont(u":/hovanta/fonts/MaterialIcons-Regular.ttf"_s);
         if (id < 0) {
             log.error(u"the icon font could not be loaded");
         }
@@ -55,7 +57,7 @@ QIcon HovantaIcons::icon(char16_t codePoint, int pixelSize, const QColor &colour
 {
     const char16_t glyph = fontCodePoint(codePoint);
     if (glyph == 0) {
-        log.error(QStringLiteral("no icon for code point %1").arg(static_cast<uint>(codePoint)));
+        log.error(u"no icon for code point %1"_s.arg(static_cast<uint>(codePoint)));
         return {};
     }
     // One pixmap per device pixel ratio in use, so the glyph is drawn sharp rather than scaled.

@@ -7,21 +7,22 @@
 #include "ui/common/navigator.h"
 #include "ui/common/outlined_button.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 ListErrorPage::ListErrorPage(const QString &message, const QStringList &texts, QWidget *parent)
     : AlertDialog(AppStyle::kAlertDialogRadius, parent)
 {
-    setObjectName(QStringLiteral("listErrorPage"));
+    setObjectName(u"listErrorPage"_s);
     addWarningImage();
     addText(message, AppStyle::kBodyBold);
-    addText(QStringLiteral("%1件").arg(texts.size()), AppStyle::kBody);
-    auto *items =
-        new ElidedLabel(texts.join(QStringLiteral(", ")), AppStyle::kBody, 2, AppStyle::kAlertDialogMaxTextWidth);
-    items->setObjectName(QStringLiteral("items"));
+    addText(u"%1件"_s.arg(texts.size()), AppStyle::kBody);
+    auto *items = new ElidedLabel(texts.join(u", "_s), AppStyle::kBody, 2, AppStyle::kAlertDialogMaxTextWidth);
+    items->setObjectName(u"items"_s);
     column()->addWidget(items);
-    auto *close = new OutlinedButton(QStringLiteral("閉じる"), AppStyle::blackFontButton(), AppStyle::kButtonLabel);
-    close->setObjectName(QStringLiteral("closeButton"));
+    auto *close = new OutlinedButton(u"閉じる"_s, AppStyle::blackFontButton(), AppStyle::kButtonLabel);
+    close->setObjectName(u"closeButton"_s);
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this)) {
             navigator->close(this);

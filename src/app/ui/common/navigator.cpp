@@ -7,11 +7,13 @@
 #include "common/util/log.h"
 #include "ui/common/route_layer.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 Navigator::Navigator(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("navigator"));
+    setObjectName(u"navigator"_s);
     connect(&_stack, &RouteStack::pushed, this, &Navigator::showRoute);
     connect(&_stack, &RouteStack::removed, this, &Navigator::hideRoute);
     _focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocus(now); });
@@ -171,8 +173,7 @@ qsizetype Navigator::modalFloor() const
 
 void Navigator::reportWrongResultType(const std::any &value)
 {
-    log.error(QStringLiteral("a route closed with a value of another type (%1)")
-                  .arg(QString::fromLatin1(value.type().name())));
+    log.error(u"a route closed with a value of another type (%1)"_s.arg(QString::fromLatin1(value.type().name())));
 }
 
 } // namespace hv

@@ -17,6 +17,8 @@
 #include "ui/common/provider/should_setup_local_db_provider.h"
 #include "ui/home/home_seams.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -43,7 +45,7 @@ bool offlineLoginExpired(const QDateTime &now)
 KivoNureHome::KivoNureHome(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container), _seams(container.read(homeSeamsProvider))
 {
-    setObjectName(QStringLiteral("kivoNureHome"));
+    setObjectName(u"kivoNureHome"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 

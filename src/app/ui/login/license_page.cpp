@@ -16,6 +16,8 @@
 #include "ui/common/navigator.h"
 #include "ui/common/outlined_button.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -40,9 +42,9 @@ constexpr std::array kComponentFiles{
 QString readLicense(const QString &file)
 {
     try {
-        return loadAsset(QStringLiteral("asset/licenses/") + file);
+        return loadAsset(u"asset/licenses/"_s + file);
     } catch (const AssetError &) {
-        log.error(QStringLiteral("licence text missing: ") + file);
+        log.error(u"licence text missing: "_s + file);
         return {};
     }
 }
@@ -54,16 +56,16 @@ QWidget *header(QWidget *page)
     row->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    QLabel *title = AppStyle::kLicenseTitle.label(QStringLiteral("KIVO Nure.dev"));
-    title->setObjectName(QStringLiteral("licenseTitle"));
+    QLabel *title = AppStyle::kLicenseTitle.label(u"KIVO Nure.dev"_s);
+    title->setObjectName(u"licenseTitle"_s);
     QLabel *version = AppStyle::kLicenseVersion.label(appVersion());
-    version->setObjectName(QStringLiteral("licenseVersion"));
+    version->setObjectName(u"licenseVersion"_s);
     titles->addWidget(title);
     titles->addWidget(version);
     row->addLayout(titles);
     row->addStretch();
-    auto *close = new OutlinedButton(QStringLiteral("閉じる"), AppStyle::blackFontButton(), AppStyle::kButtonLabel);
-    close->setObjectName(QStringLiteral("closeButton"));
+    auto *close = new OutlinedButton(u"閉じる"_s, AppStyle::blackFontButton(), AppStyle::kButtonLabel);
+    close->setObjectName(u"closeButton"_s);
     QObject::connect(close, &QAbstractButton::clicked, page, [page] {
         if (Navigator *navigator = Navigator::of(page)) {
             navigator->close(page);
@@ -77,7 +79,7 @@ QWidget *header(QWidget *page)
 
 LicensePage::LicensePage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("licensePage"));
+    setObjectName(u"licensePage"_s);
     auto *column = new QVBoxLayout(this);
     constexpr int kPadding = AppStyle::kLicensePadding;
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -86,11 +88,11 @@ LicensePage::LicensePage(QWidget *parent) : QWidget(parent)
 
     const QList<Component> all = components();
     auto *list = new QListWidget;
-    list->setObjectName(QStringLiteral("licenseList"));
+    list->setObjectName(u"licenseList"_s);
     list->setFixedWidth(AppStyle::kLicenseListWidth);
     list->setFont(AppStyle::kLicenseName.font());
     auto *text = new QPlainTextEdit;
-    text->setObjectName(QStringLiteral("licenseText"));
+    text->setObjectName(u"licenseText"_s);
     text->setReadOnly(true);
     text->setFont(AppStyle::kLicenseBody.font());
     for (const Component &component : all) {

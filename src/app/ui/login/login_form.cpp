@@ -11,6 +11,8 @@
 #include "ui/common/app_style.h"
 #include "ui/common/gradient_button.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -40,34 +42,34 @@ void addField(QVBoxLayout *column, const QString &label, QLineEdit *edit)
 } // namespace
 
 LoginForm::LoginForm(QWidget *parent)
-    : QWidget(parent), _companyId(input(QStringLiteral("companyIdKey"), QStringLiteral("半角英数のみ"))),
-      _userId(input(QStringLiteral("userIdKey"), QStringLiteral("半角英数字および-._@+"))),
-      _password(input(QStringLiteral("passwordKey"), QStringLiteral("半角英数字および半角記号"))),
-      _passwordMask(new QAction(this)), _error(AppStyle::kLoginErrorText.label(QString())),
-      _login(new GradientButton(QStringLiteral("ログイン"), AppStyle::kLoginButtonWidth))
+    : QWidget(parent), _companyId(input(u"companyIdKey"_s, u"半角英数のみ"_s)),
+      _userId(input(u"userIdKey"_s, u"半角英数字および-._@+"_s)),
+      _password(input(u"passwordKey"_s, u"半角英数字および半角記号"_s)), _passwordMask(new QAction(this)),
+      _error(AppStyle::kLoginErrorText.label(QString())),
+      _login(new GradientButton(u"ログイン"_s, AppStyle::kLoginButtonWidth))
 {
-    setObjectName(QStringLiteral("loginForm"));
+    setObjectName(u"loginForm"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    addField(column, QStringLiteral("カンパニーID："), _companyId);
+    addField(column, u"カンパニーID："_s, _companyId);
     column->addSpacing(AppStyle::kLoginFieldGap);
-    addField(column, QStringLiteral("ユーザーID："), _userId);
+    addField(column, u"ユーザーID："_s, _userId);
     column->addSpacing(AppStyle::kLoginFieldGap);
-    addField(column, QStringLiteral("パスワード："), _password);
+    addField(column, u"パスワード："_s, _password);
 
-    _error->setObjectName(QStringLiteral("loginErrorText"));
+    _error->setObjectName(u"loginErrorText"_s);
     _error->setWordWrap(true);
     _error->hide();
     column->addSpacing(AppStyle::kLoginFieldGap);
     column->addWidget(_error);
     column->addSpacing(AppStyle::kLoginFieldGap);
 
-    _login->setObjectName(QStringLiteral("loginButtonKey"));
+    _login->setObjectName(u"loginButtonKey"_s);
     _login->setEnabled(false);
     column->addWidget(_login, 0, Qt::AlignHCenter);
 
-    _passwordMask->setObjectName(QStringLiteral("passwordMaskAction"));
+    _passwordMask->setObjectName(u"passwordMaskAction"_s);
     _password->addAction(_passwordMask, QLineEdit::TrailingPosition);
     setPasswordMasked(true);
     connect(_passwordMask, &QAction::triggered, this, [this] { setPasswordMasked(!_masked); });
@@ -122,9 +124,8 @@ void LoginForm::disableLogin()
 
 void LoginForm::showError(bool online)
 {
-    _error->setText(online
-                        ? QStringLiteral("入力項目に誤りがあったため、認証に失敗しました")
-                        : QStringLiteral("入力項目に誤りがある、または端末がオフラインのため、\n認証に失敗しました"));
+    _error->setText(online ? u"入力項目に誤りがあったため、認証に失敗しました"_s
+                           : u"入力項目に誤りがある、または端末がオフラインのため、\n認証に失敗しました"_s);
     _error->show();
 }
 

@@ -32,6 +32,8 @@
 #include "ui/login/login_notifier.h"
 #include "ui/login/version_up_dialog.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -40,12 +42,12 @@ constexpr int kUnauthorized = 401;
 
 QLabel *logo()
 {
-    QPixmap image(QStringLiteral(":/") + AppStyle::kLoginLogo.toString());
+    QPixmap image(u":/"_s + AppStyle::kLoginLogo.toString());
     const qreal ratio = qApp->devicePixelRatio();
     image = image.scaledToHeight(qCeil(AppStyle::kLoginLogoHeight * ratio), Qt::SmoothTransformation);
     image.setDevicePixelRatio(ratio);
     auto *label = new QLabel;
-    label->setObjectName(QStringLiteral("loginLogo"));
+    label->setObjectName(u"loginLogo"_s);
     label->setPixmap(image);
     return label;
 }
@@ -76,7 +78,7 @@ bool isRejectedLogin(const std::exception_ptr &error)
 
 LoginPage::LoginPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), _container(container)
 {
-    setObjectName(QStringLiteral("loginPage"));
+    setObjectName(u"loginPage"_s);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -116,8 +118,8 @@ QWidget *LoginPage::buildColumn()
     layout->addStretch();
     layout->addWidget(logo(), 0, Qt::AlignHCenter);
     layout->addSpacing(AppStyle::kLoginLabelGap);
-    QLabel *version = AppStyle::kLoginVersion.label(QStringLiteral("Ver.") + appVersion(), Qt::AlignCenter);
-    version->setObjectName(QStringLiteral("loginVersion"));
+    QLabel *version = AppStyle::kLoginVersion.label(u"Ver."_s + appVersion(), Qt::AlignCenter);
+    version->setObjectName(u"loginVersion"_s);
     layout->addWidget(version, 0, Qt::AlignHCenter);
     layout->addSpacing(AppStyle::kLoginSectionGap);
 
@@ -137,15 +139,15 @@ QWidget *LoginPage::buildLinks()
     auto *column = new QVBoxLayout(links);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(AppStyle::kLoginLinkGap);
-    QPushButton *privacy = link(QStringLiteral("privacyPolicyLink"), QStringLiteral("当社の個人情報保護方針"));
+    QPushButton *privacy = link(u"privacyPolicyLink"_s, u"当社の個人情報保護方針"_s);
     connect(privacy, &QPushButton::clicked, this, [this] { openUrl(BuildSettings::privacyPolicyUrl()); });
-    QPushButton *licenses = link(QStringLiteral("licenseLink"), QStringLiteral("オープンソースライセンス"));
+    QPushButton *licenses = link(u"licenseLink"_s, u"オープンソースライセンス"_s);
     connect(licenses, &QPushButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this)) {
             navigator->open(new LicensePage, RouteOptions::page());
         }
     });
-    QPushButton *maker = link(QStringLiteral("makerLink"), BuildSettings::makerNoticeText());
+    QPushButton *maker = link(u"makerLink"_s, BuildSettings::makerNoticeText());
     connect(maker, &QPushButton::clicked, this, [this] { openUrl(BuildSettings::makerHomeUrl()); });
     for (QPushButton *button : {privacy, licenses, maker}) {
         column->addWidget(button, 0, Qt::AlignHCenter);

@@ -9,6 +9,8 @@
 #include "ui/common/navigator.h"
 #include "ui/common/outlined_button.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -21,22 +23,21 @@ constexpr int kButtonWidth = 160;
 VersionUpDialog::VersionUpDialog(const AppVersion &version, std::shared_ptr<UrlOpener> opener, QWidget *parent)
     : AlertDialog(kRadius, parent), _opener(std::move(opener))
 {
-    setObjectName(QStringLiteral("VersionUp"));
+    setObjectName(u"VersionUp"_s);
     addWarningImage();
-    addText(QStringLiteral("アプリのバージョンが古くなっています。\n最新バージョンに更新してください。"),
-            AppStyle::kDialogMessage);
+    addText(u"アプリのバージョンが古くなっています。\n最新バージョンに更新してください。"_s, AppStyle::kDialogMessage);
     QHBoxLayout *buttons = addButtonRow();
 
-    auto *update = new GradientButton(QStringLiteral("更新"), kButtonWidth);
-    update->setObjectName(QStringLiteral("updateButton"));
+    auto *update = new GradientButton(u"更新"_s, kButtonWidth);
+    update->setObjectName(u"updateButton"_s);
     // The outcome of the opening is of no interest: the dialog stays either way.
     connect(update, &QAbstractButton::clicked, this,
             [this, url = QUrl(version.appDownloadUrl)] { (void)_opener->open(url); });
     buttons->addWidget(update);
 
     if (version.mustUpdate != true) {
-        auto *close = new OutlinedButton(QStringLiteral("閉じる"), AppStyle::blackFontButton(), AppStyle::kButtonLabel);
-        close->setObjectName(QStringLiteral("CloseButton"));
+        auto *close = new OutlinedButton(u"閉じる"_s, AppStyle::blackFontButton(), AppStyle::kButtonLabel);
+        close->setObjectName(u"CloseButton"_s);
         connect(close, &QAbstractButton::clicked, this, [this] {
             if (Navigator *navigator = Navigator::of(this)) {
                 navigator->close(this, DialogActionType::cancel);

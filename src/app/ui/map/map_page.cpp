@@ -9,11 +9,13 @@
 #include "state/session_state_notifier.h"
 #include "ui/common/app_style.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 MapPage::MapPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), _container(container)
 {
-    setObjectName(QStringLiteral("mapPage"));
+    setObjectName(u"mapPage"_s);
 }
 
 MapPage::~MapPage() = default;

@@ -17,17 +17,18 @@
 #include "ui/common/outlined_button.h"
 #include "ui/common/provider/should_setup_local_db_provider.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 SetupLocalDbPage::SetupLocalDbPage(ProviderContainer &container, QWidget *parent)
     : AlertDialog(AppStyle::kAlertDialogRadius, parent), _container(container)
 {
-    setObjectName(QStringLiteral("SetupLocalDbPage"));
-    addText(QStringLiteral("データを読み込んでいます"), AppStyle::kTitle);
+    setObjectName(u"SetupLocalDbPage"_s);
+    addText(u"データを読み込んでいます"_s, AppStyle::kTitle);
     column()->addWidget(new CircularProgressIndicator, 0, Qt::AlignHCenter);
-    auto *cancelButton =
-        new OutlinedButton(QStringLiteral("キャンセル"), AppStyle::blackFontButton(), AppStyle::kButtonLabel);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    auto *cancelButton = new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kButtonLabel);
+    cancelButton->setObjectName(u"cancelButton"_s);
     connect(cancelButton, &QAbstractButton::clicked, this, [this] { detach(cancel()); });
     addButtonRow()->addWidget(cancelButton);
 }

@@ -9,6 +9,8 @@
 #include "model/repository/location_group_repository.h"
 #include "model/repository/location_repository.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 std::shared_ptr<User> userOfSession(const Auth *session)
@@ -55,7 +57,7 @@ QCoro::Task<> LoginUserNotifier::fetchUserDetail()
         co_return; // offline sessions never ask the server
     }
     const QString userId = user->userId;
-    log.info(QStringLiteral("fetchAccountLink"));
+    log.info(u"fetchAccountLink"_s);
     const Result<std::optional<AccountLink>> link = co_await _accountLinks->fetchAccountLink(userId);
     if (link.isFailure() || !userOf(*run)) {
         co_return;
@@ -63,7 +65,7 @@ QCoro::Task<> LoginUserNotifier::fetchUserDetail()
     if (!link.value() || !link.value()->accountAttributeId) {
         co_return;
     }
-    log.info(QStringLiteral("fetchAccountAttribute"));
+    log.info(u"fetchAccountAttribute"_s);
     co_await _fetchAccountAttribute(run, *link.value()->accountAttributeId, userId);
 }
 
@@ -75,7 +77,7 @@ void LoginUserNotifier::logout()
 QCoro::Task<> LoginUserNotifier::_fetchAccountAttribute(std::shared_ptr<const Run> run, qint64 accountAttributeId,
                                                         QString userId)
 {
-    log.info(QStringLiteral("fetchAccountAttribute"));
+    log.info(u"fetchAccountAttribute"_s);
     const Result<std::optional<AccountAttribute>> result =
         co_await _accountAttributes->fetchAccountAttribute(accountAttributeId, std::move(userId));
     const std::shared_ptr<User> user = userOf(*run);
@@ -87,15 +89,15 @@ QCoro::Task<> LoginUserNotifier::_fetchAccountAttribute(std::shared_ptr<const Ru
     if (!attribute) {
         co_return;
     }
-    log.info(QStringLiteral("fetchLocation"));
+    log.info(u"fetchLocation"_s);
     if (attribute->location) {
         co_await _fetchLocation(run, attribute->location->locationId);
     }
-    log.info(QStringLiteral("fetch csManagementGroup"));
+    log.info(u"fetch csManagementGroup"_s);
     if (attribute->csManagementGroup && userOf(*run)) {
         co_await _fetchLocationGroup(run, attribute->csManagementGroup->locationGroupId, false);
     }
-    log.info(QStringLiteral("fetch rendezvousPointDisplayGroup "));
+    log.info(u"fetch rendezvousPointDisplayGroup "_s);
     if (attribute->rendezvousPointDisplayGroup && userOf(*run)) {
         co_await _fetchLocationGroup(run, attribute->rendezvousPointDisplayGroup->locationGroupId, true);
     }
