@@ -5,6 +5,8 @@
 #include "common/constant/storage_names.h"
 #include "platform/directories.h"
 
+using namespace Qt::StringLiterals;
+
 class TestDirectories final : public QObject
 {
     Q_OBJECT
@@ -27,5 +29,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestDirectories)
 #include "tst_directories.moc"
-
-using namespace Qt::StringLiterals;

@@ -4,6 +4,8 @@
 #include "platform/keychain_secure_store.h"
 #include "support/await_task.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::KeychainSecureStore;
 using hv::test::awaitTask;
 
@@ -55,5 +57,3 @@ private:
 
 QTEST_GUILESS_MAIN(TestKeychainSecureStore)
 #include "tst_keychain_secure_store.moc"
-
-using namespace Qt::StringLiterals;

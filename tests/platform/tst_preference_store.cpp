@@ -8,6 +8,8 @@
 #include "platform/preference_store.h"
 #include "support/await_task.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::PreferenceStore;
 using hv::PreferenceStoreError;
 using hv::test::awaitTask;
@@ -212,5 +214,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestPreferenceStore)
 #include "tst_preference_store.moc"
-
-using namespace Qt::StringLiterals;

@@ -6,6 +6,8 @@
 #include "support/install_layout.h"
 #include "support/process_runner.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::test::InstallLayout;
 using hv::test::ProcessOptions;
 using hv::test::runProcess;
@@ -118,5 +120,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestRunnerProcess)
 #include "tst_runner_process.moc"
-
-using namespace Qt::StringLiterals;

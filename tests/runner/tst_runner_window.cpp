@@ -7,6 +7,8 @@
 #include "engine/engine_view_controller.h"
 #include "engine_host_window.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class ShowCounter final : public QObject
@@ -96,5 +98,3 @@ private slots:
 
 QTEST_MAIN(TestRunnerWindow)
 #include "tst_runner_window.moc"
-
-using namespace Qt::StringLiterals;

@@ -15,6 +15,8 @@
 #include "support/fake_clock.h"
 #include "support/temporary_preferences.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace std::chrono_literals;
 using hv::ConnectivityResult;
 using hv::PeriodicTimerStateNotifier;
@@ -199,5 +201,3 @@ private:
 
 QTEST_GUILESS_MAIN(TestPeriodicTimer)
 #include "tst_periodic_timer.moc"
-
-using namespace Qt::StringLiterals;

@@ -17,6 +17,8 @@
 #include "support/fake_clock.h"
 #include "support/temporary_preferences.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::Auth;
 using hv::SessionStateNotifier;
 using hv::SharedPreference;
@@ -194,5 +196,3 @@ private:
 
 QTEST_GUILESS_MAIN(TestSessionState)
 #include "tst_session_state.moc"
-
-using namespace Qt::StringLiterals;

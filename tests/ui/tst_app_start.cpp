@@ -35,6 +35,8 @@
 #include "ui/login/login_page.h"
 #include "ui/root_page.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::test::awaitTask;
 
 namespace {
@@ -192,5 +194,3 @@ private slots:
 
 QTEST_MAIN(TestAppStart)
 #include "tst_app_start.moc"
-
-using namespace Qt::StringLiterals;

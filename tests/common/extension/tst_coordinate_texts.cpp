@@ -9,6 +9,8 @@
 #include "common/util/latitude_longitude_validator.h"
 #include "model/entity/deg_min_sec.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace Qt::Literals::StringLiterals;
 using hv::DegMinSec;
 using hv::DegMinSecExtension;
@@ -159,5 +161,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestCoordinateTexts)
 #include "tst_coordinate_texts.moc"
-
-using namespace Qt::StringLiterals;

@@ -10,6 +10,8 @@
 #include "common/util/vincenty_inverse.h"
 #include "support/debug_print_capture.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::DistanceAzimuth;
 using hv::DistanceAzimuthExtension;
 using hv::vincentyInverse;
@@ -153,5 +155,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestGeodesy)
 #include "tst_geodesy.moc"
-
-using namespace Qt::StringLiterals;

@@ -5,6 +5,8 @@
 #include "common/util/screen_event_logger.h"
 #include "model/entity/auth.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::ScreenEventParameters;
 
 class TestScreenEventLogger final : public QObject
@@ -62,5 +64,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestScreenEventLogger)
 #include "tst_screen_event_logger.moc"
-
-using namespace Qt::StringLiterals;

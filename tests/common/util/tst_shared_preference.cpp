@@ -16,6 +16,8 @@
 #include "support/memory_secure_store.h"
 #include "support/temporary_preferences.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::SharedPreference;
 using hv::TokenStorage;
 using hv::test::awaitTask;
@@ -353,5 +355,3 @@ private:
 
 QTEST_GUILESS_MAIN(TestSharedPreference)
 #include "tst_shared_preference.moc"
-
-using namespace Qt::StringLiterals;

@@ -7,6 +7,8 @@
 #include "common/util/file_picker_util.h"
 #include "common/util/load_asset.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::FilePickerUtil;
 using hv::MenuTitle;
 using hv::SelectMarkerStateType;
@@ -91,5 +93,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestSmallUtilities)
 #include "tst_small_utilities.moc"
-
-using namespace Qt::StringLiterals;

@@ -6,6 +6,8 @@
 #include "model/api/api_error.h"
 #include "platform/http/transport_error.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::ApiError;
 using hv::ApiErrorAdditionalInfoKey;
 using hv::ApiErrorType;
@@ -204,5 +206,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestApiError)
 #include "tst_api_error.moc"
-
-using namespace Qt::StringLiterals;

@@ -13,6 +13,8 @@
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/app_style.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::AppStyle;
 using hv::HovantaIcons;
 
@@ -97,5 +99,3 @@ private slots:
 
 QTEST_MAIN(TestIconsAndFonts)
 #include "tst_icons_and_fonts.moc"
-
-using namespace Qt::StringLiterals;

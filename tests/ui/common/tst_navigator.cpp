@@ -13,6 +13,8 @@
 #include "ui/common/full_screen_progress_indicator.h"
 #include "ui/common/navigator.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace std::chrono_literals;
 using hv::Navigator;
 using hv::RouteBarrier;
@@ -337,5 +339,3 @@ private slots:
 
 QTEST_MAIN(TestNavigator)
 #include "tst_navigator.moc"
-
-using namespace Qt::StringLiterals;

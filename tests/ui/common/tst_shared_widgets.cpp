@@ -13,6 +13,8 @@
 #include "ui/common/gradient_button.h"
 #include "ui/common/list_error_page.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace std::chrono_literals;
 using hv::ErrorDialogActionType;
 using hv::ErrorDialogType;
@@ -197,5 +199,3 @@ private slots:
 
 QTEST_MAIN(TestSharedWidgets)
 #include "tst_shared_widgets.moc"
-
-using namespace Qt::StringLiterals;

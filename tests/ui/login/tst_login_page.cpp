@@ -30,6 +30,8 @@
 #include "ui/login/login_page.h"
 #include "ui/login/version_up_dialog.h"
 
+using namespace Qt::StringLiterals;
+
 using hv::AppVersion;
 using hv::Auth;
 using hv::LoginPage;
@@ -506,5 +508,3 @@ private:
 
 QTEST_MAIN(TestLoginPage)
 #include "tst_login_page.moc"
-
-using namespace Qt::StringLiterals;
