@@ -1,4 +1,4 @@
-#include "store/toy_schema.h"
+#include "support/toy_schema.h"
 
 #include <stdexcept>
 

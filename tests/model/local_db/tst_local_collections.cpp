@@ -7,9 +7,9 @@
 #include "model/entity/prefecture.h"
 #include "model/entity/town1.h"
 #include "model/entity/town2.h"
-#include "store/toy_schema.h"
 #include "support/json_fixture.h"
 #include "support/temporary_store.h"
+#include "support/toy_schema.h"
 
 using namespace Qt::StringLiterals;
 using namespace hv;

@@ -6,9 +6,9 @@
 
 #include "model/entity/operational_schemas.h"
 #include "platform/object_store/object_store.h"
-#include "store/toy_schema.h"
 #include "support/await_task.h"
 #include "support/temporary_store.h"
+#include "support/toy_schema.h"
 
 using namespace Qt::StringLiterals;
 using namespace hv;

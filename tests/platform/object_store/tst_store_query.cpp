@@ -4,8 +4,8 @@
 #include <sqlite3.h>
 
 #include "platform/object_store/filter.h"
-#include "store/toy_schema.h"
 #include "support/await_task.h"
+#include "support/toy_schema.h"
 
 using namespace Qt::StringLiterals;
 using namespace hv;

@@ -4,8 +4,8 @@
 
 #include <QTest>
 
-#include "store/toy_schema.h"
 #include "support/temporary_store.h"
+#include "support/toy_schema.h"
 
 using namespace Qt::StringLiterals;
 using namespace hv;

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "store/toy_schema.h"
 #include "support/await_task.h"
+#include "support/toy_schema.h"
 
 using namespace Qt::StringLiterals;
 using namespace hv;
