@@ -6,12 +6,27 @@
 #include <QSet>
 #include <QTest>
 
+#include "common/constant/user_role.h"
 #include "common/util/format_error.h"
 #include "common/util/record.h"
 #include "model/entity/deg_min_sec.h"
 #include "model/entity/file_detail.h"
+#include "support/printable.h"
 
 using namespace Qt::StringLiterals;
+
+namespace printed {
+
+// What QCOMPARE prints of a value: QTest's unqualified toString, with lookup in the value's namespace.
+template <class T>
+QByteArray text(const T &value)
+{
+    using QTest::toString;
+    const std::unique_ptr<char[]> text(toString(value));
+    return text ? QByteArray(text.get()) : QByteArray("(nothing)");
+}
+
+} // namespace printed
 
 namespace hv {
 
@@ -102,7 +117,7 @@ QJsonObject object(const QByteArray &json)
 template <typename T>
 QString decodedText(const QByteArray &json)
 {
-    return toString(fromJson<One<T>>(object(json)));
+    return hv::text_form::toString(fromJson<One<T>>(object(json)));
 }
 
 } // namespace
@@ -112,6 +127,7 @@ class RecordTest final : public QObject
     Q_OBJECT
 
 private slots:
+    void failedComparisonsPrintBothValues();
     void decoding_data();
     void decoding();
     void typeErrorNamesNoValue();
@@ -127,6 +143,16 @@ private slots:
     void copyWithTellsNullFromNotGiven();
     void listIsCopiedIn();
 };
+
+// QCOMPARE on records, shared records and enumerations prints both sides through the support header.
+void RecordTest::failedComparisonsPrintBothValues()
+{
+    const hv::DegMinSec value{.degree = 35, .minute = 1, .second = 2.5};
+    QCOMPARE(printed::text(value), text_form::toString(value).toUtf8());
+    QCOMPARE(printed::text(std::make_shared<DegMinSec>(value)), text_form::toString(value).toUtf8());
+    QCOMPARE(printed::text(std::shared_ptr<DegMinSec>()), "null");
+    QCOMPARE(printed::text(UserRole::cs), "UserRole.cs");
+}
 
 void RecordTest::decoding_data()
 {
@@ -206,7 +232,7 @@ void RecordTest::decoding()
         } else if (type == u"nested") {
             return decodedText<One<bool>>(json);
         } else if (type == u"default") {
-            return toString(fromJson<WithDefault>(object(json)));
+            return hv::text_form::toString(fromJson<WithDefault>(object(json)));
         }
         qFatal("unknown type in table");
     };
@@ -318,27 +344,27 @@ void RecordTest::dateTimeSpecTakesPartInEquality()
 
 void RecordTest::textForm()
 {
-    QCOMPARE(toString(Shape{.b = 1}), u"X(a: [], b: 1, c: null)"_s);
-    QCOMPARE(toString(Shape{.a = {1, -2}, .c = u"東京"_s}), u"X(a: [1, -2], b: 0, c: 東京)"_s);
+    QCOMPARE(hv::text_form::toString(Shape{.b = 1}), u"X(a: [], b: 1, c: null)"_s);
+    QCOMPARE(hv::text_form::toString(Shape{.a = {1, -2}, .c = u"東京"_s}), u"X(a: [1, -2], b: 0, c: 東京)"_s);
     // The secret field is left out with its name.
-    QCOMPARE(toString(Login{.userId = u"u"_s, .token = u"tok-123"_s, .scores = {35, 0.1}}),
+    QCOMPARE(text_form::toString(Login{.userId = u"u"_s, .token = u"tok-123"_s, .scores = {35, 0.1}}),
              u"Login(userId: u, companyId: null, scores: [35.0, 0.1], remember: false)"_s);
-    QCOMPARE(toString(One<QDateTime>{.value = QDateTime(QDate(2024, 5, 1), QTime(9, 5, 3, 12), Qt::UTC)}),
+    QCOMPARE(text_form::toString(One<QDateTime>{.value = QDateTime(QDate(2024, 5, 1), QTime(9, 5, 3, 12), Qt::UTC)}),
              u"One(value: 2024-05-01 09:05:03.012Z)"_s);
-    QCOMPARE(toString(One<QDateTime>{.value = QDateTime(QDate(2024, 5, 1), QTime(9, 5, 3, 12))}),
+    QCOMPARE(text_form::toString(One<QDateTime>{.value = QDateTime(QDate(2024, 5, 1), QTime(9, 5, 3, 12))}),
              u"One(value: 2024-05-01 09:05:03.012)"_s);
 }
 
 void RecordTest::identityTextShowsNoFields()
 {
     const auto file = std::make_shared<FileDetail>(FileDetail{.fileId = u"secret-id"_s});
-    const QString text = toString(One<ConstList<std::shared_ptr<FileDetail>>>{.value = {file, nullptr}});
+    const QString text = text_form::toString(One<ConstList<std::shared_ptr<FileDetail>>>{.value = {file, nullptr}});
     const QRegularExpression form(u"^One\\(value: \\[FileDetail#[1-9][0-9]*, null\\]\\)$"_s);
     QVERIFY2(form.match(text).hasMatch(), qPrintable(text));
-    QCOMPARE(toString(*file), toString(*file));
+    QCOMPARE(text_form::toString(*file), text_form::toString(*file));
 
     const DegMinSec dms{.degree = 35, .minute = 40, .second = 52.0};
-    QVERIFY(QRegularExpression(u"^DegMinSec#[1-9][0-9]*$"_s).match(toString(dms)).hasMatch());
+    QVERIFY(QRegularExpression(u"^DegMinSec#[1-9][0-9]*$"_s).match(text_form::toString(dms)).hasMatch());
 }
 
 void RecordTest::copyWithTellsNullFromNotGiven()

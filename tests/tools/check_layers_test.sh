@@ -1,0 +1,61 @@
+#!/bin/sh
+# Runs tools/check-layers on small trees: the sound one passes, each tree that breaks a rule fails and names the
+# offending include. Argument: the script under test.
+set -eu
+script=$1
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+# tree NAME FILE:INCLUDE ... : a tree whose FILE includes INCLUDE; every named file exists.
+tree() {
+    dir=$root/$1
+    shift
+    for pair in "$@"; do
+        file=${pair%%:*}
+        include=${pair#*:}
+        mkdir -p "$dir/$(dirname "$file")" "$dir/$(dirname "$include")"
+        touch "$dir/$include"
+        printf '#include "%s"\n' "$include" >>"$dir/$file"
+    done
+}
+
+expect() {
+    outcome=$1 name=$2 needle=${3:-}
+    if output=$("$script" "$root/$name" 2>&1); then rc=0; else rc=$?; fi
+    case $outcome in
+    pass) [ "$rc" -eq 0 ] || { echo "FAIL $name: expected to pass, got $rc: $output"; exit 1; } ;;
+    fail)
+        [ "$rc" -eq 1 ] || { echo "FAIL $name: expected exit 1, got $rc: $output"; exit 1; }
+        printf '%s' "$output" | grep -qF "$needle" || { echo "FAIL $name: no '$needle' in: $output"; exit 1; }
+        ;;
+    esac
+    echo "ok $outcome $name"
+}
+
+tree sound \
+    ui/login/login_page.cpp:ui/login/login_notifier.h \
+    ui/login/login_notifier.cpp:model/repository/auth_repository.h \
+    ui/common/provider/login_user_notifier.cpp:common/util/shared_preference.h \
+    model/repository/auth_repository.cpp:state/result.h \
+    state/result.h:platform/http/transport_error.h \
+    model/entity/city.h:platform/object_store/schema.h \
+    ui/app_start.cpp:common/util/token_storage.h
+expect pass sound
+
+tree upward platform/http/exchange.h:model/api/api_error.h
+expect fail upward "platform/http/exchange.h:1: includes model/api/api_error.h"
+
+tree state_to_model state/session.cpp:model/repository/auth_repository.h
+expect fail state_to_model "state/session.cpp:1: includes model/repository/auth_repository.h"
+
+tree notifier_to_widget ui/login/login_notifier.cpp:ui/login/login_form.h
+expect fail notifier_to_widget "ui/login/login_notifier.cpp:1: includes ui/login/login_form.h"
+
+tree widget_to_preferences ui/map/map_page.cpp:common/util/shared_preference.h
+expect fail widget_to_preferences "ui/map/map_page.cpp:1: includes common/util/shared_preference.h"
+
+tree widget_to_store ui/home/home.cpp:platform/object_store/object_store.h
+expect fail widget_to_store "ui/home/home.cpp:1: includes platform/object_store/object_store.h"
+
+tree widget_to_local_db ui/common/local_db/setup_local_db_page.cpp:model/local_db/local_db.h
+expect fail widget_to_local_db "setup_local_db_page.cpp:1: includes model/local_db/local_db.h"
