@@ -1,19 +1,18 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 
 #include "fault_rules.h"
 #include "http_server_core.h"
-#include "rest_routes.h"
+#include "route_table.h"
+#include "server_state.h"
 
 namespace hv::dev {
 
@@ -45,7 +44,8 @@ struct LoggedRequest {
 };
 
 // Serves loopback only, with one listener per origin of the build settings: the gateway (REST, version
-// check, tiles) and the authorization server (token). Fault rules switch misbehaviours on per path, from
+// check, tiles, downloads) and the authorization server (token), each answering from its route table
+// (server_routes.h). Fault rules switch misbehaviours on per path, from
 // C++ or through POST and DELETE /_dev/faults. Every other request is logged, in order of arrival, for
 // requests() and GET /_dev/requests.
 class DevServer final : public QObject
@@ -80,8 +80,6 @@ public:
 private:
     ReplyScript handle(const HttpRequestRecord &request, bool gateway);
     ReplyScript route(const HttpRequestRecord &request, bool gateway);
-    ReplyScript token(const HttpRequestRecord &request);
-    ReplyScript gatewayRoute(const HttpRequestRecord &request);
     ReplyScript faultsRoute(const HttpRequestRecord &request);
     ReplyScript requestsRoute(const HttpRequestRecord &request) const;
 
@@ -89,10 +87,11 @@ private:
     HttpServerCore *_authServer;
     DevServerOptions _options;
     FaultRules _faults;
-    QSet<QByteArray> _tokens;
     QList<LoggedRequest> _requests;
     QString _error;
-    std::unique_ptr<RestRoutes> _rest; // the REST endpoints over the demo data
+    ServerState _state;
+    RouteTable _gatewayRoutes;
+    RouteTable _authServerRoutes;
 };
 
 } // namespace hv::dev

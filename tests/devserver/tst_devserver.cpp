@@ -18,6 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kTilePath = u"/heli/proxy/api/v1/map/a_smd/NONE/1/EPSG4612/"_s;
+const QString kVersionPath = u"/heli/api/v1/version"_s;
 
 OrderedParams tokenForm(const QString &password, const QString &secret)
 {
@@ -43,9 +44,13 @@ private:
     std::unique_ptr<HttpClient> _gateway;
     std::unique_ptr<HttpClient> _auth;
 
+    // The version check goes with the parameters the program sends; the server refuses it without them.
     RawReply get(const QString &path, const QByteArray &token = {})
     {
         HttpRequest request{.path = path};
+        if (path == kVersionPath) {
+            request.query.add(u"appVersion"_s, BuildSettings::appVersion()).add(u"environment"_s, 1);
+        }
         if (!token.isEmpty()) {
             request.headers.set("authorization", "Bearer " + token);
         }

@@ -12,6 +12,7 @@
 #include <quazip/quazipfile.h>
 
 #include "dev_server.h"
+#include "model/api/api_clients.h"
 #include "model/api/api_error.h"
 #include "model/api/app_dio.h"
 #include "model/local_db/emergency_users_service_provider.h"
@@ -26,10 +27,12 @@
 #include "model/repository/location_group_repository.h"
 #include "model/repository/location_repository.h"
 #include "model/repository/rendezvous_point_repository.h"
+#include "model/repository/system_repository.h"
 #include "platform/http/server_origins.h"
 #include "state/app_directory_provider.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/http_test_helpers.h"
 
 using namespace hv;
 using namespace hv::test;
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<ProviderContainer> _container;
     QTemporaryDir _folder;
     FakeClock _clock;
+    QString _token;
 
     template <class P>
     auto repo(const P &provider)
@@ -94,8 +98,8 @@ private slots:
         _server = std::make_unique<dev::DevServer>();
         QVERIFY(_server->start({.gatewayPort = 0, .authServerPort = 0, .rendezvousPointCount = 30}));
         ServerOrigins::use(_server->gatewayOrigin().toString(), _server->authServerOrigin().toString());
-        const QString token = QString::fromLatin1(_server->issueToken());
-        SessionAccess session{[token] { return std::make_shared<const Auth>(Auth{.accessToken = token}); },
+        _token = QString::fromLatin1(_server->issueToken());
+        SessionAccess session{[token = _token] { return std::make_shared<const Auth>(Auth{.accessToken = token}); },
                               []() -> QCoro::Task<void> { co_return; }};
         _container = std::make_unique<ProviderContainer>(
             _clock, std::vector{dioProvider.overrideWithValue(AppDio::create(std::move(session))),
@@ -210,6 +214,40 @@ private slots:
         const AddModifyRendezvousPointEntity point{.rendezvousPointName = u"重複"_s, .gpsNumber = u"GPS000001"_s};
         QVERIFY(ApiError::isDuplicatedGpsError(
             refusalOf(run(repo(rendezvousPointRepositoryProvider)->addRendezvousPoint(point)))));
+    }
+
+    // The version check as the program sends it: the running version and environment 1.
+    void checksTheVersion()
+    {
+        const Result<AppVersion> version = run(repo(systemRepositoryProvider)->fetchAppVersion(_token, u"1.0.0"_s));
+        QVERIFY(version.isSuccess());
+        QVERIFY(!version.value().version.isEmpty());
+    }
+
+    void refusesAVersionCheckWithoutItsParameters_data()
+    {
+        QTest::addColumn<QStringList>("query"); // name, value, name, value, ...
+
+        QTest::newRow("no appVersion") << QStringList{u"environment"_s, u"1"_s};
+        QTest::newRow("empty appVersion") << QStringList{u"appVersion"_s, QString(), u"environment"_s, u"1"_s};
+        QTest::newRow("no environment") << QStringList{u"appVersion"_s, u"1.0.0"_s};
+        QTest::newRow("empty environment") << QStringList{u"appVersion"_s, u"1.0.0"_s, u"environment"_s, QString()};
+        QTest::newRow("neither") << QStringList{};
+        QTest::newRow("other names") << QStringList{u"version"_s, u"1.0.0"_s, u"env"_s, u"1"_s};
+    }
+    void refusesAVersionCheckWithoutItsParameters()
+    {
+        QFETCH(QStringList, query);
+        HttpRequest request{.path = u"/v1/version"_s, .headers = {{"authorization", "Bearer " + _token.toLatin1()}}};
+        for (qsizetype i = 0; i + 1 < query.size(); i += 2) {
+            request.query.add(query.at(i), query.at(i + 1));
+        }
+        HttpClient client(ApiClients::versionClientOptions());
+        const std::optional<TransportError> error = failureOf(client.exchange(std::move(request)));
+        QVERIFY(error);
+        QCOMPARE(error->statusCode(), 400);
+        const QJsonValue body = std::get<QJsonValue>(error->reply()->body);
+        QCOMPARE(body[u"errors"][0][u"code"].toString(), u"BadRequest"_s);
     }
 
     void changeListsFollowCreatesAndDeletes()

@@ -1,0 +1,29 @@
+// The download URLs: the attachments of the generated records and the address-block archive.
+#include <QRegularExpression>
+
+#include "attachment_generator.h"
+#include "routes/route_helpers.h"
+#include "server_routes.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv::dev {
+
+void addDownloadRoutes(RouteTable &table, ServerState &state)
+{
+    table.under(kRestBase).add({"GET"}, "/v1/files/*", [&state](const HttpRequestRecord &request, const PathParams &) {
+        static const QRegularExpression filePath(
+            QStringLiteral(R"(^/heli/api/v1/files/([A-Za-z0-9_-]{1,64})\.([A-Za-z]{3,4})\z)"));
+        const auto match = filePath.match(QString::fromUtf8(request.path));
+        if (match.hasMatch() && match.captured(1) == u"block1s_archive" && match.captured(2) == u"zip") {
+            return ReplyScript::text(200, state.blockArchive(), "application/zip");
+        }
+        const auto file = match.hasMatch() ? generateAttachment(match.captured(1), match.captured(2)) : std::nullopt;
+        if (!file) {
+            return notFound();
+        }
+        return ReplyScript::text(200, file->body, file->contentType);
+    });
+}
+
+} // namespace hv::dev

@@ -1,0 +1,162 @@
+// Rendezvous points: the change list, the search, single and bulk writes and the file uploads.
+#include <algorithm>
+
+#include <QJsonDocument>
+#include <QSet>
+
+#include "routes/route_helpers.h"
+#include "server_routes.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv::dev {
+
+namespace {
+
+constexpr qint64 kSearchPageSize = 20;
+
+ReplyScript search(const DemoData &demo, const QJsonObject &body)
+{
+    const auto contains = [&body](const QJsonObject &point, const QString &key) {
+        const QString wanted = body.value(key).toString();
+        return wanted.isEmpty() || point.value(key).toString().contains(wanted);
+    };
+    QString baseName;
+    if (const auto location = demo.locations.find(body.value(u"locationId"_s))) {
+        baseName = location->value(u"locationName"_s).toString();
+    }
+    QList<QJsonObject> hits;
+    for (const QJsonObject &point : demo.rendezvousPoints.all()) {
+        if (contains(point, u"gpsNumber"_s) && contains(point, u"rendezvousPointName"_s) &&
+            contains(point, u"address"_s) && contains(point, u"fireHeadquarters"_s) &&
+            (baseName.isEmpty() || point.value(u"locationName"_s).toString() == baseName)) {
+            hits.append(point);
+        }
+    }
+    const int sortType = body.value(u"sortType"_s).toInt();
+    if (sortType == 3 || sortType == 4) {
+        std::stable_sort(hits.begin(), hits.end(), [sortType](const QJsonObject &a, const QJsonObject &b) {
+            const QString x = a.value(u"gpsNumber"_s).toString();
+            const QString y = b.value(u"gpsNumber"_s).toString();
+            return sortType == 3 ? x < y : y < x;
+        });
+    }
+    const qint64 totalPages = std::max<qint64>(1, (hits.size() + kSearchPageSize - 1) / kSearchPageSize);
+    const qint64 page = std::clamp<qint64>(body.value(u"page"_s).toInteger(), 1, totalPages);
+    QJsonArray slice;
+    for (qint64 i = (page - 1) * kSearchPageSize; i < std::min<qint64>(page * kSearchPageSize, hits.size()); ++i) {
+        slice.append(hits.at(i));
+    }
+    return jsonReply({{u"page"_s, page}, {u"totalPages"_s, totalPages}, {u"rendezvousPoints"_s, slice}});
+}
+
+// A create or change: the body's fields without the file ids and the base id, the base's name in its place.
+ReplyScript write(DemoData &demo, const HttpRequestRecord &request)
+{
+    const Write write = readWrite(request, demo.rendezvousPoints, {{u"rendezvousPointName"_s, QJsonValue::String}});
+    if (write.refused) {
+        return *write.refused;
+    }
+    const QJsonObject &body = write.body;
+    const QString gps = body.value(u"gpsNumber"_s).toString();
+    if (!gps.isEmpty() && takenByAnother(demo.rendezvousPoints, u"gpsNumber"_s, gps, write.id)) {
+        return refusal(409, u"DuplicateGpsNumber"_s);
+    }
+    QJsonObject point = demo.rendezvousPoints.find(write.id).value_or(QJsonObject{});
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        if (!it.key().endsWith(u"FileIds"_s) && it.key() != u"locationId"_s) {
+            point.insert(it.key(), it.value());
+        }
+    }
+    point.insert(u"rendezvousPointId"_s, write.id);
+    if (const auto location = demo.locations.find(body.value(u"locationId"_s))) {
+        point.insert(u"locationName"_s, location->value(u"locationName"_s));
+    }
+    for (const QString &key : {u"vicinityPhotoFiles"_s, u"referenceFiles"_s}) {
+        if (!point.contains(key)) {
+            point.insert(key, QJsonArray{});
+        }
+    }
+    demo.rendezvousPoints.put(point);
+    return jsonReply(point);
+}
+
+bool hasPart(const HttpRequestRecord &request, QByteArrayView name, bool file)
+{
+    return std::any_of(request.parts.begin(), request.parts.end(),
+                       [name, file](const FormPart &part) { return part.name == name && (!file || part.fileName); });
+}
+
+} // namespace
+
+void addRendezvousPointRoutes(RouteTable &table, ServerState &state)
+{
+    RouteScope rest = table.under(kRestBase);
+    rest.add({"GET"}, "/v1/rendezvous-points/diff", [&state](const HttpRequestRecord &request, const PathParams &) {
+        return changeList(request, state.data().rendezvousPoints, u"rendezvousPoints"_s);
+    });
+    rest.add({"POST"}, "/v1/rendezvous-points/search", [&state](const HttpRequestRecord &request, const PathParams &) {
+        const auto body = jsonBody(request);
+        if (!body || !body->value(u"page"_s).isDouble() || !body->value(u"sortType"_s).isDouble()) {
+            return badRequest(u"page and sortType are required"_s);
+        }
+        return search(state.data(), *body);
+    });
+    rest.add({"POST"}, "/v1/rendezvous-points/bulk-delete",
+             [&state](const HttpRequestRecord &request, const PathParams &) {
+                 const auto body = jsonBody(request);
+                 if (!body || !body->value(u"ids"_s).isArray()) {
+                     return badRequest(u"ids is required"_s);
+                 }
+                 QJsonArray success;
+                 QJsonArray failure;
+                 for (const QJsonValue &id : body->value(u"ids"_s).toArray()) {
+                     (state.data().rendezvousPoints.remove(id) ? success : failure).append(id);
+                 }
+                 return jsonReply({{u"success"_s, success}, {u"failure"_s, failure}});
+             });
+    rest.add({"POST"}, "/v1/rendezvous-points/file/upload",
+             [&state](const HttpRequestRecord &request, const PathParams &) {
+                 const auto type = std::find_if(request.parts.begin(), request.parts.end(),
+                                                [](const FormPart &part) { return part.name == "fileType"; });
+                 if (!hasPart(request, "files", true) || type == request.parts.end() ||
+                     !QList<QByteArray>{"0", "1", "2", "3"}.contains(type->body)) {
+                     return badRequest(u"a files part and a fileType of 0 to 3 are required"_s);
+                 }
+                 return jsonReply(
+                     {{u"fileIds"_s, QJsonArray{u"up-%1"_s.arg(state.data().clock.stamp().toMSecsSinceEpoch())}}});
+             });
+    rest.add({"POST"}, "/v1/rendezvous-points/file/bulk-upload",
+             [](const HttpRequestRecord &request, const PathParams &) {
+                 if (!hasPart(request, "rendezvousPointZip", true) || !hasPart(request, "userId", false)) {
+                     return badRequest(u"a rendezvousPointZip part and userId are required"_s);
+                 }
+                 // Reading the archive's rows comes with the bulk-registration screen; one row without files for now.
+                 return jsonReply(
+                     {{u"uploadResults"_s, QJsonArray{QJsonObject{{u"csvRowNumber"_s, 2},
+                                                                  {u"referenceFileIds"_s, QJsonArray{}},
+                                                                  {u"vicinityPhotoFileIds"_s, QJsonArray{}}}}}});
+             });
+    rest.add({"POST"}, "/v1/rendezvous-points/bulk-upload", [](const HttpRequestRecord &request, const PathParams &) {
+        QSet<QByteArray> names;
+        QByteArray fileInfoList;
+        for (const FormPart &part : request.parts) {
+            names.insert(part.name);
+            if (part.name == "fileInfoList") {
+                fileInfoList = part.body;
+            }
+        }
+        if (!names.contains("rendezvousPointCsv") || !names.contains("userId") ||
+            !QJsonDocument::fromJson(fileInfoList).isArray()) {
+            return badRequest(u"rendezvousPointCsv, a fileInfoList array and userId are required"_s);
+        }
+        return jsonReply({{u"rendezvousPoints"_s, QJsonArray{}}});
+    });
+    rest.add({"POST", "PATCH"}, "/v1/rendezvous-points",
+             [&state](const HttpRequestRecord &request, const PathParams &) { return write(state.data(), request); });
+    rest.add({"DELETE"}, "/v1/rendezvous-points/{id:int}", [&state](const HttpRequestRecord &, const PathParams &path) {
+        return removal(state.data().rendezvousPoints, path.number("id"));
+    });
+}
+
+} // namespace hv::dev

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSet>
+#include <QString>
+
+#include "demo_data.h"
+
+namespace hv::dev {
+
+// How the server was started, as the endpoints need it.
+struct ServerSettings {
+    int rendezvousPointCount = 100;
+    quint32 seed = 1;
+    QString appVersion{};    // what the version check reports
+    QString gatewayOrigin{}; // where the generated URLs point
+};
+
+// What the endpoints of both listeners share: the settings, the demo data, the address-block archive and
+// the tokens the authorization server has issued.
+class ServerState final
+{
+public:
+    ServerState();
+    ~ServerState();
+    Q_DISABLE_COPY_MOVE(ServerState)
+
+    // Before the first request; the demo data is made from these settings on first use.
+    void configure(ServerSettings settings);
+    [[nodiscard]] const ServerSettings &settings() const { return _settings; }
+
+    DemoData &data();
+    // The address-block archive behind the sync URL, made on first use from the demo blocks.
+    const QByteArray &blockArchive();
+
+    // A fresh random token, remembered so that the gateway accepts it.
+    QByteArray issueToken();
+    [[nodiscard]] bool knowsToken(const QByteArray &token) const { return _tokens.contains(token); }
+
+private:
+    ServerSettings _settings;
+    std::unique_ptr<DemoData> _data; // made on first use: large point counts take a while
+    QByteArray _blockArchive;
+    QSet<QByteArray> _tokens;
+};
+
+} // namespace hv::dev
