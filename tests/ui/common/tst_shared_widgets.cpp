@@ -1,5 +1,8 @@
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -46,6 +49,7 @@ QStringList labelTexts(const QWidget *widget)
 
 Q_DECLARE_METATYPE(ErrorDialogType)
 Q_DECLARE_METATYPE(std::optional<ErrorDialogActionType>)
+Q_DECLARE_METATYPE(std::optional<ErrorDialogType>)
 
 class TestSharedWidgets final : public QObject
 {
@@ -194,6 +198,76 @@ private slots:
         QVERIFY(indicator.isSpinning());
         indicator.hide();
         QVERIFY(!indicator.isSpinning());
+    }
+
+    void focusedInkButtonsAnswerEnterReturnAndSpace_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers() << 1;
+        QTest::newRow("Enter on the keypad") << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1;
+        QTest::newRow("Space") << Qt::Key_Space << Qt::KeyboardModifiers() << 1;
+        QTest::newRow("Ctrl+Return") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ControlModifier) << 0;
+        QTest::newRow("a letter") << Qt::Key_A << Qt::KeyboardModifiers() << 0;
+    }
+
+    void focusedInkButtonsAnswerEnterReturnAndSpace()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, clicks);
+        NavigatorWindow window;
+        QVERIFY(window.isActive());
+        auto *page = new QWidget;
+        auto *button = new hv::GradientButton(u"保存"_s, 160, page);
+        window.navigator().open(page, hv::RouteOptions::page().withDismissable(false));
+        button->setFocus(Qt::TabFocusReason);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QTest::keyClick(window.handle(), key, modifiers);
+        QCOMPARE(clicked.size(), clicks);
+        // A key held down clicks once, not once per repeat.
+        QKeyEvent repeat(QEvent::KeyPress, key, modifiers, QString(), true);
+        QApplication::sendEvent(button, &repeat);
+        QCOMPARE(clicked.size(), clicks);
+    }
+
+    void alertDialogsFocusTheirLastButtonSoEnterAnswersThem_data()
+    {
+        QTest::addColumn<std::optional<ErrorDialogType>>("type"); // none: the list box
+        QTest::addColumn<QString>("focusedText");
+        QTest::newRow("errorWithRetry") << std::optional(ErrorDialogType::errorWithRetry) << u"キャンセル"_s;
+        QTest::newRow("error") << std::optional(ErrorDialogType::error) << u"閉じる"_s;
+        QTest::newRow("list") << std::optional<ErrorDialogType>() << u"閉じる"_s;
+    }
+
+    void alertDialogsFocusTheirLastButtonSoEnterAnswersThem()
+    {
+        QFETCH(std::optional<ErrorDialogType>, type);
+        QFETCH(QString, focusedText);
+        NavigatorWindow window;
+        QVERIFY(window.isActive());
+        auto *page = new QLineEdit;
+        window.navigator().open(page, hv::RouteOptions::page());
+        page->setFocus();
+        std::optional<QCoro::Task<std::optional<ErrorDialogActionType>>> choice;
+        std::optional<QCoro::Task<>> closed;
+        if (type) {
+            choice.emplace(hv::ErrorDialog::show(window.navigator(), *type, false));
+        } else {
+            closed.emplace(hv::ListErrorPage::show(window.navigator(), u"削除できません"_s, {u"pilot1"_s}, false));
+        }
+        const QWidget *dialog = window.navigator().widgetOf(window.navigator().stack().top());
+        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        QVERIFY(focused && dialog->isAncestorOf(focused));
+        QCOMPARE(focused->text(), focusedText);
+        window.press(Qt::Key_Return);
+        if (choice) {
+            QCOMPARE(hv::test::awaitTask(std::move(*choice), 5s), std::optional(ErrorDialogActionType::close));
+        } else {
+            hv::test::awaitTask(std::move(*closed), 5s);
+        }
+        QCOMPARE(window.navigator().stack().routes().size(), 1);
     }
 };
 

@@ -1,5 +1,8 @@
 #include "ui/common/alert_dialog.h"
 
+#include <utility>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +51,30 @@ QHBoxLayout *AlertDialog::addButtonRow()
     row->setSpacing(AppStyle::kButtonSpacing);
     row->setAlignment(Qt::AlignHCenter);
     _column->addLayout(row);
+    _buttons = row;
     return row;
+}
+
+void AlertDialog::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(_shown, true)) {
+        focusLastButton();
+    }
+}
+
+void AlertDialog::focusLastButton()
+{
+    if (!_buttons) {
+        return;
+    }
+    for (int i = _buttons->count() - 1; i >= 0; --i) {
+        auto *button = qobject_cast<QAbstractButton *>(_buttons->itemAt(i)->widget());
+        if (button && button->isEnabled() && button->isVisibleTo(this)) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void AlertDialog::paintEvent(QPaintEvent *)

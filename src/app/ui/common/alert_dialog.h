@@ -10,7 +10,8 @@ class QVBoxLayout;
 namespace hv {
 
 // The card every alert dialog is drawn on: white, rounded, padded, its parts in a centred column. The
-// dialogs derive from it and fill the column.
+// dialogs derive from it and fill the column. When it first shows, the last button of its button row takes
+// the keyboard focus (the dialogs put the safe or the expected answer last), so Enter answers it.
 class AlertDialog : public QWidget
 {
     Q_OBJECT
@@ -31,10 +32,15 @@ protected:
     QHBoxLayout *addButtonRow();
 
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void focusLastButton();
+
     int _radius;
     QVBoxLayout *_column;
+    QHBoxLayout *_buttons = nullptr;
+    bool _shown = false;
 };
 
 } // namespace hv

@@ -83,7 +83,7 @@ QString AppStyle::loginInputStyleSheet()
     return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
                           " padding: 0 12px; lineedit-password-character: 8226; }"
                           "QLineEdit:focus { border: 2px solid %5; padding: 0 11px; }")
-        .arg(kLoginInputFill.name(), kBlack.name(), kLoginInputBorder.name(), QString::number(kLoginInputRadius),
+        .arg(kLoginInputFill.name(), kBlack.name(), kLoginInputBorder.name(), QString::number(kOutlinedButtonRadius),
              kLoginInputFocusBorder.name());
 }
 

@@ -41,7 +41,9 @@ struct HeaderColumnLayout {
     int width = 160;
 };
 
-// Every colour, text style and button style of the screens; widgets take their looks from here only.
+// The palette, the typography, the button styles and the metrics that several screens share; widgets take
+// their colours and fonts from here only. A size or gap that only one screen uses (a column width, the gaps
+// of its form) is a constant in that screen's .cpp, so this file does not grow with every screen.
 struct AppStyle final {
     AppStyle() = delete;
 
@@ -91,22 +93,12 @@ struct AppStyle final {
     static constexpr QColor kLoginMutedText{0x9E, 0x9E, 0x9E};
     static constexpr QColor kLoginLabel = kWhite;
     static constexpr QColor kLoginError{0xFF, 0x5C, 0x5C};
-    static constexpr int kLoginColumnWidth = 483;
-    static constexpr int kLoginLogoHeight = 80;
     static constexpr QStringView kLoginLogo = u"asset/image/logo.png";
     static constexpr QColor kLoginInputFill = kWhite;
     static constexpr QColor kLoginInputBorder{0x6C, 0x6C, 0x6C};
     static constexpr QColor kLoginInputFocusBorder = kPrimary;
     static constexpr QColor kLoginHint = kLoginMutedText;
     static constexpr QColor kLoginEyeIcon{0x6C, 0x6C, 0x6C};
-    static constexpr int kLoginInputHeight = 48;
-    static constexpr int kLoginInputRadius = kOutlinedButtonRadius;
-    static constexpr int kLoginEyeIconSize = 24;
-    static constexpr int kLoginButtonWidth = 274;
-    static constexpr int kLoginLabelGap = 8;
-    static constexpr int kLoginFieldGap = 24;
-    static constexpr int kLoginSectionGap = 40;
-    static constexpr int kLoginLinkGap = 4;
 
     // The licence page, in the dark scheme.
     static constexpr QColor kLicenseBackground{0x12, 0x12, 0x12};

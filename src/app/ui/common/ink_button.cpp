@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -111,6 +112,21 @@ void InkButton::mouseReleaseEvent(QMouseEvent *event)
         _fade->start();
     }
     QAbstractButton::mouseReleaseEvent(event);
+}
+
+void InkButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space is the base class's (press, then click on release); Enter and Return click at once, as a push
+    // button does. A held key clicks once.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            click();
+        }
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void InkButton::focusInEvent(QFocusEvent *event)

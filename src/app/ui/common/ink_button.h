@@ -10,7 +10,8 @@ class QVariantAnimation;
 namespace hv {
 
 // A button that answers a press with an ink splash spreading from the pressed point, and shades itself
-// while hovered or focused. Subclasses paint their shape and call paintContent and paintInk.
+// while hovered or focused. Space, Enter and Return press it while it has the focus. Subclasses paint their
+// shape and call paintContent and paintInk.
 class InkButton : public QAbstractButton
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 

@@ -9,6 +9,7 @@
 
 #include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
+#include "ui/common/form_field.h"
 #include "ui/common/gradient_button.h"
 
 using namespace Qt::StringLiterals;
@@ -17,77 +18,72 @@ namespace hv {
 
 namespace {
 
-QLineEdit *input(const QString &key, const QString &hint)
-{
-    auto *edit = new QLineEdit;
-    edit->setObjectName(key);
-    edit->setPlaceholderText(hint);
-    edit->setMaxLength(LoginForm::kMaxLength);
-    edit->setFixedHeight(AppStyle::kLoginInputHeight);
-    edit->setStyleSheet(AppStyle::loginInputStyleSheet());
-    AppStyle::kLoginInput.apply(edit);
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::PlaceholderText, AppStyle::kLoginHint);
-    edit->setPalette(palette);
-    return edit;
-}
+constexpr int kInputHeight = 48;
+constexpr int kLabelGap = 8;
+constexpr int kFieldGap = 24;
+constexpr int kButtonWidth = 274;
+constexpr int kEyeIconSize = 24;
 
-void addField(QVBoxLayout *column, const QString &label, QLineEdit *edit)
+FormField *field(const QString &label, const QString &key, const QString &hint)
 {
-    column->addWidget(AppStyle::kLoginFieldLabel.label(label));
-    column->addSpacing(AppStyle::kLoginLabelGap);
-    column->addWidget(edit);
+    const FormField::Style style{.label = AppStyle::kLoginFieldLabel,
+                                 .input = AppStyle::kLoginInput,
+                                 .error = AppStyle::kLoginErrorText,
+                                 .hint = AppStyle::kLoginHint,
+                                 .inputStyleSheet = AppStyle::loginInputStyleSheet(),
+                                 .inputHeight = kInputHeight,
+                                 .labelGap = kLabelGap,
+                                 .gapBelowInput = kFieldGap};
+    auto *result = new FormField(label, key, hint, style);
+    result->setMaxLength(LoginForm::kMaxLength);
+    return result;
 }
 
 } // namespace
 
 LoginForm::LoginForm(QWidget *parent)
-    : QWidget(parent), _companyId(input(u"companyIdKey"_s, u"半角英数のみ"_s)),
-      _userId(input(u"userIdKey"_s, u"半角英数字および-._@+"_s)),
-      _password(input(u"passwordKey"_s, u"半角英数字および半角記号"_s)), _passwordMask(new QAction(this)),
-      _error(AppStyle::kLoginErrorText.label(QString())),
-      _login(new GradientButton(u"ログイン"_s, AppStyle::kLoginButtonWidth))
+    : QWidget(parent), _companyId(field(u"カンパニーID："_s, u"companyIdKey"_s, u"半角英数のみ"_s)),
+      _userId(field(u"ユーザーID："_s, u"userIdKey"_s, u"半角英数字および-._@+"_s)),
+      _password(field(u"パスワード："_s, u"passwordKey"_s, u"半角英数字および半角記号"_s)),
+      _passwordMask(new QAction(this)), _login(new GradientButton(u"ログイン"_s, kButtonWidth))
 {
     setObjectName(u"loginForm"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    addField(column, u"カンパニーID："_s, _companyId);
-    column->addSpacing(AppStyle::kLoginFieldGap);
-    addField(column, u"ユーザーID："_s, _userId);
-    column->addSpacing(AppStyle::kLoginFieldGap);
-    addField(column, u"パスワード："_s, _password);
-
-    _error->setObjectName(u"loginErrorText"_s);
-    _error->setWordWrap(true);
-    _error->hide();
-    column->addSpacing(AppStyle::kLoginFieldGap);
-    column->addWidget(_error);
-    column->addSpacing(AppStyle::kLoginFieldGap);
+    // The gap under each input separates the fields; the password's error text sits under its gap.
+    column->addWidget(_companyId);
+    column->addWidget(_userId);
+    column->addWidget(_password);
+    _password->errorText()->setObjectName(u"loginErrorText"_s);
+    column->addSpacing(kFieldGap);
 
     _login->setObjectName(u"loginButtonKey"_s);
     _login->setEnabled(false);
     column->addWidget(_login, 0, Qt::AlignHCenter);
 
+    QLineEdit *companyId = _companyId->input();
+    QLineEdit *userId = _userId->input();
+    QLineEdit *password = _password->input();
     _passwordMask->setObjectName(u"passwordMaskAction"_s);
-    _password->addAction(_passwordMask, QLineEdit::TrailingPosition);
+    password->addAction(_passwordMask, QLineEdit::TrailingPosition);
     setPasswordMasked(true);
     connect(_passwordMask, &QAction::triggered, this, [this] { setPasswordMasked(!_masked); });
 
-    for (QLineEdit *edit : {_companyId, _userId, _password}) {
+    for (QLineEdit *edit : {companyId, userId, password}) {
         connect(edit, &QLineEdit::textChanged, this, &LoginForm::updateLoginButton);
     }
-    connect(_companyId, &QLineEdit::returnPressed, _userId, [this] { _userId->setFocus(Qt::TabFocusReason); });
-    connect(_userId, &QLineEdit::returnPressed, _password, [this] { _password->setFocus(Qt::TabFocusReason); });
-    connect(_password, &QLineEdit::returnPressed, this, [this] {
+    connect(companyId, &QLineEdit::returnPressed, userId, [userId] { userId->setFocus(Qt::TabFocusReason); });
+    connect(userId, &QLineEdit::returnPressed, password, [password] { password->setFocus(Qt::TabFocusReason); });
+    connect(password, &QLineEdit::returnPressed, this, [this] {
         if (_login->isEnabled()) {
             emit loginRequested();
         }
     });
     connect(_login, &QAbstractButton::clicked, this, &LoginForm::loginRequested);
-    setTabOrder(_companyId, _userId);
-    setTabOrder(_userId, _password);
-    setTabOrder(_password, _login);
+    setTabOrder(companyId, userId);
+    setTabOrder(userId, password);
+    setTabOrder(password, _login);
 }
 
 LoginForm::~LoginForm() = default;
@@ -110,10 +106,10 @@ QString LoginForm::password() const
 void LoginForm::prefill(const QString &companyId, const QString &userId)
 {
     if (_companyId->text().isEmpty()) {
-        _companyId->setText(companyId);
+        _companyId->input()->setText(companyId);
     }
     if (_userId->text().isEmpty()) {
-        _userId->setText(userId);
+        _userId->input()->setText(userId);
     }
 }
 
@@ -124,21 +120,27 @@ void LoginForm::disableLogin()
 
 void LoginForm::showError(bool online)
 {
-    _error->setText(online ? u"入力項目に誤りがあったため、認証に失敗しました"_s
-                           : u"入力項目に誤りがある、または端末がオフラインのため、\n認証に失敗しました"_s);
-    _error->show();
+    _password->showError(online ? u"入力項目に誤りがあったため、認証に失敗しました"_s
+                                : u"入力項目に誤りがある、または端末がオフラインのため、\n認証に失敗しました"_s);
+    for (FormField *field : {_companyId, _userId, _password}) {
+        if (field->text().isEmpty()) {
+            field->input()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    _password->input()->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginForm::hideError()
 {
-    _error->hide();
+    _password->hideError();
 }
 
 void LoginForm::clearInputFocus()
 {
-    for (QLineEdit *edit : {_companyId, _userId, _password}) {
-        if (edit->hasFocus()) {
-            edit->clearFocus();
+    for (FormField *field : {_companyId, _userId, _password}) {
+        if (field->input()->hasFocus()) {
+            field->input()->clearFocus();
         }
     }
 }
@@ -148,7 +150,7 @@ void LoginForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // Also in a window that is not active yet: it passes the focus on once it is.
     if (!std::exchange(_shown, true)) {
-        _companyId->setFocus(Qt::OtherFocusReason);
+        _companyId->input()->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -160,10 +162,10 @@ void LoginForm::updateLoginButton()
 void LoginForm::setPasswordMasked(bool masked)
 {
     _masked = masked;
-    _password->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    _password->input()->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     // A crossed-out eye while the password is hidden, an open one while it shows.
     _passwordMask->setIcon(HovantaIcons::icon(masked ? HovantaIcons::visibilityOff : HovantaIcons::visibility,
-                                              AppStyle::kLoginEyeIconSize, AppStyle::kLoginEyeIcon));
+                                              kEyeIconSize, AppStyle::kLoginEyeIcon));
 }
 
 } // namespace hv

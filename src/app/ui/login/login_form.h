@@ -3,17 +3,17 @@
 #include <QWidget>
 
 class QAction;
-class QLabel;
-class QLineEdit;
 
 namespace hv {
 
+class FormField;
 class GradientButton;
 
 // The three inputs of the login screen with their labels, the inline error text and the login button.
 // The button is enabled exactly while all three inputs hold text; Enter moves from the company ID to the
 // user ID to the password, and in the password asks for a login when the button is enabled. The company ID
-// input takes the focus when the form is first shown, so typing starts there.
+// input takes the focus when the form is first shown, so typing starts there. Each input takes at most
+// kMaxLength characters, counted as code points.
 class LoginForm final : public QWidget
 {
     Q_OBJECT
@@ -33,7 +33,8 @@ public:
     void prefill(const QString &companyId, const QString &userId);
     // Disables the button until an input changes (a rejected login).
     void disableLogin();
-    // The inline error text in the wording for the connectivity at this moment.
+    // The inline error text in the wording for the connectivity at this moment (a rejected login). The focus
+    // goes to the first empty input, else to the password, so the user can correct it at once.
     void showError(bool online);
     void hideError();
     // Takes the keyboard focus from whichever input holds it.
@@ -49,11 +50,10 @@ private:
     void updateLoginButton();
     void setPasswordMasked(bool masked);
 
-    QLineEdit *_companyId;
-    QLineEdit *_userId;
-    QLineEdit *_password;
+    FormField *_companyId;
+    FormField *_userId;
+    FormField *_password;
     QAction *_passwordMask;
-    QLabel *_error;
     GradientButton *_login;
     bool _masked = true;
     bool _shown = false;

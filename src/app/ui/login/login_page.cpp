@@ -40,11 +40,17 @@ namespace {
 
 constexpr int kUnauthorized = 401;
 
+constexpr int kColumnWidth = 483;
+constexpr int kLogoHeight = 80;
+constexpr int kLogoVersionGap = 8;
+constexpr int kSectionGap = 40;
+constexpr int kLinkGap = 4;
+
 QLabel *logo()
 {
     QPixmap image(u":/"_s + AppStyle::kLoginLogo.toString());
     const qreal ratio = qApp->devicePixelRatio();
-    image = image.scaledToHeight(qCeil(AppStyle::kLoginLogoHeight * ratio), Qt::SmoothTransformation);
+    image = image.scaledToHeight(qCeil(kLogoHeight * ratio), Qt::SmoothTransformation);
     image.setDevicePixelRatio(ratio);
     auto *label = new QLabel;
     label->setObjectName(u"loginLogo"_s);
@@ -111,22 +117,22 @@ LoginPage::~LoginPage() = default;
 QWidget *LoginPage::buildColumn()
 {
     auto *column = new QWidget;
-    column->setFixedWidth(AppStyle::kLoginColumnWidth);
+    column->setFixedWidth(kColumnWidth);
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, AppStyle::kLoginSectionGap, 0, AppStyle::kLoginSectionGap);
+    layout->setContentsMargins(0, kSectionGap, 0, kSectionGap);
     layout->setSpacing(0);
     layout->addStretch();
     layout->addWidget(logo(), 0, Qt::AlignHCenter);
-    layout->addSpacing(AppStyle::kLoginLabelGap);
+    layout->addSpacing(kLogoVersionGap);
     QLabel *version = AppStyle::kLoginVersion.label(u"Ver."_s + appVersion(), Qt::AlignCenter);
     version->setObjectName(u"loginVersion"_s);
     layout->addWidget(version, 0, Qt::AlignHCenter);
-    layout->addSpacing(AppStyle::kLoginSectionGap);
+    layout->addSpacing(kSectionGap);
 
     _form = new LoginForm;
     connect(_form, &LoginForm::loginRequested, this, &LoginPage::loginAction);
     layout->addWidget(_form);
-    layout->addSpacing(AppStyle::kLoginSectionGap);
+    layout->addSpacing(kSectionGap);
     layout->addWidget(buildLinks(), 0, Qt::AlignHCenter);
     layout->addStretch();
     return column;
@@ -138,7 +144,7 @@ QWidget *LoginPage::buildLinks()
     auto *links = new QWidget;
     auto *column = new QVBoxLayout(links);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(AppStyle::kLoginLinkGap);
+    column->setSpacing(kLinkGap);
     QPushButton *privacy = link(u"privacyPolicyLink"_s, u"当社の個人情報保護方針"_s);
     connect(privacy, &QPushButton::clicked, this, [this] { openUrl(BuildSettings::privacyPolicyUrl()); });
     QPushButton *licenses = link(u"licenseLink"_s, u"オープンソースライセンス"_s);

@@ -18,6 +18,19 @@ namespace {
 constexpr int kRadius = 8;
 constexpr int kButtonWidth = 160;
 
+bool isOpenable(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty()) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https") {
+        return true;
+    }
+    const QString host = url.host().toLower();
+    return scheme == u"http" && (host == u"127.0.0.1" || host == u"localhost" || host == u"::1");
+}
+
 } // namespace
 
 VersionUpDialog::VersionUpDialog(const AppVersion &version, std::shared_ptr<UrlOpener> opener, QWidget *parent)
@@ -31,8 +44,11 @@ VersionUpDialog::VersionUpDialog(const AppVersion &version, std::shared_ptr<UrlO
     auto *update = new GradientButton(u"更新"_s, kButtonWidth);
     update->setObjectName(u"updateButton"_s);
     // The outcome of the opening is of no interest: the dialog stays either way.
-    connect(update, &QAbstractButton::clicked, this,
-            [this, url = QUrl(version.appDownloadUrl)] { (void)_opener->open(url); });
+    connect(update, &QAbstractButton::clicked, this, [this, url = QUrl(version.appDownloadUrl)] {
+        if (isOpenable(url)) {
+            (void)_opener->open(url);
+        }
+    });
     buttons->addWidget(update);
 
     if (version.mustUpdate != true) {

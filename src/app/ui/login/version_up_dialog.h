@@ -11,7 +11,9 @@ class UrlOpener;
 
 // Asks the user to install the version the server names. "更新" opens its download address every time it is
 // pressed and leaves the dialog open; "閉じる", offered only when the update is not mandatory, closes it with
-// DialogActionType::cancel.
+// DialogActionType::cancel. Only an https address is opened (http only on this machine, for a development
+// server): the address comes from the server, and a file, network share or custom-scheme address would go
+// to whatever program the system has for it.
 class VersionUpDialog final : public AlertDialog
 {
     Q_OBJECT

@@ -1,0 +1,290 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "common/util/log.h"
+#include "state/async_value.h"
+#include "state/provider.h"
+
+namespace hv {
+
+// One column of a RecordTableModel: the header text, the raw value of a record (what sorting and tests
+// compare) and the text shown, which defaults to the raw value as text.
+//
+//   RecordColumn<User>::of(u"ユーザーID"_s, &User::userId)
+//   RecordColumn<User>{u"権限"_s, [](const User &u) { return u.role; }, [](const User &u) { return roleLabel(u); }}
+template <class R>
+struct RecordColumn {
+    QString header;
+    std::function<QVariant(const R &)> raw;
+    std::function<QString(const R &)> display;
+
+    // A member as it stands; an empty optional gives an invalid raw value and an empty text.
+    template <class T>
+    static RecordColumn of(QString header, T R::*member)
+    {
+        return {std::move(header),
+                [member](const R &record) -> QVariant {
+                    const T &value = record.*member;
+                    if constexpr (requires { value.has_value(); }) {
+                        return value ? QVariant::fromValue(*value) : QVariant();
+                    } else {
+                        return QVariant::fromValue(value);
+                    }
+                },
+                {}};
+    }
+};
+
+namespace detail {
+
+// How the model reaches the record of a list entry: value records are held as they are, plain records
+// (compared by identity) through std::shared_ptr.
+template <class Item>
+struct RecordItem {
+    using RecordType = Item;
+    static constexpr bool byIdentity = false;
+    static const RecordType *get(const Item &item) { return &item; }
+};
+
+template <class R>
+struct RecordItem<std::shared_ptr<R>> {
+    using RecordType = std::remove_const_t<R>;
+    static constexpr bool byIdentity = true;
+    static const RecordType *get(const std::shared_ptr<R> &item) { return item.get(); }
+};
+
+} // namespace detail
+
+// What every RecordTableModel shares: the columns' headers and the flat table shape.
+class RecordTableModelBase : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RecordTableModelBase)
+
+public:
+    // The raw value of a cell: the sort role of a QSortFilterProxyModel over the table.
+    static constexpr int kRawRole = Qt::UserRole;
+
+    ~RecordTableModelBase() override;
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+protected:
+    explicit RecordTableModelBase(QStringList headers, QObject *parent = nullptr);
+
+private:
+    QStringList _headers;
+};
+
+// A table over a list of records, kept in step with a provider. Item is the list's entry type: a value
+// record, or std::shared_ptr to a plain record. A new list removes the rows it lacks and inserts the entries
+// the rows lack (plain records matched by identity, value records by value), so a view keeps its selection
+// and scroll position on the rows that stayed; rows of plain records are repainted, as such a record may
+// have changed in place. A list that shares nothing with the rows, or keeps them in another order, resets
+// the model.
+//
+//   auto *model = new RecordTableModel<std::shared_ptr<User>>({RecordColumn<User>::of(u"ユーザーID"_s,
+//                                                             &User::userId)}, this);
+//   model->bind(container, usersProvider); // QList<std::shared_ptr<User>> or an AsyncValue of it
+template <class Item>
+class RecordTableModel final : public RecordTableModelBase
+{
+public:
+    using Traits = detail::RecordItem<Item>;
+    using RecordType = typename Traits::RecordType;
+    using Column = RecordColumn<RecordType>;
+
+    explicit RecordTableModel(QList<Column> columns, QObject *parent = nullptr)
+        : RecordTableModelBase(headersOf(columns), parent), _columns(std::move(columns))
+    {}
+
+    // Follows a provider whose value is QList<Item> or AsyncValue<QList<Item>>, from its current value on
+    // while this model lives. While an async list loads again or has failed, the last rows stay.
+    template <class P>
+    void bind(ProviderContainer &container, const P &provider)
+    {
+        using Value = typename P::Element::Value;
+        _subscription = container.listen(provider, [this](const Value &, const Value &next) { take(next); });
+        try {
+            take(container.read(provider));
+        } catch (...) { // a failed build has no list to show
+            log.error(std::current_exception());
+        }
+    }
+
+    void setRecords(QList<Item> next)
+    {
+        const QList<Item> kept = keptOf(_records, next);
+        const bool sharesNothing = kept.isEmpty() && !_records.isEmpty() && !next.isEmpty();
+        // Kept rows in another order would need moves; they reset the model instead.
+        if (sharesNothing || kept != keptOf(next, _records)) {
+            beginResetModel();
+            _records = std::move(next);
+            endResetModel();
+            return;
+        }
+        removeAllBut(next);
+        insertMissing(next);
+        _records = std::move(next);
+        if constexpr (Traits::byIdentity) {
+            if (!kept.isEmpty()) {
+                repaint(0, _records.size());
+            }
+        }
+    }
+
+    const QList<Item> &records() const { return _records; }
+    const Item &recordAt(int row) const { return _records.at(row); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(_records.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+            return {};
+        }
+        const RecordType *record = Traits::get(_records.at(index.row()));
+        if (record == nullptr) {
+            return {};
+        }
+        const Column &column = _columns.at(index.column());
+        if (role == kRawRole) {
+            return column.raw(*record);
+        }
+        if (role == Qt::DisplayRole) {
+            return column.display ? column.display(*record) : column.raw(*record).toString();
+        }
+        return {};
+    }
+
+private:
+    static QStringList headersOf(const QList<Column> &columns)
+    {
+        QStringList headers;
+        for (const Column &column : columns) {
+            headers.append(column.header);
+        }
+        return headers;
+    }
+
+    // Value records hash by their fields, plain records by identity.
+    struct ItemHash {
+        std::size_t operator()(const Item &item) const
+        {
+            if constexpr (Traits::byIdentity) {
+                return std::hash<Item>()(item);
+            } else {
+                return qHash(item, 0);
+            }
+        }
+    };
+    using Counts = std::unordered_map<Item, qsizetype, ItemHash>;
+
+    static Counts countsOf(const QList<Item> &list)
+    {
+        Counts counts;
+        for (const Item &item : list) {
+            ++counts[item];
+        }
+        return counts;
+    }
+
+    // The entries of `list` that `other` holds too (as often as it holds them), in the order of `list`.
+    static QList<Item> keptOf(const QList<Item> &list, const QList<Item> &other)
+    {
+        Counts counts = countsOf(other);
+        QList<Item> kept;
+        for (const Item &item : list) {
+            const auto found = counts.find(item);
+            if (found != counts.end() && found->second > 0) {
+                --found->second;
+                kept.append(item);
+            }
+        }
+        return kept;
+    }
+
+    // Removes the rows `next` does not hold, the last run first so that the rows before keep their numbers.
+    void removeAllBut(const QList<Item> &next)
+    {
+        Counts counts = countsOf(next);
+        QList<bool> keep;
+        keep.reserve(_records.size());
+        for (const Item &item : std::as_const(_records)) {
+            const auto found = counts.find(item);
+            keep.append(found != counts.end() && found->second-- > 0);
+        }
+        for (qsizetype last = _records.size() - 1; last >= 0; --last) {
+            if (keep.at(last)) {
+                continue;
+            }
+            qsizetype first = last;
+            while (first > 0 && !keep.at(first - 1)) {
+                --first;
+            }
+            beginRemoveRows(QModelIndex(), static_cast<int>(first), static_cast<int>(last));
+            _records.remove(first, last - first + 1);
+            endRemoveRows();
+            last = first;
+        }
+    }
+
+    // Inserts the entries of `next` the rows lack; the rows are then `next` entry for entry.
+    void insertMissing(const QList<Item> &next)
+    {
+        qsizetype row = 0;
+        while (row < next.size()) {
+            qsizetype end = row;
+            while (end < next.size() && !(row < _records.size() && _records.at(row) == next.at(end))) {
+                ++end;
+            }
+            if (end > row) {
+                beginInsertRows(QModelIndex(), static_cast<int>(row), static_cast<int>(end - 1));
+                for (qsizetype i = row; i < end; ++i) {
+                    _records.insert(i, next.at(i));
+                }
+                endInsertRows();
+            }
+            row = end + 1;
+        }
+    }
+
+    void take(const QList<Item> &list) { setRecords(list); }
+    void take(const AsyncValue<QList<Item>> &value)
+    {
+        if (value.hasValue()) {
+            setRecords(*value.value());
+        }
+    }
+
+    void repaint(qsizetype first, qsizetype count)
+    {
+        if (count > 0 && !_columns.isEmpty()) {
+            emit dataChanged(index(static_cast<int>(first), 0),
+                             index(static_cast<int>(first + count - 1), static_cast<int>(_columns.size() - 1)));
+        }
+    }
+
+    QList<Column> _columns;
+    QList<Item> _records;
+    ProviderSubscription _subscription;
+};
+
+} // namespace hv
