@@ -102,40 +102,39 @@ QCoro::Task<int> runBench()
 
     QString projectHash;
     std::vector<double> projectTimes;
-    for (int run = 0; run <= kRuns; ++run) { // run 0 is the warm-up {
+    for (int run = 0; run <= kRuns; ++run) { // run 0 is the warm-up
         QElapsedTimer timer;
+        timer.start();
+        projectHash = co_await crypt.generatePasswordHash(kPassword, kSalt);
+        if (run > 0) {
+            projectTimes.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
     }
-    timer.start();
-    projectHash = co_await crypt.generatePasswordHash(kPassword, kSalt);
-    if (run > 0) {
-        projectTimes.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-}
 
-QString opensslHash;
-std::vector<double> baselineTimes;
-for (int run = 0; run <= kRuns; ++run) {
-    QElapsedTimer timer;
-    timer.start();
-    opensslHash = baselineHash(openssl);
-    if (opensslHash.isEmpty()) {
-        std::fprintf(stderr, "bench: the openssl kdf command failed\n");
+    QString opensslHash;
+    std::vector<double> baselineTimes;
+    for (int run = 0; run <= kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        opensslHash = baselineHash(openssl);
+        if (opensslHash.isEmpty()) {
+            std::fprintf(stderr, "bench: the openssl kdf command failed\n");
+            co_return 1;
+        }
+        if (run > 0) {
+            baselineTimes.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+
+    if (opensslHash != projectHash) {
+        std::fprintf(stderr, "bench: the project's hash differs from openssl's\n");
         co_return 1;
     }
-    if (run > 0) {
-        baselineTimes.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-}
-
-if (opensslHash != projectHash) {
-    std::fprintf(stderr, "bench: the project's hash differs from openssl's\n");
-    co_return 1;
-}
-const double project = median(projectTimes);
-const double baseline = median(baselineTimes);
-std::printf("bench: offline-login-hash project=%.1fms baseline=%.1fms ratio=%.2f\n", project, baseline,
-            project / baseline);
-co_return 0;
+    const double project = median(projectTimes);
+    const double baseline = median(baselineTimes);
+    std::printf("bench: offline-login-hash project=%.1fms baseline=%.1fms ratio=%.2f\n", project, baseline,
+                project / baseline);
+    co_return 0;
 }
 
 QCoro::Task<> drive(int &exitCode)
