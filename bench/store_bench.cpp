@@ -32,6 +32,8 @@ struct Block final {
     double latitude{};
     double longitude{};
     QString town2Code{};
+
+    static constexpr hv::RecordKind kind = hv::RecordKind::plain;
 };
 
 const hv::Schema<Block> &blockSchema()

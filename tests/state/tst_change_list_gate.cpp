@@ -145,6 +145,28 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return next.done; }));
     }
 
+    // A change time that cannot be stored fails the advance, which still ends the turn: the next pull of
+    // the key must not wait forever behind it.
+    void failedWriteEndsTheTurn()
+    {
+        ChangeListGate gate;
+        Pull failing{.key = Key::kCautionUpdatedAt, .latestUpdatedAt = u"t1"_s};
+        Pull next{.key = Key::kCautionUpdatedAt, .latestUpdatedAt = u"t2"_s};
+        run(gate, failing);
+        run(gate, next);
+        QVERIFY(failing.started);
+        _preferences->breakWrites();
+
+        failing.reply.open();
+        QVERIFY(QTest::qWaitFor([&] { return failing.done; }));
+        QVERIFY(failing.error);
+        QVERIFY(QTest::qWaitFor([&] { return next.started; }));
+        next.reply.open();
+        QVERIFY(QTest::qWaitFor([&] { return next.done; }));
+        ChangeListPull after = awaitTask(gate.acquire(Key::kCautionUpdatedAt));
+        QCOMPARE(after.key(), Key::kCautionUpdatedAt.toString());
+    }
+
     void waitersRunInArrivalOrder()
     {
         ChangeListGate gate;

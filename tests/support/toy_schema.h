@@ -28,6 +28,8 @@ struct Toy final {
     QDateTime registeredAt{};
     std::optional<qint64> status{};
     std::optional<QDateTime> updatedAt{};
+
+    static constexpr RecordKind kind = RecordKind::plain;
 };
 
 // A value record (compared by value) whose id comes from its code.
@@ -36,6 +38,7 @@ struct Memo final {
     QString text{};
     QList<DegMinSec> marks{};
 
+    static constexpr RecordKind kind = RecordKind::value;
     friend bool operator==(const Memo &, const Memo &) = default;
 };
 

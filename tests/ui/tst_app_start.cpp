@@ -162,7 +162,7 @@ private slots:
         QTRY_VERIFY(!root->container().read(hv::periodicTimerStateProvider));
         QVERIFY(!root->state().localDb().instance());
         QVERIFY_THROWS_EXCEPTION(hv::DbError, awaitTask(db->read([](hv::ReadTxn &txn) {
-                                     return txn.collection(hv::LocalDb::prefectures()).count();
+                                     return txn.collection(hv::prefectureSchema()).count();
                                  })));
         QVERIFY(QFile::exists(db->path()));
         endRun(window);

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "common/util/token_storage.h"
 #include "model/api/app_dio.h"
 #include "platform/http/server_origins.h"
 #include "state/result.h"
@@ -138,6 +139,42 @@ private slots:
         QCOMPARE(_session.logoutsFinished, 2);
     }
 
+    // Only a refusal of the token in force ends the session. The request goes out under `sentUnder`; the
+    // user then signs in (or out) to `refusedUnder` before the 401 arrives.
+    void lateRefusalKeepsNewerSession_data()
+    {
+        QTest::addColumn<std::shared_ptr<const Auth>>("sentUnder");
+        QTest::addColumn<std::shared_ptr<const Auth>>("refusedUnder");
+        QTest::addColumn<bool>("logsOut");
+
+        QTest::newRow("earlier token, signed in again") << session(u"t1"_s) << session(u"t2"_s) << false;
+        QTest::newRow("sent signed out, signed in since") << std::shared_ptr<const Auth>() << session(u"t2"_s) << false;
+        QTest::newRow("sent offline, signed in since") << session(u""_s) << session(u"t2"_s) << false;
+        QTest::newRow("signed out since") << session(u"t1"_s) << std::shared_ptr<const Auth>() << false;
+        QTest::newRow("token in force") << session(u"t2"_s) << session(u"t2"_s) << true;
+        QTest::newRow("offline session in force") << session(u""_s) << session(u""_s) << true;
+    }
+    void lateRefusalKeepsNewerSession()
+    {
+        QFETCH(std::shared_ptr<const Auth>, sentUnder);
+        QFETCH(std::shared_ptr<const Auth>, refusedUnder);
+        QFETCH(bool, logsOut);
+        _server->enqueue(ReplyScript::json(401, "{\"errors\":[{\"code\":\"Unauthorized\"}]}"));
+        _session.current = sentUnder;
+        // The request goes out (its header set) before the task first suspends.
+        QCoro::Task<void> pending = _dio->send({.path = u"/a"_s});
+        _session.current = refusedUnder;
+
+        const auto error = failureOf(std::move(pending));
+        QVERIFY(error);
+        QCOMPARE(error->statusCode(), 401);
+        const std::optional<QByteArray> sent =
+            sentUnder ? std::optional("Bearer " + sentUnder->accessToken->toUtf8()) : std::nullopt;
+        QCOMPARE(sentAuthorization(0), sent);
+        QCOMPARE(_session.logoutsStarted, logsOut ? 1 : 0);
+        QCOMPARE(_session.current, logsOut ? nullptr : refusedUnder);
+    }
+
     void otherFailuresLogNobodyOut()
     {
         _session.current = session(u"t"_s);
@@ -166,6 +203,35 @@ private slots:
         QCOMPARE(refused.exception()->statusCode(), 401);
         QTRY_COMPARE(container.read(sessionStateProvider), nullptr);
         QCOMPARE(container.read(dioProvider), dio); // a logout does not rebuild the client
+    }
+
+    // The program's token cache changes as soon as a sign-in begins, so a refusal of the earlier token that
+    // arrives while the new sign-in is still being stored leaves it alone too.
+    void lateRefusalKeepsProgramSession()
+    {
+        TemporaryPreferences preferences;
+        preferences.open();
+        FakeClock clock;
+        ProviderContainer container(clock);
+        const std::shared_ptr<HttpClient> dio = container.read(dioProvider);
+        SessionStateNotifier &notifier = container.notifier(sessionStateProvider);
+        awaitTask(notifier.login(*session(u"t1"_s)), kTaskLimit);
+
+        _server->setDefault(ReplyScript::json(401, "{\"errors\":[{\"code\":\"Unauthorized\"}]}"));
+        QCoro::Task<Result<void>> late = resultOf(dio->send({.path = u"/a"_s}));
+        awaitTask(notifier.login(*session(u"t2"_s)), kTaskLimit);
+        const Result<void> refused = awaitTask(std::move(late), kTaskLimit);
+        QCOMPARE(refused.exception()->statusCode(), 401);
+        QCOMPARE(sentAuthorization(0), QByteArray("Bearer t1"));
+        // A logout would have emptied the cache before anything else.
+        QCOMPARE(TokenStorage::cachedToken(), u"t2"_s);
+        QCOMPARE(container.read(sessionStateProvider)->accessToken, u"t2"_s);
+
+        const Result<void> current = awaitTask(resultOf(dio->send({.path = u"/b"_s})), kTaskLimit);
+        QCOMPARE(current.exception()->statusCode(), 401);
+        QCOMPARE(sentAuthorization(1), QByteArray("Bearer t2"));
+        QTRY_COMPARE(container.read(sessionStateProvider), nullptr);
+        QCOMPARE(TokenStorage::cachedToken(), std::nullopt);
     }
 
     void tokenClientNeverLogsOut()

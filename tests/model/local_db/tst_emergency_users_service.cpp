@@ -225,14 +225,14 @@ private:
     void store(Users users)
     {
         awaitTask(_db->write(
-            [](hv::WriteTxn &txn, const Users &records) { txn.collection(LocalDb::emergencyUsers()).putAll(records); },
+            [](hv::WriteTxn &txn, const Users &records) { txn.collection(hv::emergencyUserSchema()).putAll(records); },
             std::move(users)));
     }
 
     QStringList storedSalts()
     {
         const Users users = awaitTask(
-            _db->read([](hv::ReadTxn &txn) { return txn.collection(LocalDb::emergencyUsers()).query().findAll(); }));
+            _db->read([](hv::ReadTxn &txn) { return txn.collection(hv::emergencyUserSchema()).query().findAll(); }));
         QStringList salts;
         for (const auto &u : users) {
             salts.append(u->salt);

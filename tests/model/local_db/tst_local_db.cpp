@@ -77,7 +77,7 @@ qint64 rowCount(sqlite3 *db, const QString &table)
 
 qint64 prefectureCount(LocalDb &db)
 {
-    return awaitTask(db.read([](hv::ReadTxn &txn) { return txn.collection(LocalDb::prefectures()).count(); }));
+    return awaitTask(db.read([](hv::ReadTxn &txn) { return txn.collection(hv::prefectureSchema()).count(); }));
 }
 
 // The root state's part in these tests: a provider whose build starts the keeper.

@@ -195,14 +195,14 @@ private:
     void putPoints(Points points)
     {
         awaitTask(_db->write([](hv::WriteTxn &txn,
-                                const Points &records) { txn.collection(LocalDb::rendezvousPoints()).putAll(records); },
+                                const Points &records) { txn.collection(hv::rendezvousPointSchema()).putAll(records); },
                              std::move(points)));
     }
 
     void putCities(Cities cities)
     {
         awaitTask(_db->write(
-            [](hv::WriteTxn &txn, const Cities &records) { txn.collection(LocalDb::citys()).putAll(records); },
+            [](hv::WriteTxn &txn, const Cities &records) { txn.collection(hv::citySchema()).putAll(records); },
             std::move(cities)));
     }
 

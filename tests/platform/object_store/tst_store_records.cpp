@@ -87,8 +87,7 @@ private slots:
         QTest::newRow("NaN in a non-nullable double")
             << with([](Toy &t) { t.ratio = std::numeric_limits<double>::quiet_NaN(); }) << QByteArray()
             << with([](Toy &t) { t.ratio = 0.0; });
-        QTest::newRow("INT64_MIN gives null")
-            << with([](Toy &t) { t.status = kAutoIncrement; }) << QByteArray() << base;
+        QTest::newRow("INT64_MIN gives null") << with([](Toy &t) { t.status = kNullInt64; }) << QByteArray() << base;
         QTest::newRow("all-null DegMinSec") << with([](Toy &t) { t.position = DegMinSec{}; }) << QByteArray()
                                             << with([](Toy &t) { t.position = DegMinSec{}; });
         const DegMinSec position{.degree = 35, .minute = 40, .second = 52.32};
@@ -254,6 +253,25 @@ private slots:
         QCOMPARE(_store->write([](WriteTxn &txn) { return txn.collection(toySchema()).deleteAll({1, 3, 8, 1}); }), 2);
         QCOMPARE(_store->read([](ReadTxn &txn) { return txn.collection(toySchema()).query().ids(); }),
                  QList<qint64>({2}));
+    }
+
+    // A stale copy of a deleted record written back later must not replace a newer record, so no id the
+    // store chose is ever handed out again: not after a delete, not after a clear.
+    void automaticIdsAreNeverReused()
+    {
+        const auto put = [this](const QString &name) {
+            const auto toy = makeToy(name);
+            return _store->write([toy](WriteTxn &txn) { return txn.collection(toySchema()).put(toy); });
+        };
+        QCOMPARE(put(u"a"_s), 1);
+        QCOMPARE(put(u"b"_s), 2);
+        QCOMPARE(put(u"c"_s), 3);
+        _store->write([](WriteTxn &txn) { txn.collection(toySchema()).deleteAll({3}); });
+        QCOMPARE(put(u"d"_s), 4);
+        _store->write([](WriteTxn &txn) { txn.collection(toySchema()).clear(); });
+        QCOMPARE(put(u"e"_s), 5);
+        _store->write([](WriteTxn &txn) { txn.clearAll(); });
+        QCOMPARE(put(u"f"_s), 6);
     }
 
     void clearEmptiesOneCollectionAndClearAllEvery()

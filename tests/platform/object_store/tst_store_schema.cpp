@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include "support/await_task.h"
 #include "support/toy_schema.h"
 
@@ -19,6 +21,8 @@ struct Note final {
     std::optional<QString> extra{};
     qint64 pages{};
     QString title{};
+
+    static constexpr RecordKind kind = RecordKind::plain;
 };
 
 // The first and the second version of one collection, and one that changes a property's type.
@@ -44,6 +48,8 @@ const Schema<Note> &noteV2()
 
 struct TextNote final {
     QString pages{};
+
+    static constexpr RecordKind kind = RecordKind::plain;
 };
 
 const Schema<TextNote> &noteWithTextPages()
@@ -59,6 +65,34 @@ SchemaBuilder<Toy> toy()
 {
     return SchemaBuilder<Toy>::collection(u"Toy"_s, schemaIdentifier(u"Toy"));
 }
+
+// The SQL that created a table or an index, as the file keeps it; empty when there is none.
+QString storedSql(const QString &path, const QString &name)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    QString sql;
+    if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = ?", -1, &statement, nullptr) == SQLITE_OK) {
+        const QByteArray utf8 = name.toUtf8();
+        sqlite3_bind_text(statement, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return sql;
+}
+
+// Makes the default file system one without shared memory, where SQLite keeps the rollback journal.
+class NoSharedMemory final
+{
+public:
+    NoSharedMemory() { sqlite3_vfs_register(sqlite3_vfs_find("unix-none"), 1); }
+    ~NoSharedMemory() { sqlite3_vfs_register(sqlite3_vfs_find("unix"), 1); }
+    Q_DISABLE_COPY_MOVE(NoSharedMemory)
+};
 
 } // namespace
 
@@ -186,6 +220,64 @@ private slots:
             QCOMPARE(error.operation(), u"open Note"_s);
             QCOMPARE(error.message(), message);
         }
+    }
+
+    // Files written before ids were kept unique: the table is rebuilt once, with its rows, its indexes and
+    // the columns no longer declared, and from then on a deleted id is not handed out again.
+    void olderTablesStopReusingIds()
+    {
+        auto store = open({&noteV2()});
+        const QString path = store->path();
+        awaitTask(store->write([](WriteTxn &txn) {
+            txn.collection(noteV2()).putAll({std::make_shared<Note>(Note{.pages = 1, .title = u"a"_s}),
+                                             std::make_shared<Note>(Note{.pages = 2, .title = u"b"_s}),
+                                             std::make_shared<Note>(Note{.pages = 3, .title = u"c"_s})});
+        }));
+        awaitTask(store->close());
+        store.reset();
+        rawExecute(path, R"(CREATE TABLE "old" ("id" INTEGER PRIMARY KEY, "extra" TEXT, "pages" INTEGER, "title" TEXT);
+                            INSERT INTO "old" SELECT "id", "extra", "pages", "title" FROM "Note";
+                            DROP TABLE "Note";
+                            ALTER TABLE "old" RENAME TO "Note";
+                            CREATE INDEX "Note_title" ON "Note" ("title"))");
+        QVERIFY(!storedSql(path, u"Note"_s).contains(u"AUTOINCREMENT"_s));
+
+        store = open({&noteV1()});
+        QVERIFY(storedSql(path, u"Note"_s).contains(u"AUTOINCREMENT"_s));
+        QCOMPARE(storedSql(path, u"Note_title"_s), u"CREATE INDEX \"Note_title\" ON \"Note\" (\"title\")"_s);
+        const qint64 id = awaitTask(store->write([](WriteTxn &txn) {
+            auto notes = txn.collection(noteV1());
+            notes.deleteAll({3});
+            return notes.put(std::make_shared<Note>(Note{.title = u"d"_s}));
+        }));
+        QCOMPARE(id, 4);
+        awaitTask(store->close());
+
+        store = open({&noteV2()});
+        QStringList notes;
+        for (const auto &note : readAll(*store, noteV2())) {
+            notes.append(u"%1:%2"_s.arg(note->title).arg(note->pages));
+        }
+        QCOMPARE(notes, QStringList({u"a:1"_s, u"b:2"_s, u"d:0"_s}));
+        awaitTask(store->close());
+    }
+
+    // Where WAL is not available every reader would block the writer's commits: the open fails instead.
+    void openFailsWithoutWriteAheadLogging()
+    {
+        {
+            const NoSharedMemory noSharedMemory;
+            try {
+                open({&noteV1()});
+                QFAIL("no error");
+            } catch (const DbError &error) {
+                QCOMPARE(error.operation(), u"open"_s);
+                QVERIFY2(error.message().contains(u"journal mode delete"_s), qPrintable(error.message()));
+            }
+        }
+        // The same folder opens once WAL is available.
+        auto store = open({&noteV1()});
+        awaitTask(store->close());
     }
 
     void openFailsWhereNoFileCanBeWritten()

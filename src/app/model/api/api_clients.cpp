@@ -33,9 +33,4 @@ ClientOptions ApiClients::versionClientOptions()
     return {restBaseUrl(), {}, {30s, 30s, 30s}, {}};
 }
 
-HttpLimits ApiClients::bulkUploadLimits()
-{
-    return {0s, 3600s, 3600s};
-}
-
 } // namespace hv

@@ -23,10 +23,6 @@ public:
     static ClientOptions tokenClientOptions();
     // The REST base, no default headers, 30 s each, no interceptors (no bearer, no logout on 401).
     static ClientOptions versionClientOptions();
-
-    // The per-call limits of the bulk uploads (archives reach 1 GiB): no connect limit, an hour to send the
-    // body and an hour idle while the server works through it.
-    static HttpLimits bulkUploadLimits();
 };
 
 } // namespace hv

@@ -1,5 +1,6 @@
 #include "model/api/app_dio.h"
 
+#include "common/util/token_storage.h"
 #include "platform/http/bearer_rule.h"
 #include "platform/http/transport_error.h"
 #include "state/detach.h"
@@ -8,6 +9,12 @@
 namespace hv {
 
 namespace {
+
+// The token a session sends: none without a session, "" for an offline one.
+std::optional<QString> tokenOf(const std::shared_ptr<const Auth> &session)
+{
+    return session ? std::optional(session->accessToken.value_or(QString())) : std::nullopt;
+}
 
 // Read at the moment each request goes out, so a login or logout takes effect on the next request.
 class AuthorizationInterceptor final : public Interceptor
@@ -20,9 +27,7 @@ public:
     void onRequest(OutgoingRequest &request) override
     {
         // Without a session no header goes out at all; an offline session sends "Bearer " alone.
-        const std::shared_ptr<const Auth> session = _current();
-        BearerRule::authorize(request.headers, request.url,
-                              session ? std::optional(session->accessToken.value_or(QString())) : std::nullopt);
+        BearerRule::authorize(request.headers, request.url, tokenOf(_current()));
     }
 
 private:
@@ -32,16 +37,26 @@ private:
 class UnauthorizedInterceptor final : public Interceptor
 {
 public:
-    explicit UnauthorizedInterceptor(std::function<QCoro::Task<void>()> logout) : _logout(std::move(logout)) {}
+    UnauthorizedInterceptor(std::function<std::optional<QString>()> token, std::function<QCoro::Task<void>()> logout)
+        : _token(std::move(token)), _logout(std::move(logout))
+    {}
 
-    void onError(const TransportError &error) override
+    void onError(const OutgoingRequest &sent, const TransportError &error) override
     {
-        if (error.kind() == TransportErrorKind::badResponse && error.statusCode() == 401) {
+        if (error.kind() != TransportErrorKind::badResponse || error.statusCode() != 401) {
+            return;
+        }
+        // A late refusal of a request sent signed out or under an earlier sign-in says nothing about the
+        // session in force, which must survive it.
+        const std::optional<QByteArray> carried = sent.headers.value("authorization");
+        const std::optional<QString> current = _token();
+        if (carried && current && *carried == "Bearer " + current->toUtf8()) {
             detach(_logout());
         }
     }
 
 private:
+    std::function<std::optional<QString>()> _token;
     std::function<QCoro::Task<void>()> _logout;
 };
 
@@ -63,14 +78,19 @@ std::shared_ptr<HttpClient> AppDio::getInstance(Ref ref)
     SessionAccess session{
         [ref]() -> std::shared_ptr<const Auth> { return ref.mounted() ? ref.read(sessionStateProvider) : nullptr; },
         [ref] { return logoutOf(ref); },
+        [] { return TokenStorage::cachedToken(); },
     };
     return create(std::move(session));
 }
 
 std::shared_ptr<HttpClient> AppDio::create(SessionAccess session, ClientOptions options)
 {
-    options.interceptors = {std::make_shared<AuthorizationInterceptor>(std::move(session.current)),
-                            std::make_shared<UnauthorizedInterceptor>(std::move(session.logout))};
+    if (!session.token) {
+        session.token = [current = session.current] { return tokenOf(current()); };
+    }
+    options.interceptors = {
+        std::make_shared<AuthorizationInterceptor>(std::move(session.current)),
+        std::make_shared<UnauthorizedInterceptor>(std::move(session.token), std::move(session.logout))};
     return std::make_shared<HttpClient>(std::move(options));
 }
 

@@ -1,6 +1,7 @@
 #include "model/data_source/system_data_source.h"
 
 #include "model/api/api_clients.h"
+#include "platform/http/bearer_rule.h"
 
 using namespace Qt::StringLiterals;
 
@@ -12,14 +13,12 @@ SystemDataSource::SystemDataSource()
 
 SystemDataSource::SystemDataSource(std::shared_ptr<HttpClient> client) : _client(std::move(client)) {}
 
-QCoro::Task<AppVersion> SystemDataSource::fetchAppVersion(std::optional<QString> authorization, QString appVersion,
+QCoro::Task<AppVersion> SystemDataSource::fetchAppVersion(std::optional<QString> token, QString appVersion,
                                                           int environment)
 {
     HttpRequest request{.path = u"/v1/version"_s,
                         .query = OrderedParams().add(u"appVersion"_s, appVersion).add(u"environment"_s, environment)};
-    if (authorization) {
-        request.headers.set("authorization", authorization->toUtf8());
-    }
+    BearerRule::authorize(request.headers, _client->urlOf(request), token);
     return _client->fetch<AppVersion>(std::move(request));
 }
 

@@ -14,7 +14,7 @@
 namespace hv {
 
 // The version check. It runs after the token request but before the session exists, so it has a client of
-// its own without interceptors: the caller passes the authorization, and a 401 does not log out.
+// its own without interceptors: the caller passes the token, and a 401 does not log out.
 class SystemDataSource final
 {
 public:
@@ -22,8 +22,8 @@ public:
     SystemDataSource();
     explicit SystemDataSource(std::shared_ptr<HttpClient> client);
 
-    // authorization: the whole header value; absent leaves the header out.
-    QCoro::Task<AppVersion> fetchAppVersion(std::optional<QString> authorization, QString appVersion, int environment);
+    // token: sent as the bearer where the bearer rule allows it; absent leaves the header out.
+    QCoro::Task<AppVersion> fetchAppVersion(std::optional<QString> token, QString appVersion, int environment);
 
 private:
     std::shared_ptr<HttpClient> _client;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringView>
 
+#include "common/util/record.h"
 #include "platform/object_store/collection.h"
 #include "platform/object_store/filter.h"
 #include "platform/object_store/schema.h"
@@ -52,6 +53,9 @@ struct Block1Part {
     QString block1Name{};
     std::optional<double> latitude{};
     std::optional<double> longitude{};
+
+    // Held by the store as shared pointers.
+    static constexpr RecordKind kind = RecordKind::plain;
 
     // The blocks whose town2Code is exactly this text.
     [[nodiscard]] static Filter town2CodeEqualTo(QString code);

@@ -13,7 +13,7 @@ using Users = QList<std::shared_ptr<EmergencyUser>>;
 
 void replaceUsers(WriteTxn &txn, const Users &users)
 {
-    WriteCollection<EmergencyUser> collection = txn.collection(LocalDb::emergencyUsers());
+    WriteCollection<EmergencyUser> collection = txn.collection(emergencyUserSchema());
     collection.clear();
     collection.putAll(users);
 }
@@ -21,7 +21,7 @@ void replaceUsers(WriteTxn &txn, const Users &users)
 Users findUsers(ReadTxn &txn, const QString &companyId, const QString &userId)
 {
     // Exact comparisons (IS ?): a user ID differing only in letter case is another user.
-    return txn.collection(LocalDb::emergencyUsers())
+    return txn.collection(emergencyUserSchema())
         .where(Filter::allOf({EmergencyUser::companyIdEqualTo(companyId), EmergencyUser::userIdEqualTo(userId)}))
         .findAll();
 }

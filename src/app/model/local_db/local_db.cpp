@@ -4,25 +4,25 @@ namespace hv {
 
 QList<const SchemaBase *> LocalDb::schemas()
 {
-    return {&prefectures(),
-            &citys(),
-            &town1s(),
-            &town2s(),
-            &rendezvousPoints(),
-            &rendezvousPointImages(),
-            &rendezvousPointFiles(),
-            &locations(),
-            &locationGroups(),
-            &cautions(),
-            &cautionImages(),
-            &cautionFiles(),
-            &emergencyUsers(),
-            &flightMemos(),
-            &block1Part1s(),
-            &block1Part2s(),
-            &block1Part3s(),
-            &block1Part4s(),
-            &block1Part5s()};
+    return {&prefectureSchema(),
+            &citySchema(),
+            &town1Schema(),
+            &town2Schema(),
+            &rendezvousPointSchema(),
+            &rendezvousPointImageSchema(),
+            &rendezvousPointFileSchema(),
+            &locationSchema(),
+            &locationGroupSchema(),
+            &cautionSchema(),
+            &cautionImageSchema(),
+            &cautionFileSchema(),
+            &emergencyUserSchema(),
+            &flightMemoSchema(),
+            &block1PartSchema<Block1Partition::part1>(),
+            &block1PartSchema<Block1Partition::part2>(),
+            &block1PartSchema<Block1Partition::part3>(),
+            &block1PartSchema<Block1Partition::part4>(),
+            &block1PartSchema<Block1Partition::part5>()};
 }
 
 QCoro::Task<std::shared_ptr<LocalDb>> LocalDb::open(QString directory)

@@ -20,11 +20,11 @@
 namespace hv {
 
 // The one open local database "default" with its nineteen collections. Transactions run on the store's
-// threads as ObjectStore describes; the accessors name each collection's schema:
+// threads as ObjectStore describes; each collection is named by its schema function (citySchema(), ...):
 //
 //     QList<std::shared_ptr<City>> cities = co_await db->read(
 //         [](ReadTxn &txn, const QString &code) {
-//             return txn.collection(LocalDb::citys()).where(City::prefectureCodeEqualTo(code)).findAll();
+//             return txn.collection(citySchema()).where(City::prefectureCodeEqualTo(code)).findAll();
 //         },
 //         code);
 class LocalDb final
@@ -42,26 +42,6 @@ public:
 
     // The collection schemas in declaration order.
     static QList<const SchemaBase *> schemas();
-
-    static const Schema<Prefecture> &prefectures() { return prefectureSchema(); }
-    static const Schema<City> &citys() { return citySchema(); }
-    static const Schema<Town1> &town1s() { return town1Schema(); }
-    static const Schema<Town2> &town2s() { return town2Schema(); }
-    static const Schema<RendezvousPoint> &rendezvousPoints() { return rendezvousPointSchema(); }
-    static const Schema<RendezvousPointImage> &rendezvousPointImages() { return rendezvousPointImageSchema(); }
-    static const Schema<RendezvousPointFile> &rendezvousPointFiles() { return rendezvousPointFileSchema(); }
-    static const Schema<Location> &locations() { return locationSchema(); }
-    static const Schema<LocationGroup> &locationGroups() { return locationGroupSchema(); }
-    static const Schema<Caution> &cautions() { return cautionSchema(); }
-    static const Schema<CautionImage> &cautionImages() { return cautionImageSchema(); }
-    static const Schema<CautionFile> &cautionFiles() { return cautionFileSchema(); }
-    static const Schema<EmergencyUser> &emergencyUsers() { return emergencyUserSchema(); }
-    static const Schema<FlightMemo> &flightMemos() { return flightMemoSchema(); }
-    static const Schema<Block1Part1> &block1Part1s() { return block1PartSchema<Block1Partition::part1>(); }
-    static const Schema<Block1Part2> &block1Part2s() { return block1PartSchema<Block1Partition::part2>(); }
-    static const Schema<Block1Part3> &block1Part3s() { return block1PartSchema<Block1Partition::part3>(); }
-    static const Schema<Block1Part4> &block1Part4s() { return block1PartSchema<Block1Partition::part4>(); }
-    static const Schema<Block1Part5> &block1Part5s() { return block1PartSchema<Block1Partition::part5>(); }
 
     // A read transaction on the reader connection.
     template <class Fn, class... Args>

@@ -8,7 +8,7 @@ namespace {
 
 QList<std::shared_ptr<RendezvousPoint>> queryRendezvousPoints(ReadTxn &txn, const RendezvousPointFilter &filter)
 {
-    const ReadCollection<RendezvousPoint> points = txn.collection(LocalDb::rendezvousPoints());
+    const ReadCollection<RendezvousPoint> points = txn.collection(rendezvousPointSchema());
     return filter ? points.where(*filter).findAll() : points.query().findAll();
 }
 
@@ -71,7 +71,7 @@ QCoro::Task<QList<std::shared_ptr<City>>> readCities(Ref ref, QString prefecture
     const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
     co_return co_await db->read(
         [](ReadTxn &txn, const QString &code) {
-            return txn.collection(LocalDb::citys()).where(City::prefectureCodeEqualTo(code)).findAll();
+            return txn.collection(citySchema()).where(City::prefectureCodeEqualTo(code)).findAll();
         },
         std::move(prefectureCode));
 }

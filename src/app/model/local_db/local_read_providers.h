@@ -50,7 +50,7 @@ QCoro::Task<QList<std::shared_ptr<City>>> readCities(Ref ref, QString prefecture
 // writer that changed the collection).
 
 inline constexpr FutureProvider<QList<std::shared_ptr<RendezvousPoint>>> rendezvousPointProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &LocalDb::rendezvousPoints()); }};
+    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &rendezvousPointSchema()); }};
 
 // One entry per filter object, disposed with its last listener.
 inline constexpr FutureProviderFamily<QList<std::shared_ptr<RendezvousPoint>>, RendezvousPointFilter>
@@ -61,37 +61,37 @@ inline constexpr FutureProviderFamily<QList<FireHeadquartersPair>, RendezvousPoi
     fireHeadquartersInRRQueryableProvider{&local_read_detail::readFireHeadquarters, ProviderLifetime::autoDispose};
 
 inline constexpr FutureProvider<QList<std::shared_ptr<RendezvousPointImage>>> rendezvousPointImageProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &LocalDb::rendezvousPointImages()); }};
+    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &rendezvousPointImageSchema()); }};
 
 inline constexpr FutureProvider<QList<std::shared_ptr<RendezvousPointFile>>> rendezvousPointFileProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &LocalDb::rendezvousPointFiles()); }};
+    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &rendezvousPointFileSchema()); }};
 
 inline constexpr FutureProvider<QList<std::shared_ptr<Caution>>> cautionsProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &LocalDb::cautions()); }};
+    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &cautionSchema()); }};
 
 inline constexpr FutureProvider<QList<std::shared_ptr<CautionImage>>> cautionImageProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &LocalDb::cautionImages()); }};
+    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &cautionImageSchema()); }};
 
 inline constexpr FutureProvider<QList<std::shared_ptr<CautionFile>>> cautionFileProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &LocalDb::cautionFiles()); }};
+    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &cautionFileSchema()); }};
 
 // Prefectures in code order (their code is their id).
 inline constexpr FutureProvider<QList<std::shared_ptr<Prefecture>>> prefecturesProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &LocalDb::prefectures()); }};
+    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &prefectureSchema()); }};
 
 inline constexpr FutureProvider<QList<std::shared_ptr<City>>> allCitiesProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &LocalDb::citys()); }};
+    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &citySchema()); }};
 
 // The cities whose prefecture code is exactly the argument.
 inline constexpr FutureProviderFamily<QList<std::shared_ptr<City>>, QString> citiesProvider{
     &local_read_detail::readCities};
 
 inline constexpr FutureProvider<QList<std::shared_ptr<LocationGroup>>> locationGroupProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &LocalDb::locationGroups()); }};
+    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &locationGroupSchema()); }};
 
 // The same query as locationGroupProvider with a value of its own, for the side panel.
 inline constexpr FutureProvider<QList<std::shared_ptr<LocationGroup>>> locationGroupRPDisplayProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &LocalDb::locationGroups()); }};
+    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &locationGroupSchema()); }};
 
 // Re-reads every provider above, every family entry included. A completed or cancelled fill of the
 // database calls it, so that no screen keeps showing the previous company's data.

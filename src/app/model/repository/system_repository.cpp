@@ -1,7 +1,5 @@
 #include "model/repository/system_repository.h"
 
-using namespace Qt::StringLiterals;
-
 namespace hv {
 
 namespace {
@@ -14,7 +12,7 @@ SystemRepositoryImpl::SystemRepositoryImpl(Ref ref) : _dataSource(std::move(ref)
 
 QCoro::Task<Result<AppVersion>> SystemRepositoryImpl::fetchAppVersion(QString token, QString appVersion)
 {
-    return resultOf(_dataSource->fetchAppVersion(u"Bearer "_s + token, std::move(appVersion), kEnvironment));
+    return resultOf(_dataSource->fetchAppVersion(std::move(token), std::move(appVersion), kEnvironment));
 }
 
 } // namespace hv

@@ -19,7 +19,7 @@ class SystemRepository
 public:
     virtual ~SystemRepository() = default;
 
-    // Asks for environment 1 with "Bearer " + token.
+    // Asks for environment 1, with the token as the bearer where the bearer rule allows it.
     virtual QCoro::Task<Result<AppVersion>> fetchAppVersion(QString token, QString appVersion) = 0;
 
 protected:

@@ -296,18 +296,23 @@ bool RawReply::isJson() const
     return isJsonMediaType(headers.value("content-type").value_or(QByteArray()));
 }
 
-void Exchange::fail(const QList<std::shared_ptr<Interceptor>> &interceptors, TransportError error)
+void Exchange::fail(const QList<std::shared_ptr<Interceptor>> &interceptors, const OutgoingRequest &sent,
+                    TransportError error)
 {
     for (const auto &interceptor : interceptors) {
-        interceptor->onError(error);
+        interceptor->onError(sent, error);
     }
     throw std::move(error);
 }
 
-QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExchange exchange, BodySink *sink)
+QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExchange exchange, BodySink *sink,
+                                    std::shared_ptr<OutgoingRequest> sent)
 {
     for (const auto &interceptor : exchange.interceptors) {
         interceptor->onRequest(exchange.request);
+    }
+    if (sent) {
+        *sent = exchange.request;
     }
     const TransportRequest described{exchange.request.method, exchange.request.url, exchange.request.headers.names(),
                                      exchange.limits};
@@ -315,7 +320,7 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
         if (sink) {
             sink->discard();
         }
-        fail(exchange.interceptors, TransportError(kind, std::move(reply), described));
+        fail(exchange.interceptors, exchange.request, TransportError(kind, std::move(reply), described));
     };
     if (exchange.cancelToken && exchange.cancelToken->isCancelled()) {
         failWith(TransportErrorKind::cancelled);

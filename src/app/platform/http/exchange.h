@@ -71,12 +71,14 @@ class Exchange final
 public:
     Exchange() = delete;
 
-    // Fails with TransportError, or with the sink's own exception.
+    // Fails with TransportError, or with the sink's own exception. When given, `sent` receives the request
+    // as it went out, after the interceptors' onRequest, for a failure the caller finds in the reply later.
     static QCoro::Task<RawReply> run(QNetworkAccessManager &manager, PreparedExchange exchange,
-                                     BodySink *sink = nullptr);
+                                     BodySink *sink = nullptr, std::shared_ptr<OutgoingRequest> sent = nullptr);
 
-    // Lets the interceptors see the error, then throws it.
-    [[noreturn]] static void fail(const QList<std::shared_ptr<Interceptor>> &interceptors, TransportError error);
+    // Lets the interceptors see the error and the request it belongs to, then throws it.
+    [[noreturn]] static void fail(const QList<std::shared_ptr<Interceptor>> &interceptors, const OutgoingRequest &sent,
+                                  TransportError error);
 };
 
 // A manager that never uses a proxy and never keeps a cookie, so no server state outlives a logout.

@@ -12,12 +12,17 @@ namespace hv {
 
 namespace {
 
+QUrl urlFor(const ClientOptions &options, const HttpRequest &request)
+{
+    return RequestBuilder::buildUrl(RequestBuilder::resolveBase(options.baseUrl, request.baseUrl), request.path,
+                                    request.pathValues, request.query);
+}
+
 PreparedExchange prepare(const ClientOptions &options, HttpRequest &request)
 {
     PreparedExchange exchange;
     exchange.request.method = request.method;
-    exchange.request.url = RequestBuilder::buildUrl(RequestBuilder::resolveBase(options.baseUrl, request.baseUrl),
-                                                    request.path, request.pathValues, request.query);
+    exchange.request.url = urlFor(options, request);
     exchange.request.headers = options.defaultHeaders;
     for (const auto &[name, value] : request.headers.entries()) {
         exchange.request.headers.set(name, value);
@@ -54,21 +59,32 @@ HttpClient::HttpClient(ClientOptions options) : _options(std::move(options)), _m
 
 HttpClient::~HttpClient() = default;
 
+QUrl HttpClient::urlOf(const HttpRequest &request) const
+{
+    return urlFor(_options, request);
+}
+
 QCoro::Task<RawReply> HttpClient::exchange(HttpRequest request)
 {
     return Exchange::run(*_manager, prepare(_options, request));
 }
 
+QCoro::Task<RawReply> HttpClient::exchangeRecording(HttpRequest request, std::shared_ptr<OutgoingRequest> sent)
+{
+    return Exchange::run(*_manager, prepare(_options, request), nullptr, std::move(sent));
+}
+
 QCoro::Task<void> HttpClient::send(HttpRequest request)
 {
-    const RawReply reply = co_await exchange(std::move(request));
+    const auto sent = std::make_shared<OutgoingRequest>();
+    const RawReply reply = co_await exchangeRecording(std::move(request), sent);
     auto malformed = std::make_shared<bool>(false);
     std::function<void()> work = [malformed, body = reply.body, json = reply.isJson()] {
         *malformed = isMalformedJson(body, json);
     };
     co_await decode(reply.body.size(), std::move(work));
     if (*malformed) {
-        failMalformed(reply);
+        failMalformed(*sent, reply);
     }
 }
 
@@ -81,9 +97,9 @@ QCoro::Task<void> HttpClient::decode(qsizetype size, std::function<void()> work)
     co_await QtConcurrent::run(std::move(work));
 }
 
-void HttpClient::failMalformed(const RawReply &reply) const
+void HttpClient::failMalformed(const OutgoingRequest &sent, const RawReply &reply) const
 {
-    Exchange::fail(_options.interceptors,
+    Exchange::fail(_options.interceptors, sent,
                    TransportError(TransportErrorKind::other,
                                   TransportReply{reply.statusCode, QString::fromUtf8(reply.body), reply.headers},
                                   reply.request));

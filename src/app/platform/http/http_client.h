@@ -25,12 +25,15 @@ public:
     Q_DISABLE_COPY_MOVE(HttpClient)
 
     [[nodiscard]] const ClientOptions &options() const { return _options; }
+    // Where the request goes: its base (or the client's), path, path values and query.
+    [[nodiscard]] QUrl urlOf(const HttpRequest &request) const;
 
     // An operation with a reply record. T is a value record or a std::shared_ptr of a record.
     template <typename T>
     QCoro::Task<T> fetch(HttpRequest request)
     {
-        const RawReply reply = co_await exchange(std::move(request));
+        const auto sent = std::make_shared<OutgoingRequest>();
+        const RawReply reply = co_await exchangeRecording(std::move(request), sent);
         auto outcome = std::make_shared<DecodeOutcome<T>>();
         // Named: GCC 12 destroys a lambda temporary inside a co_await expression twice.
         std::function<void()> work = [outcome, body = reply.body, json = reply.isJson()] {
@@ -38,7 +41,7 @@ public:
         };
         co_await decode(reply.body.size(), std::move(work));
         if (outcome->malformed) {
-            failMalformed(reply);
+            failMalformed(*sent, reply);
         }
         if (outcome->error) {
             std::rethrow_exception(outcome->error);
@@ -53,9 +56,11 @@ public:
     QCoro::Task<RawReply> exchange(HttpRequest request);
 
 private:
+    // The exchange, keeping the request as it went out in `sent` for a failure found in the reply.
+    QCoro::Task<RawReply> exchangeRecording(HttpRequest request, std::shared_ptr<OutgoingRequest> sent);
     // Runs the decoding inline, or on a worker when the body is large.
     static QCoro::Task<void> decode(qsizetype size, std::function<void()> work);
-    [[noreturn]] void failMalformed(const RawReply &reply) const;
+    [[noreturn]] void failMalformed(const OutgoingRequest &sent, const RawReply &reply) const;
 
     ClientOptions _options;
     std::unique_ptr<QNetworkAccessManager> _manager;

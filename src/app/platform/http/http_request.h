@@ -66,11 +66,11 @@ public:
 
     HttpBody() = default;
 
-    // A record's JSON form with its keys in declaration order.
+    // A record's JSON form with its keys in declaration order, in nested records and lists of them too.
     template <Record R>
     static HttpBody json(const R &record)
     {
-        return jsonBytes(encodeOrdered(toJsonFields(record)));
+        return jsonBytes(encodeOrdered(record));
     }
     // Named fields in order; fields whose value is null or undefined are left out.
     static HttpBody fields(const JsonFields &fields);

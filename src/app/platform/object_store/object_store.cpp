@@ -94,6 +94,58 @@ void writeMeta(SqlConnection &connection, const QString &name, const MetaEntry &
     statement->step();
 }
 
+// AUTOINCREMENT: SQLite never hands out the id of a deleted row again, so a stale copy of a deleted record
+// written back later cannot replace an unrelated newer one.
+constexpr QByteArrayView kIdColumn = "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT";
+
+bool hasAutoIncrement(SqlConnection &connection, const QString &table, const QString &operation)
+{
+    SqlStatement::Use statement(connection.statement(
+        "SELECT \"sql\" FROM \"sqlite_master\" WHERE \"type\" = 'table' AND \"name\" = ?", operation));
+    statement->bindText(1, table);
+    return statement->step() && statement->text(0).contains(u"AUTOINCREMENT", Qt::CaseInsensitive);
+}
+
+// Files written before ids were kept unique have tables whose ids SQLite reuses, and SQLite cannot add
+// AUTOINCREMENT to a table: the table is rebuilt once under its name with every column it has (declared
+// or not), its rows and its indexes. Its ids then grow from the highest one it holds.
+void rebuildWithAutoIncrement(SqlConnection &connection, const QString &name, const QString &operation)
+{
+    QByteArray definitions;
+    QByteArray columns;
+    {
+        SqlStatement::Use info(connection.statement("SELECT \"name\", \"type\" FROM pragma_table_info(?)", operation));
+        info->bindText(1, name);
+        while (info->step()) {
+            const QString column = info->text(0);
+            if (column != u"id") {
+                definitions += ", " + quoted(column) + ' ' + info->utf8(1);
+                columns += ", " + quoted(column);
+            }
+        }
+    }
+    QList<QByteArray> indexes;
+    {
+        SqlStatement::Use statement(connection.statement("SELECT \"sql\" FROM \"sqlite_master\" WHERE \"type\" = "
+                                                         "'index' AND \"tbl_name\" = ? AND \"sql\" IS NOT NULL",
+                                                         operation));
+        statement->bindText(1, name);
+        while (statement->step()) {
+            indexes.append(statement->utf8(0));
+        }
+    }
+    const QByteArray table = quoted(name);
+    const QByteArray rebuilt = quoted(u"_rebuild_"_s + name);
+    connection.execute("CREATE TABLE " + rebuilt + " (" + kIdColumn.toByteArray() + definitions + ')', operation);
+    connection.execute("INSERT INTO " + rebuilt + " (\"id\"" + columns + ") SELECT \"id\"" + columns + " FROM " + table,
+                       operation);
+    connection.execute("DROP TABLE " + table, operation);
+    connection.execute("ALTER TABLE " + rebuilt + " RENAME TO " + table, operation);
+    for (const QByteArray &index : std::as_const(indexes)) {
+        connection.execute(index, operation);
+    }
+}
+
 void migrateCollection(SqlConnection &connection, const SchemaBase &schema)
 {
     const QString operation = u"open "_s + schema.name();
@@ -101,7 +153,7 @@ void migrateCollection(SqlConnection &connection, const SchemaBase &schema)
     const QString collectionKind = u"collection"_s;
     std::optional<MetaEntry> entry = readMeta(connection, schema.name());
     if (!entry) {
-        QByteArray columns = "\"id\" INTEGER PRIMARY KEY";
+        QByteArray columns = kIdColumn.toByteArray();
         MetaEntry created{collectionKind, schema.identifier(), {}};
         for (const PropertyInfo &property : schema.properties()) {
             columns += ", " + quoted(property.name) + ' ' + columnType(property.type);
@@ -112,6 +164,9 @@ void migrateCollection(SqlConnection &connection, const SchemaBase &schema)
     } else {
         if (entry->kind != collectionKind || entry->identifier != schema.identifier()) {
             throw DbError(operation, u"the stored collection has another identifier"_s);
+        }
+        if (!hasAutoIncrement(connection, schema.name(), operation)) {
+            rebuildWithAutoIncrement(connection, schema.name(), operation);
         }
         QHash<QString, QString> storedTypes;
         for (const QJsonValue &stored : std::as_const(entry->properties)) {
@@ -204,7 +259,12 @@ struct ObjectStore::Engine {
             throw DbError(operation, u"the directory cannot be created"_s);
         }
         auto connection = std::make_unique<SqlConnection>(path, SqlConnection::Mode::ReadWrite);
-        connection->execute("PRAGMA journal_mode=WAL", operation);
+        // SQLite answers with the mode in force, which stays the rollback journal where WAL cannot be used
+        // (no shared memory, for one). There every reader would block the writer's commits.
+        const QString journalMode = connection->queryText("PRAGMA journal_mode=WAL", operation);
+        if (journalMode.compare(u"wal", Qt::CaseInsensitive) != 0) {
+            throw DbError(operation, u"write-ahead logging is not available (journal mode "_s + journalMode + u")"_s);
+        }
         // Neither the synchronous mode nor the size limit is kept in the file.
         connection->execute("PRAGMA synchronous=NORMAL", operation);
         const qint64 pageSize = connection->queryInt64("PRAGMA page_size", operation);

@@ -90,7 +90,9 @@ class ObjectStore final
 {
 public:
     // Opens `<directory>/<name>.sqlite`, creating it and any missing table, index or column. A stored
-    // collection whose identifier or property types differ from its schema is refused with DbError.
+    // collection whose identifier or property types differ from its schema is refused with DbError, and so
+    // is a file that cannot be put in WAL mode. Automatic ids are never reused, not even after a delete;
+    // tables of older files are rebuilt once to guarantee that.
     static QCoro::Task<std::shared_ptr<ObjectStore>> open(QString name, QString directory, qint64 maxSizeMiB,
                                                           QList<const SchemaBase *> schemas);
     ~ObjectStore();

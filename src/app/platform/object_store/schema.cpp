@@ -161,9 +161,11 @@ std::optional<qint64> jsonInt64(const QJsonValue &json)
     if (!json.isDouble()) {
         return std::nullopt;
     }
-    // toInteger() keeps integers above 2^53 exact; a fraction is truncated toward zero.
-    const qint64 exact = json.toInteger(kAutoIncrement);
-    if (exact != kAutoIncrement) {
+    // toInteger() keeps integers above 2^53 exact; a fraction is truncated toward zero. Anything it cannot
+    // give exactly comes back as the fallback and goes through the double below.
+    constexpr qint64 kNotExact = std::numeric_limits<qint64>::min();
+    const qint64 exact = json.toInteger(kNotExact);
+    if (exact != kNotExact) {
         return exact;
     }
     const double value = std::trunc(json.toDouble());

@@ -42,12 +42,15 @@
 #include <QString>
 #include <QVariant>
 
+#include "common/util/record.h"
 #include "platform/object_store/sql_connection.h"
 
 namespace hv {
 
-// The id that asks the store for the next free id; also the stored form of a null integer.
+// The id that asks the store for the next free id.
 inline constexpr qint64 kAutoIncrement = std::numeric_limits<qint64>::min();
+// An integer property holding this value is stored as null (reads back as null, or 0 when not nullable).
+inline constexpr qint64 kNullInt64 = std::numeric_limits<qint64>::min();
 
 // XXH3-64 (seed 0) of the name's UTF-8 bytes, read as a signed integer.
 qint64 schemaIdentifier(QStringView name);
@@ -73,12 +76,22 @@ struct IndexInfo {
     qint64 identifier = 0;
 };
 
-// Plain records (no ==) are shared by pointer; value records travel by value.
+// A collection's record declares its kind (record.h): plain records are compared by identity, so they are
+// shared by pointer; value records (and those with an equality of their own) travel by value.
 template <class R>
-using Stored = std::conditional_t<std::equality_comparable<R>, R, std::shared_ptr<R>>;
+concept DeclaresRecordKind = requires
+{
+    {
+        R::kind
+        } -> std::convertible_to<RecordKind>;
+};
+template <DeclaresRecordKind R>
+inline constexpr bool kSharedRecord = R::kind == RecordKind::plain;
+template <DeclaresRecordKind R>
+using Stored = std::conditional_t<kSharedRecord<R>, std::shared_ptr<R>, R>;
 // A record that may be absent: a null pointer, or an empty optional for value records.
-template <class R>
-using MaybeStored = std::conditional_t<std::equality_comparable<R>, std::optional<R>, std::shared_ptr<R>>;
+template <DeclaresRecordKind R>
+using MaybeStored = std::conditional_t<kSharedRecord<R>, std::shared_ptr<R>, std::optional<R>>;
 
 class SchemaBase
 {
@@ -188,7 +201,7 @@ template <class B>
 bool isStoredNull(const B &value)
 {
     if constexpr (std::is_same_v<B, qint64>) {
-        return value == kAutoIncrement;
+        return value == kNullInt64;
     } else if constexpr (std::is_same_v<B, double>) {
         return std::isnan(value);
     } else if constexpr (std::is_same_v<B, QDateTime>) {

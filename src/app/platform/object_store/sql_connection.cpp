@@ -204,6 +204,12 @@ qint64 SqlConnection::queryInt64(const QByteArray &sql, const QString &operation
     return use->step() ? use->int64(0) : 0;
 }
 
+QString SqlConnection::queryText(const QByteArray &sql, const QString &operation)
+{
+    SqlStatement::Use use(statement(sql, operation));
+    return use->step() ? use->text(0) : QString();
+}
+
 bool SqlConnection::inTransaction() const
 {
     return sqlite3_get_autocommit(_db) == 0;

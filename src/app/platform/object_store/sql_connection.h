@@ -86,7 +86,9 @@ public:
     // Finalises the cached statements when the cache has grown large; call only between transactions.
     void trimCache();
 
+    // The first column of the first row, or 0 / an empty text when there is no row.
     qint64 queryInt64(const QByteArray &sql, const QString &operation);
+    QString queryText(const QByteArray &sql, const QString &operation);
     bool inTransaction() const;
     qint64 lastInsertId() const;
     qint64 changes() const;
