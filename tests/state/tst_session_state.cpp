@@ -10,12 +10,13 @@
 #include "model/entity/emergency_user.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
+#include "state/detach.h"
 #include "state/periodic_timer_state_notifier.h"
 #include "state/provider.h"
 #include "state/session_state_notifier.h"
+#include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
-#include "support/temporary_preferences.h"
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +49,7 @@ class TestSessionState final : public QObject
 private slots:
     void init()
     {
-        _preferences.emplace();
+        _app.emplace(hv::test::AppFixture::Options{.openPreferences = false});
         _clock.emplace(QDateTime(QDate(2024, 4, 1), QTime(23, 59, 30, 250)));
     }
 
@@ -56,7 +57,7 @@ private slots:
     {
         _container.reset();
         _clock.reset();
-        _preferences.reset();
+        _app.reset();
     }
 
     void startsSignedOutWithoutCachedToken()
@@ -70,7 +71,7 @@ private slots:
     {
         start();
         awaitTask(SharedPreference::login(onlineAuth()));
-        _preferences->restart();
+        preferences().restart();
         _container = std::make_unique<hv::ProviderContainer>(*_clock);
         const Session restored = _container->read(hv::sessionStateProvider);
         QVERIFY(restored);
@@ -113,17 +114,72 @@ private slots:
         QCOMPARE(SharedPreference::getUserId(), u"pilot1"_s);
     }
 
-    // The token cache changes before the secure write, so a failed write leaves the new token cached while
-    // the state stays as it was.
+    // A token is cached only once secure storage holds it, so a refused write leaves the previous session
+    // whole: its state and its token.
     void failedLoginKeepsThePreviousState()
     {
         start();
         awaitTask(notifier().login(onlineAuth()));
         const Session before = session();
-        _preferences->secure().setFailing(Operation::write);
+        _app->secure().setFailing(Operation::write);
         QVERIFY_THROWS_EXCEPTION(hv::SecureStoreError, awaitTask(notifier().login(onlineAuth(u"token-b"_s))));
         QCOMPARE(session(), before);
-        QCOMPARE(TokenStorage::cachedToken(), u"token-b"_s);
+        QCOMPARE(TokenStorage::cachedToken(), u"token-a"_s);
+    }
+
+    // A logout called while a login is still storing its session waits for it and then removes everything
+    // it stored; the login does not sign in after it.
+    void aLogoutDuringALoginLeavesNothingOfIt()
+    {
+        start();
+        std::vector<std::pair<Session, Session>> changes;
+        const auto subscription =
+            _container->listen(hv::sessionStateProvider, [&changes](const Session &prev, const Session &next) {
+                changes.emplace_back(prev, next);
+            });
+        _app->secure().hold(Operation::write);
+        bool loginEnded = false;
+        hv::detach([](SessionStateNotifier &n, bool &ended) -> QCoro::Task<> {
+            co_await n.login(onlineAuth());
+            ended = true;
+        }(notifier(), loginEnded));
+        QCOMPARE(TokenStorage::cachedToken(), std::nullopt); // not stored yet
+        bool logoutEnded = false;
+        hv::detach([](SessionStateNotifier &n, bool &ended) -> QCoro::Task<> {
+            co_await n.logout();
+            ended = true;
+        }(notifier(), logoutEnded));
+        QVERIFY(notifier().isEnding());
+
+        _app->secure().release(Operation::write);
+        QTRY_VERIFY(loginEnded && logoutEnded);
+        QVERIFY(changes.empty());
+        QCOMPARE(session(), nullptr);
+        QVERIFY(!notifier().isEnding());
+        QCOMPARE(TokenStorage::cachedToken(), std::nullopt);
+        QVERIFY(_app->secure().values().isEmpty());
+        QCOMPARE(SharedPreference::getRole(), std::nullopt);
+        QCOMPARE(_clock->activeTimerCount(), 0);
+    }
+
+    // The session counts as ending from the call of logout, before anything is removed.
+    void aSessionIsEndingFromTheLogoutCallToItsEnd()
+    {
+        start();
+        awaitTask(notifier().login(onlineAuth()));
+        QVERIFY(!notifier().isEnding());
+        _app->secure().hold(Operation::remove);
+        bool ended = false;
+        hv::detach([](SessionStateNotifier &n, bool &flag) -> QCoro::Task<> {
+            co_await n.logout();
+            flag = true;
+        }(notifier(), ended));
+        QVERIFY(notifier().isEnding());
+        QVERIFY(session()); // still signed in while the token is being deleted
+        _app->secure().release(Operation::remove);
+        QTRY_VERIFY(ended);
+        QVERIFY(!notifier().isEnding());
+        QCOMPARE(session(), nullptr);
     }
 
     void logoutEndsTheSessionEvenWhenAStepFails_data()
@@ -141,9 +197,9 @@ private slots:
         QFETCH(bool, preferenceWriteFails);
         start();
         awaitTask(notifier().login(onlineAuth()));
-        _preferences->secure().setFailing(Operation::remove, secureDeleteFails);
+        _app->secure().setFailing(Operation::remove, secureDeleteFails);
         if (preferenceWriteFails) {
-            _preferences->breakWrites();
+            preferences().breakWrites();
         }
         bool failed = false;
         try {
@@ -182,14 +238,16 @@ private slots:
 private:
     void start()
     {
-        _preferences->open();
+        preferences().open();
         _container = std::make_unique<hv::ProviderContainer>(*_clock);
     }
+
+    hv::test::TemporaryPreferences &preferences() { return _app->preferences(); }
 
     SessionStateNotifier &notifier() { return _container->notifier(hv::sessionStateProvider); }
     Session session() { return _container->read(hv::sessionStateProvider); }
 
-    std::optional<hv::test::TemporaryPreferences> _preferences;
+    std::optional<hv::test::AppFixture> _app;
     std::optional<hv::test::FakeClock> _clock;
     std::unique_ptr<hv::ProviderContainer> _container;
 };

@@ -11,6 +11,29 @@ void MemorySecureStore::setFailing(Operation operation, bool failing)
     }
 }
 
+void MemorySecureStore::hold(Operation operation)
+{
+    _held[operation] = std::make_unique<Gate>();
+}
+
+void MemorySecureStore::release(Operation operation)
+{
+    const auto found = _held.find(operation);
+    if (found == _held.end()) {
+        return;
+    }
+    // Kept alive while it resumes the waiting calls.
+    const std::unique_ptr<Gate> gate = std::move(found->second);
+    _held.erase(found);
+    gate->open();
+}
+
+Gate *MemorySecureStore::heldGate(Operation operation) const
+{
+    const auto found = _held.find(operation);
+    return found == _held.end() ? nullptr : found->second.get();
+}
+
 void MemorySecureStore::failIfSet(Operation operation, QStringView name, const QString &key) const
 {
     if (_failing.contains(operation)) {
@@ -20,6 +43,9 @@ void MemorySecureStore::failIfSet(Operation operation, QStringView name, const Q
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {
+    if (Gate *gate = heldGate(Operation::read)) {
+        co_await *gate;
+    }
     failIfSet(Operation::read, u"read", key);
     const auto found = _values.constFind(key);
     co_return found == _values.cend() ? std::nullopt : std::optional<QString>(*found);
@@ -27,6 +53,9 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 
 QCoro::Task<> MemorySecureStore::write(QString key, QString value)
 {
+    if (Gate *gate = heldGate(Operation::write)) {
+        co_await *gate;
+    }
     failIfSet(Operation::write, u"write", key);
     _values.insert(key, value);
     co_return;
@@ -34,6 +63,9 @@ QCoro::Task<> MemorySecureStore::write(QString key, QString value)
 
 QCoro::Task<> MemorySecureStore::remove(QString key)
 {
+    if (Gate *gate = heldGate(Operation::remove)) {
+        co_await *gate;
+    }
     failIfSet(Operation::remove, u"remove", key);
     _values.remove(key);
     co_return;

@@ -12,7 +12,7 @@
 
 namespace hv::test {
 
-TemporaryPreferences::TemporaryPreferences() : _secure(std::make_shared<MemorySecureStore>())
+TemporaryPreferences::TemporaryPreferences(std::shared_ptr<MemorySecureStore> secure) : _secure(std::move(secure))
 {
     TokenStorage::install(_secure);
 }

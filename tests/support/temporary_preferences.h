@@ -14,7 +14,8 @@ namespace hv::test {
 class TemporaryPreferences final
 {
 public:
-    TemporaryPreferences();
+    // A memory secure store of its own unless one is given.
+    explicit TemporaryPreferences(std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>());
     ~TemporaryPreferences();
     Q_DISABLE_COPY_MOVE(TemporaryPreferences)
 

@@ -15,12 +15,10 @@
 #include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"
 #include "dev_server.h"
-#include "platform/http/server_origins.h"
 #include "state/session_state_notifier.h"
+#include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_connectivity_source.h"
-#include "support/memory_secure_store.h"
-#include "support/temporary_directories.h"
 #include "ui/app_start.h"
 #include "ui/root_page.h"
 
@@ -46,6 +44,7 @@ class TestOfflineSignIn final : public QObject
     Q_OBJECT
 
 private:
+    std::optional<hv::test::AppFixture> _app;
     std::unique_ptr<hv::dev::DevServer> _server;
     std::unique_ptr<QWidget> _window; // stands in for the runner's window
     FakeConnectivitySource *_connectivity = nullptr;
@@ -91,12 +90,13 @@ private:
 private slots:
     void init()
     {
+        // The start-up installs the services; the fixture resets them afterwards.
+        _app.emplace(hv::test::AppFixture::Options{.install = false});
         _server = std::make_unique<hv::dev::DevServer>();
         QVERIFY(_server->start({.gatewayPort = 0, .authServerPort = 0, .rendezvousPointCount = 5}));
-        hv::ServerOrigins::use(_server->gatewayOrigin().toString(), _server->authServerOrigin().toString());
+        _app->useServers(_server->gatewayOrigin().toString(), _server->authServerOrigin().toString());
         _window = std::make_unique<QWidget>();
-        const auto directories = std::make_shared<hv::test::TemporaryDirectories>();
-        hv::StartUpPlatform platform{std::make_shared<hv::test::MemorySecureStore>(), directories, [this] {
+        hv::StartUpPlatform platform{_app->secureStore(), _app->directories(), [this] {
                                          auto source = std::make_unique<FakeConnectivitySource>();
                                          _connectivity = source.get();
                                          return source;
@@ -115,10 +115,8 @@ private slots:
     void cleanup()
     {
         _window.reset();
-        hv::SharedPreference::reset();
-        hv::TokenStorage::reset();
-        hv::ServerOrigins::use({}, {});
         _server.reset();
+        _app.reset();
         _connectivity = nullptr;
     }
 

@@ -1,5 +1,7 @@
 #include "state/session_state_notifier.h"
 
+#include <coroutine>
+#include <deque>
 #include <exception>
 #include <utility>
 
@@ -7,12 +9,56 @@
 
 #include "common/util/shared_preference.h"
 #include "model/entity/emergency_user.h"
+#include "platform/resume_later.h"
 #include "state/detach.h"
 #include "state/periodic_timer_state_notifier.h"
 
 namespace hv {
 
+namespace detail {
+
+// One transition at a time; the next waiter gets its turn on a later event-loop turn, never inside the
+// transition that ended.
+struct SessionTurns {
+    bool busy = false;
+    std::deque<std::coroutine_handle<>> waiting;
+
+    void release()
+    {
+        if (waiting.empty()) {
+            busy = false;
+            return;
+        }
+        const std::coroutine_handle<> next = waiting.front();
+        waiting.pop_front();
+        resumeLater({next});
+    }
+};
+
+} // namespace detail
+
 namespace {
+
+// Named where it is awaited: GCC 12 may destroy a temporary of a co_await expression twice.
+struct TurnAwaiter {
+    std::shared_ptr<detail::SessionTurns> turns;
+
+    bool await_ready() const { return !std::exchange(turns->busy, true); }
+    void await_suspend(std::coroutine_handle<> waiter) const { turns->waiting.push_back(waiter); }
+    void await_resume() const {}
+};
+
+// Holds the turn until the transition ends, also by an exception or after the notifier is gone.
+class Turn final
+{
+public:
+    explicit Turn(std::shared_ptr<detail::SessionTurns> turns) : _turns(std::move(turns)) {}
+    ~Turn() { _turns->release(); }
+    Q_DISABLE_COPY_MOVE(Turn)
+
+private:
+    std::shared_ptr<detail::SessionTurns> _turns;
+};
 
 std::shared_ptr<const Auth> storedSession()
 {
@@ -22,15 +68,24 @@ std::shared_ptr<const Auth> storedSession()
 
 } // namespace
 
-SessionStateNotifier::SessionStateNotifier(Ref ref) : Notifier(storedSession()), _ref(std::move(ref)) {}
+SessionStateNotifier::SessionStateNotifier(Ref ref)
+    : Notifier(storedSession()), _ref(std::move(ref)), _turns(std::make_shared<detail::SessionTurns>())
+{}
 
 SessionStateNotifier::~SessionStateNotifier() = default;
 
 QCoro::Task<> SessionStateNotifier::login(Auth auth)
 {
     const QPointer<SessionStateNotifier> self(this);
-    co_await SharedPreference::login(auth);
+    TurnAwaiter waitForTurn{_turns};
+    co_await waitForTurn;
+    const Turn turn(waitForTurn.turns);
     if (!self || !_ref.mounted()) {
+        co_return;
+    }
+    co_await SharedPreference::login(auth);
+    // A logout called meanwhile waits behind this login and removes what it stored.
+    if (!self || !_ref.mounted() || isEnding()) {
         co_return;
     }
     detach(_ref.notifier(periodicTimerStateProvider).execute());
@@ -46,12 +101,18 @@ QCoro::Task<> SessionStateNotifier::emergencyLogin(const EmergencyUser &user)
 QCoro::Task<> SessionStateNotifier::loginOffline(Auth auth)
 {
     const QPointer<SessionStateNotifier> self(this);
-    co_await SharedPreference::login(auth);
+    TurnAwaiter waitForTurn{_turns};
+    co_await waitForTurn;
+    const Turn turn(waitForTurn.turns);
     if (!self || !_ref.mounted()) {
         co_return;
     }
+    co_await SharedPreference::login(auth);
+    if (!self || !_ref.mounted() || isEnding()) {
+        co_return;
+    }
     co_await SharedPreference::setOfflineEmLoginTime(_ref.clock().now());
-    if (!self || !_ref.mounted()) {
+    if (!self || !_ref.mounted() || isEnding()) {
         co_return;
     }
     setState(std::make_shared<const Auth>(std::move(auth)));
@@ -60,15 +121,23 @@ QCoro::Task<> SessionStateNotifier::loginOffline(Auth auth)
 QCoro::Task<> SessionStateNotifier::logout()
 {
     const QPointer<SessionStateNotifier> self(this);
+    // Before the first suspension: from here on nothing more is stored for the ending session.
+    ++_pendingLogouts;
+    TurnAwaiter waitForTurn{_turns};
+    co_await waitForTurn;
+    const Turn turn(waitForTurn.turns);
     std::exception_ptr error;
     try {
         co_await SharedPreference::logout();
     } catch (...) {
         error = std::current_exception();
     }
-    if (self && _ref.mounted()) {
-        detach(_ref.notifier(periodicTimerStateProvider).cancel());
-        setState(nullptr);
+    if (self) {
+        if (_ref.mounted()) {
+            detach(_ref.notifier(periodicTimerStateProvider).cancel());
+            setState(nullptr);
+        }
+        --_pendingLogouts;
     }
     if (error) {
         std::rethrow_exception(error);

@@ -11,8 +11,16 @@ namespace hv {
 
 struct EmergencyUser;
 
+namespace detail {
+struct SessionTurns;
+} // namespace detail
+
 // Who is signed in: the session of the current login, or null. The state is replaced, never changed in
 // place, so every login notifies (even an equal one) and a second logout does not.
+//
+// The transitions run one after the other, in the order they were called, so the writes of a login and of a
+// logout never interleave: a logout called during a login waits for it and then removes everything it
+// stored.
 class SessionStateNotifier final : public Notifier<std::shared_ptr<const Auth>>
 {
     Q_OBJECT
@@ -24,7 +32,7 @@ public:
     ~SessionStateNotifier() override;
 
     // Stores the session, starts the periodic timer without waiting, then sets the state. A failed write
-    // leaves the previous state.
+    // leaves the previous state; so does a logout called meanwhile, which follows and clears the writes.
     QCoro::Task<> login(Auth auth);
     // An offline login: the session of the user, with its empty token, and the login time. The periodic
     // timer is not started.
@@ -33,10 +41,16 @@ public:
     // even when deleting the token or removing a preference fails; the first such failure is then rethrown.
     QCoro::Task<> logout();
 
+    // True from the call of logout until it has ended: the session is on its way out, so work done for it
+    // (the user's details) must store nothing more, even while the state still names it.
+    [[nodiscard]] bool isEnding() const { return _pendingLogouts > 0; }
+
 private:
     QCoro::Task<> loginOffline(Auth auth);
 
     Ref _ref;
+    std::shared_ptr<detail::SessionTurns> _turns;
+    int _pendingLogouts = 0;
 };
 
 // Lives for the whole run.

@@ -8,12 +8,14 @@
 #include "common/util/token_storage.h"
 #include "model/local_db/isar_provider.h"
 #include "state/session_state_notifier.h"
+#include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/navigator_window.h"
-#include "support/temporary_preferences.h"
+#include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/provider/should_setup_local_db_provider.h"
-#include "ui/home/home_seams.h"
+#include "ui/common/provider/side_panel_search_provider.h"
+#include "ui/home/home_pages.h"
 #include "ui/home/kivo_nure_home.h"
 
 using namespace Qt::StringLiterals;
@@ -25,13 +27,6 @@ using hv::test::NavigatorWindow;
 
 namespace {
 
-QWidget *named(const QString &name)
-{
-    auto *widget = new QWidget;
-    widget->setObjectName(name);
-    return widget;
-}
-
 Auth onlineSession()
 {
     return {.accessToken = u"tok"_s, .companyId = u"C001"_s, .userId = u"u1"_s, .role = u"heli_general"_s};
@@ -42,6 +37,49 @@ Auth offlineSession()
     return {.accessToken = u""_s, .companyId = u"C001"_s, .userId = u"e1"_s, .role = u"heli_emergency"_s};
 }
 
+// Records the two calls of the home; the real ones would go to the server.
+class RecordingLoginUserNotifier final : public hv::LoginUserNotifier
+{
+public:
+    RecordingLoginUserNotifier(hv::Ref ref, QStringList &calls) : LoginUserNotifier(std::move(ref)), _calls(calls) {}
+
+    QCoro::Task<> fetchUserDetail() override
+    {
+        _calls << u"fetchUserDetail"_s;
+        co_return;
+    }
+
+private:
+    QStringList &_calls;
+};
+
+// Records the resets, with whether a token was cached when they came.
+class RecordingSearch final : public hv::SidePanelSearch
+{
+public:
+    explicit RecordingSearch(QStringList &calls) : _calls(calls) {}
+
+    void clearSearchedAddress() override { _calls << u"clearSearchedAddress"_s; }
+    void clearSearchedCoordinate() override { _calls << u"clearSearchedCoordinate"_s; }
+    void resetRpSearchCondition(bool isLogout) override
+    {
+        _calls << (hv::TokenStorage::cachedToken() ? u"reset signed in "_s : u"reset signed out "_s) +
+                      QString::number(isLogout);
+    }
+
+private:
+    QStringList &_calls;
+};
+
+hv::HomePageBuilder named(QString name)
+{
+    return [name](ProviderContainer &) {
+        auto *widget = new QWidget;
+        widget->setObjectName(name);
+        return widget;
+    };
+}
+
 } // namespace
 
 class TestHomeRouter final : public QObject
@@ -50,38 +88,29 @@ class TestHomeRouter final : public QObject
 
 private:
     std::optional<hv::test::FakeClock> _clock;
-    std::optional<hv::test::TemporaryPreferences> _preferences;
+    std::optional<hv::test::AppFixture> _app;
     std::unique_ptr<ProviderContainer> _container;
     std::optional<NavigatorWindow> _window;
     QStringList _calls;
 
-    // Recorders for everything the home calls; the pages are plain named widgets.
-    std::shared_ptr<const hv::HomeSeams> seams()
-    {
-        hv::HomeSeams s;
-        s.fetchUserDetail = [this](ProviderContainer &) -> QCoro::Task<> {
-            _calls << u"fetchUserDetail"_s;
-            co_return;
-        };
-        s.clearSearchedAddress = [this](ProviderContainer &) { _calls << u"clearSearchedAddress"_s; };
-        s.clearSearchedCoordinate = [this](ProviderContainer &) { _calls << u"clearSearchedCoordinate"_s; };
-        s.resetRpSearchCondition = [this](ProviderContainer &, bool isLogout) {
-            _calls << (hv::TokenStorage::cachedToken() ? u"reset signed in "_s : u"reset signed out "_s) +
-                          QString::number(isLogout);
-        };
-        s.performMigrationIfNeeded = [](ProviderContainer &) -> QCoro::Task<> { co_return; };
-        s.loginPage = [](ProviderContainer &) { return named(u"loginPage"_s); };
-        s.mapPage = [](ProviderContainer &) { return named(u"mapPage"_s); };
-        s.setupLocalDbPage = [](ProviderContainer &) { return named(u"setup"_s); };
-        return std::make_shared<const hv::HomeSeams>(std::move(s));
-    }
-
-    void start(QDateTime now = {})
+    // With realMapPage the program's map page is shown instead of a named widget.
+    void start(QDateTime now = {}, bool realMapPage = false)
     {
         _clock.emplace(now);
-        _container = std::make_unique<ProviderContainer>(
-            *_clock, std::vector{hv::homeSeamsProvider.overrideWithValue(seams()),
-                                 hv::isarProvider.overrideWithValue(std::shared_ptr<hv::LocalDb>())});
+        // The pages are plain named widgets; the user's details and the side panel are recorders.
+        std::vector overrides{hv::loginUserNotifierProvider.overrideWith([this](hv::Ref ref) {
+                                  return std::shared_ptr<hv::LoginUserNotifier>(
+                                      std::make_shared<RecordingLoginUserNotifier>(std::move(ref), _calls));
+                              }),
+                              hv::sidePanelSearchProvider.overrideWithValue(
+                                  std::shared_ptr<hv::SidePanelSearch>(std::make_shared<RecordingSearch>(_calls))),
+                              hv::loginPageProvider.overrideWithValue(named(u"loginPage"_s)),
+                              hv::setupLocalDbPageProvider.overrideWithValue(named(u"setup"_s)),
+                              hv::isarProvider.overrideWithValue(std::shared_ptr<hv::LocalDb>())};
+        if (!realMapPage) {
+            overrides.push_back(hv::mapPageProvider.overrideWithValue(named(u"mapPage"_s)));
+        }
+        _container = std::make_unique<ProviderContainer>(*_clock, std::move(overrides));
         _window.emplace();
         _window->navigator().open(new KivoNureHome(*_container), hv::RouteOptions::page());
     }
@@ -110,8 +139,7 @@ private slots:
     void init()
     {
         _calls.clear();
-        _preferences.emplace();
-        _preferences->open();
+        _app.emplace();
     }
 
     void cleanup()
@@ -119,7 +147,7 @@ private slots:
         _window.reset();
         _container.reset();
         _clock.reset();
-        _preferences.reset();
+        _app.reset();
     }
 
     void withoutTokenTheSearchesAreClearedAndTheLoginPageShown()
@@ -180,8 +208,8 @@ private slots:
         signInBeforeStart(onlineSession());
         start();
         hv::Navigator &navigator = _window->navigator();
-        navigator.open(named(u"dialog1"_s));
-        navigator.open(named(u"dialog2"_s));
+        navigator.open(named(u"dialog1"_s)(*_container));
+        navigator.open(named(u"dialog2"_s)(*_container));
         awaitTask(_container->notifier(hv::sessionStateProvider).logout());
         QTRY_COMPARE(navigator.stack().routes().size(), 1);
         QCOMPARE(shownPage(), u"loginPage"_s);
@@ -220,6 +248,31 @@ private slots:
         QCOMPARE(navigator.widgetOf(navigator.stack().routes().constFirst()), home);
         QCOMPARE(shownPage(), u"loginPage"_s);
         QVERIFY(qobject_cast<KivoNureHome *>(home)->page()->isVisible());
+    }
+
+    // The map page ends a session over a database that was never filled, once it has been shown.
+    void theMapPageEndsASessionWithoutFilledDatabase_data()
+    {
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("filled") << true;
+        QTest::newRow("never filled") << false;
+    }
+
+    void theMapPageEndsASessionWithoutFilledDatabase()
+    {
+        QFETCH(bool, filled);
+        signInBeforeStart(onlineSession());
+        awaitTask(hv::SharedPreference::setBool(hv::PreferenceKey::kDidSetupLocalDb, filled));
+        start({}, true);
+        QCOMPARE(shownPage(), u"mapPage"_s);
+        if (filled) {
+            QCoreApplication::processEvents();
+            QCOMPARE(shownPage(), u"mapPage"_s);
+            QVERIFY(hv::TokenStorage::cachedToken());
+            return;
+        }
+        QTRY_COMPARE(shownPage(), u"loginPage"_s);
+        QVERIFY(!hv::TokenStorage::cachedToken());
     }
 
     // The empty user lies between two sessions, so the same user signing in again is a new sign-in.

@@ -19,11 +19,11 @@
 #include "platform/http/transport_error.h"
 #include "state/connectivity_state.h"
 #include "state/url_opener_provider.h"
+#include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/navigator_window.h"
 #include "support/recording_url_opener.h"
-#include "support/temporary_preferences.h"
 #include "ui/common/error_dialog.h"
 #include "ui/login/license_page.h"
 #include "ui/login/login_notifier.h"
@@ -34,7 +34,10 @@ using namespace Qt::StringLiterals;
 
 using hv::AppVersion;
 using hv::Auth;
+using hv::LoginAccepted;
 using hv::LoginPage;
+using hv::LoginPath;
+using hv::LoginState;
 using hv::ProviderContainer;
 using hv::TransportError;
 using hv::TransportErrorKind;
@@ -56,31 +59,26 @@ public:
         co_return;
     }
 
-    QCoro::Task<std::optional<AppVersion>> fetchAppVersion(QString accessToken) override
-    {
-        versionChecks.append(accessToken);
-        co_return serverVersion;
-    }
-
     QCoro::Task<> signIn(Auth auth) override
     {
         signIns.append(auth);
+        if (refuseSession) {
+            publish(hv::LoginFailed{LoginPath::online, nullptr});
+        }
         co_return;
     }
 
-    void publishLoading() { setLoading(); }
-    void publishError(const TransportError &error) { setError(std::make_exception_ptr(error)); }
-    void publishData(const Auth &auth) { setData(auth); }
+    void publishState(LoginState state) { publish(std::move(state)); }
 
     QList<QStringList> posts;
-    QStringList versionChecks;
     QList<Auth> signIns;
-    std::optional<AppVersion> serverVersion;
+    bool refuseSession = false;
 };
 
-TransportError rejected(int status)
+std::shared_ptr<const TransportError> failure(int status)
 {
-    return TransportError(TransportErrorKind::badResponse, hv::TransportReply{.statusCode = status});
+    return std::make_shared<const TransportError>(TransportErrorKind::badResponse,
+                                                  hv::TransportReply{.statusCode = status});
 }
 
 Auth acceptedAuth()
@@ -106,6 +104,7 @@ QString longText()
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<AppVersion>)
+Q_DECLARE_METATYPE(LoginState)
 
 class TestLoginPage final : public QObject
 {
@@ -116,8 +115,7 @@ private slots:
 
     void init()
     {
-        _preferences.emplace();
-        _preferences->open();
+        _app.emplace();
         _opener = std::make_shared<RecordingUrlOpener>();
         _container = std::make_unique<ProviderContainer>(
             _clock, std::vector{hv::loginNotifierProvider.overrideWith(
@@ -134,7 +132,7 @@ private slots:
     {
         _window.reset();
         _container.reset();
-        _preferences.reset();
+        _app.reset();
     }
 
     void loginButtonIsEnabledExactlyWithThreeNonEmptyInputs_data()
@@ -271,8 +269,8 @@ private slots:
         setOnline(online);
         openPage();
         startLogin();
-        notifier().publishLoading();
-        notifier().publishError(rejected(401));
+        notifier().publishState(hv::LoginLoading{});
+        notifier().publishState(hv::LoginRejected{online ? LoginPath::online : LoginPath::offline});
 
         QCOMPARE(_window->navigator().stack().routes().size(), 1); // overlay closed, no dialog
         QVERIFY(!button("loginButtonKey")->isEnabled());
@@ -284,16 +282,17 @@ private slots:
         QTest::keyClick(input("passwordKey"), Qt::Key_X);
         QVERIFY(button("loginButtonKey")->isEnabled());
         QVERIFY(error->isVisible());
-        notifier().publishLoading();
+        notifier().publishState(hv::LoginLoading{});
         QVERIFY(!error->isVisible());
     }
 
     void otherFailuresShowTheErrorDialogThatOnlyItsButtonCloses_data()
     {
-        QTest::addColumn<int>("status"); // 0: no reply
+        QTest::addColumn<int>("status"); // 0: no reply, -1: no transport error (the session was refused)
         QTest::newRow("no reply") << 0;
         QTest::newRow("server error") << 500;
         QTest::newRow("forbidden") << 403;
+        QTest::newRow("other error") << -1;
     }
 
     void otherFailuresShowTheErrorDialogThatOnlyItsButtonCloses()
@@ -301,8 +300,11 @@ private slots:
         QFETCH(int, status);
         openPage();
         startLogin();
-        notifier().publishLoading();
-        notifier().publishError(status == 0 ? TransportError(TransportErrorKind::connectionError) : rejected(status));
+        notifier().publishState(hv::LoginLoading{});
+        notifier().publishState(hv::LoginFailed{
+            LoginPath::online, status == 0 ? std::make_shared<const TransportError>(TransportErrorKind::connectionError)
+                               : status < 0 ? nullptr
+                                            : failure(status)});
 
         const auto routes = _window->navigator().stack().routes();
         QCOMPARE(routes.size(), 2);
@@ -331,12 +333,10 @@ private slots:
         QFETCH(std::optional<AppVersion>, serverVersion);
         QFETCH(bool, dialog);
         openPage();
-        notifier().serverVersion = serverVersion;
         startLogin();
-        notifier().publishLoading();
-        notifier().publishData(acceptedAuth());
+        notifier().publishState(hv::LoginLoading{});
+        notifier().publishState(LoginAccepted{acceptedAuth(), LoginPath::online, serverVersion});
 
-        QTRY_COMPARE(notifier().versionChecks, QStringList{u"token-1"_s});
         if (!dialog) {
             QTRY_COMPARE(notifier().signIns.size(), 1);
             QCOMPARE(notifier().signIns.first(), acceptedAuth());
@@ -353,25 +353,68 @@ private slots:
         QCOMPARE(_window->navigator().stack().routes().size(), 1);
     }
 
-    void offlineAcceptedLoginNeitherChecksNorSignsIn()
+    // The path the login took decides, not the connectivity when its outcome arrives: every outcome but an
+    // accepted offline login closes the overlay, and only an accepted online login signs in.
+    void theOutcomesPathDecidesWhateverTheConnectivity_data()
     {
-        setOnline(false);
+        QTest::addColumn<LoginState>("outcome");
+        QTest::addColumn<bool>("onlineAtOutcome");
+        QTest::addColumn<bool>("overlayStays");
+        QTest::addColumn<int>("signIns");
+        const LoginState online = LoginAccepted{acceptedAuth(), LoginPath::online, std::nullopt};
+        const LoginState offline = LoginAccepted{acceptedAuth(), LoginPath::offline, std::nullopt};
+        QTest::newRow("accepted online, still online") << online << true << false << 1;
+        QTest::newRow("accepted online, now offline") << online << false << false << 1;
+        QTest::newRow("accepted offline, still offline") << offline << false << true << 0;
+        QTest::newRow("accepted offline, now online") << offline << true << true << 0;
+        QTest::newRow("rejected online, now offline")
+            << LoginState(hv::LoginRejected{LoginPath::online}) << false << false << 0;
+        QTest::newRow("rejected offline, now online")
+            << LoginState(hv::LoginRejected{LoginPath::offline}) << true << false << 0;
+    }
+
+    void theOutcomesPathDecidesWhateverTheConnectivity()
+    {
+        QFETCH(LoginState, outcome);
+        QFETCH(bool, onlineAtOutcome);
+        QFETCH(bool, overlayStays);
+        QFETCH(int, signIns);
         openPage();
         startLogin();
-        notifier().publishLoading();
-        notifier().publishData(acceptedAuth());
+        notifier().publishState(hv::LoginLoading{});
+        setOnline(onlineAtOutcome);
+        notifier().publishState(outcome);
         QCoreApplication::processEvents();
-        QVERIFY(notifier().versionChecks.isEmpty());
-        QVERIFY(notifier().signIns.isEmpty());
+        QTRY_COMPARE(notifier().signIns.size(), signIns);
+        QCOMPARE(_window->navigator().stack().routes().size(), overlayStays ? 2 : 1);
+        QVERIFY(!versionUpDialog());
+    }
+
+    // A session the keychain refuses after the version check shows the error dialog like any failure.
+    void aRefusedSessionShowsTheErrorDialog()
+    {
+        openPage();
+        notifier().refuseSession = true;
+        startLogin();
+        notifier().publishState(hv::LoginLoading{});
+        notifier().publishState(LoginAccepted{acceptedAuth(), LoginPath::online, std::nullopt});
+        QTRY_COMPARE(notifier().signIns.size(), 1);
+        QTRY_VERIFY(_window->navigator().findChild<hv::ErrorDialog *>());
+        const auto routes = _window->navigator().stack().routes();
+        QCOMPARE(routes.size(), 2); // the overlay gone, the dialog up
+        auto *dialog = qobject_cast<hv::ErrorDialog *>(_window->navigator().widgetOf(routes.last()));
+        QVERIFY(dialog);
+        QVERIFY(labelShows(dialog, hv::ErrorDialog::message(hv::ErrorDialogType::error)));
     }
 
     void aNewPageIgnoresTheStateOfAnEarlierLogin()
     {
-        notifier().publishData(acceptedAuth()); // an earlier page's login, as after a logout
+        // An earlier page's login, as after a logout.
+        notifier().publishState(LoginAccepted{acceptedAuth(), LoginPath::online, std::nullopt});
         openPage();
         QCoreApplication::processEvents();
-        QVERIFY(notifier().versionChecks.isEmpty());
         QVERIFY(notifier().signIns.isEmpty());
+        QCOMPARE(_window->navigator().stack().routes().size(), 1);
     }
 
     void linksOpenTheirAddressesAndTheLicencePage()
@@ -500,7 +543,7 @@ private:
     }
 
     hv::test::FakeClock _clock;
-    std::optional<hv::test::TemporaryPreferences> _preferences;
+    std::optional<hv::test::AppFixture> _app;
     std::shared_ptr<RecordingUrlOpener> _opener;
     std::unique_ptr<ProviderContainer> _container;
     std::optional<NavigatorWindow> _window;

@@ -14,6 +14,8 @@ struct TokenState {
     std::shared_ptr<SecureStore> store;
     std::optional<QString> cached;
     bool loaded = false;
+    // Counts the writes and deletions started, so that only the latest one decides the cache.
+    quint64 generation = 0;
 };
 
 TokenState &state()
@@ -40,13 +42,16 @@ QString key()
 
 void TokenStorage::install(std::shared_ptr<SecureStore> store)
 {
-    state() = TokenState{};
+    reset();
     state().store = std::move(store);
 }
 
 void TokenStorage::reset()
 {
+    // The count goes on, so a write still under way never fills the cache of the next store.
+    const quint64 generation = state().generation + 1;
     state() = TokenState{};
+    state().generation = generation;
 }
 
 std::optional<QString> TokenStorage::cachedToken()
@@ -73,13 +78,18 @@ QCoro::Task<> TokenStorage::init()
 QCoro::Task<> TokenStorage::write(QString token)
 {
     const auto store = installedStore();
-    state().cached = token;
-    co_await store->write(key(), std::move(token));
+    const quint64 generation = ++state().generation;
+    co_await store->write(key(), token);
+    // A deletion, another write, an install or a reset started meanwhile has the last word.
+    if (state().generation == generation) {
+        state().cached = std::move(token);
+    }
 }
 
 QCoro::Task<> TokenStorage::deleteToken()
 {
     const auto store = installedStore();
+    ++state().generation;
     state().cached.reset();
     state().loaded = false;
     co_await store->remove(key());

@@ -5,45 +5,22 @@
 #include <QVBoxLayout>
 
 #include "common/constant/dialog_action_type.h"
-#include "common/constant/preference_key.h"
-#include "common/constant/user_role.h"
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
-#include "model/local_db/isar_provider.h"
 #include "state/detach.h"
 #include "state/session_state_notifier.h"
 #include "ui/common/navigator.h"
 #include "ui/common/provider/login_user_notifier.h"
+#include "ui/common/provider/migration_provider.h"
 #include "ui/common/provider/should_setup_local_db_provider.h"
-#include "ui/home/home_seams.h"
+#include "ui/common/provider/side_panel_search_provider.h"
+#include "ui/home/home_notifier.h"
+#include "ui/home/home_pages.h"
 
 using namespace Qt::StringLiterals;
 
 namespace hv {
 
-namespace {
-
-using DatabaseState = AsyncValue<std::shared_ptr<LocalDb>>;
-
-// An offline login lasts until the local calendar day changes. A stored time that cannot be read counts as
-// expired.
-bool offlineLoginExpired(const QDateTime &now)
-{
-    if (SharedPreference::getRole() != code(UserRole::emergency)) {
-        return false;
-    }
-    const std::optional<QString> stored = SharedPreference::getString(PreferenceKey::kOfflineEmLoginTime);
-    if (!stored) {
-        return false;
-    }
-    const std::optional<QDateTime> loggedInAt = SharedPreference::parseLocalDateTime(*stored);
-    return !loggedInAt || loggedInAt->date() != now.toLocalTime().date();
-}
-
-} // namespace
-
 KivoNureHome::KivoNureHome(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), _container(container), _seams(container.read(homeSeamsProvider))
+    : QWidget(parent), _container(container), _notifier(container.read(homeNotifierProvider))
 {
     setObjectName(u"kivoNureHome"_s);
     auto *layout = new QVBoxLayout(this);
@@ -56,9 +33,9 @@ KivoNureHome::KivoNureHome(ProviderContainer &container, QWidget *parent)
                                    [this](const std::shared_ptr<User> &prev, const std::shared_ptr<User> &next) {
                                        onLoginUserChanged(prev, next);
                                    });
-    // A new build of the database provider is a reopened database.
-    _database = _container.listen(isarProvider, [this](const DatabaseState &prev, const DatabaseState &next) {
-        if (next.isLoading() && !prev.isLoading()) {
+    // The database starting to open again is a reopened database.
+    _database = _container.listen(localDbOpeningProvider, [this](bool, bool opening) {
+        if (opening) {
             build();
         }
     });
@@ -70,20 +47,21 @@ KivoNureHome::~KivoNureHome() = default;
 void KivoNureHome::build()
 {
     expireOfflineLogin();
-    detach(_seams->performMigrationIfNeeded(_container));
-    if (!TokenStorage::cachedToken()) {
-        _seams->clearSearchedAddress(_container);
-        _seams->clearSearchedCoordinate(_container);
+    detach(performMigrationIfNeeded(_container));
+    if (!_notifier->isSignedIn()) {
+        const std::shared_ptr<SidePanelSearch> search = _container.read(sidePanelSearchProvider);
+        search->clearSearchedAddress();
+        search->clearSearchedCoordinate();
         show(Choice::login);
         return;
     }
-    detach(_seams->fetchUserDetail(_container));
+    detach(_container.read(loginUserNotifierProvider)->fetchUserDetail());
     show(Choice::map);
 }
 
 void KivoNureHome::expireOfflineLogin()
 {
-    if (offlineLoginExpired(_container.clock().now())) {
+    if (_notifier->offlineLoginExpired()) {
         QMetaObject::invokeMethod(this, &KivoNureHome::forcedLogout, Qt::QueuedConnection);
     }
 }
@@ -93,8 +71,7 @@ void KivoNureHome::forcedLogout()
     if (!_hooked) {
         return;
     }
-    _seams->resetRpSearchCondition(_container, true);
-    detach(_container.notifier(sessionStateProvider).logout());
+    detach(_notifier->forcedLogout());
 }
 
 void KivoNureHome::show(Choice choice)
@@ -104,7 +81,8 @@ void KivoNureHome::show(Choice choice)
     }
     _choice = choice;
     delete _page;
-    _page = choice == Choice::login ? _seams->loginPage(_container) : _seams->mapPage(_container);
+    const HomePageBuilder build = _container.read(choice == Choice::login ? loginPageProvider : mapPageProvider);
+    _page = build(_container);
     layout()->addWidget(_page);
 }
 
@@ -133,9 +111,9 @@ void KivoNureHome::onLoginUserChanged(const std::shared_ptr<User> &prev, const s
 QCoro::Task<> KivoNureHome::routeAfterSignIn(bool shouldSetupLocalDb)
 {
     const QPointer<KivoNureHome> self(this);
-    const std::shared_ptr<const HomeSeams> seams = _seams;
     ProviderContainer &container = _container;
-    co_await seams->fetchUserDetail(container);
+    const std::shared_ptr<LoginUserNotifier> user = container.read(loginUserNotifierProvider);
+    co_await user->fetchUserDetail();
     if (!self || !_hooked) {
         co_return;
     }
@@ -144,7 +122,7 @@ QCoro::Task<> KivoNureHome::routeAfterSignIn(bool shouldSetupLocalDb)
         if (!navigator) {
             co_return;
         }
-        QWidget *dialog = seams->setupLocalDbPage(container);
+        QWidget *dialog = container.read(setupLocalDbPageProvider)(container);
         const std::optional<DialogActionType> action =
             co_await navigator->push<DialogActionType>(dialog, RouteOptions::dialog().withDismissable(false));
         if (!self || !_hooked || action != DialogActionType::complete) {

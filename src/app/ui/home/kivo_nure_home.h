@@ -12,8 +12,8 @@
 
 namespace hv {
 
+class HomeNotifier;
 class ProviderContainer;
-struct HomeSeams;
 
 // The root route's widget: shows the login screen while nobody is signed in and the map page otherwise,
 // and reacts to the session. A sign-out (unless the first-time setup is being cancelled) and a sign-in
@@ -52,7 +52,7 @@ private:
     void unhook();
 
     ProviderContainer &_container;
-    std::shared_ptr<const HomeSeams> _seams;
+    std::shared_ptr<HomeNotifier> _notifier;
     ProviderSubscription _session;
     ProviderSubscription _loginUser;
     ProviderSubscription _database;

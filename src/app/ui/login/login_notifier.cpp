@@ -1,8 +1,14 @@
 #include "ui/login/login_notifier.h"
 
+#include <exception>
+#include <utility>
+
 #include <QPointer>
 
+#include "common/constant/http_status.h"
 #include "common/constant/preference_key.h"
+#include "common/util/log.h"
+#include "common/util/screen_event_logger.h"
 #include "common/util/shared_preference.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/repository/app_version_service.h"
@@ -16,7 +22,14 @@ namespace hv {
 
 namespace {
 
-constexpr int kUnauthorized = 401;
+// A refused token request is the user's mistake; every other failure is the network's or the server's.
+LoginState outcomeOf(const std::shared_ptr<const TransportError> &error)
+{
+    if (error->reply() && error->statusCode() == kUnauthorized) {
+        return LoginRejected{LoginPath::online};
+    }
+    return LoginFailed{LoginPath::online, error};
+}
 
 // The program's sign-in: the token request online, the emergency accounts offline.
 class AppLoginNotifier final : public LoginNotifier
@@ -27,11 +40,13 @@ public:
     QCoro::Task<> postAuth(QString companyId, QString userId, QString password) override
     {
         const QPointer<AppLoginNotifier> self(this);
-        setLoading();
-        // Every error ends in the error state, so the screen's busy overlay never stays up.
+        publish(LoginLoading{});
+        // Chosen once: a connectivity change during the check does not change which check answers.
+        const LoginPath path = _ref.read(onlineStateProvider) ? LoginPath::online : LoginPath::offline;
+        // Every error ends in a published outcome, so the screen's busy overlay never stays up.
         std::exception_ptr error;
         try {
-            if (_ref.read(onlineStateProvider)) {
+            if (path == LoginPath::online) {
                 co_await postOnline(std::move(companyId), std::move(userId), std::move(password));
             } else {
                 co_await postOffline(std::move(companyId), std::move(userId), std::move(password));
@@ -40,18 +55,25 @@ public:
             error = std::current_exception();
         }
         if (error && self && _ref.mounted()) {
-            setError(error);
+            log.error(error);
+            publish(LoginFailed{path, nullptr});
         }
     }
 
-    QCoro::Task<std::optional<AppVersion>> fetchAppVersion(QString accessToken) override
+    QCoro::Task<> signIn(Auth auth) override
     {
-        // Held here: the service is disposed with its last user, and the check outlives this read.
-        const std::shared_ptr<AppVersionService> service = _ref.read(appVersionProvider);
-        co_return co_await service->fetchAppVersion(std::move(accessToken));
+        const QPointer<AppLoginNotifier> self(this);
+        std::exception_ptr error;
+        try {
+            co_await _ref.notifier(sessionStateProvider).login(std::move(auth));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error && self && _ref.mounted()) {
+            log.error(error);
+            publish(LoginFailed{LoginPath::online, nullptr});
+        }
     }
-
-    QCoro::Task<> signIn(Auth auth) override { return _ref.notifier(sessionStateProvider).login(std::move(auth)); }
 
 private:
     QCoro::Task<> postOnline(QString companyId, QString userId, QString password)
@@ -64,12 +86,12 @@ private:
             co_return;
         }
         if (result.isFailure()) {
-            setError(std::make_exception_ptr(*result.exception()));
+            publish(outcomeOf(result.exception()));
             co_return;
         }
-        const Auth &auth = result.value();
-        // The flag and the setup request are in place before anyone hears of the new session. The stored
-        // company is still the previous login's: login() stores the new one after the version check.
+        const Auth auth = result.value();
+        // The flag and the setup request are in place before anyone hears of the accepted login. The stored
+        // company is still the previous login's: the session stores the new one after the version check.
         if (SharedPreference::getCompanyId() != auth.companyId.value_or(QString())) {
             co_await SharedPreference::setBool(PreferenceKey::kDidSetupLocalDb, false);
             if (!self || !_ref.mounted()) {
@@ -77,7 +99,14 @@ private:
             }
         }
         _ref.set(shouldSetupLocalDbProvider, !SharedPreference::getBool(PreferenceKey::kDidSetupLocalDb));
-        setData(auth);
+        (void)sendEventLogin(auth);
+        // Held here: the service is disposed with its last user, and the check outlives this read.
+        const std::shared_ptr<AppVersionService> versions = _ref.read(appVersionProvider);
+        std::optional<AppVersion> version = co_await versions->fetchAppVersion(auth.accessToken.value_or(QString()));
+        if (!self || !_ref.mounted()) {
+            co_return;
+        }
+        publish(LoginAccepted{auth, LoginPath::online, std::move(version)});
     }
 
     QCoro::Task<> postOffline(QString companyId, QString userId, QString password)
@@ -90,13 +119,16 @@ private:
             co_return;
         }
         if (!user) {
-            // Read by the screen like a rejected online login.
-            setError(std::make_exception_ptr(
-                TransportError(TransportErrorKind::badResponse, TransportReply{.statusCode = kUnauthorized})));
+            publish(LoginRejected{LoginPath::offline});
             co_return;
         }
-        setData(user->toAuth());
+        const Auth auth = user->toAuth();
+        (void)sendEventLogin(auth);
         co_await _ref.notifier(sessionStateProvider).emergencyLogin(*user);
+        if (!self || !_ref.mounted()) {
+            co_return;
+        }
+        publish(LoginAccepted{auth, LoginPath::offline, std::nullopt});
     }
 
     Ref _ref;
@@ -104,9 +136,19 @@ private:
 
 } // namespace
 
-LoginNotifier::LoginNotifier() : Notifier(AsyncValue<Auth>()) {}
+LoginNotifier::LoginNotifier() : Notifier(LoginLoading{}) {}
 
 LoginNotifier::~LoginNotifier() = default;
+
+LastLoginIds LoginNotifier::lastLoginIds()
+{
+    try {
+        return {SharedPreference::getCompanyId(), SharedPreference::getUserId()};
+    } catch (const std::exception &error) { // the preferences are not open: nothing to offer
+        log.error(error);
+        return {};
+    }
+}
 
 std::unique_ptr<LoginNotifier> makeLoginNotifier(Ref ref)
 {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <QString>
 
@@ -9,15 +10,58 @@
 
 #include "model/entity/app_version.h"
 #include "model/entity/auth.h"
-#include "state/async_value.h"
 #include "state/provider.h"
 
 namespace hv {
 
-// What the login screen asks of the sign-in: the token request (or, offline, the emergency account check),
-// the version check with the accepted token, and the start of the session. The outcome of postAuth is the
-// state: loading while it runs, then the accepted session or the error. Starts as loading.
-class LoginNotifier : public Notifier<AsyncValue<Auth>>
+class TransportError;
+
+// Which check a login took: the token request (online) or the stored emergency accounts (offline). It is
+// chosen once, from the connectivity when the login starts, and every outcome names it.
+enum class LoginPath { online, offline };
+
+// Before the first login and while one runs.
+struct LoginLoading final {
+    friend bool operator==(const LoginLoading &, const LoginLoading &) = default;
+};
+
+// The credentials were accepted. Online: the token reply, with the version the server then named as current
+// (nothing when that check failed); the session starts with signIn once the user has seen the version.
+// Offline: the session of the emergency account has started already.
+struct LoginAccepted final {
+    Auth auth;
+    LoginPath path = LoginPath::online;
+    std::optional<AppVersion> serverVersion;
+    friend bool operator==(const LoginAccepted &, const LoginAccepted &) = default;
+};
+
+// The credentials were refused: a 401 reply online, no matching emergency account offline.
+struct LoginRejected final {
+    LoginPath path = LoginPath::online;
+    friend bool operator==(const LoginRejected &, const LoginRejected &) = default;
+};
+
+// Anything else went wrong: the token request (transportError tells how), the offline check, or the start of
+// the session (transportError null).
+struct LoginFailed final {
+    LoginPath path = LoginPath::online;
+    std::shared_ptr<const TransportError> transportError;
+    friend bool operator==(const LoginFailed &, const LoginFailed &) = default;
+};
+
+using LoginState = std::variant<LoginLoading, LoginAccepted, LoginRejected, LoginFailed>;
+
+// The last company and user IDs signed in with, offered by the login form ("" when none).
+struct LastLoginIds final {
+    QString companyId;
+    QString userId;
+};
+
+// What the login screen asks of the sign-in: postAuth runs the token request and the version check (or,
+// offline, the emergency account check and the offline session) and reports its outcome as the state;
+// signIn starts the session of an accepted online login and reports a failure as the state too. Starts as
+// loading; every postAuth starts again from loading.
+class LoginNotifier : public Notifier<LoginState>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LoginNotifier)
@@ -27,17 +71,16 @@ public:
 
     // The texts exactly as typed.
     virtual QCoro::Task<> postAuth(QString companyId, QString userId, QString password) = 0;
-    // The version the server names as current, or nothing when the check failed in any way.
-    virtual QCoro::Task<std::optional<AppVersion>> fetchAppVersion(QString accessToken) = 0;
-    // Starts the session of an accepted online sign-in.
+    // Starts the session of an accepted online login; a refused write ends in LoginFailed.
     virtual QCoro::Task<> signIn(Auth auth) = 0;
+
+    // The IDs of the last login, from the preferences; nothing when they are not open.
+    [[nodiscard]] static LastLoginIds lastLoginIds();
 
 protected:
     LoginNotifier();
 
-    void setLoading() { setState(AsyncValue<Auth>()); }
-    void setError(std::exception_ptr error) { setState(AsyncValue<Auth>().failed(std::move(error))); }
-    void setData(Auth auth) { setState(AsyncValue<Auth>::data(std::move(auth))); }
+    void publish(LoginState next) { setState(std::move(next)); }
 };
 
 // Builds the program's login notifier.

@@ -15,10 +15,6 @@
 #include "common/constant/dialog_action_type.h"
 #include "common/util/app_info.h"
 #include "common/util/build_settings.h"
-#include "common/util/log.h"
-#include "common/util/screen_event_logger.h"
-#include "common/util/shared_preference.h"
-#include "platform/http/transport_error.h"
 #include "state/connectivity_state.h"
 #include "state/detach.h"
 #include "state/session_state_notifier.h"
@@ -37,8 +33,6 @@ using namespace Qt::StringLiterals;
 namespace hv {
 
 namespace {
-
-constexpr int kUnauthorized = 401;
 
 constexpr int kColumnWidth = 483;
 constexpr int kLogoHeight = 80;
@@ -69,17 +63,6 @@ QPushButton *link(const QString &key, const QString &text)
     return button;
 }
 
-bool isRejectedLogin(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TransportError &transport) {
-        return transport.reply() && transport.statusCode() == kUnauthorized;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 LoginPage::LoginPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), _container(container)
@@ -100,8 +83,8 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent) : QWidget(pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    _loginState = _container.listen(
-        loginNotifierProvider, [this](const AsyncValue<Auth> &, const AsyncValue<Auth> &next) { onLoginState(next); });
+    _loginState = _container.listen(loginNotifierProvider,
+                                    [this](const LoginState &, const LoginState &next) { onLoginState(next); });
     // A session ended under this page (a cancelled first-time setup) leaves no busy overlay behind.
     _session = _container.listen(sessionStateProvider,
                                  [this](const std::shared_ptr<const Auth> &, const std::shared_ptr<const Auth> &next) {
@@ -163,11 +146,8 @@ QWidget *LoginPage::buildLinks()
 
 void LoginPage::prefill()
 {
-    try {
-        _form->prefill(SharedPreference::getCompanyId(), SharedPreference::getUserId());
-    } catch (const std::exception &error) { // the preferences are not open: nothing to offer
-        log.error(error);
-    }
+    const LastLoginIds ids = LoginNotifier::lastLoginIds();
+    _form->prefill(ids.companyId, ids.userId);
 }
 
 void LoginPage::loginAction()
@@ -181,61 +161,53 @@ void LoginPage::loginAction()
     detach(_container.notifier(loginNotifierProvider).postAuth(_form->companyId(), _form->userId(), _form->password()));
 }
 
-void LoginPage::onLoginState(const AsyncValue<Auth> &state)
+void LoginPage::onLoginState(const LoginState &state)
 {
-    if (state.isLoading()) {
+    if (std::holds_alternative<LoginLoading>(state)) {
         _form->hideError();
-    } else if (state.hasError()) {
-        onLoginError(state.error());
-    } else if (state.hasValue()) {
-        detach(continueSignIn(*state.value()));
+        return;
     }
-}
-
-void LoginPage::onLoginError(const std::exception_ptr &error)
-{
+    if (const auto *accepted = std::get_if<LoginAccepted>(&state)) {
+        // Offline, the session has started already: the home replaces this screen, overlay and all.
+        if (accepted->path == LoginPath::online) {
+            detach(continueSignIn(*accepted));
+        }
+        return;
+    }
     closeOverlay();
-    if (isRejectedLogin(error)) {
+    if (std::holds_alternative<LoginRejected>(state)) {
         _form->disableLogin();
         _form->showError(_container.read(onlineStateProvider));
         return;
     }
-    detach(showSaveError());
+    detach(showLoginError());
 }
 
-QCoro::Task<> LoginPage::showSaveError()
+QCoro::Task<> LoginPage::showLoginError()
 {
     if (Navigator *navigator = Navigator::of(this)) {
         co_await ErrorDialog::show(*navigator, ErrorDialogType::error, false);
     }
 }
 
-QCoro::Task<> LoginPage::continueSignIn(Auth auth)
+QCoro::Task<> LoginPage::continueSignIn(LoginAccepted accepted)
 {
     const QPointer<LoginPage> self(this);
-    (void)sendEventLogin(auth);
-    if (!_container.read(onlineStateProvider)) {
-        co_return; // the offline login signs in by itself
-    }
-    LoginNotifier *notifier = &_container.notifier(loginNotifierProvider);
-    const std::optional<AppVersion> version = co_await notifier->fetchAppVersion(auth.accessToken.value_or(QString()));
-    if (!self) {
-        co_return;
-    }
     closeOverlay();
-    if (version && version->version != appVersion()) {
+    if (accepted.serverVersion && accepted.serverVersion->version != appVersion()) {
         Navigator *navigator = Navigator::of(this);
         if (!navigator) {
             co_return;
         }
-        auto *dialog = new VersionUpDialog(*version, _container.read(urlOpenerProvider));
+        auto *dialog = new VersionUpDialog(*accepted.serverVersion, _container.read(urlOpenerProvider));
         const std::optional<DialogActionType> action =
             co_await navigator->push<DialogActionType>(dialog, RouteOptions::dialog().withDismissable(false));
         if (!self || action != DialogActionType::cancel) {
             co_return;
         }
     }
-    co_await notifier->signIn(std::move(auth));
+    // A refused session comes back as LoginFailed, which shows the error dialog.
+    detach(_container.notifier(loginNotifierProvider).signIn(std::move(accepted.auth)));
 }
 
 void LoginPage::closeOverlay()

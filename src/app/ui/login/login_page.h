@@ -4,10 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "model/entity/auth.h"
-#include "state/async_value.h"
 #include "state/provider_element.h"
 #include "state/route_stack.h"
+#include "ui/login/login_notifier.h"
 
 namespace hv {
 
@@ -17,6 +16,7 @@ class ProviderContainer;
 // The login screen: logo and version, the form, and the links to the privacy policy, the open-source
 // licences and the maker. A login shows the busy overlay and hands the texts to loginNotifierProvider; the
 // page then follows that notifier's changes (never its current state, which may be an earlier login's).
+// Every outcome closes the overlay except an accepted offline login, whose screen the home replaces.
 class LoginPage final : public QWidget
 {
     Q_OBJECT
@@ -34,10 +34,11 @@ private:
     QWidget *buildLinks();
     void prefill();
     void loginAction();
-    void onLoginState(const AsyncValue<Auth> &state);
-    void onLoginError(const std::exception_ptr &error);
-    QCoro::Task<> showSaveError();
-    QCoro::Task<> continueSignIn(Auth auth);
+    void onLoginState(const LoginState &state);
+    QCoro::Task<> showLoginError();
+    // Closes the overlay, shows the version dialog when the server names another version and starts the
+    // session unless the user stays in that dialog.
+    QCoro::Task<> continueSignIn(LoginAccepted accepted);
     void closeOverlay();
     void openUrl(const QString &url);
 

@@ -3,11 +3,9 @@
 #include <QMetaObject>
 #include <QPainter>
 
-#include "common/constant/preference_key.h"
-#include "common/util/shared_preference.h"
 #include "state/detach.h"
-#include "state/session_state_notifier.h"
 #include "ui/common/app_style.h"
+#include "ui/map/map_notifier.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,9 +29,7 @@ void MapPage::showEvent(QShowEvent *event)
 
 void MapPage::checkLocalDb()
 {
-    if (!SharedPreference::getBool(PreferenceKey::kDidSetupLocalDb)) {
-        detach(_container.notifier(sessionStateProvider).logout());
-    }
+    detach(_container.read(mapNotifierProvider)->logoutUnlessLocalDbFilled());
 }
 
 void MapPage::paintEvent(QPaintEvent *)

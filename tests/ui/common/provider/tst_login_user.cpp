@@ -9,10 +9,10 @@
 #include "model/repository/location_group_repository.h"
 #include "model/repository/location_repository.h"
 #include "state/detach.h"
+#include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
-#include "support/temporary_preferences.h"
 #include "ui/common/provider/login_user_notifier.h"
 
 using namespace Qt::StringLiterals;
@@ -196,7 +196,7 @@ class TestLoginUser final : public QObject
 
 private:
     hv::test::FakeClock _clock;
-    std::optional<hv::test::TemporaryPreferences> _preferences;
+    std::optional<hv::test::AppFixture> _app;
     std::unique_ptr<Server> _server;
     std::unique_ptr<ProviderContainer> _container;
 
@@ -207,8 +207,7 @@ private:
 private slots:
     void init()
     {
-        _preferences.emplace();
-        _preferences->open();
+        _app.emplace();
         _server = std::make_unique<Server>();
         Server &s = *_server;
         _container = std::make_unique<ProviderContainer>(
@@ -227,7 +226,7 @@ private slots:
     {
         _container.reset();
         _server.reset();
-        _preferences.reset();
+        _app.reset();
     }
 
     void userFollowsTheSession()
@@ -356,6 +355,54 @@ private slots:
         QVERIFY(!next->accountAttribute);
         QVERIFY(!hv::SharedPreference::getAccountAttribute());
         QVERIFY(!_server->calls.contains(u"group 21"_s));
+    }
+
+    // From the call of logout the session is ending: a reply that arrives while the logout removes the
+    // stored session puts nothing on the user and stores nothing, so the next user cannot inherit it.
+    void aDetailReplyDuringLogoutWritesNothing_data()
+    {
+        QTest::addColumn<bool>("holdLink");
+        QTest::newRow("link reply") << true;
+        QTest::newRow("base reply") << false;
+    }
+
+    void aDetailReplyDuringLogoutWritesNothing()
+    {
+        QFETCH(bool, holdLink);
+        _server->attribute = fullAttribute();
+        _server->location = location(11);
+        _server->csGroup = group(21);
+        _server->displayGroup = group(22);
+        Gate &held = holdLink ? _server->linkGate : _server->locationGate;
+        held = Gate();
+        signIn(session(u"u1"_s));
+        const std::shared_ptr<hv::User> signedIn = user();
+        bool detailEnded = false;
+        hv::detach([](hv::LoginUserNotifier &n, bool &flag) -> QCoro::Task<> {
+            co_await n.fetchUserDetail();
+            flag = true;
+        }(notifier(), detailEnded));
+        const bool attributeSetBefore = signedIn->accountAttribute.has_value();
+
+        // The logout waits in its first step, the deletion of the token, while the reply arrives.
+        _app->secure().hold(hv::test::MemorySecureStore::Operation::remove);
+        bool logoutEnded = false;
+        hv::detach([](hv::SessionStateNotifier &n, bool &flag) -> QCoro::Task<> {
+            co_await n.logout();
+            flag = true;
+        }(_container->notifier(hv::sessionStateProvider), logoutEnded));
+        QCOMPARE(_container->read(hv::sessionStateProvider)->userId, u"u1"_s);
+        held.open();
+        QTRY_VERIFY(detailEnded);
+        QCOMPARE(signedIn->accountAttribute.has_value(), attributeSetBefore);
+        QVERIFY(!hv::SharedPreference::getAccountAttribute());
+        QVERIFY(!_server->calls.contains(u"group 21"_s));
+
+        _app->secure().release(hv::test::MemorySecureStore::Operation::remove);
+        QTRY_VERIFY(logoutEnded);
+        QVERIFY(!hv::SharedPreference::getAccountAttribute());
+        signIn(session(u"u2"_s));
+        QVERIFY(!user()->accountAttribute);
     }
 };
 

@@ -8,8 +8,8 @@
 
 namespace hv {
 
-// A store of files under one of the platform's folders: start-up tells it the folder once, before any
-// screen exists. Each store is its own type (Self), so each keeps its own folder.
+// A store of files under one of the platform's folders: start-up tells it the folder once, before the
+// provider container and any screen exist. Each store is its own type (Self), so each keeps its own folder.
 template <class Self, QString (Directories::*Folder)() const>
 class FolderDictionary
 {
@@ -20,6 +20,9 @@ public:
         folder() = (directories.*Folder)();
         co_return;
     }
+
+    // Forgets the folder; tests call it between cases.
+    static void reset() { folder().clear(); }
 
     // Empty until init has run.
     [[nodiscard]] static QString baseFolder() { return folder(); }

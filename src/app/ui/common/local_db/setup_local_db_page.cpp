@@ -5,17 +5,12 @@
 #include <QVBoxLayout>
 
 #include "common/constant/dialog_action_type.h"
-#include "common/constant/preference_key.h"
-#include "common/util/shared_preference.h"
-#include "model/local_db/emergency_users_service_provider.h"
-#include "model/local_db/local_read_providers.h"
 #include "state/detach.h"
-#include "state/session_state_notifier.h"
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/error_dialog.h"
+#include "ui/common/local_db/setup_local_db_notifier.h"
 #include "ui/common/navigator.h"
 #include "ui/common/outlined_button.h"
-#include "ui/common/provider/should_setup_local_db_provider.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,7 +24,7 @@ SetupLocalDbPage::SetupLocalDbPage(ProviderContainer &container, QWidget *parent
     column()->addWidget(new CircularProgressIndicator, 0, Qt::AlignHCenter);
     auto *cancelButton = new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kButtonLabel);
     cancelButton->setObjectName(u"cancelButton"_s);
-    connect(cancelButton, &QAbstractButton::clicked, this, [this] { detach(cancel()); });
+    connect(cancelButton, &QAbstractButton::clicked, this, &SetupLocalDbPage::cancel);
     addButtonRow()->addWidget(cancelButton);
 }
 
@@ -39,59 +34,54 @@ void SetupLocalDbPage::showEvent(QShowEvent *event)
 {
     AlertDialog::showEvent(event);
     if (!std::exchange(_started, true)) {
-        detach(fill());
+        start();
     }
 }
 
-QCoro::Task<> SetupLocalDbPage::fill()
+void SetupLocalDbPage::start()
 {
-    const QPointer<SetupLocalDbPage> self(this);
-    ProviderContainer &container = _container;
-    // Held here: the service is disposed with its last user.
-    const std::shared_ptr<EmergencyUsersService> service = container.read(emergencyUsersServiceProvider);
-    bool filled = false;
-    try {
-        filled = co_await service->sync();
-    } catch (...) {
-        filled = false;
+    // A fresh notifier for each dialog.
+    _container.invalidate(setupLocalDbProvider);
+    _state = _container.listen(setupLocalDbProvider,
+                               [this](const SetupLocalDbState &, const SetupLocalDbState &next) { onState(next); });
+    detach(_container.notifier(setupLocalDbProvider).setupLocalDb());
+}
+
+void SetupLocalDbPage::onState(const SetupLocalDbState &state)
+{
+    if (_closing) {
+        return;
     }
-    if (!self || _ended) {
-        co_return;
-    }
-    if (!filled) {
-        if (Navigator *navigator = Navigator::of(this)) {
-            co_await ErrorDialog::show(*navigator, ErrorDialogType::error, false);
-        }
-        if (self && !_ended) {
-            co_await cancel();
-        }
-        co_return;
-    }
-    _ended = true;
-    co_await SharedPreference::setBool(PreferenceKey::kDidSetupLocalDb, true);
-    container.set(shouldSetupLocalDbProvider, false);
-    invalidateLocalReadProviders(container);
-    if (self) {
+    if (state.didSetupAllData) {
+        _closing = true;
         if (Navigator *navigator = Navigator::of(this)) {
             navigator->close(this, DialogActionType::complete);
         }
+    } else if (state.hasError) {
+        detach(showErrorThenCancel());
     }
 }
 
-QCoro::Task<> SetupLocalDbPage::cancel()
+QCoro::Task<> SetupLocalDbPage::showErrorThenCancel()
 {
-    if (std::exchange(_ended, true)) {
-        co_return;
+    const QPointer<SetupLocalDbPage> self(this);
+    if (Navigator *navigator = Navigator::of(this)) {
+        co_await ErrorDialog::show(*navigator, ErrorDialogType::error, false);
     }
-    ProviderContainer &container = _container;
-    // The setup is asked for again before the session ends, so the home leaves the login screen beneath.
-    container.set(shouldSetupLocalDbProvider, true);
-    invalidateLocalReadProviders(container);
+    if (self) {
+        cancel();
+    }
+}
+
+void SetupLocalDbPage::cancel()
+{
+    if (std::exchange(_closing, true)) {
+        return;
+    }
+    detach(_container.notifier(setupLocalDbProvider).cancel());
     if (Navigator *navigator = Navigator::of(this)) {
         navigator->close(this, DialogActionType::cancel);
     }
-    co_await SharedPreference::setBool(PreferenceKey::kDidSetupLocalDb, false);
-    co_await container.notifier(sessionStateProvider).logout();
 }
 
 } // namespace hv

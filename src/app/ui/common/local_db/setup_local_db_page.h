@@ -2,16 +2,18 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "model/entity/setup_local_db_state.h"
+#include "state/provider_element.h"
 #include "ui/common/alert_dialog.h"
 
 namespace hv {
 
 class ProviderContainer;
 
-// The first-time fill of the local database, shown before the map while nobody may dismiss it. A fill that
-// succeeds marks the database as set up and closes with complete; a failed one shows the error dialog and
-// then ends like "キャンセル": the setup is requested again, the session ends and the dialog closes with
-// cancel.
+// The first-time fill of the local database, shown before the map while nobody may dismiss it. It runs the
+// fill of a fresh SetupLocalDbNotifier and follows its state: a completed fill closes it with complete; a
+// failed one shows the error dialog and then ends like "キャンセル": the notifier cancels (the setup is
+// requested again and the session ends) and the dialog closes with cancel.
 class SetupLocalDbPage final : public AlertDialog
 {
     Q_OBJECT
@@ -25,13 +27,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> fill();
-    QCoro::Task<> cancel();
+    void start();
+    void onState(const SetupLocalDbState &state);
+    QCoro::Task<> showErrorThenCancel();
+    void cancel();
 
     ProviderContainer &_container;
+    ProviderSubscription _state;
     bool _started = false;
-    // Set once the fill's outcome no longer counts (cancelled, or handled).
-    bool _ended = false;
+    // Set once the dialog has closed itself or is about to.
+    bool _closing = false;
 };
 
 } // namespace hv

@@ -42,7 +42,8 @@ LoginUserNotifier::~LoginUserNotifier() = default;
 
 std::shared_ptr<User> LoginUserNotifier::userOf(const Run &run) const
 {
-    if (!_ref.mounted() || _ref.read(sessionStateProvider) != run.session || _ref.read(loginUserProvider) != run.user) {
+    if (!_ref.mounted() || _ref.read(sessionStateProvider) != run.session ||
+        _ref.notifier(sessionStateProvider).isEnding() || _ref.read(loginUserProvider) != run.user) {
         return nullptr;
     }
     return run.user;
@@ -55,6 +56,9 @@ QCoro::Task<> LoginUserNotifier::fetchUserDetail()
     const std::shared_ptr<User> &user = run->user;
     if (!user || user->userId.isEmpty() || user->authority() == UserRole::emergency) {
         co_return; // offline sessions never ask the server
+    }
+    if (!userOf(*run)) {
+        co_return; // the session is ending
     }
     const QString userId = user->userId;
     log.info(u"fetchAccountLink"_s);

@@ -30,19 +30,20 @@ inline constexpr StateProvider<std::shared_ptr<User>> loginUserProvider{[](Ref r
 }};
 
 // Loads the signed-in user's details: account link, account attribute, base and the two groups, in this
-// order. A run belongs to the session it started for: once another session (or none) is current, it
-// changes nothing and stores nothing, so one user's base and groups never reach the next user.
-class LoginUserNotifier final : public std::enable_shared_from_this<LoginUserNotifier>
+// order. A run belongs to the session it started for: once that session is ending (a logout was called) or
+// another session (or none) is current, it changes nothing and stores nothing, so one user's base and groups
+// never reach the next user. Open for derivation so that tests can record the two calls.
+class LoginUserNotifier : public std::enable_shared_from_this<LoginUserNotifier>
 {
 public:
     explicit LoginUserNotifier(Ref ref);
     Q_DISABLE_COPY_MOVE(LoginUserNotifier)
-    ~LoginUserNotifier();
+    virtual ~LoginUserNotifier();
 
     // Absorbs every failure: a failed step ends the run, what earlier steps set stays.
-    QCoro::Task<> fetchUserDetail();
+    virtual QCoro::Task<> fetchUserDetail();
     // The empty user.
-    void logout();
+    virtual void logout();
 
 private:
     struct Run;
@@ -51,7 +52,7 @@ private:
     QCoro::Task<> _fetchLocation(std::shared_ptr<const Run> run, qint64 locationId);
     QCoro::Task<> _fetchLocationGroup(std::shared_ptr<const Run> run, qint64 locationGroupId,
                                       bool isRendezvousPointDisplayGroup);
-    // The run's user while its session is still the current one, else null.
+    // The run's user while its session is still the current one and not ending, else null.
     std::shared_ptr<User> userOf(const Run &run) const;
 
     Ref _ref;
