@@ -99,9 +99,9 @@ QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView, StartUpPl
         // Every connection goes straight to the server, whatever the system or the environment names as proxy.
         QNetworkProxyFactory::setUseSystemConfiguration(false);
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        installAppLookAndFeel(*qApp);
-        // The product writes no debug output.
+        // The product writes no debug output, from its very first step on.
         setDebugPrintSink({});
+        installAppLookAndFeel(*qApp);
         setAppVersion(BuildSettings::appVersion(), BuildSettings::appBuildNumber());
 
         // The token store goes in first: opening the preferences reads the token.
