@@ -1,10 +1,11 @@
-// Preloaded into a Qt program: prints the monotonic time of the first paint inside a visible top-level window,
-// then ends the program with 0. The programs measured carry no switch for this.
+// Preloaded into a Qt program: prints the monotonic time at which the first frame of a visible top-level window
+// is painted in full, then ends the program with 0. The programs measured carry no switch for this.
 #include <cstdio>
 #include <ctime>
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMetaObject>
 #include <QWidget>
 
 namespace {
@@ -34,15 +35,22 @@ protected:
             QCoreApplication::exit(1);
             return false;
         }
+        // The window is painted before its children (the text, the page), all in one pass: a call queued now
+        // runs once the whole frame is drawn.
+        QMetaObject::invokeMethod(this, &FirstPaintFilter::frameDone, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static void frameDone()
+    {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         std::printf("first-frame: %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
         std::fflush(stdout);
         QCoreApplication::exit(0);
-        return false;
     }
 
-private:
     bool _done = false;
 };
 
