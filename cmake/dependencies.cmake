@@ -5,9 +5,26 @@ find_package(Qt6Keychain REQUIRED)
 find_package(QuaZip-Qt6 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
-find_file(HV_MATERIAL_ICONS_TTF MaterialIcons-Regular.ttf
-    PATHS /usr/share/fonts/truetype/material-design-icons-iconfont NO_DEFAULT_PATH REQUIRED)
+
+# xxHash as the one target xxHash::xxhash: from its own CMake package (vcpkg, a CMake-built xxHash), else
+# from pkg-config (Debian), else from its header and library found on the search paths (a Windows tree with
+# neither).
+find_package(xxHash 0.8 CONFIG QUIET)
+if(NOT TARGET xxHash::xxhash)
+    find_package(PkgConfig QUIET)
+    if(PKG_CONFIG_FOUND)
+        pkg_check_modules(XXHASH QUIET IMPORTED_TARGET libxxhash)
+    endif()
+    if(TARGET PkgConfig::XXHASH)
+        add_library(xxHash::xxhash INTERFACE IMPORTED)
+        target_link_libraries(xxHash::xxhash INTERFACE PkgConfig::XXHASH)
+    else()
+        find_path(HV_XXHASH_INCLUDE_DIR xxhash.h REQUIRED)
+        find_library(HV_XXHASH_LIBRARY NAMES xxhash libxxhash xxHash REQUIRED)
+        add_library(xxHash::xxhash UNKNOWN IMPORTED)
+        set_target_properties(xxHash::xxhash PROPERTIES
+            IMPORTED_LOCATION ${HV_XXHASH_LIBRARY} INTERFACE_INCLUDE_DIRECTORIES ${HV_XXHASH_INCLUDE_DIR})
+    endif()
+endif()
 
 qcoro_enable_coroutines()

@@ -2,9 +2,14 @@ option(HV_WERROR "Treat compiler warnings as errors" OFF)
 
 add_library(hv_options INTERFACE)
 target_compile_features(hv_options INTERFACE cxx_std_20)
-target_compile_options(hv_options INTERFACE
-    -Wall -Wextra -Wpedantic -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor -Wcast-qual
-    -Wshadow=compatible-local $<$<BOOL:${HV_WERROR}>:-Werror>)
+if(MSVC)
+    # clang-cl lands here too. /utf-8: the sources are UTF-8 and the Japanese texts must stay so.
+    target_compile_options(hv_options INTERFACE /W4 /utf-8 /permissive- /Zc:__cplusplus $<$<BOOL:${HV_WERROR}>:/WX>)
+elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(hv_options INTERFACE
+        -Wall -Wextra -Wpedantic -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor -Wcast-qual
+        $<$<CXX_COMPILER_ID:GNU>:-Wshadow=compatible-local> $<$<BOOL:${HV_WERROR}>:-Werror>)
+endif()
 target_compile_definitions(hv_options INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING
     QT_USE_QSTRINGBUILDER QT_NO_FOREACH QT_NO_NARROWING_CONVERSIONS_IN_CONNECT

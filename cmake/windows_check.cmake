@@ -4,6 +4,7 @@ set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(runner ${PROJECT_SOURCE_DIR}/src/runner)
 set(HV_RUNNER_DIR ${runner})
+set(HV_RC_EMBEDS_MANIFEST ON)
 configure_file(${runner}/hovanta.rc.in ${CMAKE_BINARY_DIR}/hovanta.rc @ONLY)
 add_executable(hovanta_win32_check WIN32
     ${runner}/main_win32.cpp

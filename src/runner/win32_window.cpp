@@ -3,15 +3,30 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Read by Qt's own PNG reader alone: an image read that may consult the image plugins loads every one of them
+// first, which the window need not wait for.
+QIcon programIcon()
+{
+    QImageReader reader(u":/hovanta/hovanta.png"_s, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
+} // namespace
+
 Win32Window::Win32Window()
 {
-    setWindowIcon(QIcon(u":/hovanta/hovanta.png"_s));
+    setWindowIcon(programIcon());
 }
 
 Win32Window::~Win32Window() = default;

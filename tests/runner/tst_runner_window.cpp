@@ -1,5 +1,8 @@
 // The host window inside the test process: hidden until the engine's first frame, shown once.
 #include <QEvent>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
 
 #include "engine/engine.h"
@@ -75,6 +78,16 @@ private slots:
         controller->ForceRedraw();
         QTest::qWait(100);
         QCOMPARE(calls, 1);
+    }
+
+    // The title bar and the task bar show the program's icon, read by Qt's own PNG reader.
+    void theWindowCarriesTheProgramIcon()
+    {
+        EngineHostWindow window(settingsFor(HV_LATE_ROOT_APP));
+        const QIcon icon = window.windowIcon();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(256, 256)});
+        QVERIFY(!icon.pixmap(32, 32).toImage().isNull());
     }
 
     void missingModuleFailsCreation()

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
@@ -26,6 +27,7 @@
 #include "state/detach.h"
 #include "state/periodic_timer_state_notifier.h"
 #include "support/await_task.h"
+#include "support/debug_print_capture.h"
 #include "support/fake_connectivity_source.h"
 #include "support/memory_secure_store.h"
 #include "support/scripted_http_server.h"
@@ -66,6 +68,31 @@ void startInto(QWidget &window)
         std::move(platform)));
 }
 
+// A file in the bundled-font folder beside the program that is no font: registering it logs a line.
+class BrokenBundledFont final
+{
+public:
+    BrokenBundledFont() : _folder(QCoreApplication::applicationDirPath() + u"/data/fonts"_s)
+    {
+        QDir().mkpath(_folder);
+        QFile file(filePath());
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("not a font");
+        }
+    }
+    ~BrokenBundledFont()
+    {
+        QFile::remove(filePath());
+        QDir().rmpath(_folder);
+    }
+    Q_DISABLE_COPY_MOVE(BrokenBundledFont)
+
+    QString filePath() const { return _folder + u"/broken.ttf"_s; }
+
+private:
+    QString _folder;
+};
+
 void endRun(QWidget &window)
 {
     delete window.findChild<hv::RootPage *>();
@@ -105,14 +132,22 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
+    // The debug output is silenced before the first step that can log: the look and feel, here failing to
+    // register a broken bundled font, prints nothing.
     void startUpShowsTheLoginScreenWithoutProxyOrDebugOutput()
     {
         QWidget window;
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, 9));
-        startInto(window);
+        {
+            const hv::test::DebugPrintCapture printed;
+            const BrokenBundledFont brokenFont;
+            QVERIFY(QFile::exists(brokenFont.filePath()));
+            startInto(window);
+            QVERIFY(hv::isDebugPrintDiscarding());
+            QVERIFY2(printed.lines().isEmpty(), qPrintable(printed.lines().join(u'\n')));
+        }
 
         QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
-        QVERIFY(hv::isDebugPrintDiscarding());
         QCOMPARE(hv::appVersion(), hv::BuildSettings::appVersion());
         QVERIFY(window.findChild<hv::RootPage *>());
         QVERIFY(window.findChild<hv::LoginPage *>());

@@ -1,11 +1,13 @@
 #include "ui/app_start.h"
 
+#include <coroutine>
 #include <exception>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -19,7 +21,9 @@
 #include "platform/http/download_roots.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/qt_connectivity_source.h"
+#include "platform/resume_later.h"
 #include "ui/common/app_look_and_feel.h"
+#include "ui/common/app_style.h"
 #include "ui/common/caution/caution_dictionaries.h"
 #include "ui/common/rendezvous_point/rendezvous_point_dictionaries.h"
 #include "ui/map/map_image_dictionary.h"
@@ -61,6 +65,55 @@ QSize lessFrame(QSize outer, const QMargins &frame)
     return {outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom()};
 }
 
+// Resumes the awaiting coroutine on a later turn of the event loop, after everything queued before.
+struct NextTurn final {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const { resumeLater({waiter}); }
+    void await_resume() const noexcept {}
+};
+
+QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPlatform platform)
+{
+    // Every connection goes straight to the server, whatever the system or the environment names as proxy.
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    // The product writes no debug output, from its very first step on.
+    setDebugPrintSink({});
+    setAppVersion(BuildSettings::appVersion(), BuildSettings::appBuildNumber());
+
+    // The keychain answers from another process: the token's read goes out first, and the steps that need no
+    // token run while it is under way, each on a turn of the event loop of its own so that the keychain's
+    // replies are taken in between. The home chooses between login and map only once the token is in.
+    TokenStorage::install(platform.secureStore);
+    QCoro::Task<> tokenRead = TokenStorage::init();
+    const NextTurn nextTurn;
+    co_await nextTurn;
+    installAppLookAndFeel(*qApp);
+    co_await nextTurn;
+    std::unique_ptr<ConnectivitySource> connectivity = platform.connectivity();
+    co_await nextTurn;
+    const Directories &directories = *platform.directories;
+    DownloadRoots::install(DownloadRoots::standard(directories));
+    co_await MapImageDictionary::init(directories);
+    co_await RendezvousPointImageDictionary::init(directories);
+    co_await CautionImageDictionary::init(directories);
+    co_await RendezvousPointFileDictionary::init(directories);
+    co_await CautionFileDictionary::init(directories);
+    co_await nextTurn;
+    // The login screen's logo is the largest image a first screen shows: decoded now, it waits in the pixmap
+    // cache, and the first image read also loads the image plugins.
+    (void)QPixmap(u":/"_s + AppStyle::kLoginLogo.toString());
+    co_await tokenRead;
+    // Opening the preferences finds the token in (and moves one that an older version kept there into the
+    // keychain).
+    co_await SharedPreference::init(directories.applicationSupport());
+
+    auto *root = new RootPage(platform.directories, std::move(connectivity));
+    setRootView(root);
+    // The window is sized and focused once the root view sits in it.
+    QTimer::singleShot(0, root, [root] { prepareWindow(root->window()); });
+}
+
 } // namespace
 
 QCoro::Task<> runGuardedStartUp(std::function<QCoro::Task<>()> body)
@@ -95,31 +148,8 @@ StartUpPlatform StartUpPlatform::standard()
 
 QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView, StartUpPlatform platform)
 {
-    return runGuardedStartUp([setRootView = std::move(setRootView), platform = std::move(platform)]() -> QCoro::Task<> {
-        // Every connection goes straight to the server, whatever the system or the environment names as proxy.
-        QNetworkProxyFactory::setUseSystemConfiguration(false);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        installAppLookAndFeel(*qApp);
-        // The product writes no debug output.
-        setDebugPrintSink({});
-        setAppVersion(BuildSettings::appVersion(), BuildSettings::appBuildNumber());
-
-        // The token store goes in first: opening the preferences reads the token.
-        const Directories &directories = *platform.directories;
-        TokenStorage::install(platform.secureStore);
-        co_await SharedPreference::init(directories.applicationSupport());
-        DownloadRoots::install(DownloadRoots::standard(directories));
-        co_await MapImageDictionary::init(directories);
-        co_await RendezvousPointImageDictionary::init(directories);
-        co_await CautionImageDictionary::init(directories);
-        co_await RendezvousPointFileDictionary::init(directories);
-        co_await CautionFileDictionary::init(directories);
-
-        auto *root = new RootPage(platform.directories, platform.connectivity());
-        setRootView(root);
-        // The window is sized and focused once the root view sits in it.
-        QTimer::singleShot(0, root, [root] { prepareWindow(root->window()); });
-        co_return;
+    return runGuardedStartUp([setRootView = std::move(setRootView), platform = std::move(platform)] {
+        return startUp(setRootView, platform);
     });
 }
 

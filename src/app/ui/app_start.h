@@ -23,9 +23,10 @@ struct StartUpPlatform {
     [[nodiscard]] static StartUpPlatform standard();
 };
 
-// The program's start-up: the direct network connection, the look and language, the silenced debug output,
-// the version texts, the preferences with the cached token, the download folders and the file stores, the
-// root view (handed to `setRootView`, which puts it into the window) and then the window's size and focus.
+// The program's start-up: the direct network connection, the silenced debug output, the version texts, the
+// token read from the keychain (the look and language, the connectivity source, the download folders and the
+// file stores are set up while it is under way), the preferences, the root view (handed to `setRootView`,
+// which puts it into the window) and then the window's size and focus.
 QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView,
                        StartUpPlatform platform = StartUpPlatform::standard());
 

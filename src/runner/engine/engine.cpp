@@ -76,9 +76,10 @@ void Engine::renderFrame()
     if (!hasRootView()) {
         return;
     }
-    // A hidden window is never painted, so the frame is rendered off screen; this also polishes and lays out
-    // the page before the window is shown.
-    (void)_view->grab();
+    // A hidden window is never painted, so the frame is prepared off screen: rendering one pixel polishes and
+    // lays out the whole page before the window is shown, which then paints it in full. (A full-size render
+    // would fill and draw a window-sized image only to throw it away.)
+    (void)_view->grab(QRect(0, 0, 1, 1));
     if (auto callback = std::exchange(_nextFrameCallback, nullptr)) {
         callback();
     }

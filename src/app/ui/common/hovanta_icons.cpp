@@ -2,12 +2,15 @@
 #include "common/constant/hovanta_icons.h"
 
 #include <QColor>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
 #include <QScreen>
 #include <QtMath>
 
@@ -19,17 +22,46 @@ namespace hv {
 
 namespace {
 
+constexpr QStringView kFontResource = u":/hovanta/fonts/MaterialIcons-Regular.ttf";
+
+// The embedded font at some size; invalid when the resource is missing.
+const QRawFont &embeddedFont()
+{
+    static const QRawFont font = [] {
+        QFile file(kFontResource.toString());
+        QRawFont loaded(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), 24);
+        if (!loaded.isValid()) {
+            log.error(u"the icon font could not be loaded");
+        }
+        return loaded;
+    }();
+    return font;
+}
+
+// Glyphs are drawn straight from the embedded file, outside the font database: a font of the same family
+// installed on the system cannot stand in, and no registration drops the font engines already loaded.
 QPixmap drawGlyph(char16_t glyph, int pixelSize, const QColor &colour, qreal ratio)
 {
     const int side = qCeil(pixelSize * ratio);
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(HovantaIcons::font(side));
-    painter.setPen(colour);
-    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, QString(QChar(glyph)));
-    painter.end();
+    QRawFont font = embeddedFont();
+    const QList<quint32> indexes =
+        font.isValid() ? font.glyphIndexesForString(QString(QChar(glyph))) : QList<quint32>();
+    if (indexes.size() == 1 && indexes.first() != 0) {
+        font.setPixelSize(side);
+        // Centred as one line of text: its advance across, ascent plus descent down.
+        const qreal advance = font.advancesForGlyphIndexes(indexes).value(0).x();
+        const QPointF baseline((side - advance) / 2, (side - font.ascent() - font.descent()) / 2 + font.ascent());
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(indexes);
+        run.setPositions({QPointF(0, 0)});
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(colour);
+        painter.drawGlyphRun(baseline, run);
+    }
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
@@ -39,7 +71,7 @@ QPixmap drawGlyph(char16_t glyph, int pixelSize, const QColor &colour, qreal rat
 QFont HovantaIcons::font(int pixelSize)
 {
     static const bool registered = [] {
-        const int id = QFontDatabase::addApplicationFont(u":/hovanta/fonts/MaterialIcons-Regular.ttf"_s);
+        const int id = QFontDatabase::addApplicationFont(kFontResource.toString());
         if (id < 0) {
             log.error(u"the icon font could not be loaded");
         }
