@@ -205,8 +205,9 @@ private slots:
         QCOMPARE(container.read(dioProvider), dio); // a logout does not rebuild the client
     }
 
-    // The program's token cache changes as soon as a sign-in begins, so a refusal of the earlier token that
-    // arrives while the new sign-in is still being stored leaves it alone too.
+    // The program's token in force is the cached one: once a new sign-in has stored its token, a refusal of
+    // the earlier token that arrives later leaves the new session alone. (The memory secure store stores at
+    // once, so the new token is cached before the refusal can arrive.)
     void lateRefusalKeepsProgramSession()
     {
         TemporaryPreferences preferences;

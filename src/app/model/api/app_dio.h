@@ -36,7 +36,7 @@ public:
     AppDio() = delete;
 
     // The shared client on the program's session: sessionStateProvider for the token sent, the token cache
-    // for the token in force (it changes first on a sign-in), the notifier's logout on a 401.
+    // for the token in force, the notifier's logout on a 401.
     static std::shared_ptr<HttpClient> getInstance(Ref ref);
     // The same client on any session source; tests pass a fake one and their own options.
     static std::shared_ptr<HttpClient> create(SessionAccess session,
