@@ -1,5 +1,6 @@
 #include "model/api/app_dio.h"
 
+#include "common/constant/http_status.h"
 #include "common/util/token_storage.h"
 #include "platform/http/bearer_rule.h"
 #include "platform/http/transport_error.h"
@@ -43,7 +44,7 @@ public:
 
     void onError(const OutgoingRequest &sent, const TransportError &error) override
     {
-        if (error.kind() != TransportErrorKind::badResponse || error.statusCode() != 401) {
+        if (error.kind() != TransportErrorKind::badResponse || error.statusCode() != kUnauthorized) {
             return;
         }
         // A late refusal of a request sent signed out or under an earlier sign-in says nothing about the
