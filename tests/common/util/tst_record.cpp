@@ -147,11 +147,13 @@ private slots:
 // QCOMPARE on records, shared records and enumerations prints both sides through the support header.
 void RecordTest::failedComparisonsPrintBothValues()
 {
-    const hv::DegMinSec value{.degree = 35, .minute = 1, .second = 2.5};
-    QCOMPARE(printed::text(value), text_form::toString(value).toUtf8());
-    QCOMPARE(printed::text(std::make_shared<DegMinSec>(value)), text_form::toString(value).toUtf8());
-    QCOMPARE(printed::text(std::shared_ptr<DegMinSec>()), "null");
-    QCOMPARE(printed::text(UserRole::cs), "UserRole.cs");
+    // QTest quotes the texts it prints.
+    const auto file = std::make_shared<FileDetail>(FileDetail{.fileId = u"f1"_s, .fileName = u"a.pdf"_s});
+    const QByteArray quoted = '"' + text_form::toString(*file).toUtf8() + '"';
+    QCOMPARE(printed::text(*file), quoted);
+    QCOMPARE(printed::text(file), quoted);
+    QCOMPARE(printed::text(std::shared_ptr<FileDetail>()), "null");
+    QCOMPARE(printed::text(UserRole::cs), "\"UserRole.cs\"");
 }
 
 void RecordTest::decoding_data()
