@@ -260,90 +260,88 @@ private slots:
                 arrival = clock.elapsed().count();
             }
         });
-        if (container.read(valueProvider).hasValue()) { // the first build succeeded before anyone listened {
+        if (container.read(valueProvider).hasValue()) { // the first build succeeded before anyone listened
             arrival = 0;
         }
+
+        clock.advance(38200ms);
+        QCOMPARE(script.builds, builds);
+        clock.advance(60s);
+
+        QCOMPARE(script.builds, builds);
+        QCOMPARE(arrival.value_or(-1), arrivalMs);
+        QCOMPARE(clock.activeTimerCount(), 0);
+        QCOMPARE(container.read(valueProvider).hasError(), failures < 0);
     }
 
-    clock.advance(38200ms);
-    QCOMPARE(script.builds, builds);
-    clock.advance(60s);
-
-    QCOMPARE(script.builds, builds);
-    QCOMPARE(arrival.value_or(-1), arrivalMs);
-    QCOMPARE(clock.activeTimerCount(), 0);
-    QCOMPARE(container.read(valueProvider).hasError(), failures < 0);
-}
-
     void theRetryPolicyIsInjectable()
-{
-    hv::test::FakeClock clock;
-    Script script(kAlways);
-    const auto everySecondTwice = [](int retryIndex,
-                                     const std::exception_ptr &) -> std::optional<std::chrono::milliseconds> {
-        return retryIndex < 2 ? std::optional(std::chrono::milliseconds(1s)) : std::nullopt;
-    };
-    hv::ProviderContainer container(clock, {script.on(valueProvider)}, everySecondTwice);
-    const auto subscription = container.listen(valueProvider, [](const auto &, const auto &) {});
-    clock.advance(999ms);
-    QCOMPARE(script.builds, 1);
-    clock.advance(1ms);
-    QCOMPARE(script.builds, 2);
-    clock.advance(10s);
-    QCOMPARE(script.builds, 3);
-}
+    {
+        hv::test::FakeClock clock;
+        Script script(kAlways);
+        const auto everySecondTwice = [](int retryIndex,
+                                         const std::exception_ptr &) -> std::optional<std::chrono::milliseconds> {
+            return retryIndex < 2 ? std::optional(std::chrono::milliseconds(1s)) : std::nullopt;
+        };
+        hv::ProviderContainer container(clock, {script.on(valueProvider)}, everySecondTwice);
+        const auto subscription = container.listen(valueProvider, [](const auto &, const auto &) {});
+        clock.advance(999ms);
+        QCOMPARE(script.builds, 1);
+        clock.advance(1ms);
+        QCOMPARE(script.builds, 2);
+        clock.advance(10s);
+        QCOMPARE(script.builds, 3);
+    }
 
-void anInvalidationDuringARetryWaitRebuildsAtOnceAndResetsTheCount()
-{
-    hv::test::FakeClock clock;
-    Script script(kAlways);
-    hv::ProviderContainer container(clock, {script.on(valueProvider)});
-    const auto subscription = container.listen(valueProvider, [](const auto &, const auto &) {});
-    clock.advance(300ms); // builds at 0 and 0.2 s; the next retry would come at 0.6 s
-    QCOMPARE(script.builds, 2);
+    void anInvalidationDuringARetryWaitRebuildsAtOnceAndResetsTheCount()
+    {
+        hv::test::FakeClock clock;
+        Script script(kAlways);
+        hv::ProviderContainer container(clock, {script.on(valueProvider)});
+        const auto subscription = container.listen(valueProvider, [](const auto &, const auto &) {});
+        clock.advance(300ms); // builds at 0 and 0.2 s; the next retry would come at 0.6 s
+        QCOMPARE(script.builds, 2);
 
-    container.invalidate(valueProvider);
-    QCOMPARE(script.builds, 3);
+        container.invalidate(valueProvider);
+        QCOMPARE(script.builds, 3);
 
-    clock.advance(199ms);
-    QCOMPARE(script.builds, 3);
-    clock.advance(1ms); // the first delay again
-    QCOMPARE(script.builds, 4);
-}
+        clock.advance(199ms);
+        QCOMPARE(script.builds, 3);
+        clock.advance(1ms); // the first delay again
+        QCOMPARE(script.builds, 4);
+    }
 
-void disposalCancelsAPendingRetry()
-{
-    hv::test::FakeClock clock;
-    Script script(kAlways);
-    hv::ProviderContainer container(clock, {script.on(disposableValueProvider)});
-    container.listen(disposableValueProvider, [](const auto &, const auto &) {}).close();
-    turn();
-    QVERIFY(!container.exists(disposableValueProvider));
-    QCOMPARE(clock.activeTimerCount(), 0);
-    clock.advance(60s);
-    QCOMPARE(script.builds, 1);
-}
+    void disposalCancelsAPendingRetry()
+    {
+        hv::test::FakeClock clock;
+        Script script(kAlways);
+        hv::ProviderContainer container(clock, {script.on(disposableValueProvider)});
+        container.listen(disposableValueProvider, [](const auto &, const auto &) {}).close();
+        turn();
+        QVERIFY(!container.exists(disposableValueProvider));
+        QCOMPARE(clock.activeTimerCount(), 0);
+        clock.advance(60s);
+        QCOMPARE(script.builds, 1);
+    }
 
-void aDependentRecoversWhenTheRetrySucceeds()
-{
-    hv::test::FakeClock clock;
-    Script script(1);
-    hv::ProviderContainer container(clock, {script.on(valueProvider)});
-    const auto subscription = container.listen(dependentProvider, [](const auto &, const auto &) {});
-    QVERIFY(container.read(dependentProvider).hasError());
+    void aDependentRecoversWhenTheRetrySucceeds()
+    {
+        hv::test::FakeClock clock;
+        Script script(1);
+        hv::ProviderContainer container(clock, {script.on(valueProvider)});
+        const auto subscription = container.listen(dependentProvider, [](const auto &, const auto &) {});
+        QVERIFY(container.read(dependentProvider).hasError());
 
-    clock.advance(200ms);
+        clock.advance(200ms);
 
-    QCOMPARE(container.read(dependentProvider).value(), std::optional(102));
-    clock.advance(60s);
-    QCOMPARE(script.builds, 2);
-    QCOMPARE(container.read(dependentProvider).value(), std::optional(102));
-}
+        QCOMPARE(container.read(dependentProvider).value(), std::optional(102));
+        clock.advance(60s);
+        QCOMPARE(script.builds, 2);
+        QCOMPARE(container.read(dependentProvider).value(), std::optional(102));
+    }
 
 private:
-hv::test::FakeClock _clock;
-}
-;
+    hv::test::FakeClock _clock;
+};
 
 QTEST_GUILESS_MAIN(TestFutureProvider)
 #include "tst_future_provider.moc"
