@@ -184,6 +184,22 @@ private slots:
         QCOMPARE(changes.at(2).second.value(), std::optional(2));
     }
 
+    void aFailedBuildReachesListenersInTheValue()
+    {
+        Script script(kAlways, kGated);
+        hv::ProviderContainer container(_clock, {script.on(valueProvider)}, noRetry());
+        Changes<int> changes;
+        int errorsHeard = 0;
+        const auto subscription = container.listen(valueProvider, recordInto(changes),
+                                                   [&errorsHeard](const std::exception_ptr &) { ++errorsHeard; });
+        script.gates.at(0)->open();
+
+        QCOMPARE(changes.size(), 1U);
+        QVERIFY(changes.at(0).second.hasError());
+        QVERIFY(changes.at(0).second.error() == container.read(valueProvider).error());
+        QCOMPARE(errorsHeard, 0);
+    }
+
     void awaitersOfASupersededBuildGetTheNewerResult()
     {
         Script script(0, kGated);

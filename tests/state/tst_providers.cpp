@@ -1,5 +1,6 @@
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include "state/provider.h"
+#include "support/debug_print_capture.h"
 #include "support/fake_clock.h"
 
 using namespace Qt::StringLiterals;
@@ -57,6 +59,19 @@ constexpr hv::Provider<int> tripledProvider{[](Ref ref) { return ref.watch(count
 constexpr hv::Provider<std::pair<int, int>> bothProvider{
     [](Ref ref) { return std::pair(ref.watch(doubledProvider), ref.watch(tripledProvider)); }};
 
+// Fails while the counter is negative.
+int tenfold(int counter)
+{
+    if (counter < 0) {
+        throw std::runtime_error("negative counter");
+    }
+    return counter * 10;
+}
+constexpr hv::Provider<int> tenfoldProvider{[](Ref ref) { return tenfold(ref.watch(counterProvider)); }};
+constexpr hv::Provider<int> tenfoldOnInvalidateProvider{[](Ref ref) { return tenfold(ref.read(counterProvider)); }};
+constexpr hv::Provider<int> tenfoldWatcherProvider{[](Ref ref) { return ref.watch(tenfoldProvider); }};
+constexpr hv::StateProvider<int> tenfoldStateProvider{[](Ref ref) { return tenfold(ref.watch(counterProvider)); }};
+
 constexpr hv::Provider<int> keptProvider{[](Ref) { return 0; }};
 constexpr hv::Provider<int> plusOneProvider{[](Ref ref) { return ref.watch(keptProvider) + 1; }};
 constexpr hv::Provider<int> disposableProvider{[](Ref) { return 0; }, hv::ProviderLifetime::autoDispose};
@@ -102,6 +117,24 @@ template <class V>
 auto recordInto(std::vector<std::pair<V, V>> &changes)
 {
     return [&changes](const V &prev, const V &next) { changes.emplace_back(prev, next); };
+}
+
+// Records what a listener hears: "prev>next" for a change, "error" for a failed build whose error is the one
+// reading the provider rethrows.
+template <class P>
+hv::ProviderSubscription hear(hv::ProviderContainer &container, const P &provider, QStringList &events)
+{
+    return container.listen(
+        provider, [&events](int prev, int next) { events.append(u"%1>%2"_s.arg(prev).arg(next)); },
+        [&container, &provider, &events](const std::exception_ptr &error) {
+            std::exception_ptr rethrown;
+            try {
+                container.read(provider);
+            } catch (...) {
+                rethrown = std::current_exception();
+            }
+            events.append(error && rethrown == error ? u"error"_s : u"another error"_s);
+        });
 }
 
 } // namespace
@@ -159,6 +192,116 @@ private slots:
         container.set(counterProvider, 1);
         container.set(counterProvider, 2);
         QCOMPARE(seen, (std::vector<std::pair<int, int>>{{2, 3}, {4, 6}}));
+    }
+
+    void listenersHearAFailedBuildAndTheRecovery_data()
+    {
+        QTest::addColumn<QString>("rebuild");
+        QTest::addColumn<int>("initial");
+        QTest::addColumn<QList<int>>("counters"); // a negative counter fails the build
+        QTest::addColumn<QStringList>("heard");
+        for (const QString &rebuild : {u"watch"_s, u"invalidate"_s, u"watched provider"_s}) {
+            const auto row = [&rebuild](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", qPrintable(rebuild), name) << rebuild;
+            };
+            row("fails then recovers") << 0 << QList{1, -1, 2} << QStringList{u"0>10"_s, u"error"_s, u"10>20"_s};
+            row("recovers to the value before") << 1 << QList{-1, 1} << QStringList{u"error"_s, u"10>10"_s};
+            row("fails twice") << 0 << QList{-1, -2, 3} << QStringList{u"error"_s, u"error"_s, u"0>30"_s};
+            row("recovers from a failed first build") << -1 << QList{4} << QStringList{u"40>40"_s};
+        }
+    }
+
+    void listenersHearAFailedBuildAndTheRecovery()
+    {
+        QFETCH(QString, rebuild);
+        QFETCH(int, initial);
+        QFETCH(QList<int>, counters);
+        QFETCH(QStringList, heard);
+        hv::ProviderContainer container(_clock);
+        container.set(counterProvider, initial);
+        const hv::Provider<int> &provider = rebuild == u"invalidate" ? tenfoldOnInvalidateProvider
+                                            : rebuild == u"watch"    ? tenfoldProvider
+                                                                     : tenfoldWatcherProvider;
+        QStringList events;
+        const auto subscription = hear(container, provider, events);
+        for (const int counter : counters) {
+            container.set(counterProvider, counter);
+            if (rebuild == u"invalidate") {
+                container.invalidate(provider);
+            }
+        }
+        QCOMPARE(events, heard);
+        QCOMPARE(container.read(provider), counters.last() * 10);
+    }
+
+    void notifierListenersHearAFailedBuildAndTheRecovery()
+    {
+        hv::ProviderContainer container(_clock, {mirrorProvider.overrideWith([](Ref ref) {
+                                            tenfold(ref.read(counterProvider));
+                                            return std::make_unique<MirrorNotifier>(ref);
+                                        })});
+        container.set(counterProvider, 5);
+        QStringList events;
+        const auto subscription = hear(container, mirrorProvider, events);
+        for (const int counter : {-1, -2, 6}) {
+            container.set(counterProvider, counter);
+            container.invalidate(mirrorProvider);
+        }
+        QCOMPARE(events, (QStringList{u"error"_s, u"error"_s, u"5>6"_s}));
+        QCOMPARE(container.notifier(mirrorProvider).state(), 6);
+    }
+
+    void settingAFailedStateIsHeard()
+    {
+        hv::ProviderContainer container(_clock);
+        QStringList events;
+        const auto subscription = hear(container, tenfoldStateProvider, events);
+        container.set(counterProvider, -1);
+        container.set(tenfoldStateProvider, 0);
+        QCOMPARE(events, (QStringList{u"error"_s, u"0>0"_s}));
+    }
+
+    void aFailureCausedByAListenerReachesEveryListenerInOrder()
+    {
+        hv::ProviderContainer container(_clock);
+        const auto first = container.listen(tenfoldProvider, [&container](int, int next) {
+            if (next == 10) {
+                container.set(counterProvider, -1);
+            }
+        });
+        QStringList events;
+        const auto second = hear(container, tenfoldProvider, events);
+        container.set(counterProvider, 1);
+        QCOMPARE(events, (QStringList{u"0>10"_s, u"error"_s}));
+    }
+
+    void aFailureNoListenerHandlesIsLogged_data()
+    {
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("handled") << true << 0;
+        QTest::newRow("not handled") << false << 1;
+    }
+
+    void aFailureNoListenerHandlesIsLogged()
+    {
+        QFETCH(bool, handled);
+        QFETCH(int, lines);
+        hv::ProviderContainer container(_clock);
+        hv::ProviderErrorListener onError;
+        if (handled) {
+            onError = [](const std::exception_ptr &) {};
+        }
+        const auto subscription = container.listen(
+            tenfoldProvider, [](int, int) {}, onError);
+        const auto another = container.listen(
+            tenfoldProvider, [](int, int) {}, onError);
+        const hv::test::DebugPrintCapture capture;
+        container.set(counterProvider, -1);
+        QCOMPARE(capture.lines().size(), lines);
+        for (const QString &line : capture.lines()) {
+            QVERIFY2(line.contains(u"negative counter"), qPrintable(line));
+        }
     }
 
     void notifierNotifiesOnEveryNewObject_data()

@@ -29,6 +29,8 @@
 //   bool online = container.read(onlineStateProvider);
 //   container.notifier(sessionStateProvider).signOut();
 //   ProviderSubscription s = container.listen(sessionStateProvider, [](const auto &prev, const auto &next) {});
+//   ProviderSubscription t = container.listen(onlineStateProvider, [](bool prev, bool next) {},
+//                                             [](const std::exception_ptr &error) {}); // a failed build
 //   QString folder = co_await container.future(appDirectoryProvider);  // shared build, error rethrown
 //   container.invalidate(citiesProvider);                                // every entry of the family
 //   ProviderContainer forTest{fakeClock, {appDirectoryProvider.overrideWithValue(u"/tmp/x"_s)}};
@@ -41,6 +43,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include <qcoro/qcorotask.h>
 
@@ -58,7 +61,8 @@ enum class ProviderLifetime { kept, autoDispose };
 
 namespace detail {
 
-// An element whose value listeners receive as (prev, next).
+// An element whose value listeners receive as (prev, next), and whose failed builds they receive as the
+// error.
 template <class V>
 class ListenableElement : public ElementBase
 {
@@ -70,54 +74,88 @@ public:
     // The current value; rethrows the error of a failed build.
     virtual V value() = 0;
 
-    ProviderSubscription listen(Listener listener)
+    ProviderSubscription listen(Listener listener, ProviderErrorListener onError = {})
     {
         auto record = std::make_shared<Record>();
         record->listener = std::move(listener);
+        record->onError = std::move(onError);
         return addListener(std::move(record));
     }
 
 protected:
-    // Marks the watchers of `channels` and tells the listeners of a value change. A change made while the
-    // listeners run waits its turn, so every listener sees the changes in order, each with its own pair.
+    // Marks the watchers of `channels` and tells the listeners of a value change.
     void publish(const V &prev, const V &next, unsigned channels)
     {
         const auto keep = shared_from_this();
         markDependentsChanged(channels);
         if ((channels & kValueChannel) != 0U) {
-            _pending.emplace_back(prev, next);
-            if (!_notifying) {
-                _notifying = true;
-                while (!_pending.empty()) {
-                    const std::pair<V, V> change = std::move(_pending.front());
-                    _pending.pop_front();
-                    for (const auto &record : listenerSnapshot()) {
-                        if (record->active) {
-                            call(static_cast<const Record &>(*record).listener, change.first, change.second);
-                        }
-                    }
-                }
-                _notifying = false;
-            }
+            notify(Event(std::in_place_index<0>, prev, next));
         }
         flush();
     }
 
+    // Marks the watchers of the value and tells the listeners that a build failed.
+    void publishError(const std::exception_ptr &error)
+    {
+        const auto keep = shared_from_this();
+        markDependentsChanged(kValueChannel);
+        notify(Event(std::in_place_index<1>, error));
+        flush();
+    }
+
 private:
+    // A change as (prev, next), or the error of a failed build.
+    using Event = std::variant<std::pair<V, V>, std::exception_ptr>;
+
     struct Record final : ListenerRecordBase {
         Listener listener;
+        ProviderErrorListener onError;
     };
 
-    static void call(const Listener &listener, const V &prev, const V &next)
+    // An event raised while the listeners run waits its turn, so every listener hears the events in order.
+    void notify(Event event)
+    {
+        _pending.push_back(std::move(event));
+        if (_notifying) {
+            return;
+        }
+        _notifying = true;
+        while (!_pending.empty()) {
+            const Event current = std::move(_pending.front());
+            _pending.pop_front();
+            bool unheard = false;
+            for (const auto &record : listenerSnapshot()) {
+                if (!record->active) {
+                    continue;
+                }
+                const auto &typed = static_cast<const Record &>(*record);
+                if (const auto *change = std::get_if<0>(&current)) {
+                    call([&] { typed.listener(change->first, change->second); });
+                } else if (typed.onError) {
+                    call([&] { typed.onError(std::get<1>(current)); });
+                } else {
+                    unheard = true;
+                }
+            }
+            // A failure nobody handles is still reported once.
+            if (unheard) {
+                log.error(std::get<1>(current));
+            }
+        }
+        _notifying = false;
+    }
+
+    template <class F>
+    static void call(const F &deliver)
     {
         try {
-            listener(prev, next);
-        } catch (...) { // a failing listener must not keep the others from hearing of the change
+            deliver();
+        } catch (...) { // a failing listener must not keep the others from hearing of the event
             log.error(std::current_exception());
         }
     }
 
-    std::deque<std::pair<V, V>> _pending;
+    std::deque<Event> _pending;
     bool _notifying = false;
 };
 
@@ -158,8 +196,9 @@ protected:
         try {
             next.emplace(_build(std::move(ref)));
         } catch (...) {
+            // The last value stays as the `prev` of the recovery.
             _error = std::current_exception();
-            this->markDependentsChanged(kValueChannel);
+            this->publishError(_error);
             return;
         }
         assign(std::move(*next));
@@ -168,16 +207,17 @@ protected:
 private:
     void assign(T next)
     {
-        if (!_value || _error) {
-            const bool recovered = static_cast<bool>(std::exchange(_error, nullptr));
+        // Listeners told of a failure hear the recovery even when the value is the one before it.
+        const bool recovered = static_cast<bool>(std::exchange(_error, nullptr));
+        if (!_value) {
             _value = std::move(next);
             if (recovered) {
-                this->markDependentsChanged(kValueChannel);
+                this->publish(*_value, *_value, kValueChannel);
             }
             return;
         }
         T prev = std::exchange(*_value, std::move(next));
-        if (defaultUpdateShouldNotify(prev, *_value)) {
+        if (recovered || defaultUpdateShouldNotify(prev, *_value)) {
             this->publish(prev, *_value, kValueChannel);
         }
     }
@@ -241,12 +281,16 @@ protected:
                 throw std::logic_error("a notifier build returned no notifier");
             }
         } catch (...) {
+            // The last state stays as the `prev` of the recovery.
+            if (_notifier) {
+                _lastState = _notifier->state();
+            }
             release(false);
             _error = std::current_exception();
-            this->markDependentsChanged(kValueChannel);
+            this->publishError(_error);
             return;
         }
-        std::optional<State> prev;
+        std::optional<State> prev = std::exchange(_lastState, std::nullopt);
         if (_notifier) {
             prev = _notifier->state();
         }
@@ -254,10 +298,12 @@ protected:
         release(false);
         _notifier = std::move(next);
         base(*_notifier)._sink = this;
-        if (prev && base(*_notifier).updateShouldNotify(*prev, _notifier->state())) {
-            this->publish(*prev, _notifier->state(), kValueChannel);
-        } else if (recovered) {
-            this->markDependentsChanged(kValueChannel);
+        const State &state = _notifier->state();
+        // Listeners told of a failure hear the recovery even when the state is the one before it.
+        if (recovered) {
+            this->publish(prev ? *prev : state, state, kValueChannel);
+        } else if (prev && base(*_notifier).updateShouldNotify(*prev, state)) {
+            this->publish(*prev, state, kValueChannel);
         }
     }
 
@@ -288,6 +334,7 @@ private:
 
     Build _build;
     std::unique_ptr<N> _notifier;
+    std::optional<State> _lastState;
     std::exception_ptr _error;
 };
 
@@ -689,9 +736,9 @@ auto ProviderContainer::future(const P &provider)
 }
 
 template <class P, class F>
-ProviderSubscription ProviderContainer::listen(const P &provider, F &&fn)
+ProviderSubscription ProviderContainer::listen(const P &provider, F &&fn, ProviderErrorListener onError)
 {
-    return element(provider)->listen(std::forward<F>(fn));
+    return element(provider)->listen(std::forward<F>(fn), std::move(onError));
 }
 
 template <class P>
@@ -765,9 +812,9 @@ auto Ref::readFuture(const P &provider) const
 }
 
 template <class P, class F>
-void Ref::listen(const P &provider, F &&fn) const
+void Ref::listen(const P &provider, F &&fn, ProviderErrorListener onError) const
 {
-    auto subscription = container().listen(provider, std::forward<F>(fn));
+    auto subscription = container().listen(provider, std::forward<F>(fn), std::move(onError));
     _scope->subscriptions.push_back(std::move(subscription));
 }
 

@@ -70,9 +70,12 @@ public:
     void set(const P &provider, V &&value);
     template <class P>
     auto future(const P &provider);
-    // Calls fn(prev, next) synchronously after each published change, never for the current value.
+    // Calls fn(prev, next) synchronously after each published change, never for the current value, and
+    // onError(error) after each failed build of a provider whose value is not async (without onError the
+    // error is logged). The first value after a failure is always a change: prev is the last value before
+    // the failure, or the new value when there was none.
     template <class P, class F>
-    [[nodiscard]] ProviderSubscription listen(const P &provider, F &&fn);
+    [[nodiscard]] ProviderSubscription listen(const P &provider, F &&fn, ProviderErrorListener onError = {});
     // A provider or family entry rebuilds at once when in use, otherwise at its next read; a family
     // invalidates every entry.
     template <class P>

@@ -34,6 +34,10 @@ class ElementBase;
 struct ListenerRecordBase;
 } // namespace detail
 
+// Hears a failed build of a provider whose value is not async, with the error that reading it rethrows.
+// Async providers carry their failures in their AsyncValue instead.
+using ProviderErrorListener = std::function<void(const std::exception_ptr &error)>;
+
 // Keeps one listener registered; closing or destroying it removes the listener.
 class ProviderSubscription final
 {

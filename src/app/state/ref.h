@@ -32,9 +32,10 @@ public:
     // co_await the async provider's value without a dependency.
     template <class P>
     auto readFuture(const P &provider) const;
-    // Calls fn(prev, next) on every published change until this build ends.
+    // Calls fn(prev, next) on every published change (and onError on every failed build) until this build
+    // ends; see ProviderContainer::listen.
     template <class P, class F>
-    void listen(const P &provider, F &&fn) const;
+    void listen(const P &provider, F &&fn, ProviderErrorListener onError = {}) const;
     // A provider, a family entry, or every entry of a family.
     template <class P>
     void invalidate(const P &provider) const;

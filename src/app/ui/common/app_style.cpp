@@ -95,12 +95,4 @@ QString AppStyle::loginLinkStyleSheet()
         .arg(kLoginMutedText.name(), kWhite.name());
 }
 
-QString AppStyle::licensePaneStyleSheet()
-{
-    return QStringLiteral("QListWidget, QPlainTextEdit { background: %1; color: %2; border: none; }"
-                          "QListWidget::item { padding: 12px 16px; }"
-                          "QListWidget::item:selected { background: %3; color: %4; }")
-        .arg(kLicenseSurface.name(), kLicenseText.name(), kLicenseSelection.name(), kWhite.name());
-}
-
 } // namespace hv

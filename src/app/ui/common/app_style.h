@@ -105,8 +105,6 @@ struct AppStyle final {
     static constexpr QColor kLicenseSurface{0x1E, 0x1E, 0x1E};
     static constexpr QColor kLicenseSelection{0x33, 0x33, 0x33};
     static constexpr QColor kLicenseText{0xE0, 0xE0, 0xE0};
-    static constexpr int kLicenseListWidth = 280;
-    static constexpr int kLicensePadding = 24;
 
     // Text styles.
     static constexpr TextStyle kButtonLabel{18, QFont::Black, kWhite};
@@ -140,8 +138,6 @@ struct AppStyle final {
     static QString loginInputStyleSheet();
     // The login screen's text links: grey, underlined, no frame.
     static QString loginLinkStyleSheet();
-    // The licence page's list and text panes in the dark scheme.
-    static QString licensePaneStyleSheet();
 };
 
 } // namespace hv

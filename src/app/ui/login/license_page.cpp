@@ -22,6 +22,13 @@ namespace hv {
 
 namespace {
 
+// The page's own metrics, in logical pixels.
+constexpr int kLicensePadding = 24; // around the page and between its parts
+constexpr int kLicenseListWidth = 280;
+constexpr int kLicenseTitleSpacing = 4;
+constexpr int kLicenseItemPaddingVertical = 12;
+constexpr int kLicenseItemPaddingHorizontal = 16;
+
 struct ComponentFile {
     const char16_t *name;
     const char16_t *file; // under asset/licenses/
@@ -49,13 +56,24 @@ QString readLicense(const QString &file)
     }
 }
 
+// The list and text panes in the dark scheme.
+QString paneStyleSheet()
+{
+    return u"QListWidget, QPlainTextEdit { background: %1; color: %2; border: none; }"
+           "QListWidget::item { padding: %3px %4px; }"
+           "QListWidget::item:selected { background: %5; color: %6; }"_s.arg(
+               AppStyle::kLicenseSurface.name(), AppStyle::kLicenseText.name(),
+               QString::number(kLicenseItemPaddingVertical), QString::number(kLicenseItemPaddingHorizontal),
+               AppStyle::kLicenseSelection.name(), AppStyle::kWhite.name());
+}
+
 QWidget *header(QWidget *page)
 {
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
+    titles->setSpacing(kLicenseTitleSpacing);
     QLabel *title = AppStyle::kLicenseTitle.label(u"KIVO Nure.dev"_s);
     title->setObjectName(u"licenseTitle"_s);
     QLabel *version = AppStyle::kLicenseVersion.label(appVersion());
@@ -81,15 +99,14 @@ LicensePage::LicensePage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"licensePage"_s);
     auto *column = new QVBoxLayout(this);
-    constexpr int kPadding = AppStyle::kLicensePadding;
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kPadding);
+    column->setContentsMargins(kLicensePadding, kLicensePadding, kLicensePadding, kLicensePadding);
+    column->setSpacing(kLicensePadding);
     column->addWidget(header(this));
 
     const QList<Component> all = components();
     auto *list = new QListWidget;
     list->setObjectName(u"licenseList"_s);
-    list->setFixedWidth(AppStyle::kLicenseListWidth);
+    list->setFixedWidth(kLicenseListWidth);
     list->setFont(AppStyle::kLicenseName.font());
     auto *text = new QPlainTextEdit;
     text->setObjectName(u"licenseText"_s);
@@ -99,7 +116,7 @@ LicensePage::LicensePage(QWidget *parent) : QWidget(parent)
         list->addItem(component.name);
     }
     for (QWidget *pane : {static_cast<QWidget *>(list), static_cast<QWidget *>(text)}) {
-        pane->setStyleSheet(AppStyle::licensePaneStyleSheet());
+        pane->setStyleSheet(paneStyleSheet());
     }
     connect(list, &QListWidget::currentRowChanged, text, [text, all](int row) {
         text->setPlainText(row >= 0 && row < all.size() ? all.at(row).licenseText : QString());
@@ -107,7 +124,7 @@ LicensePage::LicensePage(QWidget *parent) : QWidget(parent)
     list->setCurrentRow(0);
 
     auto *panes = new QHBoxLayout;
-    panes->setSpacing(kPadding);
+    panes->setSpacing(kLicensePadding);
     panes->addWidget(list);
     panes->addWidget(text, 1);
     column->addLayout(panes, 1);
