@@ -6,6 +6,11 @@ find_package(QuaZip-Qt6 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 
+# Qt's test target defines the absolute build and source folders of every test (for QFINDTESTDATA, which the
+# tests do not use). Those paths would make each test object differ between checkouts and miss the compiler
+# cache that a fresh clone otherwise shares with the developer's trees.
+set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
+
 # xxHash as the one target xxHash::xxhash: from its own CMake package (vcpkg, a CMake-built xxHash), else
 # from pkg-config (Debian), else from its header and library found on the search paths (a Windows tree with
 # neither).

@@ -8,14 +8,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "state/fifo_lock.h"
 #include "state/provider.h"
 
 namespace hv {
-
-namespace detail {
-struct ChangeListLanes;
-struct ChangeListTurn;
-} // namespace detail
 
 // One turn on one change-time key, handed out by ChangeListGate. It is held from reading the stored change
 // time until advance() has written the new one, or until the pull is dropped, which stores nothing.
@@ -36,9 +32,9 @@ public:
 
 private:
     friend class ChangeListGate;
-    explicit ChangeListPull(std::unique_ptr<detail::ChangeListTurn> turn);
+    explicit ChangeListPull(FifoGuard turn);
 
-    std::unique_ptr<detail::ChangeListTurn> _turn;
+    FifoGuard _turn;
 };
 
 // Runs the change-list pulls of one kind one at a time, first come first served, so that an older reply
@@ -57,7 +53,7 @@ public:
     [[nodiscard]] QCoro::Task<ChangeListPull> acquire(QStringView key);
 
 private:
-    std::shared_ptr<detail::ChangeListLanes> _lanes;
+    FifoLanes _lanes;
 };
 
 // One gate for the whole run.
