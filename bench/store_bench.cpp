@@ -107,7 +107,7 @@ struct Baseline {
     {
         check(sqlite3_open(path.toUtf8().constData(), &db), db);
         exec(db, "PRAGMA journal_mode=WAL");
-        exec(db, "PRAGMA synchronous=NORMAL");
+        exec(db, "PRAGMA synchronous=FULL");
         exec(db, R"(CREATE TABLE "Block" ("id" INTEGER PRIMARY KEY, "block1Code" TEXT, "block1Name" TEXT,
                     "latitude" REAL, "longitude" REAL, "town2Code" TEXT))");
         exec(db, R"(CREATE INDEX "Block_town2Code" ON "Block" ("town2Code"))");

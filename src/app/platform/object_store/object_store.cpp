@@ -265,8 +265,10 @@ struct ObjectStore::Engine {
         if (journalMode.compare(u"wal", Qt::CaseInsensitive) != 0) {
             throw DbError(operation, u"write-ahead logging is not available (journal mode "_s + journalMode + u")"_s);
         }
-        // Neither the synchronous mode nor the size limit is kept in the file.
-        connection->execute("PRAGMA synchronous=NORMAL", operation);
+        // Neither the synchronous mode nor the size limit is kept in the file. A commit returns only once it is
+        // on disk: a change time or the filled flag written to the preferences after it must never outlive the
+        // rows it stands for, also across a power cut.
+        connection->execute("PRAGMA synchronous=FULL", operation);
         const qint64 pageSize = connection->queryInt64("PRAGMA page_size", operation);
         const qint64 maxPages = std::max<qint64>(1, maxSizeMiB * 1024 * 1024 / std::max<qint64>(pageSize, 512));
         // A pragma takes no parameter; the number is the store's own setting.

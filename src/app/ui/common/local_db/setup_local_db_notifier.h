@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <qcoro/qcorotask.h>
 
 #include "model/entity/setup_local_db_state.h"
@@ -7,10 +9,16 @@
 
 namespace hv {
 
-// The first-time fill of the local database behind SetupLocalDbPage. For now the fill is the copy of the
-// offline-login users. Its outcome is the state: didSetupAllData once the database is marked as filled,
-// hasError when the fill failed. A fill ends once, by completing or by cancel; whatever arrives after that
-// changes nothing.
+namespace detail {
+struct SetupRun;
+} // namespace detail
+
+// The first-time fill of the local database behind SetupLocalDbPage: it empties the database and the
+// attachment folders, then brings the address hierarchy, and after it, side by side, the rendezvous points,
+// the flight memos, the cautions and the settings (groups, bases, offline-login users). Each finished step
+// raises its flag in the state; hasError rises when a step fails. The run outlives the notifier: once the
+// notifier is disposed it goes on writing and publishes nothing. Only a run that ended without error and
+// without cancel marks the database as filled.
 class SetupLocalDbNotifier final : public Notifier<SetupLocalDbState>
 {
     Q_OBJECT
@@ -20,18 +28,19 @@ public:
     explicit SetupLocalDbNotifier(Ref ref);
     ~SetupLocalDbNotifier() override;
 
-    // Runs the fill once. On success stores "did_setup_local_db" = true, takes back the setup request and
-    // re-reads the local read providers before it sets didSetupAllData.
+    // Runs the fill; a second call does nothing. Never throws: every failure ends in hasError.
     QCoro::Task<> setupLocalDb();
-    // Asks for the setup again and re-reads the local read providers at once, then stores
-    // "did_setup_local_db" = false and ends the session; the last two steps go on after the notifier is
-    // disposed. Does nothing once the fill has ended.
-    QCoro::Task<> cancel();
+    // Stops the fill: requests that carry its token fail at once and the steps stop at their next check.
+    // Stores "did_setup_local_db" = false; while the notifier is mounted it also asks for the setup again and
+    // ends the session. Runs its effects once.
+    void cancel();
 
 private:
+    friend struct detail::SetupRun;
+    void raise(bool SetupLocalDbState::*flag);
+
     Ref _ref;
-    bool _started = false;
-    bool _ended = false;
+    std::shared_ptr<detail::SetupRun> _run;
 };
 
 // Disposed with its last listener: each setup dialog invalidates it first and so gets a fresh notifier.
