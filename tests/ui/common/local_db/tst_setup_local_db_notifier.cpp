@@ -74,7 +74,7 @@ class FakePrefectures final : public hv::PrefecturesRepository
 {
 public:
     QCoro::Task<Result<hv::ApiPrefectures>> fetchPrefecturesDiff(std::optional<QString>,
-                                                                  std::optional<hv::CancellationToken>) override
+                                                                 std::optional<hv::CancellationToken>) override
     {
         ++server->prefectureRequests;
         auto tokyo = std::make_shared<hv::Prefecture>(hv::Prefecture{u"13"_s, u"東京都"_s});
@@ -86,7 +86,7 @@ class FakeCities final : public hv::CitiesRepository
 {
 public:
     QCoro::Task<Result<hv::ApiCities>> fetchCitiesDiff(std::optional<QString>,
-                                                        std::optional<hv::CancellationToken>) override
+                                                       std::optional<hv::CancellationToken>) override
     {
         auto city = std::make_shared<hv::City>(hv::City{.cityCode = u"13101"_s, .prefectureCode = u"13"_s});
         co_return Success<hv::ApiCities>{{.cities = {{city}}}}; // no latestUpdatedAt: "" is stored
@@ -106,7 +106,8 @@ public:
         if (page == server->holdTown1Page) {
             co_await server->town1Hold;
         }
-        auto town = std::make_shared<hv::Town1>(hv::Town1{.town1Code = u"1310100%1"_s.arg(page), .cityCode = u"13101"_s});
+        auto town =
+            std::make_shared<hv::Town1>(hv::Town1{.town1Code = u"1310100%1"_s.arg(page), .cityCode = u"13101"_s});
         const std::optional<qint64> next = server->town1NextPages.value(page - 1);
         co_return Success<hv::ApiTown1>{{.town1s = {{town}}, .page = page, .nextPage = next}};
     }
@@ -179,10 +180,7 @@ public:
     {
         co_return failure(TransportErrorKind::other);
     }
-    QCoro::Task<Result<hv::FileIds>> uploadFile(QString, int) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
+    QCoro::Task<Result<hv::FileIds>> uploadFile(QString, int) override { co_return failure(TransportErrorKind::other); }
     QCoro::Task<Result<hv::ApiUploadResultEntities>> fileBulkUpload(QString, QString) override
     {
         co_return failure(TransportErrorKind::other);
@@ -197,7 +195,7 @@ class FakeCautions final : public hv::CautionRepository
 {
 public:
     QCoro::Task<Result<hv::ApiCautions>> fetchCautionsDiff(std::optional<QString>,
-                                                            std::optional<hv::CancellationToken>) override
+                                                           std::optional<hv::CancellationToken>) override
     {
         if (server->cautionFailure) {
             co_return failure(*server->cautionFailure, u"caution list failed"_s);
@@ -220,7 +218,7 @@ class FakeLocationGroups final : public hv::LocationGroupRepository
 {
 public:
     QCoro::Task<Result<hv::ApiLocationGroup>> fetchLocationGroupsDiff(std::optional<QString>,
-                                                                       std::optional<hv::CancellationToken>) override
+                                                                      std::optional<hv::CancellationToken>) override
     {
         co_return Success<hv::ApiLocationGroup>{{.latestUpdatedAt = u"g-time"_s}}; // no list: nothing stored
     }
@@ -238,7 +236,7 @@ public:
         co_return failure(TransportErrorKind::other);
     }
     QCoro::Task<Result<hv::ApiLocation>> fetchLocationsDiff(std::optional<QString>,
-                                                             std::optional<hv::CancellationToken>) override
+                                                            std::optional<hv::CancellationToken>) override
     {
         auto base = std::make_shared<hv::Location>(hv::Location{.locationId = 1, .locationName = u"本部"_s});
         co_return Success<hv::ApiLocation>{{.locations = QList{base}, .latestUpdatedAt = u"l-time"_s}};
@@ -322,8 +320,8 @@ bool didSetupLocalDb()
 template <class R>
 qint64 countOf(const std::shared_ptr<hv::LocalDb> &db, const hv::Schema<R> &schema)
 {
-    return awaitTask(db->read([](hv::ReadTxn &txn, const hv::Schema<R> *s) { return txn.collection(*s).count(); },
-                              &schema));
+    return awaitTask(
+        db->read([](hv::ReadTxn &txn, const hv::Schema<R> *s) { return txn.collection(*s).count(); }, &schema));
 }
 
 void turns(int count = 5)
@@ -358,8 +356,9 @@ private:
         std::vector<hv::ProviderOverride> overrides{
             hv::directoriesProvider.overrideWithValue(
                 std::static_pointer_cast<const hv::Directories>(_app->directories())),
-            hv::prefecturesRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::PrefecturesRepository> { return std::make_shared<FakePrefectures>(); }),
+            hv::prefecturesRepositoryProvider.overrideWith([](hv::Ref) -> std::shared_ptr<hv::PrefecturesRepository> {
+                return std::make_shared<FakePrefectures>();
+            }),
             hv::citiesRepositoryProvider.overrideWith(
                 [](hv::Ref) -> std::shared_ptr<hv::CitiesRepository> { return std::make_shared<FakeCities>(); }),
             hv::town1sRepositoryProvider.overrideWith(
@@ -367,7 +366,9 @@ private:
             hv::town2sRepositoryProvider.overrideWith(
                 [](hv::Ref) -> std::shared_ptr<hv::Town2sRepository> { return std::make_shared<FakeTown2s>(); }),
             hv::addressSyncurlRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::AddressSyncurlRepository> { return std::make_shared<FakeSyncUrl>(); }),
+                [](hv::Ref) -> std::shared_ptr<hv::AddressSyncurlRepository> {
+                    return std::make_shared<FakeSyncUrl>();
+                }),
             hv::rendezvousPointRepositoryProvider.overrideWith(
                 [](hv::Ref) -> std::shared_ptr<hv::RendezvousPointRepository> {
                     return std::make_shared<FakeRendezvousPoints>();
@@ -386,9 +387,8 @@ private:
                 [](hv::Ref) -> std::shared_ptr<hv::LocationRepository> { return std::make_shared<FakeLocations>(); }),
             hv::flightMemosServiceProvider.overrideWith(
                 [](hv::Ref) -> std::shared_ptr<hv::FlightMemosService> { return std::make_shared<FakeFlightMemos>(); }),
-            hv::emergencyUsersServiceProvider.overrideWith([](hv::Ref ref) {
-                return std::make_shared<hv::EmergencyUsersService>(ref, &fetchUsers, &noHash);
-            })};
+            hv::emergencyUsersServiceProvider.overrideWith(
+                [](hv::Ref ref) { return std::make_shared<hv::EmergencyUsersService>(ref, &fetchUsers, &noHash); })};
         overrides.insert(overrides.end(), extra.begin(), extra.end());
         _container = std::make_unique<ProviderContainer>(_clock, std::move(overrides),
                                                          [](int, const std::exception_ptr &) { return std::nullopt; });
@@ -412,8 +412,8 @@ private slots:
         _server->rendezvousPointHold.open();
         _server->attachmentHold.open();
         _files = std::make_unique<hv::test::ScriptedHttpServer>();
-        _files->setDefault(hv::test::ReplyScript::text(200, blockArchive(_app->directories()->documents()),
-                                                       "application/zip"));
+        _files->setDefault(
+            hv::test::ReplyScript::text(200, blockArchive(_app->directories()->documents()), "application/zip"));
         _server->urlList = {QString(), _files->url(u"/files/block1s.zip"_s).toString()};
         _clock.setNow(QDateTime(QDate(2026, 12, 15), QTime(9, 30), QTimeZone::LocalTime));
         makeContainer();
@@ -472,18 +472,17 @@ private slots:
         QCOMPARE(cautions.size(), 1);
         QCOMPARE(cautions.first()->cautionId, 3);
 
-        const QList<std::pair<QStringView, QString>> keys{
-            {Key::kLocalDbUpdatedAt, u"2026-12-15 09:30:00.000"_s},
-            {Key::kPrefectureUpdatedAt, u"p-time"_s},
-            {Key::kCityUpdatedAt, u""_s},
-            {Key::kBlock1UpdatedAt, u"2025-06-23 10:15:00.000"_s},
-            {Key::kTown2UpdatedAt, u"2025-06-23 10:15:00.000"_s},
-            {Key::kTown1UpdatedAt, u"2025-06-23 10:15:00.000"_s},
-            {Key::kRendezvousPointUpdatedAt, u"rp-time"_s},
-            {Key::kFlightMemosUpdatedAt, u""_s},
-            {Key::kCautionUpdatedAt, u"c-time"_s},
-            {Key::kLocationGroupUpdatedAt, u"g-time"_s},
-            {Key::kLocationUpdatedAt, u"l-time"_s}};
+        const QList<std::pair<QStringView, QString>> keys{{Key::kLocalDbUpdatedAt, u"2026-12-15 09:30:00.000"_s},
+                                                          {Key::kPrefectureUpdatedAt, u"p-time"_s},
+                                                          {Key::kCityUpdatedAt, u""_s},
+                                                          {Key::kBlock1UpdatedAt, u"2025-06-23 10:15:00.000"_s},
+                                                          {Key::kTown2UpdatedAt, u"2025-06-23 10:15:00.000"_s},
+                                                          {Key::kTown1UpdatedAt, u"2025-06-23 10:15:00.000"_s},
+                                                          {Key::kRendezvousPointUpdatedAt, u"rp-time"_s},
+                                                          {Key::kFlightMemosUpdatedAt, u""_s},
+                                                          {Key::kCautionUpdatedAt, u"c-time"_s},
+                                                          {Key::kLocationGroupUpdatedAt, u"g-time"_s},
+                                                          {Key::kLocationUpdatedAt, u"l-time"_s}};
         for (const auto &[key, value] : keys) {
             QCOMPARE(stored(key), std::optional<QString>(value));
         }

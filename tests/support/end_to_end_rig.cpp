@@ -1,0 +1,256 @@
+#include "support/end_to_end_rig.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QTest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include "dev_server.h"
+#include "support/await_task.h"
+#include "support/process_runner.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv::test {
+
+namespace {
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// The reply's body, or nothing when the request failed.
+QCoro::Task<std::optional<QByteArray>> send(QByteArray method, QUrl url, QByteArray body)
+{
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const std::unique_ptr<QNetworkReply> reply(co_await manager.sendCustomRequest(request, method, body));
+    if (reply->error() != QNetworkReply::NoError) {
+        co_return std::nullopt;
+    }
+    co_return reply->readAll();
+}
+
+QUrl devUrl(const QString &path)
+{
+    return QUrl(dev::DevServer::configuredGatewayOrigin().toString() + path);
+}
+
+} // namespace
+
+EndToEndRig::EndToEndRig(QString programPath, QString devServerPath)
+    : _programPath(std::move(programPath)), _devServerPath(std::move(devServerPath))
+{}
+
+EndToEndRig::~EndToEndRig()
+{
+    stop(_program);
+    stop(_devServer);
+    stop(_xvfb);
+}
+
+bool EndToEndRig::fail(const QString &reason)
+{
+    _lastError = reason;
+    return false;
+}
+
+bool EndToEndRig::startDisplay()
+{
+    if (!_profile.isValid()) {
+        return fail(u"no temporary profile"_s);
+    }
+    // Xvfb picks a free display and writes its number to standard output.
+    _xvfb.start(u"Xvfb"_s,
+                {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1920x1080x24"_s, u"-nolisten"_s, u"tcp"_s});
+    if (!_xvfb.waitForStarted()) {
+        return fail(u"Xvfb is missing (tools/setup installs it)"_s);
+    }
+    if (!QTest::qWaitFor([this] { return _xvfb.canReadLine(); }, kLimitMs)) {
+        return fail(u"Xvfb named no display"_s);
+    }
+    _display = u':' + QString::fromLatin1(_xvfb.readLine()).trimmed();
+    return true;
+}
+
+bool EndToEndRig::startDevServer(const QStringList &arguments)
+{
+    _devServer.start(_devServerPath, arguments);
+    if (!_devServer.waitForStarted()) {
+        return fail(u"the devserver does not start"_s);
+    }
+    const bool settled = QTest::qWaitFor(
+        [this] {
+            return QString::fromUtf8(_devServer.peek(4096)).count(u"devserver: listening"_s) == 2 ||
+                   _devServer.state() == QProcess::NotRunning;
+        },
+        kLimitMs);
+    if (!settled || _devServer.state() != QProcess::Running) {
+        return fail(u"the devserver did not start (is tools/run using its ports?): "_s +
+                    QString::fromUtf8(_devServer.readAllStandardError()));
+    }
+    return true;
+}
+
+QProcessEnvironment EndToEndRig::displayEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DISPLAY"_s, _display);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    return environment;
+}
+
+// The program's own folders, all below the temporary profile; the bus and the keyring stay the wrapper's.
+QProcessEnvironment EndToEndRig::programEnvironment() const
+{
+    QProcessEnvironment environment = displayEnvironment();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString folder = _profile.filePath(QString::fromLatin1(name).toLower());
+        QDir().mkpath(folder);
+        environment.insert(QString::fromLatin1(name), folder);
+    }
+    return environment;
+}
+
+std::optional<QByteArray> EndToEndRig::xdotool(const QStringList &arguments)
+{
+    ProcessOptions options;
+    options.environment = displayEnvironment();
+    options.timeoutMs = kLimitMs;
+    const ProcessResult result = runProcess(u"xdotool"_s, arguments, options);
+    if (!result.finished || result.exitCode != 0) {
+        qWarning().noquote() << "xdotool" << arguments.join(u' ') << "failed:" << result.standardError;
+        return std::nullopt;
+    }
+    return result.standardOutput;
+}
+
+// The window has its final size once the root view with the first screen sits in it.
+bool EndToEndRig::windowIsPrepared()
+{
+    return xdotool({u"search"_s, u"--name"_s, u"KIVO Nure"_s, u"getwindowgeometry"_s})
+        .value_or(QByteArray())
+        .contains("Geometry: 1920x1038");
+}
+
+bool EndToEndRig::startProgram()
+{
+    _program.setProcessEnvironment(programEnvironment());
+    _program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    _program.start(_programPath, {});
+    if (!_program.waitForStarted() || !xdotool({u"search"_s, u"--sync"_s, u"--name"_s, u"KIVO Nure"_s})) {
+        return fail(u"the program shows no window"_s);
+    }
+    if (!QTest::qWaitFor([this] { return windowIsPrepared(); }, kLimitMs)) {
+        return fail(u"the window never reached its size"_s);
+    }
+    if (!xdotool({u"search"_s, u"--sync"_s, u"--name"_s, u"KIVO Nure"_s, u"windowfocus"_s, u"--sync"_s})) {
+        return fail(u"the window takes no focus"_s);
+    }
+    return true;
+}
+
+void EndToEndRig::killProgram()
+{
+    if (_program.state() != QProcess::NotRunning) {
+        _program.kill();
+        _program.waitForFinished(10000);
+    }
+}
+
+void EndToEndRig::stopProgram()
+{
+    stop(_program);
+}
+
+bool EndToEndRig::signInWithDemoAccount()
+{
+    const dev::DemoAccount demo = dev::DevServer::demoAccount();
+    for (const QString &text : {demo.companyId, demo.userId, demo.password}) {
+        if (!xdotool({u"type"_s, u"--delay"_s, u"20"_s, text}) || !pressKey(u"Return"_s)) {
+            return fail(u"typing into the login screen failed"_s);
+        }
+    }
+    return true;
+}
+
+bool EndToEndRig::pressKey(const QString &key)
+{
+    return xdotool({u"key"_s, key}).has_value();
+}
+
+bool EndToEndRig::screenshot(const QString &path)
+{
+    ProcessOptions options;
+    options.environment = displayEnvironment();
+    const ProcessResult shot = runProcess(u"import"_s, {u"-window"_s, u"root"_s, path}, options);
+    return shot.finished && shot.exitCode == 0 ? true : fail(QString::fromUtf8(shot.standardError));
+}
+
+QJsonObject EndToEndRig::preferences() const
+{
+    QFile file(_profile.filePath(u"xdg_data_home/hovanta/preferences.json"_s));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QString EndToEndRig::storeFile() const
+{
+    return _profile.filePath(u"xdg_data_home/hovanta/default.sqlite"_s);
+}
+
+QStringList EndToEndRig::loggedRequests()
+{
+    const std::optional<QByteArray> body =
+        awaitTask(send(QByteArrayLiteral("GET"), devUrl(u"/_dev/requests"_s), QByteArray()));
+    QStringList requests;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(body.value_or(QByteArray())).array()) {
+        const QJsonObject request = entry.toObject();
+        const QString query = request.value(u"query"_s).toString();
+        requests << request.value(u"method"_s).toString() + u' ' + request.value(u"path"_s).toString() +
+                        (query.isEmpty() ? QString() : u'?' + query) + u' ' +
+                        QString::number(request.value(u"status"_s).toInt());
+    }
+    return requests;
+}
+
+bool EndToEndRig::anyRequestStartsWith(const QString &start)
+{
+    const QStringList requests = loggedRequests();
+    return std::any_of(requests.cbegin(), requests.cend(),
+                       [&start](const QString &request) { return request.startsWith(start); });
+}
+
+bool EndToEndRig::addFault(const QJsonObject &rule)
+{
+    const QByteArray body = QJsonDocument(rule).toJson(QJsonDocument::Compact);
+    return awaitTask(send(QByteArrayLiteral("POST"), devUrl(u"/_dev/faults"_s), body)).has_value();
+}
+
+bool EndToEndRig::clearFaults()
+{
+    return awaitTask(send(QByteArrayLiteral("DELETE"), devUrl(u"/_dev/faults"_s), QByteArray())).has_value();
+}
+
+} // namespace hv::test
