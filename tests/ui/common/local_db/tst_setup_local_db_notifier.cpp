@@ -112,7 +112,7 @@ private slots:
         QVERIFY(signedIn());
 
         // Once complete, a cancel and a second run change nothing.
-        awaitTask(notifier().cancel());
+        notifier().cancel();
         awaitTask(notifier().setupLocalDb());
         QCOMPARE(_server->fetches, 1);
         QVERIFY(didSetupLocalDb());
@@ -129,10 +129,11 @@ private slots:
         QVERIFY(shouldSetup());
         QVERIFY(signedIn());
 
-        awaitTask(notifier().cancel());
-        QVERIFY(!signedIn());
-        QVERIFY(!didSetupLocalDb());
+        notifier().cancel();
         QVERIFY(shouldSetup());
+        // The store and the sign-out go on without the caller.
+        QTRY_VERIFY(!signedIn());
+        QVERIFY(!didSetupLocalDb());
     }
 
     // A cancel ends the fill: its late outcome neither marks the database nor completes.
@@ -150,8 +151,8 @@ private slots:
         _server->gate = hv::test::Gate();
         QCoro::Task<> fill = notifier().setupLocalDb();
         QTRY_COMPARE(_server->fetches, 1);
-        awaitTask(notifier().cancel());
-        QVERIFY(!signedIn());
+        notifier().cancel();
+        QTRY_VERIFY(!signedIn());
         QVERIFY(!didSetupLocalDb());
         QVERIFY(shouldSetup());
 

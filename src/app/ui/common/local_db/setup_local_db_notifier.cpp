@@ -11,6 +11,7 @@
 #include "common/util/shared_preference.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/local_db/local_read_providers.h"
+#include "state/detach.h"
 #include "state/session_state_notifier.h"
 #include "ui/common/provider/should_setup_local_db_provider.h"
 
@@ -33,11 +34,6 @@ QCoro::Task<> forgetSetupAndLogOut(QPointer<ProviderContainer> container)
     if (error) {
         std::rethrow_exception(error);
     }
-}
-
-QCoro::Task<> nothing()
-{
-    co_return;
 }
 
 } // namespace
@@ -87,15 +83,15 @@ QCoro::Task<> SetupLocalDbNotifier::setupLocalDb()
     setState(state().copyWith(&SetupLocalDbState::didSetupAllData, true));
 }
 
-QCoro::Task<> SetupLocalDbNotifier::cancel()
+void SetupLocalDbNotifier::cancel()
 {
     if (std::exchange(_ended, true) || !_ref.mounted()) {
-        return nothing();
+        return;
     }
     // The setup is asked for again before the session ends, so the home leaves the login screen beneath.
     _ref.set(shouldSetupLocalDbProvider, true);
     invalidateLocalReadProviders(_ref);
-    return forgetSetupAndLogOut(QPointer<ProviderContainer>(&_ref.container()));
+    detach(forgetSetupAndLogOut(QPointer<ProviderContainer>(&_ref.container())));
 }
 
 } // namespace hv
