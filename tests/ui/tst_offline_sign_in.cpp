@@ -85,6 +85,16 @@ private:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    // The setup dialog stays with its check until the user closes it; the map opens then.
+    void closeTheFinishedSetup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"finishedCheckImage"_s), kLimitMs);
+        auto *button = shown(u"SetupLocalDbPage"_s)->findChild<QAbstractButton *>(u"actionButton"_s);
+        QVERIFY(button);
+        QCOMPARE(button->text(), u"閉じる"_s);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
     void signOut() { awaitTask(root()->container().notifier(hv::sessionStateProvider).logout()); }
 
 private slots:
@@ -125,6 +135,7 @@ private slots:
         const hv::dev::DemoAccount demo = hv::dev::DevServer::demoAccount();
         signInThroughTheForm({demo.companyId, demo.userId, demo.password});
         // The first sign-in of the company fills the database behind the setup dialog, then the map opens.
+        closeTheFinishedSetup();
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"mapPage"_s) && !shown(u"SetupLocalDbPage"_s), kLimitMs);
         QVERIFY(hv::SharedPreference::getBool(hv::PreferenceKey::kDidSetupLocalDb));
         QVERIFY(std::any_of(
@@ -151,6 +162,7 @@ private slots:
         // The offline users come with a first fill; the wrong password must fail on them, not on an empty table.
         const hv::dev::DemoAccount demo = hv::dev::DevServer::demoAccount();
         signInThroughTheForm({demo.companyId, demo.userId, demo.password});
+        closeTheFinishedSetup();
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"mapPage"_s) && !shown(u"SetupLocalDbPage"_s), kLimitMs);
         signOut();
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"loginPage"_s), kLimitMs);

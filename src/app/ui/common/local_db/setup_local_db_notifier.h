@@ -18,8 +18,8 @@ struct SetupRun;
 // the flight memos, the cautions and the settings (groups, bases, offline-login users). Each finished step
 // raises its flag in the state; hasError rises when a step fails. The run outlives the notifier: once the
 // notifier is disposed it goes on writing and publishes nothing. Only a run that ended without error and
-// without cancel marks the database as filled.
-class SetupLocalDbNotifier final : public Notifier<SetupLocalDbState>
+// without cancel marks the database as filled. Tests of the dialog derive fakes from it.
+class SetupLocalDbNotifier : public Notifier<SetupLocalDbState>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SetupLocalDbNotifier)
@@ -29,11 +29,11 @@ public:
     ~SetupLocalDbNotifier() override;
 
     // Runs the fill; a second call does nothing. Never throws: every failure ends in hasError.
-    QCoro::Task<> setupLocalDb();
+    virtual QCoro::Task<> setupLocalDb();
     // Stops the fill: requests that carry its token fail at once and the steps stop at their next check.
     // Stores "did_setup_local_db" = false; while the notifier is mounted it also asks for the setup again and
     // ends the session. Runs its effects once.
-    void cancel();
+    virtual void cancel();
 
 private:
     friend struct detail::SetupRun;

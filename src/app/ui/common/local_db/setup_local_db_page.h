@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include "model/entity/setup_local_db_state.h"
@@ -8,12 +10,17 @@
 
 namespace hv {
 
+class LoadingContent;
+class LoadingTitle;
+class OutlinedButton;
 class ProviderContainer;
+class SetupLocalDbNotifier;
 
-// The first-time fill of the local database, shown before the map while nobody may dismiss it. It runs the
-// fill of a fresh SetupLocalDbNotifier and follows its state: a completed fill closes it with complete; a
-// failed one shows the error dialog and then ends like "キャンセル": the notifier cancels (the setup is
-// requested again and the session ends) and the dialog closes with cancel.
+// The first-time fill of the local database, shown as a dialog nobody may dismiss. It runs the fill of a
+// fresh SetupLocalDbNotifier and shows its progress row by row. Its one button cancels a running fill
+// ("キャンセル") or, once the fill is done, closes ("閉じる"); the dialog closes with complete after a
+// completed fill and with cancel otherwise. A failure shows the error dialog, whose close cancels the fill
+// and closes this dialog with cancel. Closed in any other way before the fill is done, it cancels the fill.
 class SetupLocalDbPage final : public AlertDialog
 {
     Q_OBJECT
@@ -27,16 +34,24 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void start();
-    void onState(const SetupLocalDbState &state);
-    QCoro::Task<> showErrorThenCancel();
-    void cancel();
+    void onState(const SetupLocalDbState &prev, const SetupLocalDbState &next);
+    void render();
+    void onButton();
+    QCoro::Task<> showErrorThenClose();
+    // Cancels the fill at most once, whichever way the dialog ends.
+    void cancelOnce();
+    void closeWith(bool complete);
+    // Still on its navigator's stack: a dialog that has closed itself shows nothing more.
+    bool isMounted() const;
 
-    ProviderContainer &_container;
-    ProviderSubscription _state;
+    QPointer<SetupLocalDbNotifier> _notifier;
+    ProviderSubscription _subscription;
+    SetupLocalDbState _state;
+    LoadingTitle *_title;
+    LoadingContent *_content;
+    OutlinedButton *_button;
     bool _started = false;
-    // Set once the dialog has closed itself or is about to.
-    bool _closing = false;
+    bool _cancelled = false;
 };
 
 } // namespace hv

@@ -1,0 +1,60 @@
+#include "ui/common/local_db/loading_row.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QtMath>
+
+#include "ui/common/app_style.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr QStringView kCheckImage = u"asset/image/check_circle.png";
+constexpr int kCheckSize = 24;
+constexpr int kCheckGap = 8;
+
+} // namespace
+
+LoadingRow::LoadingRow(const QString &label, bool isLoaded, const QString &checkKey, QWidget *parent)
+    : QWidget(parent), _check(checkImage(kCheckSize))
+{
+    _check->setObjectName(checkKey);
+    QSizePolicy policy = _check->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    _check->setSizePolicy(policy);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kCheckGap);
+    row->addWidget(_check);
+    row->addWidget(AppStyle::kBody.label(label));
+    row->addStretch();
+    setLoaded(isLoaded);
+}
+
+LoadingRow::~LoadingRow() = default;
+
+void LoadingRow::setLoaded(bool loaded)
+{
+    _loaded = loaded;
+    _check->setVisible(loaded);
+}
+
+QLabel *LoadingRow::checkImage(int side)
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    const int pixels = qCeil(side * ratio);
+    QPixmap image(u":/"_s + kCheckImage.toString());
+    image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    image.setDevicePixelRatio(ratio);
+    auto *label = new QLabel;
+    label->setFixedSize(side, side);
+    label->setPixmap(image);
+    return label;
+}
+
+} // namespace hv
