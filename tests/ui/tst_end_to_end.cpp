@@ -42,6 +42,9 @@ private slots:
             QVERIFY2(_rig.anyRequestStartsWith(request),
                      qPrintable(request + u" is not in the log:\n"_s + _rig.loggedRequests().join(u'\n')));
         }
+        QTest::qWait(500);                   // the done state paints
+        QVERIFY(_rig.pressKey(u"Return"_s)); // "閉じる" holds the focus
+        QTest::qWait(1000);
         QVERIFY2(_rig.screenshot(QStringLiteral(HV_SCREENSHOT)), qPrintable(_rig.lastError()));
         QVERIFY(_rig.programRunning());
     }
