@@ -5,12 +5,12 @@
 #include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"
 #include "model/api/file_download.h"
+#include "model/local_db/caution_dictionaries.h"
+#include "model/local_db/map_image_dictionary.h"
+#include "model/local_db/rendezvous_point_dictionaries.h"
 #include "platform/http/download_roots.h"
 #include "platform/http/server_origins.h"
 #include "support/await_task.h"
-#include "ui/common/caution/caution_dictionaries.h"
-#include "ui/common/rendezvous_point/rendezvous_point_dictionaries.h"
-#include "ui/map/map_image_dictionary.h"
 
 namespace hv::test {
 

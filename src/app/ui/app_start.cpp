@@ -17,6 +17,9 @@
 #include "common/util/log.h"
 #include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"
+#include "model/local_db/caution_dictionaries.h"
+#include "model/local_db/map_image_dictionary.h"
+#include "model/local_db/rendezvous_point_dictionaries.h"
 #include "platform/directories.h"
 #include "platform/http/download_roots.h"
 #include "platform/keychain_secure_store.h"
@@ -24,9 +27,6 @@
 #include "platform/resume_later.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/app_style.h"
-#include "ui/common/caution/caution_dictionaries.h"
-#include "ui/common/rendezvous_point/rendezvous_point_dictionaries.h"
-#include "ui/map/map_image_dictionary.h"
 #include "ui/root_page.h"
 
 using namespace Qt::StringLiterals;

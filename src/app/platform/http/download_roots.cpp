@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "common/constant/storage_names.h"
 #include "platform/directories.h"
 
 using namespace Qt::StringLiterals;
@@ -72,7 +73,7 @@ QStringList DownloadRoots::installed()
 
 QStringList DownloadRoots::standard(const Directories &directories)
 {
-    return {directories.applicationSupport(), QDir(directories.documents()).filePath(u"KIVO Nure"_s)};
+    return {directories.applicationSupport(), QDir(directories.documents()).filePath(kAttachmentFolderName.toString())};
 }
 
 QString DownloadRoots::confine(const QString &target)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/common/local_db/folder_dictionary.h"
+#include "model/local_db/folder_dictionary.h"
 
 namespace hv {
 

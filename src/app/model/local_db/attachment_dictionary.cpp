@@ -1,0 +1,456 @@
+#include "model/local_db/attachment_dictionary.h"
+
+#include <utility>
+
+#include <QDir>
+#include <QSet>
+#include <QStringList>
+
+#include "common/constant/storage_names.h"
+#include "common/util/log.h"
+#include "common/util/path_component.h"
+#include "model/local_db/isar_provider.h"
+#include "model/local_db/local_db.h"
+#include "model/local_db/local_read_providers.h"
+#include "model/local_db/storage_file_dictionary.h"
+#include "model/repository/caution_files_repository.h"
+#include "model/repository/rendezvous_point_files_repository.h"
+#include "state/fifo_lock.h"
+#include "state/provider.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+std::shared_ptr<RendezvousPointFilesRepository> RendezvousPointOwned::repository(ProviderContainer &container)
+{
+    return container.read(rendezvousPointFilesRepositoryProvider);
+}
+
+std::shared_ptr<CautionFilesRepository> CautionOwned::repository(ProviderContainer &container)
+{
+    return container.read(cautionFilesRepositoryProvider);
+}
+
+void RendezvousPointFileTraits::invalidateRecords(ProviderContainer &container)
+{
+    container.invalidate(rendezvousPointFileProvider);
+}
+
+void RendezvousPointImageTraits::invalidateRecords(ProviderContainer &container)
+{
+    container.invalidate(rendezvousPointImageProvider);
+}
+
+void CautionFileTraits::invalidateRecords(ProviderContainer &container)
+{
+    container.invalidate(cautionFileProvider);
+}
+
+void CautionImageTraits::invalidateRecords(ProviderContainer &container)
+{
+    container.invalidate(cautionImageProvider);
+}
+
+namespace {
+
+bool isPresent(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
+// A folder key part: "null" for a missing value. An empty value stays empty, as it is no path of its own.
+QString keyPart(const std::optional<QString> &value)
+{
+    if (!value) {
+        return u"null"_s;
+    }
+    return value->isEmpty() ? QString() : sanitizePathComponent(*value);
+}
+
+template <class Kind>
+QString folderKey(const RendezvousPointAttachment<Kind> &record)
+{
+    const QStringList parts{keyPart(record.locationName), keyPart(record.rendezvousPointName),
+                            keyPart(record.gpsNumber)};
+    // The parts are clean already; the joined name is cleaned once more only to keep it within the length limit.
+    return sanitizePathComponent(parts.join(u'_'));
+}
+
+template <class Kind>
+QString folderKey(const CautionAttachment<Kind> &record)
+{
+    return record.cautionId ? QString::number(*record.cautionId) : u"null"_s;
+}
+
+template <class Kind>
+void takeOwner(RendezvousPointAttachment<Kind> &record, const RendezvousPoint &point)
+{
+    record.locationName = point.locationName;
+    record.rendezvousPointName = point.rendezvousPointName;
+    record.gpsNumber = point.gpsNumber;
+}
+
+template <class Kind>
+void takeOwner(CautionAttachment<Kind> &record, const Caution &caution)
+{
+    record.cautionId = caution.cautionId;
+    record.cautionName = caution.cautionName;
+}
+
+template <class Kind>
+bool sameKey(const RendezvousPointAttachment<Kind> &a, const RendezvousPointAttachment<Kind> &b)
+{
+    return a.locationName == b.locationName && a.rendezvousPointName == b.rendezvousPointName &&
+           a.gpsNumber == b.gpsNumber;
+}
+
+template <class Kind>
+void copyKey(RendezvousPointAttachment<Kind> &to, const RendezvousPointAttachment<Kind> &from)
+{
+    to.locationName = from.locationName;
+    to.rendezvousPointName = from.rendezvousPointName;
+    to.gpsNumber = from.gpsNumber;
+}
+
+template <class Traits>
+using RecordPtr = std::shared_ptr<typename Traits::Record>;
+template <class Traits>
+using Records = QList<RecordPtr<Traits>>;
+template <class Traits>
+using OwnerList = QList<std::shared_ptr<typename Traits::Owner>>;
+
+// One turn per kind, first come first served.
+template <class Traits>
+FifoLock &kindLock()
+{
+    static FifoLock lock;
+    return lock;
+}
+
+// What the steps of one pass share; copied into each step.
+template <class Traits>
+struct Pass {
+    ProviderContainer *container = nullptr;
+    std::shared_ptr<LocalDb> db;
+    std::shared_ptr<typename Traits::Repository> repository;
+    std::optional<CancellationToken> token;
+
+    [[nodiscard]] bool cancelled() const { return token && token->isCancelled(); }
+};
+
+template <class Traits>
+Records<Traits> readRecords(ReadTxn &txn)
+{
+    return txn.collection(Traits::schema()).query().findAll();
+}
+
+template <class Traits>
+RecordPtr<Traits> readRecord(ReadTxn &txn, qint64 id)
+{
+    return txn.collection(Traits::schema()).get(id);
+}
+
+template <class Traits>
+OwnerList<Traits> readOwners(ReadTxn &txn)
+{
+    return txn.collection(Traits::ownerSchema()).query().findAll();
+}
+
+template <class Traits>
+void putRecord(WriteTxn &txn, const RecordPtr<Traits> &record)
+{
+    txn.collection(Traits::schema()).put(record);
+}
+
+template <class Traits>
+void deleteRecord(WriteTxn &txn, qint64 id)
+{
+    txn.collection(Traits::schema()).deleteAll({id});
+}
+
+// The attachments the owners list, in order, as records without id and path. An attachment without fileId or
+// fileName cannot be matched or filed and is left out; a fileId listed twice is filed under its first owner.
+template <class Traits>
+Records<Traits> wantedRecords(const OwnerList<Traits> &owners)
+{
+    Records<Traits> wanted;
+    QSet<QString> seen;
+    for (const auto &owner : owners) {
+        if (!owner) {
+            continue;
+        }
+        const FileDetails &details = Traits::attachments(*owner);
+        if (!details || details->isEmpty()) {
+            continue;
+        }
+        for (const std::shared_ptr<FileDetail> &detail : *details) {
+            if (!detail || !isPresent(detail->fileId) || !isPresent(detail->fileName)) {
+                debugPrint(u"skip attachment without fileId or fileName: fileId = "_s +
+                           (detail && detail->fileId ? *detail->fileId : u"null"_s));
+                continue;
+            }
+            if (seen.contains(*detail->fileId)) {
+                continue;
+            }
+            seen.insert(*detail->fileId);
+            auto record = std::make_shared<typename Traits::Record>();
+            record->fileId = detail->fileId;
+            record->url = detail->url;
+            record->fileName = detail->fileName;
+            takeOwner(*record, *owner);
+            wanted.append(std::move(record));
+        }
+    }
+    return wanted;
+}
+
+template <class Traits>
+RecordPtr<Traits> firstWithFileId(const Records<Traits> &records, const QString &fileId)
+{
+    for (const RecordPtr<Traits> &record : records) {
+        if (record->fileId == fileId) {
+            return record;
+        }
+    }
+    return {};
+}
+
+// True when the file is at the path afterwards. A present file is never requested again; the repository writes
+// through a save file, so a failed download leaves nothing at the path. Never throws.
+template <class Traits>
+QCoro::Task<bool> downloadStep(Pass<Traits> pass, std::optional<QString> url, QString path)
+{
+    if (!storageNeedToDownload(path)) {
+        co_return true;
+    }
+    if (!url) {
+        co_return false;
+    }
+    bool downloaded = true;
+    try {
+        co_await pass.repository->fetchFiles(*url, path);
+    } catch (...) {
+        // The repository has written its own debug line.
+        downloaded = false;
+    }
+    if (downloaded) {
+        debugPrint(u"successed: path = "_s + path);
+    }
+    co_return downloaded;
+}
+
+// A record that gets no path yet takes the path, whatever the download gives; one with a path is fetched again
+// when its file is missing.
+template <class Traits>
+QCoro::Task<> redownloadStep(Pass<Traits> pass, RecordPtr<Traits> record, QString path)
+{
+    if (!path.isEmpty()) {
+        if (!record->path) {
+            record->path = path;
+            const bool downloaded = co_await downloadStep(pass, record->url, path);
+            Q_UNUSED(downloaded)
+            co_await pass.db->write(&putRecord<Traits>, record);
+        } else if (storageNeedToDownload(path)) {
+            const bool downloaded = co_await downloadStep(pass, record->url, path);
+            Q_UNUSED(downloaded)
+        }
+    }
+    Traits::invalidateRecords(*pass.container);
+}
+
+// The file's old copy is deleted and it is fetched again under the new key; the record keeps its id. When the
+// old file cannot be deleted the record stays as it is, for a later pass.
+template <class Traits>
+QCoro::Task<> moveStep(Pass<Traits> pass, RecordPtr<Traits> record, RecordPtr<Traits> wanted)
+{
+    const QString oldPath = AttachmentDictionary<Traits>::getPath(*record);
+    if (!oldPath.isEmpty() && !storageRenameFolder(*record->fileName, oldPath)) {
+        co_return;
+    }
+    copyKey(*record, *wanted);
+    const QString newPath = AttachmentDictionary<Traits>::getPath(*record);
+    const std::optional<QString> url = Traits::kMovedFromWantedUrl ? wanted->url : record->url;
+    bool downloaded = false;
+    if (!newPath.isEmpty()) {
+        downloaded = co_await downloadStep(pass, url, newPath);
+    }
+    record->path = downloaded ? std::optional<QString>(newPath) : std::nullopt;
+    co_await pass.db->write(&putRecord<Traits>, record);
+}
+
+// False when the pass was cancelled before it went through the list.
+template <class Traits>
+QCoro::Task<bool> addAndModify(Pass<Traits> pass, Records<Traits> wanted)
+{
+    const Records<Traits> stored = co_await pass.db->read(&readRecords<Traits>);
+    for (const RecordPtr<Traits> &want : wanted) {
+        if (pass.cancelled()) {
+            co_return false;
+        }
+        const RecordPtr<Traits> match = firstWithFileId<Traits>(stored, *want->fileId);
+        if (!match) {
+            const QString path = AttachmentDictionary<Traits>::getPath(*want);
+            auto fresh = std::make_shared<typename Traits::Record>(*want);
+            bool downloaded = false;
+            if (!path.isEmpty()) {
+                downloaded = co_await downloadStep(pass, fresh->url, path);
+            }
+            fresh->path = downloaded ? std::optional<QString>(path) : std::nullopt;
+            co_await pass.db->write(&putRecord<Traits>, fresh);
+            continue;
+        }
+        const RecordPtr<Traits> current = co_await pass.db->read(&readRecord<Traits>, match->id);
+        if (!current) {
+            continue;
+        }
+        if constexpr (Traits::kFollowsOwnerKey) {
+            if (!sameKey(*current, *want)) {
+                co_await moveStep(pass, current, want);
+                continue;
+            }
+        }
+        co_await redownloadStep(pass, current, AttachmentDictionary<Traits>::getPath(*current));
+    }
+    co_return !pass.cancelled();
+}
+
+// Deletes the records no owner lists any more, with their files and emptied folders. A record whose file cannot
+// be deleted stays while it has a path; a record without file name has no file to find and goes.
+template <class Traits>
+QCoro::Task<> deleteOrphans(Pass<Traits> pass, Records<Traits> wanted)
+{
+    QSet<QString> wantedIds;
+    for (const RecordPtr<Traits> &want : wanted) {
+        wantedIds.insert(*want->fileId);
+    }
+    const Records<Traits> stored = co_await pass.db->read(&readRecords<Traits>);
+    for (const RecordPtr<Traits> &record : stored) {
+        if (pass.cancelled()) {
+            co_return;
+        }
+        if (record->fileId && wantedIds.contains(*record->fileId)) {
+            continue;
+        }
+        const QString path = AttachmentDictionary<Traits>::getPath(*record);
+        const bool gone = path.isEmpty() || storageDeleteFileAndFolder(*record->fileName, path) || !record->path;
+        if (gone) {
+            co_await pass.db->write(&deleteRecord<Traits>, record->id);
+        }
+    }
+}
+
+// The pass's shared parts, taken under the kind's turn.
+template <class Traits>
+QCoro::Task<Pass<Traits>> openPass(ProviderContainer *container, std::optional<CancellationToken> token)
+{
+    Pass<Traits> pass{container, {}, Traits::repository(*container), std::move(token)};
+    pass.db = co_await container->future(isarProvider);
+    co_return pass;
+}
+
+template <class Traits>
+QCoro::Task<OwnerList<Traits>> readAllOwners(Pass<Traits> pass)
+{
+    co_return co_await pass.db->read(&readOwners<Traits>);
+}
+
+} // namespace
+
+template <class Traits>
+QString AttachmentDictionary<Traits>::getPath(const Record &record)
+{
+    const QString directory = AttachmentDictionary::baseFolder();
+    if (directory.isEmpty() || !isPresent(record.fileName)) {
+        return {};
+    }
+    const QStringList parts{kAttachmentFolderName.toString(), Traits::kFolder.toString(), folderKey(record),
+                            sanitizePathComponent(*record.fileName)};
+    return QDir(directory).filePath(parts.join(u'/'));
+}
+
+template <class Traits>
+QCoro::Task<> AttachmentDictionary<Traits>::fullPass(ProviderContainer &container,
+                                                     std::optional<CancellationToken> token)
+{
+    ProviderContainer *const containerPtr = &container;
+    FifoLock &lock = kindLock<Traits>();
+    const FifoGuard turn = co_await lock.acquire();
+    if (token && token->isCancelled()) {
+        co_return;
+    }
+    const Pass<Traits> pass = co_await openPass<Traits>(containerPtr, std::move(token));
+    const OwnerList<Traits> owners = co_await readAllOwners(pass);
+    const Records<Traits> wanted = wantedRecords<Traits>(owners);
+    const bool finished = co_await addAndModify(pass, wanted);
+    if (!finished) {
+        co_return;
+    }
+    co_await deleteOrphans(pass, wanted);
+}
+
+template <class Traits>
+QCoro::Task<> AttachmentDictionary<Traits>::diffPass(ProviderContainer &container, Owners owners,
+                                                     std::optional<CancellationToken> token)
+{
+    ProviderContainer *const containerPtr = &container;
+    FifoLock &lock = kindLock<Traits>();
+    const FifoGuard turn = co_await lock.acquire();
+    if (token && token->isCancelled()) {
+        co_return;
+    }
+    const Pass<Traits> pass = co_await openPass<Traits>(containerPtr, std::move(token));
+    const bool finished = co_await addAndModify(pass, wantedRecords<Traits>(owners));
+    if (!finished) {
+        co_return;
+    }
+    const OwnerList<Traits> allOwners = co_await readAllOwners(pass);
+    co_await deleteOrphans(pass, wantedRecords<Traits>(allOwners));
+}
+
+template <class Traits>
+QCoro::Task<> AttachmentDictionary<Traits>::detailPass(std::shared_ptr<Record> record, QString path,
+                                                       ProviderContainer &container,
+                                                       std::optional<CancellationToken> token)
+{
+    ProviderContainer *const containerPtr = &container;
+    FifoLock &lock = kindLock<Traits>();
+    const FifoGuard turn = co_await lock.acquire();
+    if (token && token->isCancelled()) {
+        co_return;
+    }
+    const Pass<Traits> pass = co_await openPass<Traits>(containerPtr, std::move(token));
+    if (record && isPresent(record->fileId) && isPresent(record->fileName)) {
+        // The caller built its record before this pass had its turn: what is stored now counts. A record that
+        // was never stored is looked up by fileId, so that it is not stored twice; one deleted meanwhile stays
+        // deleted.
+        const Records<Traits> stored = co_await pass.db->read(&readRecords<Traits>);
+        const bool isNew = record->id == kAutoIncrement;
+        RecordPtr<Traits> current;
+        for (const RecordPtr<Traits> &candidate : stored) {
+            if (isNew ? candidate->fileId == record->fileId : candidate->id == record->id) {
+                current = candidate;
+                break;
+            }
+        }
+        if (current) {
+            co_await redownloadStep(pass, current, getPath(*current));
+        } else if (isNew) {
+            co_await redownloadStep(pass, std::make_shared<Record>(*record), path);
+        }
+    } else {
+        debugPrint(u"skip attachment without fileId or fileName"_s);
+    }
+    if (pass.cancelled()) {
+        co_return;
+    }
+    const OwnerList<Traits> owners = co_await readAllOwners(pass);
+    co_await deleteOrphans(pass, wantedRecords<Traits>(owners));
+}
+
+template class AttachmentDictionary<RendezvousPointFileTraits>;
+template class AttachmentDictionary<RendezvousPointImageTraits>;
+template class AttachmentDictionary<CautionFileTraits>;
+template class AttachmentDictionary<CautionImageTraits>;
+
+} // namespace hv
