@@ -301,13 +301,14 @@ int main(int argc, char **argv)
         for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s}) {
             QFile::remove(database + suffix);
         }
-        // The store's pragmas and layout: the CSV's five columns, then the row id that SQLite assigns, and the
-        // index on the town2 code.
+        // The store's pragmas and layout: the CSV's five columns, the row id that SQLite assigns, and the index on
+        // the town2 code. The row id is the table's own rowid, the same B-tree as an "id" INTEGER PRIMARY KEY
+        // column: declared as a sixth column, it would make the shell write one warning line per row ("expected 6
+        // columns but found 5"), which doubles the baseline's time.
         const QByteArray script = "PRAGMA journal_mode=WAL;\n"
                                   "PRAGMA synchronous=FULL;\n"
                                   "CREATE TABLE \"Block1Part\" (\"block1Code\" TEXT, \"block1Name\" TEXT, "
-                                  "\"longitude\" REAL, \"latitude\" REAL, \"town2Code\" TEXT, "
-                                  "\"id\" INTEGER PRIMARY KEY);\n"
+                                  "\"longitude\" REAL, \"latitude\" REAL, \"town2Code\" TEXT);\n"
                                   "CREATE INDEX \"Block1Part_town2Code\" ON \"Block1Part\" (\"town2Code\");\n"
                                   ".import --csv --skip 1 '" +
                                   csv.toUtf8() + "' Block1Part\n";

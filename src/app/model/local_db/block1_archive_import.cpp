@@ -1,5 +1,6 @@
 #include "model/local_db/block1_archive_import.h"
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -127,7 +128,11 @@ class ArchiveReader final
 public:
     ArchiveReader(QString path, std::shared_ptr<const std::atomic_bool> cancelled, Block1ImportLimits limits)
         : _path(std::move(path)), _cancelled(std::move(cancelled)), _limits(limits)
-    {}
+    {
+        // A batch of no lines would never move on.
+        _limits.batchLines = std::max(1, _limits.batchLines);
+        _limits.readChunkBytes = std::max<qint64>(1, _limits.readChunkBytes);
+    }
     Q_DISABLE_COPY_MOVE(ArchiveReader)
 
     ArchiveBatch next() noexcept
@@ -166,7 +171,7 @@ private:
         if (!_zip->open(QuaZip::mdUnzip)) {
             throw Block1ArchiveError(u"cannot open the block archive (zip error %1)"_s.arg(_zip->getZipError()));
         }
-        _buffer.resize(static_cast<qsizetype>(std::max<qint64>(1, _limits.readChunkBytes)));
+        _buffer.resize(static_cast<qsizetype>(_limits.readChunkBytes));
     }
 
     // Moves to the next entry and opens it when it is to be imported. False at the end of the directory or
@@ -338,7 +343,7 @@ private:
 
     const QString _path;
     const std::shared_ptr<const std::atomic_bool> _cancelled;
-    const Block1ImportLimits _limits;
+    Block1ImportLimits _limits;
     std::unique_ptr<QuaZip> _zip;
     std::unique_ptr<QuaZipFile> _entry;
     bool _started = false;
@@ -495,6 +500,9 @@ QCoro::Task<std::optional<QDateTime>> importBlock1Archive(std::shared_ptr<LocalD
                                                           std::shared_ptr<const std::atomic_bool> cancelled,
                                                           Block1ImportLimits limits, Block1PutObserver onPut)
 {
+    if (!cancelled) {
+        cancelled = std::make_shared<const std::atomic_bool>(false);
+    }
     ReaderThread worker(std::make_shared<ArchiveReader>(std::move(archivePath), cancelled, limits));
     std::optional<QDateTime> date;
     bool stopped = false;
