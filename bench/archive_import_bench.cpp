@@ -4,11 +4,8 @@
 //
 // Each project round runs in a child process of its own (this program with --import), so that its peak
 // resident size is the import's alone.
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,26 +13,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "bench_support.h"
 #include "block_rows.h"
-#include "common/util/build_settings.h"
 #include "common/util/token_storage.h"
 #include "demo_data.h"
-#include "dev_server.h"
-#include "model/api/api_clients.h"
 #include "model/api/app_dio.h"
 #include "model/api/file_download.h"
 #include "model/entity/api_adress_syncurl.h"
-#include "model/entity/auth.h"
 #include "model/local_db/block1_archive_import.h"
 #include "model/local_db/local_db.h"
 #include "platform/http/download_roots.h"
-#include "platform/http/request_builder.h"
 #include "platform/http/server_origins.h"
 #include "support/memory_secure_store.h"
 
@@ -44,60 +36,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using namespace hv;
+using namespace hv::bench;
 
 constexpr qint64 kGeneratedRows = 2000000;
 constexpr quint32 kSeed = 1;
 constexpr int kRounds = 3;
 constexpr double kRssBudgetMiB = 300.0;
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench: %s\n", qUtf8Printable(what));
-    std::exit(1);
-}
-
-// Runs the event loop until the task ends; its error ends the benchmark.
-template <class T>
-T wait(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            value.emplace(co_await task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = run();
-    if (!done) {
-        loop.exec();
-    }
-    if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception &e) {
-            fail(QString::fromUtf8(e.what()));
-        }
-    }
-    return std::move(*value);
-}
-
-QCoro::Task<bool> asBool(QCoro::Task<void> task)
-{
-    co_await task;
-    co_return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 // The peak resident size of this process, from /proc/self/status.
 double peakRssMiB()
@@ -138,7 +82,7 @@ int importRound(const QString &archive, qint64 expected, const QString &folder)
     wait(importBlock1Archive(db, archive, cancelled));
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const qint64 stored = wait(db->read(&countRows));
-    wait(asBool(db->close()));
+    wait(completed(db->close()));
     if (stored != expected) {
         std::fprintf(stderr, "bench: %lld rows stored instead of %lld\n", static_cast<long long>(stored),
                      static_cast<long long>(expected));
@@ -146,65 +90,6 @@ int importRound(const QString &archive, qint64 expected, const QString &folder)
     }
     std::printf("%.3f %.3f\n", ms, peakRssMiB());
     return 0;
-}
-
-// The devserver with the full archive on free ports; stopped when the benchmark ends.
-struct DevServerProcess {
-    QProcess process;
-    QString gateway;
-    QString authServer;
-
-    DevServerProcess()
-    {
-        process.start(QStringLiteral(HV_DEVSERVER),
-                      {u"--port"_s, u"0"_s, u"--auth-port"_s, u"0"_s, u"--block-rows"_s,
-                       QString::number(kGeneratedRows), u"--seed"_s, QString::number(kSeed)});
-        QStringList origins;
-        while (origins.size() < 2 && process.waitForReadyRead(30000)) {
-            while (process.canReadLine()) {
-                origins << QString::fromUtf8(process.readLine()).trimmed().section(u' ', -1);
-            }
-        }
-        if (origins.size() < 2) {
-            fail(u"the devserver did not start"_s);
-        }
-        gateway = origins.at(0);
-        authServer = origins.at(1);
-    }
-    ~DevServerProcess()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    Q_DISABLE_COPY_MOVE(DevServerProcess)
-};
-
-// A password-grant login with the demo account, as the login screen sends it.
-std::shared_ptr<const Auth> login()
-{
-    const dev::DemoAccount account = dev::DevServer::demoAccount();
-    HttpClient tokenClient(ApiClients::tokenClientOptions());
-    OrderedParams form;
-    form.add(u"company_id"_s, account.companyId)
-        .add(u"username"_s, account.userId)
-        .add(u"password"_s, account.password)
-        .add(u"grant_type"_s, u"password"_s)
-        .add(u"client_id"_s, dev::DevServer::oauthClientId())
-        .add(u"client_secret"_s, BuildSettings::oauthClientSecret());
-    auto auth = std::make_shared<const Auth>(
-        wait(tokenClient.fetch<Auth>({.method = "POST", .path = u"/token/short"_s, .body = HttpBody::form(form)})));
-    if (!auth->accessToken) {
-        fail(u"no token"_s);
-    }
-    return auth;
-}
-
-QCoro::Task<void> noLogout()
-{
-    co_return;
 }
 
 // The archive's rows as one CSV file with its header: the same source and seed as the devserver's.
@@ -259,11 +144,11 @@ int main(int argc, char **argv)
     if (!work.isValid()) {
         fail(u"cannot create a work folder"_s);
     }
-    DevServerProcess server;
+    DevServerProcess server({u"--block-rows"_s, QString::number(kGeneratedRows), u"--seed"_s, QString::number(kSeed)});
     ServerOrigins::use(server.gateway, server.authServer);
     const std::shared_ptr<const Auth> session = login();
     TokenStorage::install(std::make_shared<test::MemorySecureStore>());
-    wait(asBool(TokenStorage::write(*session->accessToken)));
+    wait(completed(TokenStorage::write(*session->accessToken)));
     DownloadRoots::install({work.path()});
 
     const std::shared_ptr<HttpClient> dio = AppDio::create({[session] { return session; }, &noLogout});
