@@ -3,26 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <optional>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "common/util/build_settings.h"
-#include "dev_server.h"
-#include "model/api/api_clients.h"
+#include "bench_support.h"
 #include "model/api/app_dio.h"
-#include "model/entity/auth.h"
 #include "model/entity/rendezvous_point_search.h"
-#include "platform/http/request_builder.h"
 #include "platform/http/server_origins.h"
 
 using namespace Qt::StringLiterals;
@@ -30,120 +24,18 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using namespace hv;
+using namespace hv::bench;
 
 constexpr int kRecords = 20000;
 constexpr int kRounds = 5;
 constexpr double kFrameMs = 16.0;
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "bench: %s\n", what);
-    std::exit(1);
-}
-
-// Runs the event loop until the task ends; its error ends the benchmark.
-template <class T>
-T wait(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            value.emplace(co_await task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = run();
-    if (!done) {
-        loop.exec();
-    }
-    if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "bench: %s\n", e.what());
-            std::exit(1);
-        }
-    }
-    return std::move(*value);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-// The devserver on free ports; stopped by its PID when the benchmark ends.
-struct DevServerProcess {
-    QProcess process;
-    QString gateway;
-    QString authServer;
-
-    DevServerProcess()
-    {
-        process.start(QStringLiteral(HV_DEVSERVER),
-                      {u"--port"_s, u"0"_s, u"--auth-port"_s, u"0"_s, u"--rp-count"_s, QString::number(kRecords)});
-        QStringList origins;
-        while (origins.size() < 2 && process.waitForReadyRead(30000)) {
-            while (process.canReadLine()) {
-                const QString line = QString::fromUtf8(process.readLine()).trimmed();
-                origins << line.section(u' ', -1);
-            }
-        }
-        if (origins.size() < 2) {
-            fail("the devserver did not start");
-        }
-        gateway = origins.at(0);
-        authServer = origins.at(1);
-    }
-    ~DevServerProcess()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    Q_DISABLE_COPY_MOVE(DevServerProcess)
-};
-
-// A password-grant login with the demo account, as the login screen sends it.
-std::shared_ptr<const Auth> login()
-{
-    const dev::DemoAccount account = dev::DevServer::demoAccount();
-    HttpClient tokenClient(ApiClients::tokenClientOptions());
-    OrderedParams form;
-    form.add(u"company_id"_s, account.companyId)
-        .add(u"username"_s, account.userId)
-        .add(u"password"_s, account.password)
-        .add(u"grant_type"_s, u"password"_s)
-        .add(u"client_id"_s, dev::DevServer::oauthClientId())
-        .add(u"client_secret"_s, BuildSettings::oauthClientSecret());
-    auto auth = std::make_shared<const Auth>(
-        wait(tokenClient.fetch<Auth>({.method = "POST", .path = u"/token/short"_s, .body = HttpBody::form(form)})));
-    if (!auth->accessToken) {
-        fail("no token");
-    }
-    return auth;
-}
-
-QCoro::Task<void> noLogout()
-{
-    co_return;
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    DevServerProcess server;
+    DevServerProcess server({u"--rp-count"_s, QString::number(kRecords)});
     ServerOrigins::use(server.gateway, server.authServer);
     const std::shared_ptr<const Auth> session = login();
     const QByteArray token = session->accessToken->toUtf8();
@@ -156,7 +48,7 @@ int main(int argc, char **argv)
         QFile file(headerFile);
         if (!file.open(QIODevice::WriteOnly) ||
             !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            fail("cannot write the header file");
+            fail(u"cannot write the header file"_s);
         }
         file.write("Authorization: Bearer " + token + '\n');
     }
@@ -200,11 +92,11 @@ int main(int argc, char **argv)
         QProcess curl;
         curl.start(u"curl"_s, {u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-H"_s, u'@' + headerFile, url});
         if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
-            fail("curl failed");
+            fail(u"curl failed"_s);
         }
         const QJsonDocument document = QJsonDocument::fromJson(body);
         if (!document.isObject()) {
-            fail("the change list is not a JSON object");
+            fail(u"the change list is not a JSON object"_s);
         }
         return static_cast<double>(timer.nsecsElapsed()) / 1e6;
     };

@@ -1,9 +1,9 @@
 #include "block_archive.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include <QBuffer>
-#include <QJsonValue>
 #include <QStringBuilder>
 
 #include <quazip/quazip.h>
@@ -14,28 +14,19 @@ namespace hv::dev {
 
 namespace {
 
-QByteArray csvRow(const QJsonObject &block)
-{
-    const auto number = [&block](const char *key) {
-        return QByteArray::number(block.value(QLatin1StringView(key)).toDouble(), 'g', 17);
-    };
-    const auto text = [&block](const char *key) { return block.value(QLatin1StringView(key)).toString().toUtf8(); };
-    return text("block1Code") % ',' % text("block1Name") % ',' % number("longitude") % ',' % number("latitude") % ',' %
-           text("town2Code") % '\n';
-}
+constexpr qsizetype kWriteChunk = 1 << 20;
 
-void addEntry(QuaZip &zip, const QString &name, const QByteArray &content)
+void write(QuaZipFile &file, QByteArray &pending)
 {
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(content) != content.size()) {
+    if (file.write(pending) != pending.size()) {
         throw std::runtime_error("cannot write an archive entry");
     }
-    file.close();
+    pending.clear();
 }
 
 } // namespace
 
-QByteArray buildBlockArchive(const QList<QJsonObject> &blocks, const QDateTime &madeAt, int rowsPerFile)
+QByteArray buildBlockArchive(const BlockRowSource &rows, const QDateTime &madeAt, int rowsPerFile)
 {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
@@ -45,12 +36,24 @@ QByteArray buildBlockArchive(const QList<QJsonObject> &blocks, const QDateTime &
             throw std::runtime_error("cannot create the block archive");
         }
         const QString prefix = u"block1s_" % madeAt.toString(u"yyyyMMdd_HHmmss") % u'_';
-        for (qsizetype start = 0, part = 1; start < blocks.size(); start += rowsPerFile, ++part) {
-            QByteArray content = "block1Code,block1Name,longitude,latitude,town2Code\n";
-            for (qsizetype i = start; i < std::min(blocks.size(), start + rowsPerFile); ++i) {
-                content += csvRow(blocks[i]);
+        std::optional<BlockRow> row = rows();
+        for (int part = 1; row; ++part) {
+            QuaZipFile file(&zip);
+            if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(prefix % QString::number(part) % u".csv"))) {
+                throw std::runtime_error("cannot write an archive entry");
             }
-            addEntry(zip, prefix % QString::number(part) % u".csv", content);
+            QByteArray pending = blockCsvHeader();
+            for (int written = 0; row && written < rowsPerFile; ++written, row = rows()) {
+                appendBlockCsvLine(pending, *row);
+                if (pending.size() >= kWriteChunk) {
+                    write(file, pending);
+                }
+            }
+            write(file, pending);
+            file.close();
+            if (file.getZipError() != 0) {
+                throw std::runtime_error("cannot write an archive entry");
+            }
         }
         zip.close();
     }

@@ -43,7 +43,8 @@ bool DevServer::start(const DevServerOptions &options)
     _state.configure({.rendezvousPointCount = _options.rendezvousPointCount,
                       .seed = _options.seed,
                       .appVersion = _options.appVersion,
-                      .gatewayOrigin = gatewayOrigin().toString()});
+                      .gatewayOrigin = gatewayOrigin().toString(),
+                      .blockRows = _options.blockRows});
     return true;
 }
 
@@ -113,7 +114,7 @@ ReplyScript DevServer::handle(const HttpRequestRecord &request, bool gateway)
         }
     }
     _requests.append({gateway ? QByteArrayLiteral("gateway") : QByteArrayLiteral("auth"), request.method, request.path,
-                      answer.status});
+                      request.rawQuery, answer.status});
     return answer;
 }
 
@@ -167,6 +168,7 @@ ReplyScript DevServer::requestsRoute(const HttpRequestRecord &request) const
         list.append(QJsonObject{{u"server"_s, QString::fromLatin1(logged.server)},
                                 {u"method"_s, QString::fromLatin1(logged.method)},
                                 {u"path"_s, QString::fromUtf8(logged.path)},
+                                {u"query"_s, QString::fromUtf8(logged.query)},
                                 {u"status"_s, logged.status}});
     }
     return ReplyScript::json(200, QJsonDocument(list).toJson(QJsonDocument::Compact));

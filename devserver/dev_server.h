@@ -25,6 +25,8 @@ struct DevServerOptions {
     // How many rendezvous points the change list holds, and the seed they are generated from.
     int rendezvousPointCount = 100;
     quint32 seed = 1;
+    // Rows the address-block archive holds besides the demo blocks, generated from the seed.
+    qint64 blockRows = 0;
 };
 
 // The account the token endpoint accepts.
@@ -35,11 +37,13 @@ struct DemoAccount {
     QString role{};
 };
 
-// One request the server answered, as its log keeps it: no headers, queries or bodies, so no secret.
+// One request the server answered, as its log keeps it: no headers or bodies, so no secret (no query of
+// this API carries one).
 struct LoggedRequest {
     QByteArray server{}; // "gateway" or "auth"
     QByteArray method{};
     QByteArray path{};
+    QByteArray query{}; // as sent, still percent-encoded; empty without one
     int status = 0;
 };
 

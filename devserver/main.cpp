@@ -43,7 +43,11 @@ int main(int argc, char **argv)
     const QCommandLineOption rpCount(u"rp-count"_s, u"Rendezvous points in the change list (default: 100)"_s,
                                      u"count"_s, u"100"_s);
     const QCommandLineOption seed(u"seed"_s, u"Seed of the generated data (default: 1)"_s, u"seed"_s, u"1"_s);
-    parser.addOptions({gatewayPort, authPort, appVersion, rpCount, seed});
+    const QCommandLineOption blockRows(u"block-rows"_s,
+                                       u"Generated rows in the address-block archive besides the demo blocks "
+                                       u"(default: 0)"_s,
+                                       u"count"_s, u"0"_s);
+    parser.addOptions({gatewayPort, authPort, appVersion, rpCount, seed, blockRows});
     parser.process(application);
 
     hv::dev::DevServerOptions options;
@@ -51,12 +55,15 @@ int main(int argc, char **argv)
     bool authOk = true;
     bool countOk = true;
     bool seedOk = true;
+    bool blockRowsOk = true;
     options.gatewayPort = portOption(parser, gatewayPort, &gatewayOk);
     options.authServerPort = portOption(parser, authPort, &authOk);
     options.appVersion = parser.value(appVersion);
     options.rendezvousPointCount = parser.value(rpCount).toInt(&countOk);
     options.seed = parser.value(seed).toUInt(&seedOk);
-    if (!gatewayOk || !authOk || !countOk || !seedOk || options.rendezvousPointCount < 0) {
+    options.blockRows = parser.value(blockRows).toLongLong(&blockRowsOk);
+    if (!gatewayOk || !authOk || !countOk || !seedOk || !blockRowsOk || options.rendezvousPointCount < 0 ||
+        options.blockRows < 0) {
         std::fprintf(stderr, "devserver: invalid option value\n");
         return 2;
     }

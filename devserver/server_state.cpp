@@ -26,7 +26,8 @@ DemoData &ServerState::data()
 const QByteArray &ServerState::blockArchive()
 {
     if (_blockArchive.isEmpty()) {
-        _blockArchive = buildBlockArchive(data().block1s.all(), QDateTime::currentDateTime());
+        _blockArchive = buildBlockArchive(archiveBlockRows(data(), _settings.blockRows, _settings.seed),
+                                          QDateTime::currentDateTime());
     }
     return _blockArchive;
 }

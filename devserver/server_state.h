@@ -17,6 +17,7 @@ struct ServerSettings {
     quint32 seed = 1;
     QString appVersion{};    // what the version check reports
     QString gatewayOrigin{}; // where the generated URLs point
+    qint64 blockRows = 0;    // generated rows the block archive holds besides the demo blocks
 };
 
 // What the endpoints of both listeners share: the settings, the demo data, the address-block archive and
@@ -33,7 +34,8 @@ public:
     [[nodiscard]] const ServerSettings &settings() const { return _settings; }
 
     DemoData &data();
-    // The address-block archive behind the sync URL, made on first use from the demo blocks.
+    // The address-block archive behind the sync URL, made on first use from the demo blocks and the
+    // generated rows.
     const QByteArray &blockArchive();
 
     // A fresh random token, remembered so that the gateway accepts it.

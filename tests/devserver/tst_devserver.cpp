@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -250,6 +251,21 @@ private slots:
         QCOMPARE(awaitTask(_gateway->exchange({.method = "DELETE", .path = u"/_dev/faults"_s}), kTaskLimit).statusCode,
                  200);
         QVERIFY(QJsonDocument::fromJson(get(u"/heli/api/v1/version"_s, token).body).isObject());
+    }
+
+    // The request log keeps each request's query as sent (none of this API's queries carries a secret).
+    void logsRequestsWithTheirQuery()
+    {
+        const QByteArray token = _server->issueToken();
+        get(kVersionPath, token);
+        get(u"/heli/api/v1/rendezvous-points/diff"_s, token);
+        const QJsonArray log = QJsonDocument::fromJson(get(u"/_dev/requests"_s).body).array();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.at(0).toObject().value(u"path"), kVersionPath);
+        const QString query = log.at(0).toObject().value(u"query").toString();
+        QVERIFY2(query.startsWith(u"appVersion="_s) && query.endsWith(u"&environment=1"_s), qPrintable(query));
+        QCOMPARE(log.at(1).toObject().value(u"query"), u""_s);
+        QCOMPARE(log.at(1).toObject().value(u"status"), 200);
     }
 
     void programPrintsListeningLinesAndAnswersHealth()

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
+#include "block_rows.h"
 #include "dev_server.h"
 #include "model/api/api_clients.h"
 #include "model/api/api_error.h"
@@ -174,6 +176,50 @@ private slots:
         QCOMPARE(first.size(), 5);
         QVERIFY(first.at(4).size() == 11 && first.at(0).startsWith(first.at(4)));
         QVERIFY(first.at(2).toDouble() > 120 && first.at(3).toDouble() < 50);
+    }
+
+    // --block-rows: the generated rows follow the demo blocks, at most 5,000 rows to an entry, and are those
+    // the generator gives the benchmark for the same seed.
+    void addsGeneratedBlockRows()
+    {
+        dev::DevServer server;
+        QVERIFY(server.start({.gatewayPort = 0, .authServerPort = 0, .seed = 3, .blockRows = 5100}));
+        QByteArray archive =
+            run(download(QUrl(server.gatewayOrigin().toString() + u"/heli/api/v1/files/block1s_archive.zip"_s),
+                         server.issueToken()));
+        QBuffer buffer(&archive);
+        QuaZip zip(&buffer);
+        QVERIFY(zip.open(QuaZip::mdUnzip));
+        QList<QByteArray> rows;
+        QList<qsizetype> perEntry;
+        for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+            QuaZipFile entry(&zip);
+            QVERIFY(entry.open(QIODevice::ReadOnly));
+            QList<QByteArray> lines = entry.readAll().split('\n');
+            QCOMPARE(lines.takeLast(), QByteArray());
+            QCOMPARE(lines.takeFirst(), dev::blockCsvHeader().trimmed());
+            perEntry << lines.size();
+            rows += lines;
+        }
+        QCOMPARE(perEntry, (QList<qsizetype>{5000, 154}));
+
+        QByteArray generated;
+        const dev::BlockRowSource source = dev::generatedBlockRows(5100, 3);
+        QSet<QString> prefectures;
+        QSet<QString> codes;
+        for (std::optional<dev::BlockRow> row = source(); row; row = source()) {
+            dev::appendBlockCsvLine(generated, *row);
+            prefectures << row->town2Code.left(2);
+            codes << row->block1Code;
+        }
+        QCOMPARE(rows.mid(54), generated.trimmed().split('\n'));
+        QCOMPARE(prefectures.size(), 47);
+        QCOMPARE(codes.size(), 5100);
+        // Another seed moves the blocks, not their codes.
+        const std::optional<dev::BlockRow> first = dev::generatedBlockRows(1, 3)();
+        const std::optional<dev::BlockRow> moved = dev::generatedBlockRows(1, 4)();
+        QCOMPARE(moved->block1Code, first->block1Code);
+        QVERIFY(moved->latitude != first->latitude);
     }
 
     void refusesWithTheDocumentedErrors()

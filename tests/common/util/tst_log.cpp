@@ -87,7 +87,7 @@ private slots:
         call();
         QCOMPARE(capture.lines().size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) {
-            const QString &line = capture.lines().at(i);
+            const QString line = capture.lines().at(i);
             QVERIFY2(line.startsWith(QString::fromUtf8(__FILE__)), qPrintable(line));
             QVERIFY2(line.endsWith(u' ' + expected.at(i)), qPrintable(line));
         }

@@ -1,0 +1,140 @@
+#pragma once
+
+// What the benchmarks that talk to the development server share: running a task to its end, the median of
+// rounds, the devserver as a child process and a login with the demo account.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include "common/util/build_settings.h"
+#include "dev_server.h"
+#include "model/api/api_clients.h"
+#include "model/entity/auth.h"
+#include "platform/http/http_client.h"
+#include "platform/http/request_builder.h"
+
+namespace hv::bench {
+
+// Ends the benchmark with the reason.
+[[noreturn]] inline void fail(const QString &what)
+{
+    std::fprintf(stderr, "bench: %s\n", qUtf8Printable(what));
+    std::exit(1);
+}
+
+// Runs the event loop until the task ends; its error ends the benchmark.
+template <class T>
+T wait(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            value.emplace(co_await task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = run();
+    if (!done) {
+        loop.exec();
+    }
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            fail(QString::fromUtf8(e.what()));
+        }
+    }
+    return std::move(*value);
+}
+
+inline QCoro::Task<bool> completed(QCoro::Task<void> task)
+{
+    co_await task;
+    co_return true;
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The devserver on free ports with the given options; stopped when the benchmark ends.
+struct DevServerProcess {
+    QProcess process;
+    QString gateway;
+    QString authServer;
+
+    explicit DevServerProcess(const QStringList &options)
+    {
+        process.start(QStringLiteral(HV_DEVSERVER), QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                                                QStringLiteral("--auth-port"), QStringLiteral("0")} +
+                                                        options);
+        QStringList origins;
+        while (origins.size() < 2 && process.waitForReadyRead(30000)) {
+            while (process.canReadLine()) {
+                origins << QString::fromUtf8(process.readLine()).trimmed().section(u' ', -1);
+            }
+        }
+        if (origins.size() < 2) {
+            fail(QStringLiteral("the devserver did not start"));
+        }
+        gateway = origins.at(0);
+        authServer = origins.at(1);
+    }
+    ~DevServerProcess()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(DevServerProcess)
+};
+
+// A password-grant login with the demo account, as the login screen sends it.
+inline std::shared_ptr<const Auth> login()
+{
+    const dev::DemoAccount account = dev::DevServer::demoAccount();
+    HttpClient tokenClient(ApiClients::tokenClientOptions());
+    OrderedParams form;
+    form.add(QStringLiteral("company_id"), account.companyId)
+        .add(QStringLiteral("username"), account.userId)
+        .add(QStringLiteral("password"), account.password)
+        .add(QStringLiteral("grant_type"), QStringLiteral("password"))
+        .add(QStringLiteral("client_id"), dev::DevServer::oauthClientId())
+        .add(QStringLiteral("client_secret"), BuildSettings::oauthClientSecret());
+    auto auth = std::make_shared<const Auth>(wait(tokenClient.fetch<Auth>(
+        {.method = "POST", .path = QStringLiteral("/token/short"), .body = HttpBody::form(form)})));
+    if (!auth->accessToken) {
+        fail(QStringLiteral("no token"));
+    }
+    return auth;
+}
+
+// The session's logout, which a benchmark never needs.
+inline QCoro::Task<void> noLogout()
+{
+    co_return;
+}
+
+} // namespace hv::bench
