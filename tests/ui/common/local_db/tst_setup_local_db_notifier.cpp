@@ -24,6 +24,7 @@
 #include "state/change_list_gate.h"
 #include "state/session_state_notifier.h"
 #include "support/app_fixture.h"
+#include "support/await_provider.h"
 #include "support/await_task.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_clock.h"
@@ -45,9 +46,9 @@ namespace Key = hv::PreferenceKey;
 
 namespace {
 
-Failure failure(TransportErrorKind kind, const QString &message = {})
+Failure failure(TransportErrorKind kind)
 {
-    return Failure{std::make_shared<const hv::TransportError>(kind, message)};
+    return Failure{std::make_shared<const hv::TransportError>(kind)};
 }
 
 // What the fake server answers, and what it was asked. A step whose failure is set fails with it.
@@ -149,7 +150,7 @@ public:
         ++server->rendezvousPointRequests;
         co_await server->rendezvousPointHold;
         if (server->rendezvousPointFailure) {
-            co_return failure(*server->rendezvousPointFailure, u"rp list failed"_s);
+            co_return failure(*server->rendezvousPointFailure);
         }
         hv::RendezvousPoint point{.rendezvousPointId = 7, .rendezvousPointName = u"A"_s};
         point.locationName = u"Loc"_s;
@@ -198,7 +199,7 @@ public:
                                                            std::optional<hv::CancellationToken>) override
     {
         if (server->cautionFailure) {
-            co_return failure(*server->cautionFailure, u"caution list failed"_s);
+            co_return failure(*server->cautionFailure);
         }
         auto caution = std::make_shared<hv::Caution>(hv::Caution{.cautionId = 3, .cautionName = u"鉄塔"_s});
         co_return Success<hv::ApiCautions>{{.cautions = {{caution}}, .latestUpdatedAt = u"c-time"_s}};
@@ -222,6 +223,23 @@ public:
     {
         co_return Success<hv::ApiLocationGroup>{{.latestUpdatedAt = u"g-time"_s}}; // no list: nothing stored
     }
+    QCoro::Task<Result<QList<std::shared_ptr<hv::LocationGroup>>>> fetchLocationGroups() override
+    {
+        co_return failure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<std::shared_ptr<hv::LocationGroup>>> fetchLocationGroup(qint64) override
+    {
+        co_return failure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<hv::EditingLocationGroupEntity>> addLocationGroup(hv::AddLocationGroupEntity) override
+    {
+        co_return failure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<hv::EditingLocationGroupEntity>> modifyLocationGroup(hv::EditingLocationGroupEntity) override
+    {
+        co_return failure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<void>> deleteLocationGroup(qint64) override { co_return failure(TransportErrorKind::other); }
 };
 
 class FakeLocations final : public hv::LocationRepository
@@ -338,7 +356,7 @@ class TestSetupLocalDbNotifier final : public QObject
     Q_OBJECT
 
 private:
-    hv::test::FakeClock _clock;
+    hv::test::FakeClock _clock{QDateTime(QDate(2026, 12, 15), QTime(9, 30))};
     std::optional<hv::test::AppFixture> _app;
     std::unique_ptr<Server> _server;
     std::unique_ptr<hv::test::ScriptedHttpServer> _files;
@@ -349,7 +367,7 @@ private:
     hv::SetupLocalDbNotifier &notifier() { return _container->notifier(hv::setupLocalDbProvider); }
     bool signedIn() { return _container->read(hv::sessionStateProvider) != nullptr; }
     bool shouldSetup() { return _container->read(hv::shouldSetupLocalDbProvider); }
-    std::shared_ptr<hv::LocalDb> database() { return awaitTask(_container->future(hv::isarProvider)); }
+    std::shared_ptr<hv::LocalDb> database() { return hv::test::awaitProvider(*_container, hv::isarProvider); }
 
     void makeContainer(std::vector<hv::ProviderOverride> extra = {})
     {
@@ -415,7 +433,6 @@ private slots:
         _files->setDefault(
             hv::test::ReplyScript::text(200, blockArchive(_app->directories()->documents()), "application/zip"));
         _server->urlList = {QString(), _files->url(u"/files/block1s.zip"_s).toString()};
-        _clock.setNow(QDateTime(QDate(2026, 12, 15), QTime(9, 30), QTimeZone::LocalTime));
         makeContainer();
     }
 
@@ -438,7 +455,7 @@ private slots:
             txn.collection(hv::cautionSchema())
                 .put(std::make_shared<hv::Caution>(hv::Caution{.cautionId = 99, .cautionName = u"old"_s}));
         }));
-        QCOMPARE(awaitTask(_container->future(hv::cautionsProvider)).size(), 1);
+        QCOMPARE(hv::test::awaitProvider(*_container, hv::cautionsProvider).size(), 1);
 
         awaitTask(notifier().setupLocalDb());
 
@@ -468,7 +485,7 @@ private slots:
         QCOMPARE(countOf(db, hv::block1PartSchema<hv::Block1Partition::part1>()) +
                      countOf(db, hv::block1PartSchema<hv::Block1Partition::part2>()),
                  2);
-        const QList<std::shared_ptr<hv::Caution>> cautions = awaitTask(_container->future(hv::cautionsProvider));
+        const QList<std::shared_ptr<hv::Caution>> cautions = hv::test::awaitProvider(*_container, hv::cautionsProvider);
         QCOMPARE(cautions.size(), 1);
         QCOMPARE(cautions.first()->cautionId, 3);
 
@@ -608,10 +625,11 @@ private slots:
         QCoro::Task<> fill = notifier().setupLocalDb();
         QTRY_COMPARE(_server->rendezvousPointRequests, 1);
         const std::shared_ptr<hv::LocalDb> db = database();
-        QCOMPARE(awaitTask(_container->future(hv::cautionsProvider)).size(), 0); // read before the end
+        QCOMPARE(hv::test::awaitProvider(*_container, hv::rendezvousPointProvider).size(), 0); // read before the end
 
         QPointer<hv::SetupLocalDbNotifier> disposed(&notifier());
         _container->invalidate(hv::setupLocalDbProvider); // the old notifier goes on the next turn
+        _states.clear();
         QVERIFY(disposed);
         disposed->cancel();
         QVERIFY(!didSetupLocalDb());
@@ -624,7 +642,7 @@ private slots:
         QVERIFY(_states.isEmpty());
         QVERIFY(!didSetupLocalDb());
         // The run ended past its clear: the read providers show what it wrote.
-        QCOMPARE(awaitTask(_container->future(hv::cautionsProvider)).size(), 1);
+        QCOMPARE(hv::test::awaitProvider(*_container, hv::rendezvousPointProvider).size(), 1);
     }
 
     void aDatabaseThatCannotOpenIsAnError()
@@ -632,7 +650,7 @@ private slots:
         _listener.close();
         makeContainer({hv::isarProvider.overrideWith([](hv::Ref) -> QCoro::Task<std::shared_ptr<hv::LocalDb>> {
             throw std::runtime_error("disk full");
-            co_return nullptr;
+            co_return std::shared_ptr<hv::LocalDb>();
         })});
         hv::test::DebugPrintCapture capture;
         awaitTask(notifier().setupLocalDb());

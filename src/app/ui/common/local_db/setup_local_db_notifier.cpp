@@ -170,7 +170,8 @@ QCoro::Task<> putWholeList(RunPtr run, Result<Reply> result, Records Reply::*rec
         list = (*reply.*records).list();
     }
     co_await run->database->write(&putRecords<R>, schema, std::move(list));
-    co_await SharedPreference::setString(changeTimeKey, reply->latestUpdatedAt.value_or(QString()));
+    const QString changeTime = reply->latestUpdatedAt.value_or(QString());
+    co_await SharedPreference::setString(changeTimeKey, changeTime);
 }
 
 // Pages 1, 2, ... until a page without nextPage, one transaction per page; no further page once cancelled.
@@ -190,28 +191,34 @@ QCoro::Task<> putPages(RunPtr run, std::function<QCoro::Task<Result<Page>>(qint6
 
 QCoro::Task<> fetchAddress(RunPtr run)
 {
+    // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
+    const std::optional<QString> since; // the whole list
+    const std::optional<CancellationToken> token = run->cancelToken;
     const std::shared_ptr<PrefecturesRepository> prefectures = run->scope().read(prefecturesRepositoryProvider);
-    const Result<ApiPrefectures> prefectureReply =
-        co_await prefectures->fetchPrefecturesDiff(std::nullopt, run->cancelToken);
+    const Result<ApiPrefectures> prefectureReply = co_await prefectures->fetchPrefecturesDiff(since, token);
     co_await putWholeList(run, prefectureReply, &ApiPrefectures::prefectures, &prefectureSchema(),
                           PreferenceKey::kPrefectureUpdatedAt);
 
     const std::shared_ptr<CitiesRepository> cities = run->scope().read(citiesRepositoryProvider);
-    const Result<ApiCities> cityReply = co_await cities->fetchCitiesDiff(std::nullopt, run->cancelToken);
+    const Result<ApiCities> cityReply = co_await cities->fetchCitiesDiff(since, token);
     co_await putWholeList(run, cityReply, &ApiCities::cities, &citySchema(), PreferenceKey::kCityUpdatedAt);
 
     // The first town1 page goes out even after a cancel; town2 paging then never starts.
     const std::shared_ptr<Town1sRepository> town1s = run->scope().read(town1sRepositoryProvider);
-    co_await putPages<ApiTown1, Town1>(
-        run, [town1s](qint64 page) { return town1s->fetchTown1s(page); }, &ApiTown1::town1s, &town1Schema());
+    const std::function<QCoro::Task<Result<ApiTown1>>(qint64)> town1Page = [town1s](qint64 page) {
+        return town1s->fetchTown1s(page);
+    };
+    co_await putPages(run, town1Page, &ApiTown1::town1s, &town1Schema());
     if (!run->cancelled()) {
         const std::shared_ptr<Town2sRepository> town2s = run->scope().read(town2sRepositoryProvider);
-        co_await putPages<ApiTown2, Town2>(
-            run, [town2s](qint64 page) { return town2s->fetchTown2s(page); }, &ApiTown2::town2s, &town2Schema());
+        const std::function<QCoro::Task<Result<ApiTown2>>(qint64)> town2Page = [town2s](qint64 page) {
+            return town2s->fetchTown2s(page);
+        };
+        co_await putPages(run, town2Page, &ApiTown2::town2s, &town2Schema());
     }
 
-    const Block1FetchOutcome blocks =
-        co_await fetchBlock1s(run->scope(), run->database, run->cancelToken, run->isCancelled);
+    const std::shared_ptr<const std::atomic_bool> cancelled = run->isCancelled;
+    const Block1FetchOutcome blocks = co_await fetchBlock1s(run->scope(), run->database, run->cancelToken, cancelled);
     if (blocks == Block1FetchOutcome::noUrl) {
         run->raise(&SetupLocalDbState::hasError);
     }
@@ -220,14 +227,16 @@ QCoro::Task<> fetchAddress(RunPtr run)
 
 QCoro::Task<> fetchRendezvousPoints(RunPtr run, ChangeListPull turn)
 {
+    // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
+    const std::optional<QString> since; // the whole list
+    const std::optional<CancellationToken> token = run->cancelToken;
     const std::shared_ptr<RendezvousPointRepository> repository = run->scope().read(rendezvousPointRepositoryProvider);
-    const Result<ApiRendezvousPoints> result =
-        co_await repository->fetchRendezvousPointsDiff(std::nullopt, run->cancelToken);
+    const Result<ApiRendezvousPoints> result = co_await repository->fetchRendezvousPointsDiff(since, token);
     if (const std::optional<ApiRendezvousPoints> reply = wholeList(result)) {
         co_await run->database->write(&putRecords<RendezvousPoint>, &rendezvousPointSchema(),
                                       reply->rendezvousPoints.list());
-        co_await RendezvousPointImageDictionary::fetchRendezvousPointImages(run->scope(), run->cancelToken);
-        co_await RendezvousPointFileDictionary::fetchRendezvousPointFiles(run->scope(), run->cancelToken);
+        co_await RendezvousPointImageDictionary::fetchRendezvousPointImages(run->scope(), token);
+        co_await RendezvousPointFileDictionary::fetchRendezvousPointFiles(run->scope(), token);
         // A cancelled run leaves its attachments unfinished: its change time is not stored.
         if (!run->cancelled()) {
             co_await turn.advance(reply->latestUpdatedAt);
@@ -238,7 +247,8 @@ QCoro::Task<> fetchRendezvousPoints(RunPtr run, ChangeListPull turn)
 
 QCoro::Task<> fetchFlightMemo(RunPtr run)
 {
-    co_await SharedPreference::setString(PreferenceKey::kFlightMemosUpdatedAt, QString());
+    const QString everything;
+    co_await SharedPreference::setString(PreferenceKey::kFlightMemosUpdatedAt, everything);
     const std::shared_ptr<FlightMemosService> service = run->scope().read(flightMemosServiceProvider);
     const bool synced = co_await service->sync();
     if (!synced) {
@@ -249,12 +259,15 @@ QCoro::Task<> fetchFlightMemo(RunPtr run)
 
 QCoro::Task<> fetchCaution(RunPtr run, ChangeListPull turn)
 {
+    // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
+    const std::optional<QString> since; // the whole list
+    const std::optional<CancellationToken> token = run->cancelToken;
     const std::shared_ptr<CautionRepository> repository = run->scope().read(cautionRepositoryProvider);
-    const Result<ApiCautions> result = co_await repository->fetchCautionsDiff(std::nullopt, run->cancelToken);
+    const Result<ApiCautions> result = co_await repository->fetchCautionsDiff(since, token);
     if (const std::optional<ApiCautions> reply = wholeList(result)) {
         co_await run->database->write(&putRecords<Caution>, &cautionSchema(), reply->cautions.list());
-        co_await CautionImageDictionary::fetchCautionImages(run->scope(), run->cancelToken);
-        co_await CautionFileDictionary::fetchCautionFiles(run->scope(), run->cancelToken);
+        co_await CautionImageDictionary::fetchCautionImages(run->scope(), token);
+        co_await CautionFileDictionary::fetchCautionFiles(run->scope(), token);
         if (!run->cancelled()) {
             co_await turn.advance(reply->latestUpdatedAt);
         }
@@ -265,14 +278,16 @@ QCoro::Task<> fetchCaution(RunPtr run, ChangeListPull turn)
 
 QCoro::Task<> fetchSettings(RunPtr run)
 {
+    // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
+    const std::optional<QString> since; // the whole list
+    const std::optional<CancellationToken> token = run->cancelToken;
     const std::shared_ptr<LocationGroupRepository> groups = run->scope().read(locationGroupRepositoryProvider);
-    const Result<ApiLocationGroup> groupReply =
-        co_await groups->fetchLocationGroupsDiff(std::nullopt, run->cancelToken);
+    const Result<ApiLocationGroup> groupReply = co_await groups->fetchLocationGroupsDiff(since, token);
     co_await putWholeList(run, groupReply, &ApiLocationGroup::locationGroups, &locationGroupSchema(),
                           PreferenceKey::kLocationGroupUpdatedAt);
 
     const std::shared_ptr<LocationRepository> locations = run->scope().read(locationRepositoryProvider);
-    const Result<ApiLocation> locationReply = co_await locations->fetchLocationsDiff(std::nullopt, run->cancelToken);
+    const Result<ApiLocation> locationReply = co_await locations->fetchLocationsDiff(since, token);
     co_await putWholeList(run, locationReply, &ApiLocation::locations, &locationSchema(),
                           PreferenceKey::kLocationUpdatedAt);
 
