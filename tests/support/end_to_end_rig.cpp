@@ -186,7 +186,8 @@ bool EndToEndRig::signInWithDemoAccount()
 {
     const dev::DemoAccount demo = dev::DevServer::demoAccount();
     for (const QString &text : {demo.companyId, demo.userId, demo.password}) {
-        if (!xdotool({u"type"_s, u"--delay"_s, u"20"_s, text}) || !pressKey(u"Return"_s)) {
+        // The form offers the IDs of the last sign-in: the typed text replaces whatever a field holds.
+        if (!pressKey(u"ctrl+a"_s) || !xdotool({u"type"_s, u"--delay"_s, u"20"_s, text}) || !pressKey(u"Return"_s)) {
             return fail(u"typing into the login screen failed"_s);
         }
     }

@@ -71,7 +71,10 @@ private:
     {
         QTest::qWait(500); // the login screen replaces the map
         QVERIFY2(_rig->signInWithDemoAccount(), qPrintable(_rig->lastError()));
-        QTRY_VERIFY_WITH_TIMEOUT(filled(), EndToEndRig::kLimitMs);
+        if (!QTest::qWaitFor([this] { return filled(); }, EndToEndRig::kLimitMs)) {
+            _rig->screenshot(shot(u"fill_stuck"_s));
+            QFAIL(qPrintable(u"the fill did not end; the server saw:\n"_s + _rig->loggedRequests().join(u'\n')));
+        }
         QVERIFY2(storedBlocks() >= kBlockRows, qPrintable(QString::number(storedBlocks())));
     }
 
