@@ -310,7 +310,8 @@ QCoro::Task<bool> addAndModify(Pass<Traits> pass, Records<Traits> wanted)
                 continue;
             }
         }
-        co_await redownloadStep(pass, current, AttachmentDictionary<Traits>::getPath(*current));
+        const QString path = AttachmentDictionary<Traits>::getPath(*current);
+        co_await redownloadStep(pass, current, path);
     }
     co_return !pass.cancelled();
 }
@@ -349,6 +350,25 @@ QCoro::Task<Pass<Traits>> openPass(ProviderContainer *container, std::optional<C
     co_return pass;
 }
 
+// A pass holds its kind's turn from before its first read until it ends.
+template <class Traits>
+struct Turn {
+    FifoGuard guard;
+    Pass<Traits> pass;
+};
+
+// The kind's turn and the open pass; nothing when the pass was cancelled while it waited.
+template <class Traits>
+QCoro::Task<std::optional<Turn<Traits>>> takeTurn(ProviderContainer *container, std::optional<CancellationToken> token)
+{
+    FifoGuard guard = co_await kindLock<Traits>().acquire();
+    if (token && token->isCancelled()) {
+        co_return std::nullopt;
+    }
+    Pass<Traits> pass = co_await openPass<Traits>(container, std::move(token));
+    co_return Turn<Traits>{std::move(guard), std::move(pass)};
+}
+
 template <class Traits>
 QCoro::Task<OwnerList<Traits>> readAllOwners(Pass<Traits> pass)
 {
@@ -374,12 +394,11 @@ QCoro::Task<> AttachmentDictionary<Traits>::fullPass(ProviderContainer &containe
                                                      std::optional<CancellationToken> token)
 {
     ProviderContainer *const containerPtr = &container;
-    FifoLock &lock = kindLock<Traits>();
-    const FifoGuard turn = co_await lock.acquire();
-    if (token && token->isCancelled()) {
+    std::optional<Turn<Traits>> turn = co_await takeTurn<Traits>(containerPtr, std::move(token));
+    if (!turn) {
         co_return;
     }
-    const Pass<Traits> pass = co_await openPass<Traits>(containerPtr, std::move(token));
+    const Pass<Traits> &pass = turn->pass;
     const OwnerList<Traits> owners = co_await readAllOwners(pass);
     const Records<Traits> wanted = wantedRecords<Traits>(owners);
     const bool finished = co_await addAndModify(pass, wanted);
@@ -394,18 +413,20 @@ QCoro::Task<> AttachmentDictionary<Traits>::diffPass(ProviderContainer &containe
                                                      std::optional<CancellationToken> token)
 {
     ProviderContainer *const containerPtr = &container;
-    FifoLock &lock = kindLock<Traits>();
-    const FifoGuard turn = co_await lock.acquire();
-    if (token && token->isCancelled()) {
+    std::optional<Turn<Traits>> turn = co_await takeTurn<Traits>(containerPtr, std::move(token));
+    if (!turn) {
         co_return;
     }
-    const Pass<Traits> pass = co_await openPass<Traits>(containerPtr, std::move(token));
-    const bool finished = co_await addAndModify(pass, wantedRecords<Traits>(owners));
+    const Pass<Traits> &pass = turn->pass;
+    // Named: GCC 12 may destroy a temporary of a co_await expression twice.
+    const Records<Traits> changed = wantedRecords<Traits>(owners);
+    const bool finished = co_await addAndModify(pass, changed);
     if (!finished) {
         co_return;
     }
     const OwnerList<Traits> allOwners = co_await readAllOwners(pass);
-    co_await deleteOrphans(pass, wantedRecords<Traits>(allOwners));
+    const Records<Traits> wanted = wantedRecords<Traits>(allOwners);
+    co_await deleteOrphans(pass, wanted);
 }
 
 template <class Traits>
@@ -414,12 +435,11 @@ QCoro::Task<> AttachmentDictionary<Traits>::detailPass(std::shared_ptr<Record> r
                                                        std::optional<CancellationToken> token)
 {
     ProviderContainer *const containerPtr = &container;
-    FifoLock &lock = kindLock<Traits>();
-    const FifoGuard turn = co_await lock.acquire();
-    if (token && token->isCancelled()) {
+    std::optional<Turn<Traits>> turn = co_await takeTurn<Traits>(containerPtr, std::move(token));
+    if (!turn) {
         co_return;
     }
-    const Pass<Traits> pass = co_await openPass<Traits>(containerPtr, std::move(token));
+    const Pass<Traits> &pass = turn->pass;
     if (record && isPresent(record->fileId) && isPresent(record->fileName)) {
         // The caller built its record before this pass had its turn: what is stored now counts. A record that
         // was never stored is looked up by fileId, so that it is not stored twice; one deleted meanwhile stays
@@ -434,9 +454,11 @@ QCoro::Task<> AttachmentDictionary<Traits>::detailPass(std::shared_ptr<Record> r
             }
         }
         if (current) {
-            co_await redownloadStep(pass, current, getPath(*current));
+            const QString currentPath = getPath(*current);
+            co_await redownloadStep(pass, current, currentPath);
         } else if (isNew) {
-            co_await redownloadStep(pass, std::make_shared<Record>(*record), path);
+            const RecordPtr<Traits> fresh = std::make_shared<Record>(*record);
+            co_await redownloadStep(pass, fresh, path);
         }
     } else {
         debugPrint(u"skip attachment without fileId or fileName"_s);
@@ -445,7 +467,8 @@ QCoro::Task<> AttachmentDictionary<Traits>::detailPass(std::shared_ptr<Record> r
         co_return;
     }
     const OwnerList<Traits> owners = co_await readAllOwners(pass);
-    co_await deleteOrphans(pass, wantedRecords<Traits>(owners));
+    const Records<Traits> wanted = wantedRecords<Traits>(owners);
+    co_await deleteOrphans(pass, wanted);
 }
 
 template class AttachmentDictionary<RendezvousPointFileTraits>;
