@@ -65,6 +65,7 @@ struct Server {
     Gate rendezvousPointHold;
     bool flightMemoSynced = true;
     bool usersSynced = true;
+    int userFetches = 0;
     bool attachment = false; // one reference file on the rendezvous point
     Gate attachmentHold;
     QStringList downloads;
@@ -294,6 +295,7 @@ public:
 
 QCoro::Task<Result<QList<std::shared_ptr<hv::EmergencyUser>>>> fetchUsers()
 {
+    ++server->userFetches;
     if (!server->usersSynced) {
         co_return failure(TransportErrorKind::connectionError);
     }
@@ -555,8 +557,10 @@ private slots:
         hv::test::DebugPrintCapture capture;
         QCoro::Task<> fill = notifier().setupLocalDb();
         if (rendezvousPointsFail) {
-            QTRY_COMPARE(_server->rendezvousPointRequests, 1);
-            turns();
+            // The offline-user step fails first: its failure is thrown right after its fetch.
+            QTRY_COMPARE(_server->userFetches, 1);
+            QTest::qWait(100);
+            QCOMPARE(_server->rendezvousPointRequests, 1);
             _server->rendezvousPointHold.open();
         }
         awaitTask(std::move(fill));
