@@ -17,14 +17,14 @@ constexpr int kStatusSize = 48;
 constexpr int kStatusGap = 16;
 constexpr int kRowSpacing = 8;
 
-struct RowSpec {
+struct RowKind {
     const char16_t *label;
     bool SetupLocalDbState::*loaded;
     const char16_t *key;
 };
 
 // In the order the dialog lists them.
-constexpr std::array<RowSpec, 5> kRows{{
+constexpr std::array<RowKind, 5> kRows{{
     {u"アカウント設定情報", &SetupLocalDbState::didSetupSettings, u"accountRow"},
     {u"住所マスタ", &SetupLocalDbState::didSetupAddress, u"addressRow"},
     {u"RPデータ", &SetupLocalDbState::didSetupRendezvousPoint, u"rpRow"},
@@ -58,8 +58,8 @@ LoadingContent::LoadingContent(const SetupLocalDbState &state, QWidget *parent) 
     rowColumn->setContentsMargins(0, 0, 0, 0);
     rowColumn->setSpacing(kRowSpacing);
     for (std::size_t i = 0; i < kRows.size(); ++i) {
-        const RowSpec &spec = kRows.at(i);
-        _rows.at(i) = new LoadingRow(QString::fromUtf16(spec.label), state.*spec.loaded, QString::fromUtf16(spec.key));
+        const RowKind &row = kRows.at(i);
+        _rows.at(i) = new LoadingRow(QString::fromUtf16(row.label), state.*row.loaded, QString::fromUtf16(row.key));
         rowColumn->addWidget(_rows.at(i));
     }
     column->addWidget(rows, 0, Qt::AlignHCenter);
