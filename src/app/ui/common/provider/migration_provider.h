@@ -6,8 +6,11 @@
 
 namespace hv {
 
-// Brings the local database to the current schema. Only one schema exists so far: it waits for the
-// database to open and writes nothing ("db_version" stays unwritten).
+// Brings the stored form of the local database to the current version ("db_version"; absent reads as
+// "1.0.1", current is "1.0.2"). From "1.0.1" it writes every rendezvous point back and empties
+// "rendezvous_point_updated_at"; at "1.0.2" it only logs. Any other version is logged and thrown, and the
+// key keeps it. Calls run one after the other. A failure leaves the version as it was, so the next call
+// starts again.
 QCoro::Task<> performMigrationIfNeeded(ProviderContainer &container);
 
 namespace migration_detail {
