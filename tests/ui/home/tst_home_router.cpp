@@ -140,6 +140,9 @@ private slots:
     {
         _calls.clear();
         _app.emplace();
+        // The store is a stand-in without collections: its stored form counts as current, so the check the
+        // home runs at every build has nothing to rewrite.
+        awaitTask(hv::SharedPreference::setString(hv::PreferenceKey::kDbVersion, u"1.0.2"_s));
     }
 
     void cleanup()
