@@ -21,9 +21,9 @@ LocalDbRunGuard::~LocalDbRunGuard()
 
 void LocalDbRunLock::cancelHolder()
 {
-    if (const std::shared_ptr<Holder> holder = _holder) {
-        holder->cancelled->store(true);
-        holder->token.cancel();
+    if (_holder) {
+        _holder->cancelled->store(true);
+        _holder->token.cancel();
     }
 }
 
@@ -34,7 +34,7 @@ QCoro::Task<LocalDbRunGuard> LocalDbRunLock::acquire(CancellationToken token,
     const std::shared_ptr<LocalDbRunLock> self = shared_from_this();
     cancelHolder();
     FifoGuard turn = co_await _lock.acquire();
-    _holder = std::make_shared<Holder>(Holder{std::move(token), std::move(cancelled)});
+    _holder = Holder{std::move(token), std::move(cancelled)};
     co_return LocalDbRunGuard(self, std::move(turn));
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -58,7 +59,7 @@ private:
     void cancelHolder();
 
     FifoLock _lock;
-    std::shared_ptr<Holder> _holder;
+    std::optional<Holder> _holder;
 };
 
 // One lock for the whole run.

@@ -38,19 +38,6 @@ namespace {
 constexpr QSize kWindowSize{1920, 1038};
 constexpr QSize kMinimumWindowSize{1450, 768};
 
-// Errors of the start-up name no stored value (the stores and the settings guarantee it), so their text
-// may be shown.
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 void reportStartUpFailure(const QString &text)
 {
     qCritical().noquote() << u"KIVO Nure could not start:"_s << text;
@@ -125,7 +112,9 @@ QCoro::Task<> runGuardedStartUp(std::function<QCoro::Task<>()> body)
         failure = std::current_exception();
     }
     if (failure) {
-        reportStartUpFailure(errorText(failure));
+        // Errors of the start-up name no stored value (the stores and the settings guarantee it), so their
+        // text may be shown.
+        reportStartUpFailure(exceptionText(failure));
     }
 }
 

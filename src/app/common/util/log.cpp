@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 namespace {
@@ -58,6 +60,17 @@ bool isDebugPrintDiscarding()
 {
     const std::scoped_lock lock(sinkMutex);
     return !currentSink();
+}
+
+QString exceptionText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &exception) {
+        return QString::fromUtf8(exception.what());
+    } catch (...) {
+        return u"unknown error"_s;
+    }
 }
 
 void Log::debug(const QString &message, std::source_location where) const

@@ -26,6 +26,9 @@ DebugPrintSink defaultDebugPrintSink();
 // True while the discarding sink is installed, so callers can skip formatting lines nobody reads.
 bool isDebugPrintDiscarding();
 
+// The text of a caught exception (its what(), read as UTF-8), or "unknown error" for a value that is not one.
+[[nodiscard]] QString exceptionText(const std::exception_ptr &error);
+
 enum class LogLevel { debug, info, error };
 
 namespace detail {

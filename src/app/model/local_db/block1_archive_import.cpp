@@ -446,17 +446,6 @@ QCoro::Task<void> writeBatch(std::shared_ptr<LocalDb> db, Block1PartLists parts,
     co_await part5;
 }
 
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &caught) {
-        return QString::fromUtf8(caught.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 // Download, import and deletion of the archive. Yields the archive's date, or nothing when it has none or
 // the fill was cancelled.
 QCoro::Task<std::optional<QDateTime>> setupBlock1LocalDb(std::shared_ptr<const Directories> directories,
@@ -488,7 +477,7 @@ QCoro::Task<std::optional<QDateTime>> setupBlock1LocalDb(std::shared_ptr<const D
         co_return date;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        const QString text = errorText(error);
+        const QString text = exceptionText(error);
         debugPrint(text);
         throw Block1ImportError(text, error);
     }

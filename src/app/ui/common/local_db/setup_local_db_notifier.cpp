@@ -50,17 +50,6 @@ public:
     explicit SetupStepError(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
 
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 } // namespace
 
 namespace detail {
@@ -106,7 +95,7 @@ struct SetupRun {
             return;
         }
         raise(&SetupLocalDbState::hasError);
-        log.error(u"fetch diff error: "_s + errorText(error));
+        log.error(u"fetch diff error: "_s + exceptionText(error));
     }
 };
 
@@ -115,6 +104,9 @@ struct SetupRun {
 namespace {
 
 using detail::SetupRun;
+
+// No change time: every request of the fill asks for the whole list.
+const std::optional<QString> kWholeList;
 using RunPtr = std::shared_ptr<SetupRun>;
 
 template <class R>
@@ -192,15 +184,14 @@ QCoro::Task<> putPages(RunPtr run, std::function<QCoro::Task<Result<Page>>(qint6
 QCoro::Task<> fetchAddress(RunPtr run)
 {
     // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
-    const std::optional<QString> since; // the whole list
     const std::optional<CancellationToken> token = run->cancelToken;
     const std::shared_ptr<PrefecturesRepository> prefectures = run->scope().read(prefecturesRepositoryProvider);
-    const Result<ApiPrefectures> prefectureReply = co_await prefectures->fetchPrefecturesDiff(since, token);
+    const Result<ApiPrefectures> prefectureReply = co_await prefectures->fetchPrefecturesDiff(kWholeList, token);
     co_await putWholeList(run, prefectureReply, &ApiPrefectures::prefectures, &prefectureSchema(),
                           PreferenceKey::kPrefectureUpdatedAt);
 
     const std::shared_ptr<CitiesRepository> cities = run->scope().read(citiesRepositoryProvider);
-    const Result<ApiCities> cityReply = co_await cities->fetchCitiesDiff(since, token);
+    const Result<ApiCities> cityReply = co_await cities->fetchCitiesDiff(kWholeList, token);
     co_await putWholeList(run, cityReply, &ApiCities::cities, &citySchema(), PreferenceKey::kCityUpdatedAt);
 
     // The first town1 page goes out even after a cancel; town2 paging then never starts.
@@ -228,10 +219,9 @@ QCoro::Task<> fetchAddress(RunPtr run)
 QCoro::Task<> fetchRendezvousPoints(RunPtr run, ChangeListPull turn)
 {
     // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
-    const std::optional<QString> since; // the whole list
     const std::optional<CancellationToken> token = run->cancelToken;
     const std::shared_ptr<RendezvousPointRepository> repository = run->scope().read(rendezvousPointRepositoryProvider);
-    const Result<ApiRendezvousPoints> result = co_await repository->fetchRendezvousPointsDiff(since, token);
+    const Result<ApiRendezvousPoints> result = co_await repository->fetchRendezvousPointsDiff(kWholeList, token);
     if (const std::optional<ApiRendezvousPoints> reply = wholeList(result)) {
         co_await run->database->write(&putRecords<RendezvousPoint>, &rendezvousPointSchema(),
                                       reply->rendezvousPoints.list());
@@ -260,10 +250,9 @@ QCoro::Task<> fetchFlightMemo(RunPtr run)
 QCoro::Task<> fetchCaution(RunPtr run, ChangeListPull turn)
 {
     // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
-    const std::optional<QString> since; // the whole list
     const std::optional<CancellationToken> token = run->cancelToken;
     const std::shared_ptr<CautionRepository> repository = run->scope().read(cautionRepositoryProvider);
-    const Result<ApiCautions> result = co_await repository->fetchCautionsDiff(since, token);
+    const Result<ApiCautions> result = co_await repository->fetchCautionsDiff(kWholeList, token);
     if (const std::optional<ApiCautions> reply = wholeList(result)) {
         co_await run->database->write(&putRecords<Caution>, &cautionSchema(), reply->cautions.list());
         co_await CautionImageDictionary::fetchCautionImages(run->scope(), token);
@@ -279,15 +268,14 @@ QCoro::Task<> fetchCaution(RunPtr run, ChangeListPull turn)
 QCoro::Task<> fetchSettings(RunPtr run)
 {
     // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
-    const std::optional<QString> since; // the whole list
     const std::optional<CancellationToken> token = run->cancelToken;
     const std::shared_ptr<LocationGroupRepository> groups = run->scope().read(locationGroupRepositoryProvider);
-    const Result<ApiLocationGroup> groupReply = co_await groups->fetchLocationGroupsDiff(since, token);
+    const Result<ApiLocationGroup> groupReply = co_await groups->fetchLocationGroupsDiff(kWholeList, token);
     co_await putWholeList(run, groupReply, &ApiLocationGroup::locationGroups, &locationGroupSchema(),
                           PreferenceKey::kLocationGroupUpdatedAt);
 
     const std::shared_ptr<LocationRepository> locations = run->scope().read(locationRepositoryProvider);
-    const Result<ApiLocation> locationReply = co_await locations->fetchLocationsDiff(since, token);
+    const Result<ApiLocation> locationReply = co_await locations->fetchLocationsDiff(kWholeList, token);
     co_await putWholeList(run, locationReply, &ApiLocation::locations, &locationSchema(),
                           PreferenceKey::kLocationUpdatedAt);
 
