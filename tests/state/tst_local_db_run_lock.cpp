@@ -24,6 +24,11 @@ QCoro::Task<LocalDbRunGuard> acquire(std::shared_ptr<LocalDbRunLock> lock, Run r
     co_return co_await lock->acquire(run.token, run.cancelled);
 }
 
+QCoro::Task<LocalDbRunGuard> takeOver(std::shared_ptr<LocalDbRunLock> lock, Run run)
+{
+    co_return co_await lock->takeOver(run.token, run.cancelled);
+}
+
 } // namespace
 
 class TestLocalDbRunLock final : public QObject
@@ -32,7 +37,7 @@ class TestLocalDbRunLock final : public QObject
 
 private slots:
     // A new run stops the holder and waits for it to end; the holder after it is not stopped early.
-    void aNewRunCancelsTheHolderAndWaitsForIt()
+    void aTakeOverCancelsTheHolderAndWaitsForIt()
     {
         const auto lock = std::make_shared<LocalDbRunLock>();
         const Run first, second;
@@ -40,7 +45,7 @@ private slots:
         QVERIFY(lock->isHeld());
         QVERIFY(!first.token.isCancelled());
 
-        QCoro::Task<LocalDbRunGuard> waiting = acquire(lock, second);
+        QCoro::Task<LocalDbRunGuard> waiting = takeOver(lock, second);
         QVERIFY(first.token.isCancelled());
         QVERIFY(first.cancelled->load());
         QCoreApplication::processEvents();
@@ -51,6 +56,29 @@ private slots:
         QVERIFY(next.ownsTurn());
         QVERIFY(!second.token.isCancelled());
         QVERIFY(!second.cancelled->load());
+    }
+
+    // A plain acquire waits behind the holder without stopping it; tryAcquire never waits and never takes a
+    // turn that someone holds or waits for.
+    void acquireWaitsAndTryAcquireNeverQueues()
+    {
+        const auto lock = std::make_shared<LocalDbRunLock>();
+        const Run first, second, third;
+        std::optional<LocalDbRunGuard> held(lock->tryAcquire(first.token, first.cancelled));
+        QVERIFY(held->ownsTurn());
+        QVERIFY(!lock->tryAcquire(second.token, second.cancelled).ownsTurn());
+
+        QCoro::Task<LocalDbRunGuard> waiting = acquire(lock, second);
+        QCoreApplication::processEvents();
+        QVERIFY(!waiting.isReady());
+        QVERIFY(!first.token.isCancelled());
+
+        held.reset();
+        QVERIFY(!lock->tryAcquire(third.token, third.cancelled).ownsTurn());
+        std::optional<LocalDbRunGuard> next(awaitTask(std::move(waiting)));
+        QVERIFY(next->ownsTurn());
+        next.reset();
+        QVERIFY(lock->tryAcquire(third.token, third.cancelled).ownsTurn());
     }
 };
 

@@ -32,10 +32,26 @@ QCoro::Task<LocalDbRunGuard> LocalDbRunLock::acquire(CancellationToken token,
 {
     // The lock lives for the whole run in its provider; held here all the same while this run waits.
     const std::shared_ptr<LocalDbRunLock> self = shared_from_this();
-    cancelHolder();
     FifoGuard turn = co_await _lock.acquire();
     _holder = Holder{std::move(token), std::move(cancelled)};
     co_return LocalDbRunGuard(self, std::move(turn));
+}
+
+QCoro::Task<LocalDbRunGuard> LocalDbRunLock::takeOver(CancellationToken token,
+                                                      std::shared_ptr<std::atomic_bool> cancelled)
+{
+    cancelHolder();
+    return acquire(std::move(token), std::move(cancelled));
+}
+
+LocalDbRunGuard LocalDbRunLock::tryAcquire(CancellationToken token, std::shared_ptr<std::atomic_bool> cancelled)
+{
+    FifoGuard turn = _lock.tryAcquire();
+    if (!turn.ownsTurn()) {
+        return {};
+    }
+    _holder = Holder{std::move(token), std::move(cancelled)};
+    return LocalDbRunGuard(shared_from_this(), std::move(turn));
 }
 
 } // namespace hv

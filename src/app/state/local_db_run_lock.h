@@ -37,16 +37,22 @@ private:
 
 // Keeps runs over the local database apart: one at a time, first come, first served, never blocking the
 // UI thread. The holder registers its cancellation token and flag, so a run that must replace it (a new
-// company's fill) can stop it; the holder ends at its next check and the waiter follows.
+// company's fill) can stop it; the holder ends at its next check and the waiter follows. The turn ends only
+// when the holder's guard goes, after its run's last step, so two runs never interleave their writes.
 class LocalDbRunLock final : public std::enable_shared_from_this<LocalDbRunLock>
 {
 public:
     LocalDbRunLock() = default;
     Q_DISABLE_COPY_MOVE(LocalDbRunLock)
 
-    // Cancels the current holder, then waits for the turn.
+    // Waits for the turn; the holder runs to its end.
     [[nodiscard]] QCoro::Task<LocalDbRunGuard> acquire(CancellationToken token,
                                                        std::shared_ptr<std::atomic_bool> cancelled);
+    // Cancels the current holder, then waits for the turn.
+    [[nodiscard]] QCoro::Task<LocalDbRunGuard> takeOver(CancellationToken token,
+                                                        std::shared_ptr<std::atomic_bool> cancelled);
+    // The turn at once when nobody holds it or waits for it, else a guard without a turn. Never waits.
+    [[nodiscard]] LocalDbRunGuard tryAcquire(CancellationToken token, std::shared_ptr<std::atomic_bool> cancelled);
     [[nodiscard]] bool isHeld() const { return _lock.isHeld(); }
 
 private:

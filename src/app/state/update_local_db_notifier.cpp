@@ -13,4 +13,16 @@ QCoro::Task<> UpdateLocalDbNotifier::fetchLocalDb()
     co_return;
 }
 
+QCoro::Task<> UpdateLocalDbNotifier::updateLocalDb()
+{
+    co_return;
+}
+
+void UpdateLocalDbNotifier::cancel() {}
+
+void UpdateLocalDbNotifier::raise(bool SetupLocalDbState::*flag)
+{
+    setState(state().copyWith(flag, true));
+}
+
 } // namespace hv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <qcoro/qcorotask.h>
 
 #include "model/entity/setup_local_db_state.h"
@@ -7,9 +9,15 @@
 
 namespace hv {
 
-// The incremental update of the local database. The periodic timer starts fetchLocalDb without waiting;
-// the update reports its errors through its state, never to the caller. Until the offline store provides
-// the update, a run does nothing.
+namespace detail {
+struct UpdateRun;
+} // namespace detail
+
+// The incremental update of the local database, as the timer, the update dialog and the menus see it. The
+// periodic timer starts fetchLocalDb without waiting; the dialog awaits updateLocalDb and may cancel. A run
+// reports its errors through the state, never to the caller. The offline store builds the notifier that
+// does the work (buildUpdateLocalDbNotifier); tests derive fakes from this class, whose operations do
+// nothing.
 class UpdateLocalDbNotifier : public Notifier<SetupLocalDbState>
 {
     Q_OBJECT
@@ -19,19 +27,36 @@ public:
     explicit UpdateLocalDbNotifier(Ref ref);
     ~UpdateLocalDbNotifier() override;
 
+    // The periodic path: one run unless the database was never filled or another run holds the run lock.
+    // Fails only when the database cannot be opened.
     virtual QCoro::Task<> fetchLocalDb();
+    // The manual path: waits its turn on the run lock, runs, and marks the database filled when that run
+    // ended without error and without cancel.
+    virtual QCoro::Task<> updateLocalDb();
+    // Stops this notifier's run in progress, or its manual run still waiting for its turn.
+    virtual void cancel();
 
 protected:
     const Ref &ref() const { return _ref; }
+    // Raises one flag on a copy of the current state.
+    void raise(bool SetupLocalDbState::*flag);
 
 private:
+    friend struct detail::UpdateRun;
+
     Ref _ref;
 };
 
+// Built by the offline store, which sits above this layer (model/local_db/local_db_updater.cpp).
+std::unique_ptr<UpdateLocalDbNotifier> buildUpdateLocalDbNotifier(Ref ref);
+
 // Lives for the whole run; the menu's sync invalidates it to start from a fresh notifier.
-inline constexpr NotifierProvider<UpdateLocalDbNotifier> updateLocalDbProvider;
+inline constexpr NotifierProvider<UpdateLocalDbNotifier> updateLocalDbProvider{&buildUpdateLocalDbNotifier};
 
 // True while the manual update dialog is open; the periodic timer starts no update then.
 inline constexpr StateProvider<bool> isDisplayingUpdateLocalDbPageProvider{[](Ref) { return false; }};
+
+// Whether a run includes the address step; the menu's "住所マスタ更新" checkbox writes it.
+inline constexpr StateProvider<bool> isValidAddressUpdateProvider{[](Ref) { return true; }};
 
 } // namespace hv

@@ -20,6 +20,7 @@
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/local_db/flight_memos_service.h"
 #include "model/local_db/isar_provider.h"
+#include "model/local_db/local_db_run.h"
 #include "model/local_db/local_read_providers.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
 #include "model/local_db/storage_file_dictionary.h"
@@ -40,17 +41,6 @@
 using namespace Qt::StringLiterals;
 
 namespace hv {
-
-namespace {
-
-// A step of the fill that failed; its text is what the log shows after "fetch diff error: ".
-class SetupStepError final : public std::runtime_error
-{
-public:
-    explicit SetupStepError(const QString &text) : std::runtime_error(text.toStdString()) {}
-};
-
-} // namespace
 
 namespace detail {
 
@@ -120,26 +110,11 @@ void clearEverything(WriteTxn &txn)
     txn.clearAll();
 }
 
-// The reply of a whole change list, or nothing when its request was cancelled; any other failure throws
-// with the transport error's message.
-template <class Reply>
-std::optional<Reply> wholeList(const Result<Reply> &result)
-{
-    if (result.isSuccess()) {
-        return result.value();
-    }
-    const TransportError &error = *result.exception();
-    if (error.kind() == TransportErrorKind::cancelled) {
-        return std::nullopt;
-    }
-    throw SetupStepError(error.message());
-}
-
 template <class Reply>
 const Reply &pageOrThrow(const Result<Reply> &result)
 {
     if (result.isFailure()) {
-        throw SetupStepError(result.exception()->message());
+        throw LocalDbStepError(result.exception()->message());
     }
     return result.value();
 }
@@ -149,7 +124,7 @@ template <class Reply, class R, class Records>
 QCoro::Task<> putWholeList(RunPtr run, Result<Reply> result, Records Reply::*records, const Schema<R> *schema,
                            QStringView changeTimeKey)
 {
-    const std::optional<Reply> reply = wholeList(result);
+    const std::optional<Reply> reply = changeListReply(result);
     if (!reply) {
         co_return;
     }
@@ -222,7 +197,7 @@ QCoro::Task<> fetchRendezvousPoints(RunPtr run, ChangeListPull turn)
     const std::optional<CancellationToken> token = run->cancelToken;
     const std::shared_ptr<RendezvousPointRepository> repository = run->scope().read(rendezvousPointRepositoryProvider);
     const Result<ApiRendezvousPoints> result = co_await repository->fetchRendezvousPointsDiff(kWholeList, token);
-    if (const std::optional<ApiRendezvousPoints> reply = wholeList(result)) {
+    if (const std::optional<ApiRendezvousPoints> reply = changeListReply(result)) {
         co_await run->database->write(&putRecords<RendezvousPoint>, &rendezvousPointSchema(),
                                       reply->rendezvousPoints.list());
         co_await RendezvousPointImageDictionary::fetchRendezvousPointImages(run->scope(), token);
@@ -242,7 +217,7 @@ QCoro::Task<> fetchFlightMemo(RunPtr run)
     const std::shared_ptr<FlightMemosService> service = run->scope().read(flightMemosServiceProvider);
     const bool synced = co_await service->sync();
     if (!synced) {
-        throw SetupStepError(u"failed: fetch flight memo"_s);
+        throw LocalDbStepError(u"failed: fetch flight memo"_s);
     }
     run->raise(&SetupLocalDbState::didSetupFlightMemo);
 }
@@ -253,7 +228,7 @@ QCoro::Task<> fetchCaution(RunPtr run, ChangeListPull turn)
     const std::optional<CancellationToken> token = run->cancelToken;
     const std::shared_ptr<CautionRepository> repository = run->scope().read(cautionRepositoryProvider);
     const Result<ApiCautions> result = co_await repository->fetchCautionsDiff(kWholeList, token);
-    if (const std::optional<ApiCautions> reply = wholeList(result)) {
+    if (const std::optional<ApiCautions> reply = changeListReply(result)) {
         co_await run->database->write(&putRecords<Caution>, &cautionSchema(), reply->cautions.list());
         co_await CautionImageDictionary::fetchCautionImages(run->scope(), token);
         co_await CautionFileDictionary::fetchCautionFiles(run->scope(), token);
@@ -283,25 +258,9 @@ QCoro::Task<> fetchSettings(RunPtr run)
     const std::shared_ptr<EmergencyUsersService> users = run->scope().read(emergencyUsersServiceProvider);
     const bool synced = co_await users->sync();
     if (!synced) {
-        throw SetupStepError(u"failed: fetch emergency user"_s);
+        throw LocalDbStepError(u"failed: fetch emergency user"_s);
     }
     run->raise(&SetupLocalDbState::didSetupSettings);
-}
-
-// The first failure among steps that run side by side; the others still run to their end.
-struct FirstFailure {
-    std::exception_ptr error;
-};
-
-QCoro::Task<> keepingFailure(QCoro::Task<> step, std::shared_ptr<FirstFailure> first)
-{
-    try {
-        co_await std::move(step);
-    } catch (...) {
-        if (!first->error) {
-            first->error = std::current_exception();
-        }
-    }
 }
 
 QCoro::Task<> fetchEverything(RunPtr run, ChangeListPull rendezvousPointTurn, ChangeListPull cautionTurn)
@@ -333,7 +292,7 @@ QCoro::Task<> runFill(RunPtr run)
 
         // A run of the previous sign-in is stopped first and awaited: its writes must not follow the clear.
         const std::shared_ptr<LocalDbRunLock> lock = run->scope().read(localDbRunLockProvider);
-        runTurn = co_await lock->acquire(run->cancelToken, run->isCancelled);
+        runTurn = co_await lock->takeOver(run->cancelToken, run->isCancelled);
         // Likewise a change-list pull that is still on its way for these two kinds.
         const std::shared_ptr<ChangeListGate> gate = run->scope().read(changeListGateProvider);
         ChangeListPull rendezvousPointTurn = co_await gate->acquire(PreferenceKey::kRendezvousPointUpdatedAt);
