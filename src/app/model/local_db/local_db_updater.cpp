@@ -1,12 +1,344 @@
 #include "model/local_db/local_db_updater.h"
 
+#include <atomic>
+#include <exception>
+#include <optional>
 #include <utility>
 
+#include "common/constant/preference_key.h"
+#include "common/util/log.h"
+#include "common/util/shared_preference.h"
+#include "model/local_db/address_update.h"
+#include "model/local_db/caution_dictionaries.h"
+#include "model/local_db/emergency_users_service_provider.h"
+#include "model/local_db/flight_memos_service.h"
+#include "model/local_db/isar_provider.h"
+#include "model/local_db/local_db_run.h"
+#include "model/local_db/local_read_providers.h"
+#include "model/local_db/rendezvous_point_dictionaries.h"
+#include "model/local_db/update_run.h"
+#include "model/repository/caution_repository.h"
+#include "model/repository/location_group_repository.h"
+#include "model/repository/location_repository.h"
+#include "model/repository/rendezvous_point_repository.h"
+#include "state/change_list_gate.h"
+#include "state/detach.h"
+#include "state/local_db_run_lock.h"
+#include "state/rendezvous_point_notifier.h"
+
+using namespace Qt::StringLiterals;
+
 namespace hv {
+
+namespace {
+
+using detail::UpdateRun;
+using RunPtr = std::shared_ptr<UpdateRun>;
+
+// The change 2025-06-23 from which the town and block levels are asked for until the block clean-up has
+// run once.
+constexpr QStringView kBeforeBlockCleanup = u"2025-06-23 00:00:00.000";
+
+template <class Records>
+QList<typename Records::value_type> listOf(const std::optional<Records> &records)
+{
+    return records ? records->list() : QList<typename Records::value_type>{};
+}
+
+template <class R>
+QList<std::shared_ptr<R>> listOf(const ConstList<std::shared_ptr<R>> &records)
+{
+    return records.list();
+}
+
+// One kind's changes in one transaction: the records put, then the deleted ids removed in the reply's
+// order (an id naming no record is passed over). Emptied first when the whole list was asked for again.
+template <class R>
+void applyChanges(WriteTxn &txn, const Schema<R> *schema, QList<std::shared_ptr<R>> records, QList<qint64> deletedIds,
+                  bool emptyFirst)
+{
+    WriteCollection<R> collection = txn.collection(*schema);
+    if (emptyFirst) {
+        collection.clear();
+    }
+    collection.putAll(records);
+    collection.deleteAll(deletedIds);
+}
+
+QCoro::Task<> fetchRendezvousPoints(RunPtr run)
+{
+    // Another puller of rendezvous points may be on its way; its reply and change time come first.
+    const std::shared_ptr<ChangeListGate> gate = run->scope().read(changeListGateProvider);
+    ChangeListPull turn = co_await gate->acquire(PreferenceKey::kRendezvousPointUpdatedAt);
+    const std::optional<QString> updatedAt = turn.storedChangeTime();
+    // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
+    const std::optional<CancellationToken> token = run->cancelToken;
+    const std::shared_ptr<RendezvousPointRepository> repository = run->scope().read(rendezvousPointRepositoryProvider);
+    const Result<ApiRendezvousPoints> result = co_await repository->fetchRendezvousPointsDiff(updatedAt, token);
+    if (const std::optional<ApiRendezvousPoints> reply = changeListReply(result)) {
+        const QList<std::shared_ptr<RendezvousPoint>> records = listOf(reply->rendezvousPoints);
+        const QList<qint64> deletedIds = listOf(reply->deletedIds);
+        co_await run->database->write(&applyChanges<RendezvousPoint>, &rendezvousPointSchema(), records, deletedIds,
+                                      false);
+        co_await RendezvousPointImageDictionary::fetchRendezvousPointImages(run->scope(), token);
+        co_await RendezvousPointFileDictionary::fetchRendezvousPointFiles(run->scope(), token);
+        co_await turn.advance(reply->latestUpdatedAt);
+        if (!records.isEmpty() || !deletedIds.isEmpty()) {
+            run->scope().invalidate(rendezvousPointProvider);
+            run->scope().invalidate(rendezvousPointNotifierProvider);
+            run->scope().invalidate(rendezvousPointQueryableProvider);
+        }
+    }
+    run->raise(&SetupLocalDbState::didSetupRendezvousPoint);
+}
+
+// The tiles around today's flight memo are fetched by the map page; until it does, nothing is fetched.
+QCoro::Task<> fetchMapFromFlightMemo(RunPtr)
+{
+    co_return;
+}
+
+QCoro::Task<> fetchFlightMemo(RunPtr run)
+{
+    // Held here: the service is disposed with its last user.
+    const std::shared_ptr<FlightMemosService> service = run->scope().read(flightMemosServiceProvider);
+    const bool synced = co_await service->sync();
+    if (!synced) {
+        throw LocalDbStepError(u"failed: fetch flight memo"_s);
+    }
+    detach(fetchMapFromFlightMemo(run));
+    run->raise(&SetupLocalDbState::didSetupFlightMemo);
+}
+
+QCoro::Task<> fetchCaution(RunPtr run)
+{
+    const std::shared_ptr<ChangeListGate> gate = run->scope().read(changeListGateProvider);
+    ChangeListPull turn = co_await gate->acquire(PreferenceKey::kCautionUpdatedAt);
+    const std::optional<QString> updatedAt = run->latestUpdatedAt(PreferenceKey::kCautionUpdatedAt);
+    const std::optional<CancellationToken> token = run->cancelToken;
+    const std::shared_ptr<CautionRepository> repository = run->scope().read(cautionRepositoryProvider);
+    const Result<ApiCautions> result = co_await repository->fetchCautionsDiff(updatedAt, token);
+    if (const std::optional<ApiCautions> reply = changeListReply(result)) {
+        const QList<std::shared_ptr<Caution>> records = listOf(reply->cautions);
+        const QList<qint64> deletedIds = listOf(reply->deletedIds);
+        co_await run->database->write(&applyChanges<Caution>, &cautionSchema(), records, deletedIds, false);
+        co_await CautionImageDictionary::fetchCautionImages(run->scope(), token);
+        co_await CautionFileDictionary::fetchCautionFiles(run->scope(), token);
+        co_await turn.advance(reply->latestUpdatedAt);
+        if (!records.isEmpty() || !deletedIds.isEmpty()) {
+            run->scope().invalidate(cautionsProvider);
+        }
+    }
+    run->raise(&SetupLocalDbState::didSetupCautions);
+}
+
+// The bases' apply, started without waiting. An open account-attribute form keeps its choice: its lists
+// come from the server, so nothing here resets it.
+QCoro::Task<> applyLocations(RunPtr run, ApiLocation reply)
+{
+    try {
+        if (!run->mounted()) {
+            co_return;
+        }
+        const QList<std::shared_ptr<Location>> records = listOf(reply.locations);
+        const QList<qint64> deletedIds = listOf(reply.deletedIds);
+        co_await run->database->write(&applyChanges<Location>, &locationSchema(), records, deletedIds, false);
+        const QString changeTime = reply.latestUpdatedAt.value_or(QString());
+        co_await SharedPreference::setString(PreferenceKey::kLocationUpdatedAt, changeTime);
+    } catch (...) {
+        log.error(std::current_exception());
+    }
+}
+
+QCoro::Task<> applyLocationGroups(RunPtr run, ApiLocationGroup reply, bool wholeList)
+{
+    try {
+        const QList<std::shared_ptr<LocationGroup>> records = listOf(reply.locationGroups);
+        const QList<qint64> deletedIds = listOf(reply.deletedIds);
+        co_await run->database->write(&applyChanges<LocationGroup>, &locationGroupSchema(), records, deletedIds,
+                                      wholeList);
+        const QString changeTime = reply.latestUpdatedAt.value_or(QString());
+        co_await SharedPreference::setString(PreferenceKey::kLocationGroupUpdatedAt, changeTime);
+        if ((!records.isEmpty() || !deletedIds.isEmpty()) && run->container) {
+            run->container->invalidate(locationGroupProvider);
+            run->container->invalidate(locationGroupRPDisplayProvider);
+        }
+    } catch (...) {
+        log.error(std::current_exception());
+    }
+}
+
+QCoro::Task<> fetchLocationGroups(RunPtr run, std::optional<QString> updatedAt)
+{
+    const std::optional<CancellationToken> token = run->cancelToken;
+    const std::shared_ptr<LocationGroupRepository> repository = run->scope().read(locationGroupRepositoryProvider);
+    const Result<ApiLocationGroup> result = co_await repository->fetchLocationGroupsDiff(updatedAt, token);
+    if (std::optional<ApiLocationGroup> reply = changeListReply(result)) {
+        run->startedApplies.push_back(applyLocationGroups(run, std::move(*reply), !updatedAt.has_value()));
+    }
+}
+
+QCoro::Task<> fetchSettings(RunPtr run)
+{
+    const std::optional<QString> locationsSince = run->latestUpdatedAt(PreferenceKey::kLocationUpdatedAt);
+    const std::optional<CancellationToken> token = run->cancelToken;
+    const std::shared_ptr<LocationRepository> locations = run->scope().read(locationRepositoryProvider);
+    const Result<ApiLocation> locationResult = co_await locations->fetchLocationsDiff(locationsSince, token);
+    bool locationsChanged = false;
+    if (std::optional<ApiLocation> reply = changeListReply(locationResult)) {
+        locationsChanged = !listOf(reply->locations).isEmpty() || !listOf(reply->deletedIds).isEmpty();
+        run->startedApplies.push_back(applyLocations(run, std::move(*reply)));
+    }
+
+    // Changed bases may regroup anything: then every group is asked for again.
+    std::optional<QString> groupsSince;
+    if (!locationsChanged) {
+        groupsSince = run->latestUpdatedAt(PreferenceKey::kLocationGroupUpdatedAt);
+    }
+    co_await fetchLocationGroups(run, groupsSince);
+
+    // Held here: the service is disposed with its last user.
+    const std::shared_ptr<EmergencyUsersService> users = run->scope().read(emergencyUsersServiceProvider);
+    const bool synced = co_await users->sync();
+    if (!synced) {
+        throw LocalDbStepError(u"failed: fetch emergency user"_s);
+    }
+    run->raise(&SetupLocalDbState::didSetupSettings);
+}
+
+// Until the block clean-up has once completed, the town and block levels are asked for from a fixed day.
+QCoro::Task<> resetUpdateTimesIfCleanupIncomplete()
+{
+    if (SharedPreference::getBool(PreferenceKey::kCleanupOldBlock1Id)) {
+        co_return;
+    }
+    const QString since = kBeforeBlockCleanup.toString();
+    co_await SharedPreference::setString(PreferenceKey::kBlock1UpdatedAt, since);
+    co_await SharedPreference::setString(PreferenceKey::kTown2UpdatedAt, since);
+    co_await SharedPreference::setString(PreferenceKey::kTown1UpdatedAt, since);
+}
+
+QCoro::Task<> fetchEverything(RunPtr run)
+{
+    const auto first = std::make_shared<FirstFailure>();
+    QCoro::Task<> rendezvousPoints = keepingFailure(fetchRendezvousPoints(run), first);
+    QCoro::Task<> flightMemo = keepingFailure(fetchFlightMemo(run), first);
+    QCoro::Task<> cautions = keepingFailure(fetchCaution(run), first);
+    QCoro::Task<> settings = keepingFailure(fetchSettings(run), first);
+    co_await std::move(rendezvousPoints);
+    co_await std::move(flightMemo);
+    co_await std::move(cautions);
+    co_await std::move(settings);
+    if (first->error) {
+        std::rethrow_exception(first->error);
+    }
+    if (run->scope().read(isValidAddressUpdateProvider)) {
+        AddressUpdate address(run);
+        co_await address.fetchAddress();
+    }
+}
+
+// One run while holding the run lock. Fails only when the database cannot be opened; every other failure
+// ends in hasError and the log.
+QCoro::Task<> performRun(RunPtr run)
+{
+    std::shared_ptr<LocalDb> database = co_await run->scope().future(isarProvider);
+    run->database = std::move(database);
+    const QDateTime startedAt = run->scope().clock().now();
+    try {
+        co_await SharedPreference::setLocalDbUpdatedAt(startedAt);
+        co_await resetUpdateTimesIfCleanupIncomplete();
+        co_await fetchEverything(run);
+    } catch (...) {
+        run->raise(&SetupLocalDbState::hasError);
+        log.error(u"fetch diff error: "_s + exceptionText(std::current_exception()));
+    }
+    // The applies started without waiting end within the run, so the next run never meets them.
+    std::vector<QCoro::Task<>> applies = std::exchange(run->startedApplies, {});
+    for (QCoro::Task<> &apply : applies) {
+        co_await std::move(apply);
+    }
+}
+
+// The turn is an argument so that it stays in the frame until the run has ended.
+QCoro::Task<> runPeriodic(RunPtr run, [[maybe_unused]] LocalDbRunGuard turn)
+{
+    co_await performRun(run);
+}
+
+QCoro::Task<> runManual(RunPtr run, std::shared_ptr<LocalDbRunLock> lock)
+{
+    if (!SharedPreference::getBool(PreferenceKey::kDidSetupLocalDb)) {
+        // Nothing to update: the database was never filled.
+        run->raise(&SetupLocalDbState::hasError);
+        co_return;
+    }
+    // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
+    const CancellationToken token = run->cancelToken;
+    const std::shared_ptr<std::atomic_bool> cancelFlag = run->isCancelled;
+    const LocalDbRunGuard turn = co_await lock->acquire(token, cancelFlag);
+    // Cancelled while waiting: nothing runs.
+    if (run->cancelled()) {
+        co_return;
+    }
+    try {
+        co_await performRun(run);
+    } catch (...) {
+        run->raise(&SetupLocalDbState::hasError);
+        log.error(u"fetch diff error: "_s + exceptionText(std::current_exception()));
+    }
+    if (!run->mounted() || run->hasError || run->cancelled()) {
+        co_return;
+    }
+    run->raise(&SetupLocalDbState::didSetupAllData);
+    detach(SharedPreference::setBool(PreferenceKey::kDidSetupLocalDb, true));
+}
+
+} // namespace
 
 LocalDbUpdater::LocalDbUpdater(Ref ref) : UpdateLocalDbNotifier(std::move(ref)) {}
 
 LocalDbUpdater::~LocalDbUpdater() = default;
+
+std::shared_ptr<UpdateRun> LocalDbUpdater::newRun()
+{
+    auto run = std::make_shared<UpdateRun>();
+    run->container = &ref().container();
+    run->notifier = this;
+    return run;
+}
+
+QCoro::Task<> LocalDbUpdater::fetchLocalDb()
+{
+    if (!SharedPreference::getBool(PreferenceKey::kDidSetupLocalDb)) {
+        return []() -> QCoro::Task<> { co_return; }();
+    }
+    const std::shared_ptr<LocalDbRunLock> lock = ref().read(localDbRunLockProvider);
+    RunPtr run = newRun();
+    // Taken and tested at once, before anything waits: a second call during a run returns here.
+    LocalDbRunGuard turn = lock->tryAcquire(run->cancelToken, run->isCancelled);
+    if (!turn.ownsTurn()) {
+        return []() -> QCoro::Task<> { co_return; }();
+    }
+    _current = run;
+    return runPeriodic(std::move(run), std::move(turn));
+}
+
+QCoro::Task<> LocalDbUpdater::updateLocalDb()
+{
+    const std::shared_ptr<LocalDbRunLock> lock = ref().read(localDbRunLockProvider);
+    RunPtr run = newRun();
+    _current = run;
+    return runManual(std::move(run), lock);
+}
+
+void LocalDbUpdater::cancel()
+{
+    if (const RunPtr run = _current.lock()) {
+        run->isCancelled->store(true);
+        run->cancelToken.cancel();
+    }
+}
 
 std::unique_ptr<UpdateLocalDbNotifier> buildUpdateLocalDbNotifier(Ref ref)
 {

@@ -2,16 +2,18 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QStringView>
 
+#include <qcoro/qcorotask.h>
+
 #include "model/entity/setup_local_db_state.h"
 #include "model/local_db/local_db.h"
 #include "platform/http/cancellation_token.h"
-#include "state/local_db_run_lock.h"
 #include "state/provider_container.h"
 #include "state/update_local_db_notifier.h"
 
@@ -28,8 +30,8 @@ struct UpdateRun {
     QPointer<ProviderContainer> container;
     QPointer<UpdateLocalDbNotifier> notifier;
     std::shared_ptr<LocalDb> database;
-    // The run's turn on the run lock; released when the run's last step has ended.
-    LocalDbRunGuard turn;
+    // Applies started without waiting (bases, groups); the run awaits them before it gives up its turn.
+    std::vector<QCoro::Task<>> startedApplies;
     bool hasError = false;
 
     bool mounted() const { return notifier && notifier->_ref.mounted(); }
