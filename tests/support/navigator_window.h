@@ -29,6 +29,19 @@ public:
     Navigator &navigator() { return *_navigator; }
     QWindow *handle() { return _window.windowHandle(); }
 
+    // The widget of the top route, or nullptr.
+    QWidget *top() const { return _navigator->widgetOf(_navigator->stack().top()); }
+    // How many open routes show a T.
+    template <class T>
+    int routesShowing() const
+    {
+        int count = 0;
+        for (const RouteHandle &route : _navigator->stack().routes()) {
+            count += qobject_cast<T *>(_navigator->widgetOf(route)) ? 1 : 0;
+        }
+        return count;
+    }
+
     void press(Qt::Key key) { QTest::keyClick(handle(), key); }
     void click(QPoint at) { QTest::mouseClick(handle(), Qt::LeftButton, {}, _navigator->mapTo(&_window, at)); }
     void click(const QWidget *widget) { click(widget->mapTo(_navigator, widget->rect().center())); }

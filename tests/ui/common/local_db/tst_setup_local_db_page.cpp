@@ -100,15 +100,8 @@ private:
 
     std::optional<DialogActionType> result() { return hv::test::awaitTask(std::move(*_result), kLimit); }
 
-    QWidget *top() { return navigator().widgetOf(navigator().stack().top()); }
-    int errorDialogs()
-    {
-        int count = 0;
-        for (const hv::RouteHandle &route : navigator().stack().routes()) {
-            count += qobject_cast<hv::ErrorDialog *>(navigator().widgetOf(route)) ? 1 : 0;
-        }
-        return count;
-    }
+    QWidget *top() { return _window->top(); }
+    int errorDialogs() { return _window->routesShowing<hv::ErrorDialog>(); }
 
     QWidget *child(const QString &name) const { return _page->findChild<QWidget *>(name); }
     QString buttonText() const { return _page->findChild<QAbstractButton *>(u"actionButton"_s)->text(); }
