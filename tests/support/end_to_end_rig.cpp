@@ -36,7 +36,13 @@ void stop(QProcess &process)
     }
 }
 
-// The reply's body, or nothing when the request failed.
+QUrl devUrl(const QString &path)
+{
+    return QUrl(dev::DevServer::configuredGatewayOrigin().toString() + path);
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QByteArray>> send(QByteArray method, QUrl url, QByteArray body)
 {
     QNetworkAccessManager manager;
@@ -49,13 +55,6 @@ QCoro::Task<std::optional<QByteArray>> send(QByteArray method, QUrl url, QByteAr
     }
     co_return reply->readAll();
 }
-
-QUrl devUrl(const QString &path)
-{
-    return QUrl(dev::DevServer::configuredGatewayOrigin().toString() + path);
-}
-
-} // namespace
 
 EndToEndRig::EndToEndRig(QString programPath, QString devServerPath)
     : _programPath(std::move(programPath)), _devServerPath(std::move(devServerPath))

@@ -6,8 +6,14 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
 
 namespace hv::test {
+
+// One JSON request to a development server; the reply's body, or nothing when the request failed.
+QCoro::Task<std::optional<QByteArray>> send(QByteArray method, QUrl url, QByteArray body);
 
 // The real program under Xvfb against the development server on the build settings' ports, with its folders
 // in a fresh temporary profile. Runs on the private session bus and keyring of with_keyring.sh. Everything
