@@ -49,24 +49,44 @@ std::optional<GeneratedFile> generateAttachment(const QString &baseName, const Q
 {
     const QString ext = extension.toLower();
     if (ext == u"jpg" || ext == u"jpeg") {
-        return GeneratedFile{encodeImage(generateLabelledImage(baseName, seedOf(baseName)), "JPG"), "image/jpeg"};
+        return GeneratedFile{encodeImage(generateLabelledImage(baseName, seedOf(baseName)), "JPG"),
+                             attachmentContentType(ext)};
     }
     if (ext == u"png") {
-        return GeneratedFile{encodeImage(generateLabelledImage(baseName, seedOf(baseName)), "PNG"), "image/png"};
+        return GeneratedFile{encodeImage(generateLabelledImage(baseName, seedOf(baseName)), "PNG"),
+                             attachmentContentType(ext)};
     }
     if (ext == u"pdf") {
         // Only printable ASCII goes into the PDF string; the names the server hands out are ASCII.
         QByteArray text = baseName.toLatin1();
         text.replace('(', '_').replace(')', '_').replace('\\', '_');
-        return GeneratedFile{onePagePdf("Reference " + text), "application/pdf"};
+        return GeneratedFile{onePagePdf("Reference " + text), attachmentContentType(ext)};
     }
     if (ext == u"zip") {
         // An archive with no entries: just the end-of-central-directory record.
         QByteArray zip("PK\x05\x06", 4);
         zip += QByteArray(18, '\0');
-        return GeneratedFile{zip, "application/zip"};
+        return GeneratedFile{zip, attachmentContentType(ext)};
     }
     return std::nullopt;
+}
+
+QByteArray attachmentContentType(const QString &extension)
+{
+    const QString ext = extension.toLower();
+    if (ext == u"jpg" || ext == u"jpeg") {
+        return "image/jpeg";
+    }
+    if (ext == u"png") {
+        return "image/png";
+    }
+    if (ext == u"pdf") {
+        return "application/pdf";
+    }
+    if (ext == u"zip") {
+        return "application/zip";
+    }
+    return "application/octet-stream";
 }
 
 } // namespace hv::dev

@@ -17,4 +17,8 @@ struct GeneratedFile {
 // a one-page PDF naming the file, an empty zip archive. Nothing for any other extension.
 [[nodiscard]] std::optional<GeneratedFile> generateAttachment(const QString &baseName, const QString &extension);
 
+// The media type a download of the extension is served with: those of the generated files, else
+// application/octet-stream.
+[[nodiscard]] QByteArray attachmentContentType(const QString &extension);
+
 } // namespace hv::dev

@@ -18,15 +18,6 @@ namespace {
 constexpr int kPrefectures = 47;
 constexpr qint64 kBlocksPerTown2 = 100;
 
-// SplitMix64: a fast, well-mixed hash of the seed and the row number, so any row can be made on its own.
-quint64 mix(quint64 value)
-{
-    value += 0x9E3779B97F4A7C15ULL;
-    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
-    return value ^ (value >> 31);
-}
-
 // A value in [0, span), to six decimals.
 double jitter(quint64 hash, double span)
 {
@@ -40,6 +31,15 @@ QString digits(qint64 value, int width)
 }
 
 } // namespace
+
+// SplitMix64: fast and well mixed, so a row made from the seed and its number needs no rows before it.
+quint64 mixBits(quint64 value)
+{
+    value += 0x9E3779B97F4A7C15ULL;
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+    return value ^ (value >> 31);
+}
 
 BlockRowSource listedBlockRows(QList<QJsonObject> blocks)
 {
@@ -62,20 +62,27 @@ BlockRowSource generatedBlockRows(qint64 count, quint32 seed)
         if (next >= count) {
             return std::nullopt;
         }
-        const qint64 row = next++;
-        const qint64 prefecture = row % kPrefectures; // 0 is "01"
-        const qint64 inPrefecture = row / kPrefectures;
-        const qint64 block = inPrefecture % kBlocksPerTown2 + 1;
-        const QString town2Code = digits(prefecture + 1, 2) + u'9' + digits(inPrefecture / kBlocksPerTown2, 8);
-        // From Hokkaido in the north-east to Okinawa in the south-west, each prefecture a small square.
-        const quint64 hash = mix((quint64(seed) << 40) ^ quint64(row));
-        const double step = static_cast<double>(prefecture) / (kPrefectures - 1);
-        return BlockRow{.block1Code = town2Code + digits(block, 5),
-                        .block1Name = QString::number(block) + u"番"_s,
-                        .longitude = std::round((141.35 - 13.67 * step) * 1e6) / 1e6 + jitter(hash, 0.2),
-                        .latitude = std::round((43.06 - 16.85 * step) * 1e6) / 1e6 + jitter(mix(hash), 0.2),
-                        .town2Code = town2Code};
+        return generatedBlockRow(next++, seed);
     };
+}
+
+BlockRow generatedBlockRow(qint64 row, quint32 seed)
+{
+    return generatedPrefectureBlock(static_cast<int>(row % kPrefectures) + 1, row / kPrefectures, u'9',
+                                    mixBits((quint64(seed) << 40) ^ quint64(row)));
+}
+
+BlockRow generatedPrefectureBlock(int prefecture, qint64 index, QChar lead, quint64 hash)
+{
+    const qint64 block = index % kBlocksPerTown2 + 1;
+    const QString town2Code = digits(prefecture, 2) + lead + digits(index / kBlocksPerTown2, 8);
+    // From Hokkaido in the north-east to Okinawa in the south-west, each prefecture a small square.
+    const double step = static_cast<double>(prefecture - 1) / (kPrefectures - 1);
+    return BlockRow{.block1Code = town2Code + digits(block, 5),
+                    .block1Name = QString::number(block) + u"番"_s,
+                    .longitude = std::round((141.35 - 13.67 * step) * 1e6) / 1e6 + jitter(hash, 0.2),
+                    .latitude = std::round((43.06 - 16.85 * step) * 1e6) / 1e6 + jitter(mixBits(hash), 0.2),
+                    .town2Code = town2Code};
 }
 
 BlockRowSource chainedBlockRows(BlockRowSource first, BlockRowSource second)
@@ -94,6 +101,15 @@ BlockRowSource chainedBlockRows(BlockRowSource first, BlockRowSource second)
 BlockRowSource archiveBlockRows(const DemoData &data, qint64 generated, quint32 seed)
 {
     return chainedBlockRows(listedBlockRows(data.block1s.all()), generatedBlockRows(generated, seed));
+}
+
+QJsonObject blockRecord(const BlockRow &row)
+{
+    return {{u"block1Code"_s, row.block1Code},
+            {u"town2Code"_s, row.town2Code},
+            {u"block1Name"_s, row.block1Name},
+            {u"latitude"_s, row.latitude},
+            {u"longitude"_s, row.longitude}};
 }
 
 QByteArray blockCsvHeader()

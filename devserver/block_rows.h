@@ -32,12 +32,23 @@ using BlockRowSource = std::function<std::optional<BlockRow>()>;
 // seed gives the same rows. Town2 codes are <prefecture>9<8 digits> and block codes the town2 code and 5
 // digits, so they never meet the demo data's codes.
 [[nodiscard]] BlockRowSource generatedBlockRows(qint64 count, quint32 seed);
+// Row `row` (from 0) of generatedBlockRows, made on its own: pages of a long list need no rows before them.
+[[nodiscard]] BlockRow generatedBlockRow(qint64 row, quint32 seed);
+// Block `index` (from 0) of a series in one prefecture (1 to 47): town2 code <prefecture><lead><8 digits>,
+// 100 blocks to a town2, its place in the prefecture's square picked by hash. Distinct leads keep series
+// apart; generatedBlockRows uses '9'.
+[[nodiscard]] BlockRow generatedPrefectureBlock(int prefecture, qint64 index, QChar lead, quint64 hash);
+// A well-mixed 64-bit hash of the value (SplitMix64).
+[[nodiscard]] quint64 mixBits(quint64 value);
 
 // The rows of `first`, then those of `second`.
 [[nodiscard]] BlockRowSource chainedBlockRows(BlockRowSource first, BlockRowSource second);
 
 // What the server's archive holds: the demo blocks, then `generated` generated rows.
 [[nodiscard]] BlockRowSource archiveBlockRows(const DemoData &data, qint64 generated, quint32 seed);
+
+// The row as a block record of the store and the block change list.
+[[nodiscard]] QJsonObject blockRecord(const BlockRow &row);
 
 // "block1Code,block1Name,longitude,latitude,town2Code" and a line feed.
 [[nodiscard]] QByteArray blockCsvHeader();

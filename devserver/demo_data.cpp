@@ -73,6 +73,12 @@ constexpr Area kCities[] = {{u"11201", u"川越市", u"かわごえし", 35.925,
 constexpr const char16_t *kTownNames[] = {u"本町", u"元町", u"栄町"};
 constexpr const char16_t *kTownRubies[] = {u"ほんちょう", u"もとまち", u"さかえちょう"};
 
+// A town whose codes carry letters where address codes allow them (positions 5, 8 and 11), beside plain
+// digits there, so that fills and updates meet both.
+constexpr const char16_t *kLetterTown1Code = u"13201A12";
+constexpr const char16_t *kLetterTown2Suffixes[] = {u"001", u"B01"};
+constexpr const char16_t *kLetterBlockSuffixes[] = {u"00001", u"00002", u"A0003"};
+
 QString text(const char16_t *value)
 {
     return QString::fromUtf16(value);
@@ -237,7 +243,8 @@ ChangeTracked::Changes ChangeTracked::changedSince(const std::optional<QDateTime
     return changes;
 }
 
-DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin) : fileOrigin(origin)
+DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin, int rendezvousPointFiles)
+    : fileOrigin(origin), seed(seed)
 {
     for (const DemoUser &user : demoUsers()) {
         users.put({{u"userId"_s, user.userId}, {u"companyId"_s, user.companyId}, {u"role"_s, user.role}});
@@ -296,10 +303,11 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
                    {u"accountAttributeName"_s, attributes.find(attributeId)->value(u"accountAttributeName"_s)}});
     }
 
-    const QJsonArray points = QJsonDocument::fromJson(generateRendezvousPointsDiff(rendezvousPointCount, seed, origin))
-                                  .object()
-                                  .value(u"rendezvousPoints"_s)
-                                  .toArray();
+    const QJsonArray points =
+        QJsonDocument::fromJson(generateRendezvousPointsDiff(rendezvousPointCount, seed, origin, rendezvousPointFiles))
+            .object()
+            .value(u"rendezvousPoints"_s)
+            .toArray();
     for (const QJsonValue &point : points) {
         rendezvousPoints.put(point.toObject());
         QStringList &names = fireHeadquartersByPrefecture[point[u"prefectureCode"_s].toString()];
@@ -395,6 +403,37 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
                                  {u"longitude"_s, city.longitude + 0.002 * t2 + 0.0005 * b}});
                 }
             }
+        }
+    }
+    addLetterCodedTown();
+}
+
+void DemoData::addLetterCodedTown()
+{
+    const QString town1Code = text(kLetterTown1Code);
+    const double latitude = 35.68;
+    const double longitude = 139.30;
+    town1s.put({{u"town1Code"_s, town1Code},
+                {u"cityCode"_s, town1Code.left(5)},
+                {u"town1Name"_s, u"旭町"_s},
+                {u"town1NameRuby"_s, u"あさひちょう"_s},
+                {u"latitude"_s, latitude},
+                {u"longitude"_s, longitude}});
+    for (int t2 = 0; t2 < 2; ++t2) {
+        const QString town2Code = town1Code + text(kLetterTown2Suffixes[t2]);
+        const QString number = QString::number(t2 + 1);
+        town2s.put({{u"town2Code"_s, town2Code},
+                    {u"town1Code"_s, town1Code},
+                    {u"town2Name"_s, QString(u"旭町"_s + number + u"丁目"_s)},
+                    {u"town2NameRuby"_s, QString(u"あさひちょう"_s + number + u"ちょうめ"_s)},
+                    {u"latitude"_s, latitude + 0.002 * t2},
+                    {u"longitude"_s, longitude + 0.002 * t2}});
+        for (int b = 0; b < 3; ++b) {
+            block1s.put({{u"block1Code"_s, QString(town2Code + text(kLetterBlockSuffixes[b]))},
+                         {u"town2Code"_s, town2Code},
+                         {u"block1Name"_s, QString(QString::number(b + 1) + u"番"_s)},
+                         {u"latitude"_s, latitude + 0.002 * t2 + 0.0005 * b},
+                         {u"longitude"_s, longitude + 0.002 * t2 + 0.0005 * b}});
         }
     }
 }

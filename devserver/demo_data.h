@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -43,6 +44,8 @@ class ChangeClock final
 {
 public:
     QDateTime stamp();
+    // The last time handed out; invalid before the first.
+    [[nodiscard]] QDateTime last() const { return _last; }
 
 private:
     QDateTime _last;
@@ -70,6 +73,8 @@ public:
     [[nodiscard]] QList<QJsonObject> all() const;
     // One more than the largest numeric id.
     [[nodiscard]] qint64 nextId() const;
+    // The time of the last put or remove; invalid before the first.
+    [[nodiscard]] QDateTime latest() const { return _latest; }
 
     struct Changes {
         QList<QJsonObject> records;
@@ -93,10 +98,21 @@ private:
     QDateTime _latest;
 };
 
+// Changed blocks that the block change list serves after the stored ones without the store holding them:
+// rows of generatedBlockRows (the codes of the archive's generated rows) placed from another seed, all
+// changed at one time. The route makes them a page at a time.
+struct GeneratedBlockChanges {
+    qint64 count = 0;
+    quint32 seed = 0;
+    QDateTime changedAt{};
+};
+
 // The company "demo": its users, bases, groups, attributes, links, rendezvous points, cautions, flight memos
-// and an address hierarchy of two prefectures down to blocks. The same options give the same data.
+// and an address hierarchy of two prefectures down to blocks, with one town of letter-coded town and block
+// codes (town1 13201A12). The same options give the same data. rendezvousPointFiles cuts each generated
+// point's attachments to at most that many.
 struct DemoData {
-    DemoData(int rendezvousPointCount, quint32 seed, const QString &fileOrigin);
+    DemoData(int rendezvousPointCount, quint32 seed, const QString &fileOrigin, int rendezvousPointFiles = 3);
 
     ChangeClock clock;
     ChangeTracked users{QStringLiteral("userId"), &clock};
@@ -116,6 +132,13 @@ struct DemoData {
     // Fire headquarters per prefecture code.
     std::map<QString, QStringList> fireHeadquartersByPrefecture;
     QString fileOrigin;
+    quint32 seed = 1;
+    // Attachment bytes given through /_dev/changes, by "<fileId>.<extension>"; other files are generated.
+    std::map<QString, QByteArray> attachmentBodies;
+    // How many blocks /_dev/changes has generated in each prefecture (1 to 47), so that the next ones get
+    // new codes.
+    std::map<int, qint64> generatedBlocksByPrefecture;
+    GeneratedBlockChanges generatedBlockChanges;
 
     // A base as groups, attributes and memos embed it.
     [[nodiscard]] QJsonObject locationJson(qint64 locationId) const;
@@ -123,6 +146,9 @@ struct DemoData {
     [[nodiscard]] QJsonObject groupJson(const QJsonObject &stored) const;
     // An attribute with its base and groups in full.
     [[nodiscard]] QJsonObject attributeJson(const QJsonObject &stored) const;
+
+private:
+    void addLetterCodedTown();
 };
 
 } // namespace hv::dev

@@ -6,6 +6,7 @@
 
 #include <build_settings.h> // generated at configure time
 
+#include "demo_changes.h"
 #include "routes/route_helpers.h"
 #include "server_routes.h"
 
@@ -44,7 +45,9 @@ bool DevServer::start(const DevServerOptions &options)
                       .seed = _options.seed,
                       .appVersion = _options.appVersion,
                       .gatewayOrigin = gatewayOrigin().toString(),
-                      .blockRows = _options.blockRows});
+                      .blockRows = _options.blockRows,
+                      .rendezvousPointFiles = _options.rendezvousPointFiles,
+                      .block1DiffRows = _options.block1DiffRows});
     return true;
 }
 
@@ -128,6 +131,12 @@ ReplyScript DevServer::route(const HttpRequestRecord &request, bool gateway)
     }
     if (request.path == "/_dev/requests") {
         return requestsRoute(request);
+    }
+    if (request.path == "/_dev/changes") {
+        if (request.method != "POST") {
+            return refusal(405, u"MethodNotAllowed"_s);
+        }
+        return applyDemoChanges(_state.data(), request.body);
     }
     if (gateway) {
         const QByteArray authorization = request.header("authorization").value_or(QByteArray());

@@ -27,6 +27,11 @@ struct DevServerOptions {
     quint32 seed = 1;
     // Rows the address-block archive holds besides the demo blocks, generated from the seed.
     qint64 blockRows = 0;
+    // At most this many attachments to a generated rendezvous point (0: none); the other fields stay as they are.
+    int rendezvousPointFiles = 3;
+    // Generated changed blocks over the 47 prefectures that the block change list serves besides the stored
+    // ones, made a page at a time.
+    qint64 block1DiffRows = 0;
 };
 
 // The account the token endpoint accepts.
@@ -50,8 +55,8 @@ struct LoggedRequest {
 // Serves loopback only, with one listener per origin of the build settings: the gateway (REST, version
 // check, tiles, downloads) and the authorization server (token), each answering from its route table
 // (server_routes.h). Fault rules switch misbehaviours on per path, from
-// C++ or through POST and DELETE /_dev/faults. Every other request is logged, in order of arrival, for
-// requests() and GET /_dev/requests.
+// C++ or through POST and DELETE /_dev/faults; POST /_dev/changes changes the demo data (demo_changes.h).
+// Every other request is logged, in order of arrival, for requests() and GET /_dev/requests.
 class DevServer final : public QObject
 {
     Q_OBJECT

@@ -33,6 +33,11 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject &object, QString 
         return refuse(u"path must be a text starting with /"_s);
     }
     rule.pathPrefix = object.value(u"path").toString().toUtf8();
+    const QJsonValue query = object.value(u"query");
+    if (!query.isUndefined() && !query.isString()) {
+        return refuse(u"query must be a text"_s);
+    }
+    rule.querySubstring = query.toString().toUtf8();
     const QString action = object.value(u"action").toString(u"status"_s);
     const auto found = std::find_if(kActionNames.begin(), kActionNames.end(),
                                     [&](const auto &entry) { return action == QLatin1String(entry.second); });
@@ -66,11 +71,17 @@ void FaultRules::clear()
     _rules.clear();
 }
 
+bool FaultRules::matches(const FaultRule &rule, const HttpRequestRecord &request)
+{
+    return (rule.method.isEmpty() || rule.method == request.method) && request.path.startsWith(rule.pathPrefix) &&
+           (rule.querySubstring.isEmpty() || request.rawQuery.contains(rule.querySubstring));
+}
+
 std::optional<FaultRule> FaultRules::take(const HttpRequestRecord &request)
 {
     for (qsizetype i = 0; i < _rules.size(); ++i) {
         FaultRule &rule = _rules[i];
-        if ((!rule.method.isEmpty() && rule.method != request.method) || !request.path.startsWith(rule.pathPrefix)) {
+        if (!matches(rule, request)) {
             continue;
         }
         const FaultRule used = rule;

@@ -47,7 +47,15 @@ int main(int argc, char **argv)
                                        u"Generated rows in the address-block archive besides the demo blocks "
                                        u"(default: 0)"_s,
                                        u"count"_s, u"0"_s);
-    parser.addOptions({gatewayPort, authPort, appVersion, rpCount, seed, blockRows});
+    const QCommandLineOption rpFiles(u"rp-files"_s,
+                                     u"At most this many attachments to a generated rendezvous point, 0 to 3 "
+                                     u"(default: 3)"_s,
+                                     u"count"_s, u"3"_s);
+    const QCommandLineOption block1DiffRows(u"block1-diff-rows"_s,
+                                            u"Generated changed blocks in the block change list besides the stored "
+                                            u"ones (default: 0)"_s,
+                                            u"count"_s, u"0"_s);
+    parser.addOptions({gatewayPort, authPort, appVersion, rpCount, seed, blockRows, rpFiles, block1DiffRows});
     parser.process(application);
 
     hv::dev::DevServerOptions options;
@@ -56,14 +64,19 @@ int main(int argc, char **argv)
     bool countOk = true;
     bool seedOk = true;
     bool blockRowsOk = true;
+    bool rpFilesOk = true;
+    bool diffRowsOk = true;
     options.gatewayPort = portOption(parser, gatewayPort, &gatewayOk);
     options.authServerPort = portOption(parser, authPort, &authOk);
     options.appVersion = parser.value(appVersion);
     options.rendezvousPointCount = parser.value(rpCount).toInt(&countOk);
     options.seed = parser.value(seed).toUInt(&seedOk);
     options.blockRows = parser.value(blockRows).toLongLong(&blockRowsOk);
-    if (!gatewayOk || !authOk || !countOk || !seedOk || !blockRowsOk || options.rendezvousPointCount < 0 ||
-        options.blockRows < 0) {
+    options.rendezvousPointFiles = parser.value(rpFiles).toInt(&rpFilesOk);
+    options.block1DiffRows = parser.value(block1DiffRows).toLongLong(&diffRowsOk);
+    if (!gatewayOk || !authOk || !countOk || !seedOk || !blockRowsOk || !rpFilesOk || !diffRowsOk ||
+        options.rendezvousPointCount < 0 || options.blockRows < 0 || options.rendezvousPointFiles < 0 ||
+        options.rendezvousPointFiles > 3 || options.block1DiffRows < 0) {
         std::fprintf(stderr, "devserver: invalid option value\n");
         return 2;
     }

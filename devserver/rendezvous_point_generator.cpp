@@ -67,14 +67,18 @@ QString pick(QRandomGenerator &random, const auto &list)
     return QString::fromUtf16(list[random.bounded(size)]);
 }
 
-// Zero to three files in all, each a photo or a reference document.
-std::pair<QJsonArray, QJsonArray> files(QRandomGenerator &random, const QString &origin, int id)
+// Zero to three files in all, each a photo or a reference document; at most maxFiles are kept. The draws are
+// the same whatever maxFiles is, so the other fields do not change with it.
+std::pair<QJsonArray, QJsonArray> files(QRandomGenerator &random, const QString &origin, int id, int maxFiles)
 {
     QJsonArray photos;
     QJsonArray references;
     const int count = static_cast<int>(random.bounded(4U));
     for (int i = 1; i <= count; ++i) {
         const bool photo = random.bounded(2U) == 0;
+        if (i > maxFiles) {
+            continue;
+        }
         const QString fileId = u"%1-%2"_s.arg(id).arg(i);
         const QString extension = photo ? u"jpg"_s : u"pdf"_s;
         (photo ? photos : references)
@@ -87,7 +91,7 @@ std::pair<QJsonArray, QJsonArray> files(QRandomGenerator &random, const QString 
     return {photos, references};
 }
 
-QJsonObject point(QRandomGenerator &random, const QString &origin, int id)
+QJsonObject point(QRandomGenerator &random, const QString &origin, int id, int maxFiles)
 {
     const City &city = kCities[random.bounded(static_cast<quint32>(std::size(kCities)))];
     const quint32 placeIndex = random.bounded(static_cast<quint32>(std::size(kPlaces)));
@@ -96,7 +100,7 @@ QJsonObject point(QRandomGenerator &random, const QString &origin, int id)
     const double latitude = city.latitude + (random.generateDouble() - 0.5) * 0.2;
     const double longitude = city.longitude + (random.generateDouble() - 0.5) * 0.2;
     const QString cityName = QString::fromUtf16(city.city);
-    const auto [photos, references] = files(random, origin, id);
+    const auto [photos, references] = files(random, origin, id, maxFiles);
     return {
         {u"rendezvousPointId"_s, id},
         {u"rendezvousPointName"_s, name},
@@ -138,7 +142,7 @@ QJsonObject point(QRandomGenerator &random, const QString &origin, int id)
 
 } // namespace
 
-QByteArray generateRendezvousPointsDiff(int count, quint32 seed, const QString &fileOrigin)
+QByteArray generateRendezvousPointsDiff(int count, quint32 seed, const QString &fileOrigin, int maxFiles)
 {
     QRandomGenerator random(seed);
     // Written record by record: one QJsonArray of every record costs seconds at the benchmark's size.
@@ -147,7 +151,7 @@ QByteArray generateRendezvousPointsDiff(int count, quint32 seed, const QString &
         if (id > 1) {
             reply += ',';
         }
-        reply += QJsonDocument(point(random, fileOrigin, id)).toJson(QJsonDocument::Compact);
+        reply += QJsonDocument(point(random, fileOrigin, id, maxFiles)).toJson(QJsonDocument::Compact);
     }
     reply += R"(],"deletedIds":[],"latestUpdatedAt":"2024-04-01 09:00:00.000"})";
     return reply;

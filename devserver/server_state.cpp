@@ -18,16 +18,24 @@ void ServerState::configure(ServerSettings settings)
 DemoData &ServerState::data()
 {
     if (!_data) {
-        _data = std::make_unique<DemoData>(_settings.rendezvousPointCount, _settings.seed, _settings.gatewayOrigin);
+        _data = std::make_unique<DemoData>(_settings.rendezvousPointCount, _settings.seed, _settings.gatewayOrigin,
+                                           _settings.rendezvousPointFiles);
+        if (_settings.block1DiffRows > 0) {
+            // The archive's generated codes, moved: their places come from another seed.
+            _data->generatedBlockChanges = {
+                .count = _settings.block1DiffRows, .seed = ~_settings.seed, .changedAt = _data->clock.stamp()};
+        }
     }
     return *_data;
 }
 
 const QByteArray &ServerState::blockArchive()
 {
-    if (_blockArchive.isEmpty()) {
+    const QDateTime blocksChanged = data().block1s.latest();
+    if (_blockArchive.isEmpty() || _blockArchiveOf != blocksChanged) {
         _blockArchive = buildBlockArchive(archiveBlockRows(data(), _settings.blockRows, _settings.seed),
                                           QDateTime::currentDateTime());
+        _blockArchiveOf = blocksChanged;
     }
     return _blockArchive;
 }

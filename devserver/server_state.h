@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 
@@ -15,9 +16,11 @@ namespace hv::dev {
 struct ServerSettings {
     int rendezvousPointCount = 100;
     quint32 seed = 1;
-    QString appVersion{};    // what the version check reports
-    QString gatewayOrigin{}; // where the generated URLs point
-    qint64 blockRows = 0;    // generated rows the block archive holds besides the demo blocks
+    QString appVersion{};         // what the version check reports
+    QString gatewayOrigin{};      // where the generated URLs point
+    qint64 blockRows = 0;         // generated rows the block archive holds besides the demo blocks
+    int rendezvousPointFiles = 3; // at most this many attachments to a generated rendezvous point
+    qint64 block1DiffRows = 0;    // generated changed blocks the block change list serves (GeneratedBlockChanges)
 };
 
 // What the endpoints of both listeners share: the settings, the demo data, the address-block archive and
@@ -34,8 +37,8 @@ public:
     [[nodiscard]] const ServerSettings &settings() const { return _settings; }
 
     DemoData &data();
-    // The address-block archive behind the sync URL, made on first use from the demo blocks and the
-    // generated rows.
+    // The address-block archive behind the sync URL, made from the stored blocks and the generated rows on
+    // first use, and again after the stored blocks have changed.
     const QByteArray &blockArchive();
 
     // A fresh random token, remembered so that the gateway accepts it.
@@ -46,6 +49,7 @@ private:
     ServerSettings _settings;
     std::unique_ptr<DemoData> _data; // made on first use: large point counts take a while
     QByteArray _blockArchive;
+    QDateTime _blockArchiveOf; // the blocks' change time the archive was made from
     QSet<QByteArray> _tokens;
 };
 

@@ -1,4 +1,7 @@
 // The address hierarchy: prefectures, cities, towns and blocks, and the archive that holds every block.
+#include <algorithm>
+
+#include "block_rows.h"
 #include "routes/route_helpers.h"
 #include "server_routes.h"
 
@@ -31,13 +34,29 @@ void addAddressRoutes(RouteTable &table, ServerState &state)
     rest.add({"GET"}, "/v1/town2s", [&state](const HttpRequestRecord &request, const PathParams &) {
         return paged(request, state.data().town2s.all(), u"town2s"_s);
     });
+    // The stored blocks changed since updatedAt, then the generated changed blocks when they are newer.
     rest.add({"GET"}, "/v2/block1s/diff", [&state](const HttpRequestRecord &request, const PathParams &) {
-        const std::optional<ChangeTracked::Changes> changes = changesSince(request, state.data().block1s);
+        const DemoData &demo = state.data();
+        const std::optional<ChangeTracked::Changes> changes = changesSince(request, demo.block1s);
         if (!changes) {
             return unreadableChangeTime();
         }
-        return paged(request, changes->records, u"block1s"_s,
-                     {{u"deletedIds"_s, changes->deletedIds}, {u"latestUpdatedAt"_s, changeTimeText(changes->latest)}});
+        const GeneratedBlockChanges &generated = demo.generatedBlockChanges;
+        const std::optional<QString> updatedAt = queryValue(request, u"updatedAt");
+        const std::optional<QDateTime> since =
+            updatedAt && !updatedAt->isEmpty() ? parseChangeTime(*updatedAt) : std::nullopt;
+        const qint64 generatedCount =
+            generated.count > 0 && (!since || generated.changedAt > *since) ? generated.count : 0;
+        const QList<QJsonObject> &stored = changes->records;
+        const QDateTime latest = generated.count > 0 ? std::max(changes->latest, generated.changedAt) : changes->latest;
+        return pagedRows(request, stored.size() + generatedCount,
+                         [&stored, &generated](qint64 i) {
+                             return i < stored.size()
+                                        ? stored.at(i)
+                                        : blockRecord(generatedBlockRow(i - stored.size(), generated.seed));
+                         },
+                         u"block1s"_s,
+                         {{u"deletedIds"_s, changes->deletedIds}, {u"latestUpdatedAt"_s, changeTimeText(latest)}});
     });
     rest.add({"GET"}, "/v1/address/sync-url", [&state](const HttpRequestRecord &, const PathParams &) {
         return jsonReply({{u"urlList"_s, QJsonArray{QString(state.data().fileOrigin +

@@ -1,4 +1,5 @@
-// The download URLs: the attachments of the generated records and the address-block archive.
+// The download URLs: the attachments of the records (the bytes given through /_dev/changes, else generated
+// ones) and the address-block archive.
 #include <QRegularExpression>
 
 #include "attachment_generator.h"
@@ -15,10 +16,17 @@ void addDownloadRoutes(RouteTable &table, ServerState &state)
         static const QRegularExpression filePath(
             QStringLiteral(R"(^/heli/api/v1/files/([A-Za-z0-9_-]{1,64})\.([A-Za-z]{3,4})\z)"));
         const auto match = filePath.match(QString::fromUtf8(request.path));
-        if (match.hasMatch() && match.captured(1) == u"block1s_archive" && match.captured(2) == u"zip") {
+        if (!match.hasMatch()) {
+            return notFound();
+        }
+        if (match.captured(1) == u"block1s_archive" && match.captured(2) == u"zip") {
             return ReplyScript::text(200, state.blockArchive(), "application/zip");
         }
-        const auto file = match.hasMatch() ? generateAttachment(match.captured(1), match.captured(2)) : std::nullopt;
+        const auto &given = state.data().attachmentBodies;
+        if (const auto body = given.find(match.captured(1) + u'.' + match.captured(2)); body != given.end()) {
+            return ReplyScript::text(200, body->second, attachmentContentType(match.captured(2)));
+        }
+        const auto file = generateAttachment(match.captured(1), match.captured(2));
         if (!file) {
             return notFound();
         }

@@ -156,6 +156,13 @@ ReplyScript changeList(const HttpRequestRecord &request, const ChangeTracked &co
 ReplyScript paged(const HttpRequestRecord &request, const QList<QJsonObject> &records, const QString &pluralKey,
                   QJsonObject extra)
 {
+    return pagedRows(
+        request, records.size(), [&records](qint64 i) { return records.at(i); }, pluralKey, std::move(extra));
+}
+
+ReplyScript pagedRows(const HttpRequestRecord &request, qint64 total, const std::function<QJsonObject(qint64)> &record,
+                      const QString &pluralKey, QJsonObject extra)
+{
     bool pageOk = false;
     bool limitOk = false;
     const qint64 page = queryValue(request, u"page").value_or(QString()).toLongLong(&pageOk);
@@ -165,12 +172,12 @@ ReplyScript paged(const HttpRequestRecord &request, const QList<QJsonObject> &re
     }
     const qint64 first = (page - 1) * limit;
     QJsonArray slice;
-    for (qint64 i = first; i < std::min<qint64>(first + limit, records.size()); ++i) {
-        slice.append(records.at(i));
+    for (qint64 i = first; i < std::min<qint64>(first + limit, total); ++i) {
+        slice.append(record(i));
     }
     extra.insert(pluralKey, slice);
     extra.insert(u"page"_s, page);
-    extra.insert(u"nextPage"_s, first + limit < records.size() ? QJsonValue(page + 1) : QJsonValue(QJsonValue::Null));
+    extra.insert(u"nextPage"_s, first + limit < total ? QJsonValue(page + 1) : QJsonValue(QJsonValue::Null));
     return jsonReply(extra);
 }
 

@@ -75,5 +75,9 @@ struct Write {
 // One page of a list: page and limit required, nextPage null on the last page; extra goes into the answer.
 [[nodiscard]] ReplyScript paged(const HttpRequestRecord &request, const QList<QJsonObject> &records,
                                 const QString &pluralKey, QJsonObject extra = {});
+// The same over `total` records made on demand: only the page's records are made.
+[[nodiscard]] ReplyScript pagedRows(const HttpRequestRecord &request, qint64 total,
+                                    const std::function<QJsonObject(qint64)> &record, const QString &pluralKey,
+                                    QJsonObject extra = {});
 
 } // namespace hv::dev

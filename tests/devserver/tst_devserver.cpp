@@ -253,6 +253,36 @@ private slots:
         QVERIFY(QJsonDocument::fromJson(get(u"/heli/api/v1/version"_s, token).body).isObject());
     }
 
+    // A rule with a query substring hits only the requests whose query text contains it: here one block page.
+    void faultRuleMatchesQuerySubstring()
+    {
+        const auto post = [this](const QByteArray &rule) {
+            return _gateway->exchange({.method = "POST", .path = u"/_dev/faults"_s, .body = HttpBody::jsonBytes(rule)});
+        };
+        QCOMPARE(awaitTask(post(R"({"path":"/heli/api/v2/block1s/diff","query":"page=2&","status":503})"), kTaskLimit)
+                     .statusCode,
+                 200);
+        const auto error = failureOf(post(R"({"path":"/heli/api/v2/block1s/diff","query":2})"));
+        QVERIFY(error);
+        QCOMPARE(error->statusCode(), 400);
+
+        const QByteArray token = _server->issueToken();
+        const auto page = [this, &token](int number) {
+            return _gateway->exchange({.path = u"/heli/api/v2/block1s/diff"_s,
+                                       .query = OrderedParams().add(u"page"_s, number).add(u"limit"_s, 20),
+                                       .headers = {{"authorization", "Bearer " + token}}});
+        };
+        QCOMPARE(awaitTask(page(1), kTaskLimit).statusCode, 200);
+        for (int i = 0; i < 2; ++i) { // until cleared
+            const auto fault = failureOf(page(2));
+            QVERIFY(fault);
+            QCOMPARE(fault->statusCode(), 503);
+        }
+        QCOMPARE(awaitTask(page(3), kTaskLimit).statusCode, 200);
+        // The version check has no such query, on the same path prefix or not.
+        QCOMPARE(get(kVersionPath, token).statusCode, 200);
+    }
+
     // The request log keeps each request's query as sent (none of this API's queries carries a secret).
     void logsRequestsWithTheirQuery()
     {
@@ -268,10 +298,23 @@ private slots:
         QCOMPARE(log.at(1).toObject().value(u"status"), 200);
     }
 
+    void programPrintsListeningLinesAndAnswersHealth_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("points"); // checked without files when not 0
+        QTest::newRow("ports only") << QStringList{} << 0;
+        // As the update benchmark starts it: the last block page holds the 60 demo blocks past 200,000.
+        QTest::newRow("bench switches") << QStringList{u"--rp-count"_s,         u"10000"_s, u"--rp-files"_s, u"0"_s,
+                                                       u"--block1-diff-rows"_s, u"200000"_s}
+                                        << 10000;
+    }
     void programPrintsListeningLinesAndAnswersHealth()
     {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, points);
         QProcess program;
-        program.start(QStringLiteral(HV_DEVSERVER), {u"--port"_s, u"0"_s, u"--auth-port"_s, u"0"_s});
+        program.start(QStringLiteral(HV_DEVSERVER),
+                      QStringList{u"--port"_s, u"0"_s, u"--auth-port"_s, u"0"_s} + arguments);
         const auto stop = qScopeGuard([&program] {
             program.kill();
             program.waitForFinished(5000);
@@ -289,6 +332,65 @@ private slots:
             HttpClient client({u"http://127.0.0.1:"_s + port, {}, {}, {}});
             QCOMPARE(awaitTask(client.exchange({.path = u"/_dev/health"_s}), kTaskLimit).statusCode, 200);
         }
+        if (points == 0) {
+            return;
+        }
+        HttpClient auth({u"http://127.0.0.1:"_s + ports.at(1), {}, {}, {}});
+        const RawReply issued =
+            awaitTask(auth.exchange({.method = "POST",
+                                     .path = u"/connect/token/short"_s,
+                                     .body = HttpBody::form(tokenForm(dev::DevServer::demoAccount().password,
+                                                                      BuildSettings::oauthClientSecret()))}),
+                      kTaskLimit);
+        const QByteArray token =
+            QJsonDocument::fromJson(issued.body).object().value(u"access_token").toString().toLatin1();
+        HttpClient gateway({u"http://127.0.0.1:"_s + ports.at(0), {}, {}, {}});
+        const auto fetch = [&gateway, &token](const QString &path, const OrderedParams &query) {
+            return QJsonDocument::fromJson(
+                       awaitTask(gateway.exchange(
+                                     {.path = path, .query = query, .headers = {{"authorization", "Bearer " + token}}}),
+                                 kTaskLimit)
+                           .body)
+                .object();
+        };
+        const QJsonArray listed =
+            fetch(u"/heli/api/v1/rendezvous-points/diff"_s, {}).value(u"rendezvousPoints"_s).toArray();
+        QCOMPARE(listed.size(), points);
+        for (const QJsonValue &point : listed) {
+            QVERIFY(point[u"vicinityPhotoFiles"].toArray().isEmpty() && point[u"referenceFiles"].toArray().isEmpty());
+        }
+        const auto page = [&fetch](int number) {
+            return fetch(u"/heli/api/v2/block1s/diff"_s, OrderedParams().add(u"page"_s, number).add(u"limit"_s, 5000));
+        };
+        const QJsonObject fortieth = page(40);
+        QCOMPARE(fortieth.value(u"block1s"_s).toArray().size(), 5000);
+        QCOMPARE(fortieth.value(u"nextPage"_s).toInteger(), 41);
+        const QJsonObject last = page(41);
+        QCOMPARE(last.value(u"block1s"_s).toArray().size(), 60);
+        QVERIFY(last.value(u"nextPage"_s).isNull());
+    }
+
+    void programRefusesBadSwitchValues_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("more files than generated") << QStringList{u"--rp-files"_s, u"4"_s};
+        QTest::newRow("negative files") << QStringList{u"--rp-files"_s, u"-1"_s};
+        QTest::newRow("negative diff rows") << QStringList{u"--block1-diff-rows"_s, u"-5"_s};
+        QTest::newRow("diff rows not a number") << QStringList{u"--block1-diff-rows"_s, u"many"_s};
+    }
+    void programRefusesBadSwitchValues()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess program;
+        program.start(QStringLiteral(HV_DEVSERVER),
+                      QStringList{u"--port"_s, u"0"_s, u"--auth-port"_s, u"0"_s} + arguments);
+        const auto stop = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished(5000);
+        });
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 2);
+        QVERIFY(program.readAllStandardOutput().isEmpty());
     }
 };
 

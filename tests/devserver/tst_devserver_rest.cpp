@@ -13,6 +13,7 @@
 #include <quazip/quazipfile.h>
 
 #include "block_rows.h"
+#include "common/util/address_code.h"
 #include "dev_server.h"
 #include "model/api/api_clients.h"
 #include "model/api/api_error.h"
@@ -44,6 +45,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::chrono::milliseconds kLimit = 60s;
+// Three blocks to each town2 of the demo towns: three cities with three town1s of two town2s, and the
+// letter-coded town1 with two.
+constexpr qsizetype kDemoBlocks = 60;
 
 template <class T>
 T run(QCoro::Task<T> task)
@@ -135,11 +139,11 @@ private slots:
         QCOMPARE(run(repo(prefecturesRepositoryProvider)->fetchPrefecturesDiff()).value().prefectures.size(), 5);
         QCOMPARE(run(repo(citiesRepositoryProvider)->fetchCitiesDiff()).value().cities.size(), 3);
         const ApiTown1 town1s = run(repo(town1sRepositoryProvider)->fetchTown1s(1)).value();
-        QCOMPARE(town1s.town1s.size(), 9);
+        QCOMPARE(town1s.town1s.size(), 10);
         QCOMPARE(town1s.nextPage, std::nullopt);
-        QCOMPARE(run(repo(town2sRepositoryProvider)->fetchTown2sDiff(std::nullopt)).value().town2s.size(), 18);
+        QCOMPARE(run(repo(town2sRepositoryProvider)->fetchTown2sDiff(std::nullopt)).value().town2s.size(), 20);
         const ApiBlock1Diff blocks = run(repo(block1sRepositoryProvider)->fetchBlock1sDiff(1, std::nullopt)).value();
-        QCOMPARE(blocks.block1s.size(), 54);
+        QCOMPARE(blocks.block1s.size(), kDemoBlocks);
         QVERIFY(run(repo(addressSyncurlRepositoryProvider)->fetchSync()).has_value());
         QVERIFY(!run(repo(fireHeadquartersRepositoryProvider)->fetchFireHeadquartersFromPrefecture(u"13"_s))
                      .value()
@@ -171,7 +175,8 @@ private slots:
             QCOMPARE(lines.takeFirst(), u"block1Code,block1Name,longitude,latitude,town2Code"_s);
             rows += lines;
         }
-        QCOMPARE(rows.size(), 54);
+        QCOMPARE(rows.size(), kDemoBlocks);
+        QVERIFY(rows.filter(u"13201A12B01A0003,3番,"_s).size() == 1);
         const QStringList first = rows.at(0).split(u',');
         QCOMPARE(first.size(), 5);
         QVERIFY(first.at(4).size() == 11 && first.at(0).startsWith(first.at(4)));
@@ -201,7 +206,7 @@ private slots:
             perEntry << lines.size();
             rows += lines;
         }
-        QCOMPARE(perEntry, (QList<qsizetype>{5000, 154}));
+        QCOMPARE(perEntry, (QList<qsizetype>{5000, 160}));
 
         QByteArray generated;
         const dev::BlockRowSource source = dev::generatedBlockRows(5100, 3);
@@ -212,7 +217,7 @@ private slots:
             prefectures << row->town2Code.left(2);
             codes << row->block1Code;
         }
-        QCOMPARE(rows.mid(54), generated.trimmed().split('\n'));
+        QCOMPARE(rows.mid(kDemoBlocks), generated.trimmed().split('\n'));
         QCOMPARE(prefectures.size(), 47);
         QCOMPARE(codes.size(), 5100);
         // Another seed moves the blocks, not their codes.
@@ -220,6 +225,49 @@ private slots:
         const std::optional<dev::BlockRow> moved = dev::generatedBlockRows(1, 4)();
         QCOMPARE(moved->block1Code, first->block1Code);
         QVERIFY(moved->latitude != first->latitude);
+    }
+
+    // One demo town carries letters where address codes allow them (positions 5, 8 and 11), beside digits
+    // there: the client gives every town and block code an id, letter-coded ones packed, and no two alike.
+    void letterCodedTownPacks()
+    {
+        const ApiTown1 town1s = run(repo(town1sRepositoryProvider)->fetchTown1s(1)).value();
+        const ApiTown2Diff town2s = run(repo(town2sRepositoryProvider)->fetchTown2sDiff(std::nullopt)).value();
+        const ApiBlock1Diff blocks = run(repo(block1sRepositoryProvider)->fetchBlock1sDiff(1, std::nullopt)).value();
+        QStringList codes;
+        QStringList lettered;
+        QStringList outsideTheirParent;
+        const auto take = [&](const QString &code, const QString &parent) {
+            codes << code;
+            if (code.startsWith(u"13201A12"_s)) {
+                lettered << code;
+            }
+            if (!code.startsWith(parent)) {
+                outsideTheirParent << code;
+            }
+        };
+        for (const auto &town : town1s.town1s.list()) {
+            take(town->town1Code, town->cityCode);
+        }
+        for (const auto &town : town2s.town2s.list()) {
+            take(town->town2Code, town->town1Code);
+        }
+        for (const auto &block : blocks.block1s.list()) {
+            take(block->block1Code, block->town2Code);
+        }
+        QCOMPARE(sorted(lettered), (QStringList{u"13201A12"_s, u"13201A12001"_s, u"13201A1200100001"_s,
+                                                u"13201A1200100002"_s, u"13201A12001A0003"_s, u"13201A12B01"_s,
+                                                u"13201A12B0100001"_s, u"13201A12B0100002"_s, u"13201A12B01A0003"_s}));
+        QCOMPARE(outsideTheirParent, QStringList());
+        QSet<qint64> ids;
+        for (const QString &code : std::as_const(codes)) {
+            const qint64 id = addressCodeId(code);
+            QVERIFY2(!ids.contains(id), qPrintable(code));
+            ids.insert(id);
+            if (lettered.contains(code)) {
+                QCOMPARE(id, packAddressCode(code));
+            }
+        }
     }
 
     void refusesWithTheDocumentedErrors()
