@@ -43,12 +43,15 @@ QUrl devUrl(const QString &path)
 
 } // namespace
 
-QCoro::Task<std::optional<QByteArray>> send(QByteArray method, QUrl url, QByteArray body)
+QCoro::Task<std::optional<QByteArray>> send(QByteArray method, QUrl url, QByteArray body, QByteArray bearer)
 {
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (!bearer.isEmpty()) {
+        request.setRawHeader(QByteArrayLiteral("authorization"), "Bearer " + bearer);
+    }
     const std::unique_ptr<QNetworkReply> reply(co_await manager.sendCustomRequest(request, method, body));
     if (reply->error() != QNetworkReply::NoError) {
         co_return std::nullopt;

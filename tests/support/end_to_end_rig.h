@@ -12,8 +12,9 @@
 
 namespace hv::test {
 
-// One JSON request to a development server; the reply's body, or nothing when the request failed.
-QCoro::Task<std::optional<QByteArray>> send(QByteArray method, QUrl url, QByteArray body);
+// One JSON request to a development server, with the bearer when one is given; the reply's body, or nothing
+// when the request failed.
+QCoro::Task<std::optional<QByteArray>> send(QByteArray method, QUrl url, QByteArray body, QByteArray bearer = {});
 
 // The real program under Xvfb against the development server on the build settings' ports, with its folders
 // in a fresh temporary profile. Runs on the private session bus and keyring of with_keyring.sh. Everything
