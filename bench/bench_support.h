@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -27,10 +28,17 @@
 
 namespace hv::bench {
 
+// The devserver child while it runs: an early end stops it too, since std::exit destroys no local.
+inline QProcess *runningDevServer = nullptr;
+
 // Ends the benchmark with the reason.
 [[noreturn]] inline void fail(const QString &what)
 {
     std::fprintf(stderr, "bench: %s\n", qUtf8Printable(what));
+    if (runningDevServer) {
+        runningDevServer->terminate();
+        runningDevServer->waitForFinished(5000);
+    }
     std::exit(1);
 }
 
@@ -94,6 +102,7 @@ struct DevServerProcess {
                 origins << QString::fromUtf8(process.readLine()).trimmed().section(u' ', -1);
             }
         }
+        runningDevServer = &process;
         if (origins.size() < 2) {
             fail(QStringLiteral("the devserver did not start"));
         }
@@ -102,6 +111,7 @@ struct DevServerProcess {
     }
     ~DevServerProcess()
     {
+        runningDevServer = nullptr;
         process.terminate();
         if (!process.waitForFinished(5000)) {
             process.kill();
@@ -135,6 +145,17 @@ inline std::shared_ptr<const Auth> login()
 inline QCoro::Task<void> noLogout()
 {
     co_return;
+}
+
+// A curl header file with the bearer, readable by its owner only ("-H @file"), so that the token never
+// stands on a command line.
+inline void writeBearerHeaderFile(const QString &path, const QByteArray &token)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        fail(QStringLiteral("cannot write the header file"));
+    }
+    file.write("Authorization: Bearer " + token + '\n');
 }
 
 } // namespace hv::bench

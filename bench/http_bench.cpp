@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -44,14 +43,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir folder;
     const QString headerFile = folder.filePath(u"headers"_s);
-    {
-        QFile file(headerFile);
-        if (!file.open(QIODevice::WriteOnly) ||
-            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            fail(u"cannot write the header file"_s);
-        }
-        file.write("Authorization: Bearer " + token + '\n');
-    }
+    writeBearerHeaderFile(headerFile, token);
     const QString url = ApiClients::restBaseUrl() + u"/v1/rendezvous-points/diff"_s;
     const RawReply raw = wait(dio->exchange(diffRequest));
     const QByteArray body = raw.body;
