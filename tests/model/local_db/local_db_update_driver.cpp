@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "common/util/log.h"
 #include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"
 #include "dev_server.h"
@@ -78,6 +79,8 @@ int main(int argc, char *argv[])
         std::cerr << "usage: local_db_update_driver <profile> <gateway> <auth server> fill|update\n";
         return 2;
     }
+    // Silent as the product.
+    hv::setDebugPrintSink({});
     std::string tokenLine;
     std::getline(std::cin, tokenLine);
     const QString token = QString::fromStdString(tokenLine).trimmed();

@@ -339,7 +339,7 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::newRow("photo download") << u"/heli/api/v1/files/renamed-photo.png"_s << QString();
         QTest::newRow("block page 3") << u"/heli/api/v2/block1s/diff"_s << u"page=3&"_s;
-        QTest::newRow("offline users") << u"/heli/api/v1/users/emergency"_s << QString();
+        QTest::newRow("offline users") << u"/account/api/heli/company/v1/users/emergency"_s << QString();
     }
     void aKilledUpdateIsCompletedByTheNext()
     {
