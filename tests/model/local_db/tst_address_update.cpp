@@ -24,6 +24,7 @@
 #include "support/app_fixture.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"
+#include "support/change_list_fakes.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_clock.h"
 #include "support/printable.h"
@@ -31,7 +32,6 @@
 
 using namespace Qt::StringLiterals;
 using hv::Block1Partition;
-using hv::Failure;
 using hv::Result;
 using hv::Success;
 using hv::TransportErrorKind;
@@ -49,11 +49,6 @@ const QString kLetterBlock = u"13101A12B34C5678"_s;
 const QString kRefusedBlock = u"1310!A12B34C5678"_s;
 // Larger than every id the tests store, so the block stored under it comes last in id order.
 constexpr qint64 kWrongId = 999999999999999999;
-
-Failure failure(TransportErrorKind kind)
-{
-    return Failure{std::make_shared<const hv::TransportError>(kind)};
-}
 
 // What the fake server answers, and what it was asked ("<level> <since>", "block1 <page> <since>").
 struct Server {
@@ -79,7 +74,7 @@ Result<Reply> answer(const QString &level, const std::optional<QString> &since, 
 {
     server->requests.append(level + u' ' + sinceText(since));
     if (server->failures.contains(level)) {
-        return failure(server->failures.value(level));
+        return hv::test::transportFailure(server->failures.value(level));
     }
     return Success<Reply>{reply};
 }
@@ -111,7 +106,10 @@ public:
     {
         co_return answer(u"town1"_s, since, server->town1s);
     }
-    QCoro::Task<Result<hv::ApiTown1>> fetchTown1s(qint64) override { co_return failure(TransportErrorKind::other); }
+    QCoro::Task<Result<hv::ApiTown1>> fetchTown1s(qint64) override
+    {
+        co_return hv::test::transportFailure(TransportErrorKind::other);
+    }
 };
 
 class FakeTown2s final : public hv::Town2sRepository
@@ -121,7 +119,10 @@ public:
     {
         co_return answer(u"town2"_s, since, server->town2s);
     }
-    QCoro::Task<Result<hv::ApiTown2>> fetchTown2s(qint64) override { co_return failure(TransportErrorKind::other); }
+    QCoro::Task<Result<hv::ApiTown2>> fetchTown2s(qint64) override
+    {
+        co_return hv::test::transportFailure(TransportErrorKind::other);
+    }
 };
 
 class FakeBlock1s final : public hv::Block1sRepository
@@ -134,7 +135,7 @@ public:
         }
         if (!server->blockPages.contains(page)) {
             server->requests.append(u"block1 %1 "_s.arg(page) + sinceText(since));
-            co_return failure(TransportErrorKind::other);
+            co_return hv::test::transportFailure(TransportErrorKind::other);
         }
         co_return answer(u"block1 %1"_s.arg(page), since, server->blockPages.value(page));
     }

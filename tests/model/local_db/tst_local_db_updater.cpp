@@ -21,13 +21,13 @@
 #include "support/app_fixture.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"
+#include "support/change_list_fakes.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/toy_schema.h"
 
 using namespace Qt::StringLiterals;
-using hv::Failure;
 using hv::ProviderContainer;
 using hv::Result;
 using hv::SetupLocalDbState;
@@ -38,11 +38,6 @@ using hv::test::Gate;
 namespace Key = hv::PreferenceKey;
 
 namespace {
-
-Failure failure(TransportErrorKind kind)
-{
-    return Failure{std::make_shared<const hv::TransportError>(kind)};
-}
 
 // One kind of the fake server: what it answers, what it was asked, and a gate that holds its replies.
 template <class Reply>
@@ -61,10 +56,10 @@ struct Kind {
         co_await hold;
         if (token && token->isCancelled()) {
             cancelledToken = true;
-            co_return ::failure(TransportErrorKind::cancelled);
+            co_return hv::test::transportFailure(TransportErrorKind::cancelled);
         }
         if (failure) {
-            co_return ::failure(*failure);
+            co_return hv::test::transportFailure(*failure);
         }
         co_return Success<Reply>{reply};
     }
@@ -85,7 +80,7 @@ struct Server {
 };
 Server *server = nullptr;
 
-class FakeRendezvousPoints final : public hv::RendezvousPointRepository
+class FakeRendezvousPoints final : public hv::test::RendezvousPointChangeListFake
 {
 public:
     QCoro::Task<Result<hv::ApiRendezvousPoints>>
@@ -93,37 +88,9 @@ public:
     {
         return server->rendezvousPoints.answer(std::move(since), std::move(token));
     }
-    QCoro::Task<Result<hv::ApiSearchRendezvousPoint>> searchRendezvousPoints(hv::RendezvousPointSearch) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::RendezvousPoint>>>
-    addRendezvousPoint(hv::AddModifyRendezvousPointEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::RendezvousPoint>>>
-    modifyRendezvousPoint(hv::AddModifyRendezvousPointEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteRendezvousPoint(qint64) override { co_return failure(TransportErrorKind::other); }
-    QCoro::Task<Result<hv::ApiBulkDeleteRendezvousPointsResult>> bulkDeleteRendezvousPoints(QList<qint64>) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<hv::FileIds>> uploadFile(QString, int) override { co_return failure(TransportErrorKind::other); }
-    QCoro::Task<Result<hv::ApiUploadResultEntities>> fileBulkUpload(QString, QString) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<hv::ApiRendezvousPoints>> bulkUpload(QString, QList<hv::UploadResultEntity>, QString) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
 };
 
-class FakeCautions final : public hv::CautionRepository
+class FakeCautions final : public hv::test::CautionChangeListFake
 {
 public:
     QCoro::Task<Result<hv::ApiCautions>> fetchCautionsDiff(std::optional<QString> since,
@@ -131,18 +98,9 @@ public:
     {
         return server->cautions.answer(std::move(since), std::move(token));
     }
-    QCoro::Task<Result<std::shared_ptr<hv::Caution>>> addCaution(hv::AddModifyCautionEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::Caution>>> modifyCaution(hv::AddModifyCautionEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteCaution(qint64) override { co_return failure(TransportErrorKind::other); }
 };
 
-class FakeLocationGroups final : public hv::LocationGroupRepository
+class FakeLocationGroups final : public hv::test::LocationGroupChangeListFake
 {
 public:
     QCoro::Task<Result<hv::ApiLocationGroup>>
@@ -150,50 +108,16 @@ public:
     {
         return server->groups.answer(std::move(since), std::move(token));
     }
-    QCoro::Task<Result<QList<std::shared_ptr<hv::LocationGroup>>>> fetchLocationGroups() override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::LocationGroup>>> fetchLocationGroup(qint64) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<hv::EditingLocationGroupEntity>> addLocationGroup(hv::AddLocationGroupEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<hv::EditingLocationGroupEntity>> modifyLocationGroup(hv::EditingLocationGroupEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteLocationGroup(qint64) override { co_return failure(TransportErrorKind::other); }
 };
 
-class FakeLocations final : public hv::LocationRepository
+class FakeLocations final : public hv::test::LocationChangeListFake
 {
 public:
-    QCoro::Task<Result<QList<std::shared_ptr<hv::Location>>>> fetchLocations() override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::Location>>> fetchLocation(qint64) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
     QCoro::Task<Result<hv::ApiLocation>> fetchLocationsDiff(std::optional<QString> since,
                                                             std::optional<hv::CancellationToken> token) override
     {
         return server->locations.answer(std::move(since), std::move(token));
     }
-    QCoro::Task<Result<std::shared_ptr<hv::Location>>> addLocation(hv::AddLocationEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::Location>>> modifyLocation(hv::ModifyLocationEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteLocation(qint64) override { co_return failure(TransportErrorKind::other); }
 };
 
 class FakeFlightMemos final : public hv::FlightMemosService
@@ -211,7 +135,7 @@ QCoro::Task<Result<QList<std::shared_ptr<hv::EmergencyUser>>>> fetchUsers()
 {
     ++server->userFetches;
     if (!server->usersSynced) {
-        co_return failure(TransportErrorKind::connectionError);
+        co_return hv::test::transportFailure(TransportErrorKind::connectionError);
     }
     co_return Success<QList<std::shared_ptr<hv::EmergencyUser>>>{{}};
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <QString>
 
@@ -37,13 +38,29 @@ std::optional<Reply> changeListReply(const Result<Reply> &result)
     throw LocalDbStepError(error.message());
 }
 
-// The first failure among steps that run side by side, in the order the failures occurred.
-struct FirstFailure {
-    std::exception_ptr error;
-};
+// Steps that run side by side: each starts when it is created and is handed over at once, so the failure
+// kept is the one that occurred first. awaitAll waits for every step, so none is left unawaited when
+// another fails, then rethrows that failure.
+class SideBySide final
+{
+public:
+    SideBySide() = default;
+    SideBySide(SideBySide &&) noexcept = default;
+    SideBySide &operator=(SideBySide &&) noexcept = default;
+    ~SideBySide() = default;
+    Q_DISABLE_COPY(SideBySide)
 
-// Runs a step to its end and keeps its failure instead of throwing it, so that a caller awaiting several
-// steps in turn never leaves one unawaited.
-QCoro::Task<> keepingFailure(QCoro::Task<> step, std::shared_ptr<FirstFailure> first);
+    void add(QCoro::Task<> step);
+    static QCoro::Task<> awaitAll(SideBySide steps);
+
+private:
+    struct FirstFailure {
+        std::exception_ptr error;
+    };
+    static QCoro::Task<> keepingFailure(QCoro::Task<> step, std::shared_ptr<FirstFailure> first);
+
+    std::shared_ptr<FirstFailure> _first = std::make_shared<FirstFailure>();
+    std::vector<QCoro::Task<>> _steps;
+};
 
 } // namespace hv

@@ -220,18 +220,14 @@ QCoro::Task<> resetUpdateTimesIfCleanupIncomplete()
 
 QCoro::Task<> fetchEverything(RunPtr run)
 {
-    const auto first = std::make_shared<FirstFailure>();
-    QCoro::Task<> rendezvousPoints = keepingFailure(fetchRendezvousPoints(run), first);
-    QCoro::Task<> flightMemo = keepingFailure(fetchFlightMemo(run), first);
-    QCoro::Task<> cautions = keepingFailure(fetchCaution(run), first);
-    QCoro::Task<> settings = keepingFailure(fetchSettings(run), first);
-    co_await std::move(rendezvousPoints);
-    co_await std::move(flightMemo);
-    co_await std::move(cautions);
-    co_await std::move(settings);
-    if (first->error) {
-        std::rethrow_exception(first->error);
-    }
+    SideBySide steps;
+    steps.add(fetchRendezvousPoints(run));
+    steps.add(fetchFlightMemo(run));
+    steps.add(fetchCaution(run));
+    steps.add(fetchSettings(run));
+    // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
+    QCoro::Task<> all = SideBySide::awaitAll(std::move(steps));
+    co_await std::move(all);
     if (run->scope().read(isValidAddressUpdateProvider)) {
         AddressUpdate address(run);
         co_await address.fetchAddress();

@@ -26,6 +26,7 @@
 #include "support/app_fixture.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"
+#include "support/change_list_fakes.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
@@ -34,7 +35,6 @@
 #include "ui/common/provider/should_setup_local_db_provider.h"
 
 using namespace Qt::StringLiterals;
-using hv::Failure;
 using hv::ProviderContainer;
 using hv::Result;
 using hv::SetupLocalDbState;
@@ -45,11 +45,6 @@ using hv::test::Gate;
 namespace Key = hv::PreferenceKey;
 
 namespace {
-
-Failure failure(TransportErrorKind kind)
-{
-    return Failure{std::make_shared<const hv::TransportError>(kind)};
-}
 
 // What the fake server answers, and what it was asked. A step whose failure is set fails with it.
 struct Server {
@@ -100,7 +95,7 @@ class FakeTown1s final : public hv::Town1sRepository
 public:
     QCoro::Task<Result<hv::ApiTown1Diff>> fetchTown1sDiff(std::optional<QString>) override
     {
-        co_return failure(TransportErrorKind::other);
+        co_return hv::test::transportFailure(TransportErrorKind::other);
     }
     QCoro::Task<Result<hv::ApiTown1>> fetchTown1s(qint64 page) override
     {
@@ -120,7 +115,7 @@ class FakeTown2s final : public hv::Town2sRepository
 public:
     QCoro::Task<Result<hv::ApiTown2Diff>> fetchTown2sDiff(std::optional<QString>) override
     {
-        co_return failure(TransportErrorKind::other);
+        co_return hv::test::transportFailure(TransportErrorKind::other);
     }
     QCoro::Task<Result<hv::ApiTown2>> fetchTown2s(qint64 page) override
     {
@@ -142,7 +137,7 @@ public:
     }
 };
 
-class FakeRendezvousPoints final : public hv::RendezvousPointRepository
+class FakeRendezvousPoints final : public hv::test::RendezvousPointChangeListFake
 {
 public:
     QCoro::Task<Result<hv::ApiRendezvousPoints>>
@@ -151,7 +146,7 @@ public:
         ++server->rendezvousPointRequests;
         co_await server->rendezvousPointHold;
         if (server->rendezvousPointFailure) {
-            co_return failure(*server->rendezvousPointFailure);
+            co_return hv::test::transportFailure(*server->rendezvousPointFailure);
         }
         hv::RendezvousPoint point{.rendezvousPointId = 7, .rendezvousPointName = u"A"_s};
         point.locationName = u"Loc"_s;
@@ -163,60 +158,23 @@ public:
         co_return Success<hv::ApiRendezvousPoints>{
             {.rendezvousPoints = {{std::make_shared<hv::RendezvousPoint>(point)}}, .latestUpdatedAt = u"rp-time"_s}};
     }
-    QCoro::Task<Result<hv::ApiSearchRendezvousPoint>> searchRendezvousPoints(hv::RendezvousPointSearch) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::RendezvousPoint>>>
-    addRendezvousPoint(hv::AddModifyRendezvousPointEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::RendezvousPoint>>>
-    modifyRendezvousPoint(hv::AddModifyRendezvousPointEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteRendezvousPoint(qint64) override { co_return failure(TransportErrorKind::other); }
-    QCoro::Task<Result<hv::ApiBulkDeleteRendezvousPointsResult>> bulkDeleteRendezvousPoints(QList<qint64>) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<hv::FileIds>> uploadFile(QString, int) override { co_return failure(TransportErrorKind::other); }
-    QCoro::Task<Result<hv::ApiUploadResultEntities>> fileBulkUpload(QString, QString) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<hv::ApiRendezvousPoints>> bulkUpload(QString, QList<hv::UploadResultEntity>, QString) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
 };
 
-class FakeCautions final : public hv::CautionRepository
+class FakeCautions final : public hv::test::CautionChangeListFake
 {
 public:
     QCoro::Task<Result<hv::ApiCautions>> fetchCautionsDiff(std::optional<QString>,
                                                            std::optional<hv::CancellationToken>) override
     {
         if (server->cautionFailure) {
-            co_return failure(*server->cautionFailure);
+            co_return hv::test::transportFailure(*server->cautionFailure);
         }
         auto caution = std::make_shared<hv::Caution>(hv::Caution{.cautionId = 3, .cautionName = u"鉄塔"_s});
         co_return Success<hv::ApiCautions>{{.cautions = {{caution}}, .latestUpdatedAt = u"c-time"_s}};
     }
-    QCoro::Task<Result<std::shared_ptr<hv::Caution>>> addCaution(hv::AddModifyCautionEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::Caution>>> modifyCaution(hv::AddModifyCautionEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteCaution(qint64) override { co_return failure(TransportErrorKind::other); }
 };
 
-class FakeLocationGroups final : public hv::LocationGroupRepository
+class FakeLocationGroups final : public hv::test::LocationGroupChangeListFake
 {
 public:
     QCoro::Task<Result<hv::ApiLocationGroup>> fetchLocationGroupsDiff(std::optional<QString>,
@@ -224,51 +182,17 @@ public:
     {
         co_return Success<hv::ApiLocationGroup>{{.latestUpdatedAt = u"g-time"_s}}; // no list: nothing stored
     }
-    QCoro::Task<Result<QList<std::shared_ptr<hv::LocationGroup>>>> fetchLocationGroups() override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::LocationGroup>>> fetchLocationGroup(qint64) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<hv::EditingLocationGroupEntity>> addLocationGroup(hv::AddLocationGroupEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<hv::EditingLocationGroupEntity>> modifyLocationGroup(hv::EditingLocationGroupEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteLocationGroup(qint64) override { co_return failure(TransportErrorKind::other); }
 };
 
-class FakeLocations final : public hv::LocationRepository
+class FakeLocations final : public hv::test::LocationChangeListFake
 {
 public:
-    QCoro::Task<Result<QList<std::shared_ptr<hv::Location>>>> fetchLocations() override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::Location>>> fetchLocation(qint64) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
     QCoro::Task<Result<hv::ApiLocation>> fetchLocationsDiff(std::optional<QString>,
                                                             std::optional<hv::CancellationToken>) override
     {
         auto base = std::make_shared<hv::Location>(hv::Location{.locationId = 1, .locationName = u"本部"_s});
         co_return Success<hv::ApiLocation>{{.locations = QList{base}, .latestUpdatedAt = u"l-time"_s}};
     }
-    QCoro::Task<Result<std::shared_ptr<hv::Location>>> addLocation(hv::AddLocationEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<hv::Location>>> modifyLocation(hv::ModifyLocationEntity) override
-    {
-        co_return failure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteLocation(qint64) override { co_return failure(TransportErrorKind::other); }
 };
 
 class FakeFiles final : public hv::RendezvousPointFilesRepository
@@ -297,7 +221,7 @@ QCoro::Task<Result<QList<std::shared_ptr<hv::EmergencyUser>>>> fetchUsers()
 {
     ++server->userFetches;
     if (!server->usersSynced) {
-        co_return failure(TransportErrorKind::connectionError);
+        co_return hv::test::transportFailure(TransportErrorKind::connectionError);
     }
     auto user = std::make_shared<hv::EmergencyUser>(
         hv::EmergencyUser{.userId = u"em1"_s, .companyId = u"C001"_s, .salt = u"s"_s, .passwordHash = u"h"_s});

@@ -267,18 +267,14 @@ QCoro::Task<> fetchEverything(RunPtr run, ChangeListPull rendezvousPointTurn, Ch
 {
     co_await fetchAddress(run);
 
-    const auto first = std::make_shared<FirstFailure>();
-    QCoro::Task<> rendezvousPoints = keepingFailure(fetchRendezvousPoints(run, std::move(rendezvousPointTurn)), first);
-    QCoro::Task<> flightMemo = keepingFailure(fetchFlightMemo(run), first);
-    QCoro::Task<> cautions = keepingFailure(fetchCaution(run, std::move(cautionTurn)), first);
-    QCoro::Task<> settings = keepingFailure(fetchSettings(run), first);
-    co_await std::move(rendezvousPoints);
-    co_await std::move(flightMemo);
-    co_await std::move(cautions);
-    co_await std::move(settings);
-    if (first->error) {
-        std::rethrow_exception(first->error);
-    }
+    SideBySide steps;
+    steps.add(fetchRendezvousPoints(run, std::move(rendezvousPointTurn)));
+    steps.add(fetchFlightMemo(run));
+    steps.add(fetchCaution(run, std::move(cautionTurn)));
+    steps.add(fetchSettings(run));
+    // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
+    QCoro::Task<> all = SideBySide::awaitAll(std::move(steps));
+    co_await std::move(all);
 }
 
 QCoro::Task<> runFill(RunPtr run)

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <memory>
+
+#include "model/repository/caution_repository.h"
+#include "model/repository/location_group_repository.h"
+#include "model/repository/location_repository.h"
+#include "model/repository/rendezvous_point_repository.h"
+
+namespace hv::test {
+
+inline Failure transportFailure(TransportErrorKind kind)
+{
+    return Failure{std::make_shared<const TransportError>(kind)};
+}
+
+// Repositories of which a test serves only the change list, the one call a fill or an update makes; every
+// other call fails.
+class RendezvousPointChangeListFake : public RendezvousPointRepository
+{
+public:
+    QCoro::Task<Result<ApiSearchRendezvousPoint>> searchRendezvousPoints(RendezvousPointSearch) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<std::shared_ptr<RendezvousPoint>>> addRendezvousPoint(AddModifyRendezvousPointEntity) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<std::shared_ptr<RendezvousPoint>>> modifyRendezvousPoint(AddModifyRendezvousPointEntity) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<void>> deleteRendezvousPoint(qint64) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<ApiBulkDeleteRendezvousPointsResult>> bulkDeleteRendezvousPoints(QList<qint64>) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<FileIds>> uploadFile(QString, int) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<ApiUploadResultEntities>> fileBulkUpload(QString, QString) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<ApiRendezvousPoints>> bulkUpload(QString, QList<UploadResultEntity>, QString) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+};
+
+class CautionChangeListFake : public CautionRepository
+{
+public:
+    QCoro::Task<Result<std::shared_ptr<Caution>>> addCaution(AddModifyCautionEntity) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<std::shared_ptr<Caution>>> modifyCaution(AddModifyCautionEntity) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<void>> deleteCaution(qint64) override { co_return transportFailure(TransportErrorKind::other); }
+};
+
+class LocationGroupChangeListFake : public LocationGroupRepository
+{
+public:
+    QCoro::Task<Result<QList<std::shared_ptr<LocationGroup>>>> fetchLocationGroups() override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<std::shared_ptr<LocationGroup>>> fetchLocationGroup(qint64) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<EditingLocationGroupEntity>> addLocationGroup(AddLocationGroupEntity) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<EditingLocationGroupEntity>> modifyLocationGroup(EditingLocationGroupEntity) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<void>> deleteLocationGroup(qint64) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+};
+
+class LocationChangeListFake : public LocationRepository
+{
+public:
+    QCoro::Task<Result<QList<std::shared_ptr<Location>>>> fetchLocations() override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<std::shared_ptr<Location>>> fetchLocation(qint64) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<std::shared_ptr<Location>>> addLocation(AddLocationEntity) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<std::shared_ptr<Location>>> modifyLocation(ModifyLocationEntity) override
+    {
+        co_return transportFailure(TransportErrorKind::other);
+    }
+    QCoro::Task<Result<void>> deleteLocation(qint64) override { co_return transportFailure(TransportErrorKind::other); }
+};
+
+} // namespace hv::test
