@@ -9,6 +9,13 @@
 
 namespace hv::test {
 
+// Overrides a repository provider with a fresh fake of the given class for each build.
+template <class Fake, class P>
+ProviderOverride fakeOf(const P &provider)
+{
+    return provider.overrideWith([](Ref) -> typename P::Element::BuildResult { return std::make_shared<Fake>(); });
+}
+
 inline Failure transportFailure(TransportErrorKind kind)
 {
     return Failure{std::make_shared<const TransportError>(kind)};

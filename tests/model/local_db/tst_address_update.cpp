@@ -305,17 +305,11 @@ private slots:
             hv::isarProvider.overrideWithValue(_db),
             hv::updateLocalDbProvider.overrideWith(
                 [](hv::Ref ref) { return std::make_unique<hv::UpdateLocalDbNotifier>(std::move(ref)); }),
-            hv::prefecturesRepositoryProvider.overrideWith([](hv::Ref) -> std::shared_ptr<hv::PrefecturesRepository> {
-                return std::make_shared<FakePrefectures>();
-            }),
-            hv::citiesRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::CitiesRepository> { return std::make_shared<FakeCities>(); }),
-            hv::town1sRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::Town1sRepository> { return std::make_shared<FakeTown1s>(); }),
-            hv::town2sRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::Town2sRepository> { return std::make_shared<FakeTown2s>(); }),
-            hv::block1sRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::Block1sRepository> { return std::make_shared<FakeBlock1s>(); })};
+            hv::test::fakeOf<FakePrefectures>(hv::prefecturesRepositoryProvider),
+            hv::test::fakeOf<FakeCities>(hv::citiesRepositoryProvider),
+            hv::test::fakeOf<FakeTown1s>(hv::town1sRepositoryProvider),
+            hv::test::fakeOf<FakeTown2s>(hv::town2sRepositoryProvider),
+            hv::test::fakeOf<FakeBlock1s>(hv::block1sRepositoryProvider)};
         _container = std::make_unique<hv::ProviderContainer>(
             _clock, std::move(overrides), [](int, const std::exception_ptr &) { return std::nullopt; });
         newRun();

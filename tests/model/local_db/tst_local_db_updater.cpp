@@ -187,20 +187,11 @@ private:
         std::vector<hv::ProviderOverride> overrides{
             hv::directoriesProvider.overrideWithValue(
                 std::static_pointer_cast<const hv::Directories>(_app->directories())),
-            hv::rendezvousPointRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::RendezvousPointRepository> {
-                    return std::make_shared<FakeRendezvousPoints>();
-                }),
-            hv::cautionRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::CautionRepository> { return std::make_shared<FakeCautions>(); }),
-            hv::locationGroupRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::LocationGroupRepository> {
-                    return std::make_shared<FakeLocationGroups>();
-                }),
-            hv::locationRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::LocationRepository> { return std::make_shared<FakeLocations>(); }),
-            hv::flightMemosServiceProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::FlightMemosService> { return std::make_shared<FakeFlightMemos>(); }),
+            hv::test::fakeOf<FakeRendezvousPoints>(hv::rendezvousPointRepositoryProvider),
+            hv::test::fakeOf<FakeCautions>(hv::cautionRepositoryProvider),
+            hv::test::fakeOf<FakeLocationGroups>(hv::locationGroupRepositoryProvider),
+            hv::test::fakeOf<FakeLocations>(hv::locationRepositoryProvider),
+            hv::test::fakeOf<FakeFlightMemos>(hv::flightMemosServiceProvider),
             hv::emergencyUsersServiceProvider.overrideWith(
                 [](hv::Ref ref) { return std::make_shared<hv::EmergencyUsersService>(ref, &fetchUsers, &noHash); })};
         overrides.insert(overrides.end(), extra.begin(), extra.end());

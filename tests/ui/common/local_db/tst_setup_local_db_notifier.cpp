@@ -300,37 +300,17 @@ private:
         std::vector<hv::ProviderOverride> overrides{
             hv::directoriesProvider.overrideWithValue(
                 std::static_pointer_cast<const hv::Directories>(_app->directories())),
-            hv::prefecturesRepositoryProvider.overrideWith([](hv::Ref) -> std::shared_ptr<hv::PrefecturesRepository> {
-                return std::make_shared<FakePrefectures>();
-            }),
-            hv::citiesRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::CitiesRepository> { return std::make_shared<FakeCities>(); }),
-            hv::town1sRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::Town1sRepository> { return std::make_shared<FakeTown1s>(); }),
-            hv::town2sRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::Town2sRepository> { return std::make_shared<FakeTown2s>(); }),
-            hv::addressSyncurlRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::AddressSyncurlRepository> {
-                    return std::make_shared<FakeSyncUrl>();
-                }),
-            hv::rendezvousPointRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::RendezvousPointRepository> {
-                    return std::make_shared<FakeRendezvousPoints>();
-                }),
-            hv::rendezvousPointFilesRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::RendezvousPointFilesRepository> {
-                    return std::make_shared<FakeFiles>();
-                }),
-            hv::cautionRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::CautionRepository> { return std::make_shared<FakeCautions>(); }),
-            hv::locationGroupRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::LocationGroupRepository> {
-                    return std::make_shared<FakeLocationGroups>();
-                }),
-            hv::locationRepositoryProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::LocationRepository> { return std::make_shared<FakeLocations>(); }),
-            hv::flightMemosServiceProvider.overrideWith(
-                [](hv::Ref) -> std::shared_ptr<hv::FlightMemosService> { return std::make_shared<FakeFlightMemos>(); }),
+            hv::test::fakeOf<FakePrefectures>(hv::prefecturesRepositoryProvider),
+            hv::test::fakeOf<FakeCities>(hv::citiesRepositoryProvider),
+            hv::test::fakeOf<FakeTown1s>(hv::town1sRepositoryProvider),
+            hv::test::fakeOf<FakeTown2s>(hv::town2sRepositoryProvider),
+            hv::test::fakeOf<FakeSyncUrl>(hv::addressSyncurlRepositoryProvider),
+            hv::test::fakeOf<FakeRendezvousPoints>(hv::rendezvousPointRepositoryProvider),
+            hv::test::fakeOf<FakeFiles>(hv::rendezvousPointFilesRepositoryProvider),
+            hv::test::fakeOf<FakeCautions>(hv::cautionRepositoryProvider),
+            hv::test::fakeOf<FakeLocationGroups>(hv::locationGroupRepositoryProvider),
+            hv::test::fakeOf<FakeLocations>(hv::locationRepositoryProvider),
+            hv::test::fakeOf<FakeFlightMemos>(hv::flightMemosServiceProvider),
             hv::emergencyUsersServiceProvider.overrideWith(
                 [](hv::Ref ref) { return std::make_shared<hv::EmergencyUsersService>(ref, &fetchUsers, &noHash); })};
         overrides.insert(overrides.end(), extra.begin(), extra.end());
