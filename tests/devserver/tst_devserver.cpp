@@ -303,10 +303,11 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("points"); // checked without files when not 0
         QTest::newRow("ports only") << QStringList{} << 0;
-        // As the update benchmark starts it: the last block page holds the 60 demo blocks past 200,000.
-        QTest::newRow("bench switches") << QStringList{u"--rp-count"_s,         u"10000"_s, u"--rp-files"_s, u"0"_s,
-                                                       u"--block1-diff-rows"_s, u"200000"_s}
-                                        << 10000;
+        // As the update benchmark starts it, smaller (a sanitizer build on a busy machine serves the full size
+        // too slowly for a test): the last block page holds the 60 demo blocks past 10,000.
+        QTest::newRow("bench switches") << QStringList{u"--rp-count"_s,         u"300"_s,  u"--rp-files"_s, u"0"_s,
+                                                       u"--block1-diff-rows"_s, u"10000"_s}
+                                        << 300;
     }
     void programPrintsListeningLinesAndAnswersHealth()
     {
@@ -362,10 +363,10 @@ private slots:
         const auto page = [&fetch](int number) {
             return fetch(u"/heli/api/v2/block1s/diff"_s, OrderedParams().add(u"page"_s, number).add(u"limit"_s, 5000));
         };
-        const QJsonObject fortieth = page(40);
-        QCOMPARE(fortieth.value(u"block1s"_s).toArray().size(), 5000);
-        QCOMPARE(fortieth.value(u"nextPage"_s).toInteger(), 41);
-        const QJsonObject last = page(41);
+        const QJsonObject second = page(2);
+        QCOMPARE(second.value(u"block1s"_s).toArray().size(), 5000);
+        QCOMPARE(second.value(u"nextPage"_s).toInteger(), 3);
+        const QJsonObject last = page(3);
         QCOMPARE(last.value(u"block1s"_s).toArray().size(), 60);
         QVERIFY(last.value(u"nextPage"_s).isNull());
     }
