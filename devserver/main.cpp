@@ -88,10 +88,11 @@ int main(int argc, char **argv)
     options.rendezvousPointFiles = parser.value(rpFiles).toInt(&rpFilesOk);
     options.block1DiffRows = parser.value(block1DiffRows).toLongLong(&diffRowsOk);
     options.landDataPath = parser.value(landData);
-    const std::optional<hv::dev::TileStyle> style = parser.isSet(tileStyle)
-                                                        ? hv::dev::tileStyleFromName(parser.value(tileStyle))
-                                                    : options.landDataPath.isEmpty() ? hv::dev::TileStyle::pattern
-                                                                                     : hv::dev::TileStyle::land;
+    std::optional<hv::dev::TileStyle> style =
+        options.landDataPath.isEmpty() ? hv::dev::TileStyle::pattern : hv::dev::TileStyle::land;
+    if (parser.isSet(tileStyle)) {
+        style = hv::dev::tileStyleFromName(parser.value(tileStyle));
+    }
     options.tileStyle = style.value_or(hv::dev::TileStyle::pattern);
     const bool styleOk = style && (style != hv::dev::TileStyle::land || !options.landDataPath.isEmpty());
     if (!gatewayOk || !authOk || !countOk || !seedOk || !blockRowsOk || !rpFilesOk || !diffRowsOk || !styleOk ||

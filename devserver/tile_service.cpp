@@ -38,19 +38,8 @@ std::optional<TileStyle> tileStyleFromName(QStringView name)
     return std::nullopt;
 }
 
-QString tileStyleName(TileStyle style)
-{
-    for (const auto &[known, name] : kStyleNames) {
-        if (known == style) {
-            return QString::fromUtf16(name);
-        }
-    }
-    return {};
-}
-
 TileService::TileService(TileStyle style, std::shared_ptr<const LandTileRenderer> land, QObject *parent)
-    : QObject(parent), _style(land ? style : (style == TileStyle::land ? TileStyle::pattern : style)),
-      _land(std::move(land))
+    : QObject(parent), _style(style == TileStyle::land && !land ? TileStyle::pattern : style), _land(std::move(land))
 {
     _workers.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxWorkers));
 }

@@ -27,7 +27,6 @@ enum class TileStyle {
 
 // The switch names, "pattern", "coded" and "land"; nullopt for any other.
 [[nodiscard]] std::optional<TileStyle> tileStyleFromName(QStringView name);
-[[nodiscard]] QString tileStyleName(TileStyle style);
 
 // Answers tile requests in one style. Pattern and coded tiles are cheap and made at once; land tiles are drawn
 // on a pool of workers and kept, encoded, in a cache bounded by bytes. Requests for a tile being drawn wait for
