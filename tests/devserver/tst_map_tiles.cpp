@@ -1,23 +1,18 @@
 #include <cmath>
 #include <numbers>
 
-#include <QDir>
 #include <QFile>
 #include <QFuture>
 #include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "common/util/build_settings.h"
 #include "dev_server.h"
+#include "devserver/devserver_program.h"
 #include "land_rings.h"
 #include "land_tile_renderer.h"
 #include "platform/http/http_client.h"
-#include "platform/http/request_builder.h"
 #include "support/http_test_helpers.h"
 #include "support/process_runner.h"
 #include "tile_generator.h"
@@ -49,6 +44,14 @@ QList<dev::LandRing> islandRings()
         qFatal("the island fixture does not read: %s", qPrintable(error));
     }
     return *rings;
+}
+
+// A file holding bytes, or no file when they are empty.
+bool writeOrRemove(const QString &path, const QByteArray &bytes)
+{
+    QFile::remove(path);
+    QFile file(path);
+    return bytes.isEmpty() || (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
 }
 
 // The island as the server has it: read back from the prepared file, in float32.
@@ -248,12 +251,7 @@ private slots:
         QFETCH(bool, withArguments);
         QFETCH(int, exitCode);
         const QString inputPath = _folder.filePath(u"bad.geojson"_s);
-        QFile::remove(inputPath);
-        if (!input.isEmpty()) {
-            QFile file(inputPath);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(input);
-        }
+        QVERIFY(writeOrRemove(inputPath, input));
         const QString output = _folder.filePath(u"refused.bin"_s);
         const ProcessResult result = runProcess(QStringLiteral(HV_COASTLINE_CONVERTER),
                                                 withArguments ? QStringList{inputPath, output} : QStringList{});
@@ -408,12 +406,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         const QString path = _folder.filePath(u"unreadable.bin"_s);
-        QFile::remove(path);
-        if (!bytes.isEmpty()) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
+        QVERIFY(writeOrRemove(path, bytes));
         dev::DevServer server;
         QVERIFY(!server.start(
             {.gatewayPort = 0, .authServerPort = 0, .tileStyle = dev::TileStyle::land, .landDataPath = path}));
@@ -439,39 +432,19 @@ private slots:
         QFETCH(QString, style);
         arguments.replaceInStrings(u"island"_s, islandDataPath());
         arguments.replaceInStrings(u"missing.bin"_s, _folder.filePath(u"missing.bin"_s));
-        QProcess program;
-        program.start(QStringLiteral(HV_DEVSERVER),
-                      QStringList{u"--port"_s, u"0"_s, u"--auth-port"_s, u"0"_s} + arguments);
-        const auto stop = qScopeGuard([&program] {
-            program.kill();
-            program.waitForFinished(5000);
-        });
+        DevServerProgram program(QStringLiteral(HV_DEVSERVER), arguments);
         if (exitCode != 0) {
-            QVERIFY(program.waitForFinished(10000));
-            QCOMPARE(program.exitCode(), exitCode);
-            QVERIFY(program.readAllStandardOutput().isEmpty());
+            QVERIFY(program.process().waitForFinished(10000));
+            QCOMPARE(program.process().exitCode(), exitCode);
+            QVERIFY(program.process().readAllStandardOutput().isEmpty());
             return;
         }
         QStringList ports;
-        while (ports.size() < 2 && program.waitForReadyRead(10000)) {
-            while (program.canReadLine()) {
-                ports << QString::fromUtf8(program.readLine()).trimmed().section(u':', -1);
-            }
+        for (const QString &line : program.firstLines()) {
+            ports << line.section(u':', -1);
         }
         QCOMPARE(ports.size(), 2);
-        const dev::DemoAccount account = dev::DevServer::demoAccount();
-        OrderedParams form;
-        form.add(u"company_id"_s, account.companyId)
-            .add(u"username"_s, account.userId)
-            .add(u"password"_s, account.password)
-            .add(u"grant_type"_s, u"password"_s)
-            .add(u"client_id"_s, dev::DevServer::oauthClientId())
-            .add(u"client_secret"_s, BuildSettings::oauthClientSecret());
-        HttpClient auth({u"http://127.0.0.1:"_s + ports.at(1), {}, {}, {}});
-        const RawReply issued = awaitTask(
-            auth.exchange({.method = "POST", .path = u"/connect/token/short"_s, .body = HttpBody::form(form)}),
-            kTaskLimit);
-        _token = QJsonDocument::fromJson(issued.body).object().value(u"access_token").toString().toLatin1();
+        _token = DevServerProgram::demoToken(ports.at(1));
         _gateway = std::make_unique<HttpClient>(ClientOptions{u"http://127.0.0.1:"_s + ports.at(0), {}, {}, {}});
         const QByteArray body = tile(8, 227, 101).body;
         if (style == u"coded") {
