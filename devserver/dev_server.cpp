@@ -7,6 +7,7 @@
 #include <build_settings.h> // generated at configure time
 
 #include "demo_changes.h"
+#include "land_rings.h"
 #include "routes/route_helpers.h"
 #include "server_routes.h"
 
@@ -30,6 +31,16 @@ bool DevServer::start(const DevServerOptions &options)
     if (_options.appVersion.isEmpty()) {
         _options.appVersion = QString::fromUtf8(generated::kAppVersion);
     }
+    std::shared_ptr<const LandTileRenderer> land;
+    if (options.tileStyle == TileStyle::land) {
+        QString reason;
+        const std::optional<QList<LandRing>> rings = readLandRings(options.landDataPath, &reason);
+        if (!rings) {
+            _error = u"cannot read the land data \"%1\": %2"_s.arg(options.landDataPath, reason);
+            return false;
+        }
+        land = std::make_shared<const LandTileRenderer>(*rings);
+    }
     const auto wanted = [](const std::optional<quint16> &port, const QUrl &origin) {
         return port ? *port : static_cast<quint16>(origin.port());
     };
@@ -47,7 +58,9 @@ bool DevServer::start(const DevServerOptions &options)
                       .gatewayOrigin = gatewayOrigin().toString(),
                       .blockRows = _options.blockRows,
                       .rendezvousPointFiles = _options.rendezvousPointFiles,
-                      .block1DiffRows = _options.block1DiffRows});
+                      .block1DiffRows = _options.block1DiffRows,
+                      .tileStyle = _options.tileStyle,
+                      .land = std::move(land)});
     return true;
 }
 

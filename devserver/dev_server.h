@@ -32,6 +32,10 @@ struct DevServerOptions {
     // Generated changed blocks over the 47 prefectures that the block change list serves besides the stored
     // ones, made a page at a time.
     qint64 block1DiffRows = 0;
+    // What the tile proxy answers with; land draws from the prepared land data file (land_rings.h), which
+    // start() reads.
+    TileStyle tileStyle = TileStyle::pattern;
+    QString landDataPath{};
 };
 
 // The account the token endpoint accepts.
@@ -66,7 +70,8 @@ public:
     explicit DevServer(QObject *parent = nullptr);
     ~DevServer() override;
 
-    // Starts both listeners; false (with errorString) when a port cannot be bound.
+    // Starts both listeners; false (with errorString) when the land data cannot be read or a port cannot be
+    // bound.
     bool start(const DevServerOptions &options = {});
 
     [[nodiscard]] quint16 gatewayPort() const;

@@ -95,6 +95,11 @@ std::optional<FaultRule> FaultRules::take(const HttpRequestRecord &request)
 
 ReplyScript FaultRules::apply(const FaultRule &rule, ReplyScript answer)
 {
+    if (answer.later && rule.action != FaultRule::Action::status) {
+        answer.later = std::make_shared<QFuture<ReplyScript>>(
+            answer.later->then([rule](ReplyScript made) { return apply(rule, std::move(made)); }));
+        return answer;
+    }
     const qint64 half = answer.body.size() / 2;
     switch (rule.action) {
     case FaultRule::Action::status:

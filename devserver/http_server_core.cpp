@@ -311,6 +311,11 @@ private:
     {
         _state = State::answering;
         _closeAfter = close;
+        if (script.later) {
+            // Runs on this connection's thread; dropped with the connection when the client has gone.
+            script.later->then(this, [this, close](ReplyScript made) { answer(made, close); });
+            return;
+        }
         if (script.stall) {
             return;
         }

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -63,6 +65,9 @@ struct ReplyScript {
     bool stopReadingBody = false;
     // Closes the connection as soon as the request head has arrived, without an answer.
     bool closeImmediately = false;
+    // Made elsewhere (on a worker): the request is answered with the script this yields, once it is ready, and
+    // the members above are not used. The connection reads no further request meanwhile.
+    std::shared_ptr<QFuture<ReplyScript>> later{};
 
     static ReplyScript json(int status, QByteArray body);
     static ReplyScript text(int status, QByteArray body, QByteArray contentType = "text/plain; charset=utf-8");

@@ -2,9 +2,10 @@
 #include <cstdio>
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "dev_server.h"
+#include "land_tile_renderer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -24,15 +25,19 @@ std::optional<quint16> portOption(const QCommandLineParser &parser, const QComma
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // Land tiles carry text, which needs a GUI application; the server never shows a window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     const hv::dev::DemoAccount demo = hv::dev::DevServer::demoAccount();
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Loopback stand-in for the gateway and the authorization server.\n"
                        "Demo account: company ID \"%1\", user ID \"%2\", password \"%3\" (role %4).\n"
                        "Prints one line \"devserver: listening on http://127.0.0.1:<port>\" for the gateway, "
-                       "then one for the authorization server.")
-            .arg(demo.companyId, demo.userId, demo.password, demo.role));
+                       "then one for the authorization server.\n"
+                       "Land tiles are drawn from OpenStreetMap data (%5), available under the Open Database "
+                       "License (ODbL); tools/map-data prepares the file for --land-data.")
+            .arg(demo.companyId, demo.userId, demo.password, demo.role, hv::dev::LandTileRenderer::credit()));
     parser.addHelpOption();
     const QCommandLineOption gatewayPort(u"port"_s, u"Gateway port (default: the build settings'; 0: any free)"_s,
                                          u"port"_s);
@@ -55,7 +60,15 @@ int main(int argc, char **argv)
                                             u"Generated changed blocks in the block change list besides the stored "
                                             u"ones (default: 0)"_s,
                                             u"count"_s, u"0"_s);
-    parser.addOptions({gatewayPort, authPort, appVersion, rpCount, seed, blockRows, rpFiles, block1DiffRows});
+    const QCommandLineOption tileStyle(u"tile-style"_s,
+                                       u"Map tiles: pattern (colour and z/x/y), coded (one colour: R = x, G = y, "
+                                       u"B = 20 (z - 5), each mod 256) or land (land over sea from --land-data) "
+                                       u"(default: land with --land-data, else pattern)"_s,
+                                       u"style"_s);
+    const QCommandLineOption landData(
+        u"land-data"_s, u"Prepared land data file for land tiles (written by coastline_converter)"_s, u"file"_s);
+    parser.addOptions(
+        {gatewayPort, authPort, appVersion, rpCount, seed, blockRows, rpFiles, block1DiffRows, tileStyle, landData});
     parser.process(application);
 
     hv::dev::DevServerOptions options;
@@ -74,7 +87,15 @@ int main(int argc, char **argv)
     options.blockRows = parser.value(blockRows).toLongLong(&blockRowsOk);
     options.rendezvousPointFiles = parser.value(rpFiles).toInt(&rpFilesOk);
     options.block1DiffRows = parser.value(block1DiffRows).toLongLong(&diffRowsOk);
-    if (!gatewayOk || !authOk || !countOk || !seedOk || !blockRowsOk || !rpFilesOk || !diffRowsOk ||
+    options.landDataPath = parser.value(landData);
+    std::optional<hv::dev::TileStyle> style =
+        options.landDataPath.isEmpty() ? hv::dev::TileStyle::pattern : hv::dev::TileStyle::land;
+    if (parser.isSet(tileStyle)) {
+        style = hv::dev::tileStyleFromName(parser.value(tileStyle));
+    }
+    options.tileStyle = style.value_or(hv::dev::TileStyle::pattern);
+    const bool styleOk = style && (style != hv::dev::TileStyle::land || !options.landDataPath.isEmpty());
+    if (!gatewayOk || !authOk || !countOk || !seedOk || !blockRowsOk || !rpFilesOk || !diffRowsOk || !styleOk ||
         options.rendezvousPointCount < 0 || options.blockRows < 0 || options.rendezvousPointFiles < 0 ||
         options.rendezvousPointFiles > 3 || options.block1DiffRows < 0) {
         std::fprintf(stderr, "devserver: invalid option value\n");
@@ -89,5 +110,5 @@ int main(int argc, char **argv)
     std::printf("devserver: listening on http://127.0.0.1:%u\n", server.gatewayPort());
     std::printf("devserver: listening on http://127.0.0.1:%u\n", server.authServerPort());
     std::fflush(stdout);
-    return QCoreApplication::exec();
+    return QGuiApplication::exec();
 }

@@ -13,6 +13,7 @@ ServerState::~ServerState() = default;
 void ServerState::configure(ServerSettings settings)
 {
     _settings = std::move(settings);
+    _tiles.reset();
 }
 
 DemoData &ServerState::data()
@@ -38,6 +39,14 @@ const QByteArray &ServerState::blockArchive()
         _blockArchiveOf = blocksChanged;
     }
     return _blockArchive;
+}
+
+TileService &ServerState::tiles()
+{
+    if (!_tiles) {
+        _tiles = std::make_unique<TileService>(_settings.tileStyle, _settings.land);
+    }
+    return *_tiles;
 }
 
 QByteArray ServerState::issueToken()

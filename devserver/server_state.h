@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "demo_data.h"
+#include "tile_service.h"
 
 namespace hv::dev {
 
@@ -21,10 +22,12 @@ struct ServerSettings {
     qint64 blockRows = 0;         // generated rows the block archive holds besides the demo blocks
     int rendezvousPointFiles = 3; // at most this many attachments to a generated rendezvous point
     qint64 block1DiffRows = 0;    // generated changed blocks the block change list serves (GeneratedBlockChanges)
+    TileStyle tileStyle = TileStyle::pattern;
+    std::shared_ptr<const LandTileRenderer> land{}; // for TileStyle::land
 };
 
-// What the endpoints of both listeners share: the settings, the demo data, the address-block archive and
-// the tokens the authorization server has issued.
+// What the endpoints of both listeners share: the settings, the demo data, the address-block archive, the
+// tiles and the tokens the authorization server has issued.
 class ServerState final
 {
 public:
@@ -41,6 +44,9 @@ public:
     // first use, and again after the stored blocks have changed.
     const QByteArray &blockArchive();
 
+    // The tile proxy's tiles, in the configured style.
+    TileService &tiles();
+
     // A fresh random token, remembered so that the gateway accepts it.
     QByteArray issueToken();
     [[nodiscard]] bool knowsToken(const QByteArray &token) const { return _tokens.contains(token); }
@@ -51,6 +57,7 @@ private:
     QByteArray _blockArchive;
     QDateTime _blockArchiveOf; // the blocks' change time the archive was made from
     QSet<QByteArray> _tokens;
+    std::unique_ptr<TileService> _tiles; // made on first use
 };
 
 } // namespace hv::dev

@@ -59,6 +59,12 @@ void drawText(QImage &image, const QString &text, int left, int top, int scale, 
     }
 }
 
+// Modulo 256 in 0 to 255, also for negative values (C++'s % keeps the sign).
+int byteOf(qint64 value)
+{
+    return static_cast<int>(((value % 256) + 256) % 256);
+}
+
 } // namespace
 
 QImage generateLabelledImage(const QString &label, quint32 seed)
@@ -89,6 +95,18 @@ QByteArray generateTilePng(int z, int x, int y)
     const quint32 mix =
         static_cast<quint32>(z) * 73856093U ^ static_cast<quint32>(x) * 19349663U ^ static_cast<quint32>(y) * 83492791U;
     return encodeImage(generateLabelledImage(u"%1/%2/%3"_s.arg(z).arg(x).arg(y), mix), "PNG");
+}
+
+QRgb codedTileColour(int z, int x, int y)
+{
+    return qRgb(byteOf(x), byteOf(y), byteOf(20 * (qint64(z) - 5)));
+}
+
+QByteArray generateCodedTilePng(int z, int x, int y)
+{
+    QImage image(kSize, kSize, QImage::Format_RGB32);
+    image.fill(codedTileColour(z, x, y));
+    return encodeImage(image, "PNG");
 }
 
 } // namespace hv::dev

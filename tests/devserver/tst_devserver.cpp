@@ -2,12 +2,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
 
 #include "common/util/build_settings.h"
 #include "dev_server.h"
+#include "devserver/devserver_program.h"
 #include "platform/http/http_client.h"
 #include "platform/http/request_builder.h"
 #include "support/http_test_helpers.h"
@@ -20,19 +20,6 @@ namespace {
 
 const QString kTilePath = u"/heli/proxy/api/v1/map/a_smd/NONE/1/EPSG4612/"_s;
 const QString kVersionPath = u"/heli/api/v1/version"_s;
-
-OrderedParams tokenForm(const QString &password, const QString &secret)
-{
-    const dev::DemoAccount account = dev::DevServer::demoAccount();
-    OrderedParams form;
-    form.add(u"company_id"_s, account.companyId)
-        .add(u"username"_s, account.userId)
-        .add(u"password"_s, password)
-        .add(u"grant_type"_s, u"password"_s)
-        .add(u"client_id"_s, dev::DevServer::oauthClientId())
-        .add(u"client_secret"_s, secret);
-    return form;
-}
 
 } // namespace
 
@@ -101,8 +88,9 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, secret);
         QFETCH(int, status);
-        const HttpRequest request{
-            .method = "POST", .path = u"/connect/token/short"_s, .body = HttpBody::form(tokenForm(password, secret))};
+        const HttpRequest request{.method = "POST",
+                                  .path = u"/connect/token/short"_s,
+                                  .body = HttpBody::form(demoTokenForm(password, secret))};
         if (status != 200) {
             const auto error = failureOf(_auth->exchange(request));
             QVERIFY(error);
@@ -313,20 +301,11 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(int, points);
-        QProcess program;
-        program.start(QStringLiteral(HV_DEVSERVER),
-                      QStringList{u"--port"_s, u"0"_s, u"--auth-port"_s, u"0"_s} + arguments);
-        const auto stop = qScopeGuard([&program] {
-            program.kill();
-            program.waitForFinished(5000);
-        });
+        DevServerProgram program(QStringLiteral(HV_DEVSERVER), arguments);
         QStringList ports;
-        while (ports.size() < 2 && program.waitForReadyRead(10000)) {
-            while (program.canReadLine()) {
-                const QString line = QString::fromUtf8(program.readLine()).trimmed();
-                QVERIFY2(line.startsWith(u"devserver: listening on http://127.0.0.1:"), qPrintable(line));
-                ports << line.section(u':', -1);
-            }
+        for (const QString &line : program.firstLines()) {
+            QVERIFY2(line.startsWith(u"devserver: listening on http://127.0.0.1:"), qPrintable(line));
+            ports << line.section(u':', -1);
         }
         QCOMPARE(ports.size(), 2);
         for (const QString &port : std::as_const(ports)) {
@@ -336,15 +315,7 @@ private slots:
         if (points == 0) {
             return;
         }
-        HttpClient auth({u"http://127.0.0.1:"_s + ports.at(1), {}, {}, {}});
-        const RawReply issued =
-            awaitTask(auth.exchange({.method = "POST",
-                                     .path = u"/connect/token/short"_s,
-                                     .body = HttpBody::form(tokenForm(dev::DevServer::demoAccount().password,
-                                                                      BuildSettings::oauthClientSecret()))}),
-                      kTaskLimit);
-        const QByteArray token =
-            QJsonDocument::fromJson(issued.body).object().value(u"access_token").toString().toLatin1();
+        const QByteArray token = DevServerProgram::demoToken(ports.at(1));
         HttpClient gateway({u"http://127.0.0.1:"_s + ports.at(0), {}, {}, {}});
         const auto fetch = [&gateway, &token](const QString &path, const OrderedParams &query) {
             return QJsonDocument::fromJson(
@@ -382,16 +353,10 @@ private slots:
     void programRefusesBadSwitchValues()
     {
         QFETCH(QStringList, arguments);
-        QProcess program;
-        program.start(QStringLiteral(HV_DEVSERVER),
-                      QStringList{u"--port"_s, u"0"_s, u"--auth-port"_s, u"0"_s} + arguments);
-        const auto stop = qScopeGuard([&program] {
-            program.kill();
-            program.waitForFinished(5000);
-        });
-        QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitCode(), 2);
-        QVERIFY(program.readAllStandardOutput().isEmpty());
+        DevServerProgram program(QStringLiteral(HV_DEVSERVER), arguments);
+        QVERIFY(program.process().waitForFinished(10000));
+        QCOMPARE(program.process().exitCode(), 2);
+        QVERIFY(program.process().readAllStandardOutput().isEmpty());
     }
 };
 
