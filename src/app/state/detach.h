@@ -31,4 +31,10 @@ void detach(QCoro::Task<T> task, std::source_location where = std::source_locati
     detail::awaitDetached(std::move(task), where);
 }
 
+// A task that is done at once, for an operation that finds nothing to do.
+inline QCoro::Task<> nothingToDo()
+{
+    co_return;
+}
+
 } // namespace hv

@@ -307,14 +307,14 @@ std::shared_ptr<UpdateRun> LocalDbUpdater::newRun()
 QCoro::Task<> LocalDbUpdater::fetchLocalDb()
 {
     if (!SharedPreference::getBool(PreferenceKey::kDidSetupLocalDb)) {
-        return []() -> QCoro::Task<> { co_return; }();
+        return nothingToDo();
     }
     const std::shared_ptr<LocalDbRunLock> lock = ref().read(localDbRunLockProvider);
     RunPtr run = newRun();
     // Taken and tested at once, before anything waits: a second call during a run returns here.
     LocalDbRunGuard turn = lock->tryAcquire(run->cancelToken, run->isCancelled);
     if (!turn.ownsTurn()) {
-        return []() -> QCoro::Task<> { co_return; }();
+        return nothingToDo();
     }
     _current = run;
     return runPeriodic(std::move(run), std::move(turn));

@@ -361,7 +361,7 @@ void SetupLocalDbNotifier::raise(bool SetupLocalDbState::*flag)
 QCoro::Task<> SetupLocalDbNotifier::setupLocalDb()
 {
     if (std::exchange(_run->started, true)) {
-        return []() -> QCoro::Task<> { co_return; }();
+        return nothingToDo();
     }
     return runFill(_run);
 }
