@@ -6,14 +6,29 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include "common/util/const_list.h"
 #include "platform/http/transport_error.h"
 #include "state/result.h"
 
 namespace hv {
+
+// The records of a reply's list, [] when the reply has none.
+template <class Records>
+QList<typename Records::value_type> listOf(const std::optional<Records> &records)
+{
+    return records ? records->list() : QList<typename Records::value_type>{};
+}
+
+template <class R>
+QList<std::shared_ptr<R>> listOf(const ConstList<std::shared_ptr<R>> &records)
+{
+    return records.list();
+}
 
 // A step of a fill or an update that failed; its text is what the log shows after "fetch diff error: ".
 class LocalDbStepError final : public std::runtime_error

@@ -39,18 +39,6 @@ using RunPtr = std::shared_ptr<UpdateRun>;
 // run once.
 constexpr QStringView kBeforeBlockCleanup = u"2025-06-23 00:00:00.000";
 
-template <class Records>
-QList<typename Records::value_type> listOf(const std::optional<Records> &records)
-{
-    return records ? records->list() : QList<typename Records::value_type>{};
-}
-
-template <class R>
-QList<std::shared_ptr<R>> listOf(const ConstList<std::shared_ptr<R>> &records)
-{
-    return records.list();
-}
-
 // One kind's changes in one transaction: the records put, then the deleted ids removed in the reply's
 // order (an id naming no record is passed over). Emptied first when the whole list was asked for again.
 template <class R>

@@ -128,14 +128,7 @@ QCoro::Task<> putWholeList(RunPtr run, Result<Reply> result, Records Reply::*rec
     if (!reply) {
         co_return;
     }
-    QList<std::shared_ptr<R>> list;
-    if constexpr (requires(const Records &optional) { optional.has_value(); }) {
-        if ((*reply.*records).has_value()) {
-            list = (*reply.*records)->list();
-        }
-    } else {
-        list = (*reply.*records).list();
-    }
+    QList<std::shared_ptr<R>> list = listOf(*reply.*records);
     co_await run->database->write(&putRecords<R>, schema, std::move(list));
     const QString changeTime = reply->latestUpdatedAt.value_or(QString());
     co_await SharedPreference::setString(changeTimeKey, changeTime);
