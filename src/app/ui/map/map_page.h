@@ -1,10 +1,37 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
+
+#include "state/notifier.h"
+#include "state/provider.h"
+#include "ui/map/marker/lat_lon_map_marker.h"
 
 namespace hv {
 
-class ProviderContainer;
+// The latitude/longitude pins of the map page (none or one). Every viewport change stores a new empty list,
+// and every store notifies, also an empty list over an empty list: listeners rebuild the map's layers from
+// it, and the pins of the searches read the viewport without watching it.
+class LatLonPinNotifier final : public Notifier<QList<LatLonMapMarker>>
+{
+public:
+    LatLonPinNotifier() : Notifier({}) {}
+
+    void set(QList<LatLonMapMarker> pins) { setState(std::move(pins)); }
+    void clear() { setState({}); }
+
+protected:
+    bool updateShouldNotify(const QList<LatLonMapMarker> &, const QList<LatLonMapMarker> &) const override
+    {
+        return true;
+    }
+};
+
+inline constexpr NotifierProvider<LatLonPinNotifier> latLonPinProvider{ProviderLifetime::autoDispose};
+// True until the page has measured its map area for the first time.
+inline constexpr StateProvider<bool> _isFirstBuildProvider{[](Ref) { return true; }, ProviderLifetime::autoDispose};
+// True while the zoom slider's thumb is dragged.
+inline constexpr StateProvider<bool> _isUsingScaleBarProvider{[](Ref) { return false; }, ProviderLifetime::autoDispose};
 
 // The main map screen. For now an empty page; after its first frame it ends the session when the local
 // database has never been filled, since nothing could be shown offline.
