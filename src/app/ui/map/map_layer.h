@@ -20,6 +20,9 @@ public:
 
     // Paints the layer for the viewport, in the map area's logical pixels.
     virtual void paint(QPainter &painter, const MapPainterInformation &viewport) = 0;
+    // The viewport or the map's size changed: what the layer derived from them is out of date. Called before
+    // the repaint that follows every change.
+    virtual void viewportChanged() {}
     // True when the layer takes a press at `position` (a marker, a pin); the map then does not pan.
     [[nodiscard]] virtual bool hitTest(QPointF position) const
     {
