@@ -1,17 +1,17 @@
 #include "ui/map/map_page.h"
 
 #include <QMetaObject>
-#include <QPainter>
 
 #include "state/detach.h"
-#include "ui/common/app_style.h"
+#include "ui/map/map_layer_widget.h"
 #include "ui/map/map_notifier.h"
 
 using namespace Qt::StringLiterals;
 
 namespace hv {
 
-MapPage::MapPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), _container(container)
+MapPage::MapPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), _container(container), _map(new MapLayerWidget(container, this))
 {
     setObjectName(u"mapPage"_s);
 }
@@ -32,9 +32,16 @@ void MapPage::checkLocalDb()
     detach(_container.read(mapNotifierProvider)->logoutUnlessLocalDbFilled());
 }
 
-void MapPage::paintEvent(QPaintEvent *)
+void MapPage::resizeEvent(QResizeEvent *event)
 {
-    QPainter(this).fillRect(rect(), AppStyle::kWhite);
+    QWidget::resizeEvent(event);
+    // The map fills the page; the controls above it place themselves within it.
+    _map->setGeometry(rect());
+}
+
+void MapPage::forceMove(double latitude, double longitude, std::optional<int> forceZoomLevel)
+{
+    _map->forceMove(latitude, longitude, forceZoomLevel);
 }
 
 } // namespace hv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QWidget>
 
@@ -8,6 +10,8 @@
 #include "ui/map/marker/lat_lon_map_marker.h"
 
 namespace hv {
+
+class MapLayerWidget;
 
 // The latitude/longitude pins of the map page (none or one). Every viewport change stores a new empty list,
 // and every store notifies, also an empty list over an empty list: listeners rebuild the map's layers from
@@ -44,14 +48,18 @@ public:
     explicit MapPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~MapPage() override;
 
+    // Centres the map on the point; with forceZoomLevel it lands on that zoom level. Empties the pins.
+    void forceMove(double latitude, double longitude, std::optional<int> forceZoomLevel = std::nullopt);
+
 protected:
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void checkLocalDb();
 
     ProviderContainer &_container;
+    MapLayerWidget *_map;
     bool _checked = false;
 };
 
