@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+#include "common/constant/user_role.h"
 #include "state/notifier.h"
 #include "state/provider.h"
 #include "ui/map/marker/lat_lon_map_marker.h"
@@ -34,6 +35,28 @@ protected:
 inline constexpr NotifierProvider<LatLonPinNotifier> latLonPinProvider{ProviderLifetime::autoDispose};
 // True until the page has measured its map area for the first time.
 inline constexpr StateProvider<bool> _isFirstBuildProvider{[](Ref) { return true; }, ProviderLifetime::autoDispose};
+// What the markers show; the display settings write them. Each opening of the map starts with all on.
+inline constexpr StateProvider<bool> isShowCautionMarkerProvider{[](Ref) { return true; },
+                                                                 ProviderLifetime::autoDispose};
+inline constexpr StateProvider<bool> isShowValidRpOnlyMarkerProvider{[](Ref) { return true; },
+                                                                     ProviderLifetime::autoDispose};
+inline constexpr StateProvider<bool> isShowRpRelatedBaseOnlyMarkerProvider{[](Ref) { return true; },
+                                                                           ProviderLifetime::autoDispose};
+inline constexpr StateProvider<bool> isShowSpeechBubbleOfPinProvider{[](Ref) { return true; },
+                                                                     ProviderLifetime::autoDispose};
+// The rendezvous point chosen in the side panel's search, drawn last and larger.
+inline constexpr StateProvider<std::optional<qint64>> searchedRendezvousPointIdProvider{
+    [](Ref) { return std::optional<qint64>{}; }, ProviderLifetime::autoDispose};
+// The caution-placing state: "none", "selecting" or "adding".
+inline constexpr StateProvider<QString> selectCautionMarkerStateProvider{[](Ref) { return QStringLiteral("none"); },
+                                                                         ProviderLifetime::autoDispose};
+
+namespace map_page {
+// The role read from the preferences after the map's first frame; another screen has a provider of the
+// same name.
+inline constexpr StateProvider<UserRole> userRoleProvider{[](Ref) { return UserRole::general; }};
+} // namespace map_page
+
 // True while the zoom slider's thumb is dragged.
 inline constexpr StateProvider<bool> _isUsingScaleBarProvider{[](Ref) { return false; }, ProviderLifetime::autoDispose};
 
