@@ -106,6 +106,15 @@ struct AppStyle final {
     static constexpr QColor kLicenseSelection{0x33, 0x33, 0x33};
     static constexpr QColor kLicenseText{0xE0, 0xE0, 0xE0};
 
+    // The controls over the map: the scale rulers and the zoom slider, on translucent grey so the map shows
+    // through.
+    static constexpr QColor kMapControlBackground{0x9E, 0x9E, 0x9E, 0x80};
+    static constexpr int kMapControlRadius = 8;
+    static constexpr QColor kMapControlInk = kBlack;
+    static constexpr QColor kMapSliderActive = kBlack;
+    static constexpr QColor kMapSliderInactive{0xDE, 0xE0, 0xE4};
+    static constexpr QColor kMapSliderThumbOverlay{0x00, 0x00, 0x00, 70};
+
     // Text styles.
     static constexpr TextStyle kButtonLabel{18, QFont::Black, kWhite};
     static constexpr TextStyle kDialogMessage{18, QFont::Bold};
@@ -124,6 +133,7 @@ struct AppStyle final {
     static constexpr TextStyle kLicenseVersion{14, QFont::Normal, kLoginMutedText};
     static constexpr TextStyle kLicenseName{16, QFont::Normal, kWhite};
     static constexpr TextStyle kLicenseBody{14, QFont::Normal, kLicenseText};
+    static constexpr TextStyle kMapControlLabel{14, QFont::Bold, kMapControlInk};
 
     // Outlined button styles, created on first use and shared.
     static const ButtonStyle &blackFontButton();

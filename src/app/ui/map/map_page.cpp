@@ -5,6 +5,9 @@
 #include "state/detach.h"
 #include "ui/map/map_layer_widget.h"
 #include "ui/map/map_notifier.h"
+#include "ui/map/map_zoom_level_slider.h"
+#include "ui/map/ruler/map_ruler_horizontal.h"
+#include "ui/map/ruler/map_ruler_vertical.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +17,10 @@ MapPage::MapPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container), _map(new MapLayerWidget(container, this))
 {
     setObjectName(u"mapPage"_s);
+    // Over the map, in this order; each places itself within the map area and hides when it is too small.
+    new MapZoomLevelSlider(container, _isUsingScaleBarProvider, this);
+    new MapRulerVertical(container, this);
+    new MapRulerHorizontal(container, this);
 }
 
 MapPage::~MapPage() = default;
