@@ -115,6 +115,10 @@ struct AppStyle final {
     static constexpr QColor kMapSliderInactive{0xDE, 0xE0, 0xE4};
     static constexpr QColor kMapSliderThumbOverlay{0x00, 0x00, 0x00, 70};
 
+    // The aerodromes' zones over the map: translucent blue with an opaque outline (alpha 51 is 20 %).
+    static constexpr QColor kAirspaceOutline = kPrimary;
+    static constexpr QColor kAirspaceFill{0x00, 0x85, 0xFF, 0x33};
+
     // Text styles.
     static constexpr TextStyle kButtonLabel{18, QFont::Black, kWhite};
     static constexpr TextStyle kDialogMessage{18, QFont::Bold};
