@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "state/detach.h"
+#include "ui/map/airspace/airspace.h"
 #include "ui/map/map_image.h"
 #include "ui/map/map_layer_widget.h"
 #include "ui/map/map_notifier.h"
@@ -19,6 +20,7 @@ MapPage::MapPage(ProviderContainer &container, QWidget *parent)
 {
     setObjectName(u"mapPage"_s);
     _map->addLayer(std::make_unique<MapImage>(_map));
+    _map->addLayer(std::make_unique<Airspace>(container, _map));
     // Over the map, in this order; each places itself within the map area and hides when it is too small.
     new MapZoomLevelSlider(container, _isUsingScaleBarProvider, this);
     new MapRulerVertical(container, this);
