@@ -131,6 +131,8 @@ private slots:
     void decoding_data();
     void decoding();
     void typeErrorNamesNoValue();
+    void listsHaveAnElementLimit_data();
+    void listsHaveAnElementLimit();
     void nullAndMissingGiveEqualRecords();
     void encodingKeepsDeclarationOrder();
     void encodingNestedAndDates();
@@ -263,6 +265,35 @@ void RecordTest::typeErrorNamesNoValue()
     } catch (const JsonTypeError &error) {
         QVERIFY(QByteArray(error.what()).contains("One.value"));
         QVERIFY(!QByteArray(error.what()).contains("s3cret"));
+    }
+}
+
+void RecordTest::listsHaveAnElementLimit_data()
+{
+    QTest::addColumn<qsizetype>("elements");
+    QTest::addColumn<bool>("decodes");
+
+    QTest::newRow("at the limit") << kMaxListElements << true;
+    QTest::newRow("one beyond") << kMaxListElements + 1 << false;
+}
+
+void RecordTest::listsHaveAnElementLimit()
+{
+    QFETCH(qsizetype, elements);
+    QFETCH(bool, decodes);
+
+    QByteArray json = R"({"value": [0)";
+    for (qsizetype i = 1; i < elements; ++i) {
+        json += ",0";
+    }
+    json += "]}";
+    try {
+        QCOMPARE(fromJson<One<ConstList<qint64>>>(object(json)).value.size(), elements);
+        QVERIFY(decodes);
+    } catch (const JsonTypeError &error) {
+        QVERIFY(!decodes);
+        QVERIFY(error.typeName() == "One");
+        QVERIFY(error.key() == "value");
     }
 }
 
