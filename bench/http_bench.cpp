@@ -15,6 +15,7 @@
 
 #include "bench_support.h"
 #include "model/api/app_dio.h"
+#include "model/data_source/rendezvous_point_data_source.h"
 #include "model/entity/rendezvous_point_search.h"
 #include "platform/http/server_origins.h"
 
@@ -39,7 +40,8 @@ int main(int argc, char **argv)
     const std::shared_ptr<const Auth> session = login();
     const QByteArray token = session->accessToken->toUtf8();
     const std::shared_ptr<HttpClient> dio = AppDio::create({[session] { return session; }, &noLogout});
-    const HttpRequest diffRequest{.path = u"/v1/rendezvous-points/diff"_s};
+    const HttpRequest diffRequest{.path = u"/v1/rendezvous-points/diff"_s,
+                                  .maxReplyBytes = kRendezvousPointListReplyBytes};
 
     QTemporaryDir folder;
     const QString headerFile = folder.filePath(u"headers"_s);

@@ -123,8 +123,10 @@ void addRendezvousPointRoutes(RouteTable &table, ServerState &state)
                      !QList<QByteArray>{"0", "1", "2", "3"}.contains(type->body)) {
                      return badRequest(u"a files part and a fileType of 0 to 3 are required"_s);
                  }
+                 // The kind of file is echoed as a number beside the ids, as the client's reply record reads it.
                  return jsonReply(
-                     {{u"fileIds"_s, QJsonArray{u"up-%1"_s.arg(state.data().clock.stamp().toMSecsSinceEpoch())}}});
+                     {{u"fileType"_s, type->body.toInt()},
+                      {u"fileIds"_s, QJsonArray{u"up-%1"_s.arg(state.data().clock.stamp().toMSecsSinceEpoch())}}});
              });
     rest.add({"POST"}, "/v1/rendezvous-points/file/bulk-upload",
              [](const HttpRequestRecord &request, const PathParams &) {

@@ -310,6 +310,28 @@ private slots:
             refusalOf(run(repo(rendezvousPointRepositoryProvider)->addRendezvousPoint(point)))));
     }
 
+    // The single-file upload answers the kind of file it was sent beside the new id, as FileIds reads them.
+    void uploadsAnAttachment_data()
+    {
+        QTest::addColumn<int>("fileType");
+
+        QTest::newRow("rendezvous-point photo") << 0;
+        QTest::newRow("caution document") << 3;
+    }
+    void uploadsAnAttachment()
+    {
+        QFETCH(int, fileType);
+        const QString path = _folder.filePath(u"attachment.bin"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bytes");
+        file.close();
+        const Result<FileIds> uploaded = run(repo(rendezvousPointRepositoryProvider)->uploadFile(path, fileType));
+        QVERIFY(uploaded.isSuccess());
+        QCOMPARE(uploaded.value().fileType, fileType);
+        QCOMPARE(uploaded.value().fileIds.size(), 1);
+    }
+
     // The version check as the program sends it: the running version and environment 1.
     void checksTheVersion()
     {

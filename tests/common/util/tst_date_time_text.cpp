@@ -43,6 +43,10 @@ void DateTimeTextTest::parses_data()
     QTest::newRow("+0900") << u"2024-05-01T09:00+0900"_s << QDateTime(day, QTime(0, 0), Qt::UTC);
     QTest::newRow("+09") << u"2024-05-01T09:00+09"_s << QDateTime(day, QTime(0, 0), Qt::UTC);
     QTest::newRow("leap day") << u"2024-02-29"_s << QDate(2024, 2, 29).startOfDay();
+    QTest::newRow("first instant of year 1")
+        << u"0001-01-01T09:00:00+09:00"_s << QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    QTest::newRow("last instant of year 9999")
+        << u"9999-12-31T22:59:59.999-01:00"_s << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
 }
 
 void DateTimeTextTest::parses()
@@ -72,6 +76,10 @@ void DateTimeTextTest::refuses_data()
     QTest::newRow("trailing newline") << u"2024-05-01\n"_s;
     QTest::newRow("full-width digits") << u"２０２４-05-01"_s;
     QTest::newRow("not a date") << u"yesterday"_s;
+    QTest::newRow("year 0") << u"0000-06-01"_s;
+    // Written back, these would need a year of five digits or a sign.
+    QTest::newRow("zone moves it before year 1") << u"0001-01-01T08:59:59+09:00"_s;
+    QTest::newRow("zone moves it past 9999") << u"9999-12-31T23:00:00-01:00"_s;
 }
 
 void DateTimeTextTest::refuses()
@@ -103,7 +111,10 @@ void DateTimeTextTest::writesIso8601()
     const QDateTime local(QDate(2024, 5, 1), QTime(9, 5, 3, 7));
     QCOMPARE(iso8601String(local), u"2024-05-01T09:05:03.007"_s);
     QCOMPARE(dateTimeText(local), u"2024-05-01 09:05:03.007"_s);
-    for (const QDateTime &value : {utc, local}) {
+    const QDateTime first(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    QCOMPARE(iso8601String(first), u"0001-01-01T00:00:00.000Z"_s);
+    for (const QDateTime &value : {utc, local, first, last}) {
         const QDateTime back = parseIso8601(iso8601String(value));
         QCOMPARE(back, value);
         QCOMPARE(back.timeSpec(), value.timeSpec());

@@ -7,10 +7,11 @@
 #include <QTest>
 
 #include "common/constant/user_role.h"
-#include "common/util/format_error.h"
 #include "common/util/record.h"
 #include "model/entity/deg_min_sec.h"
 #include "model/entity/file_detail.h"
+#include "model/entity/flight_memo.h"
+#include "model/entity/rendezvous_point_search.h"
 #include "support/printable.h"
 
 using namespace Qt::StringLiterals;
@@ -131,6 +132,10 @@ private slots:
     void decoding_data();
     void decoding();
     void typeErrorNamesNoValue();
+    void dateErrorsNameTheirField_data();
+    void dateErrorsNameTheirField();
+    void listsHaveAnElementLimit_data();
+    void listsHaveAnElementLimit();
     void nullAndMissingGiveEqualRecords();
     void encodingKeepsDeclarationOrder();
     void encodingNestedAndDates();
@@ -193,8 +198,7 @@ void RecordTest::decoding_data()
     QTest::newRow("UTC date-time") << u"dateTime"_s << QByteArray(R"({"value": "2024-05-01T09:30:00.5Z"})")
                                    << u"One(value: 2024-05-01 09:30:00.500Z)"_s;
     QTest::newRow("number for date-time") << u"dateTime"_s << QByteArray(R"({"value": 0})") << QString();
-    QTest::newRow("impossible date-time")
-        << u"dateTime"_s << QByteArray(R"({"value": "2024-02-30"})") << u"FormatError"_s;
+    QTest::newRow("impossible date-time") << u"dateTime"_s << QByteArray(R"({"value": "2024-02-30"})") << QString();
     QTest::newRow("enum name") << u"enum"_s << QByteArray(R"({"value": "deepBlue"})") << u"One(value: deepBlue)"_s;
     QTest::newRow("unknown enum name") << u"enum"_s << QByteArray(R"({"value": "green"})") << QString();
     QTest::newRow("nested") << u"nested"_s << QByteArray(R"({"value": {"value": true}})")
@@ -240,8 +244,6 @@ void RecordTest::decoding()
     };
     if (expected.isEmpty()) {
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, decode());
-    } else if (expected == u"FormatError") {
-        QVERIFY_THROWS_EXCEPTION(FormatError, decode());
     } else {
         QCOMPARE(decode(), expected);
     }
@@ -263,6 +265,82 @@ void RecordTest::typeErrorNamesNoValue()
     } catch (const JsonTypeError &error) {
         QVERIFY(QByteArray(error.what()).contains("One.value"));
         QVERIFY(!QByteArray(error.what()).contains("s3cret"));
+    }
+}
+
+// A date text of the wrong form fails like any other field: the record and the key, never the text.
+void RecordTest::dateErrorsNameTheirField_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("typeName");
+    QTest::addColumn<QByteArray>("key");
+
+    QTest::newRow("impossible date") << u"dateTime"_s << QByteArray("2024-02-30") << QByteArray("One")
+                                     << QByteArray("value");
+    QTest::newRow("not a date") << u"dateTime"_s << QByteArray("yesterday") << QByteArray("One") << QByteArray("value");
+    QTest::newRow("zone moves it past 9999")
+        << u"dateTime"_s << QByteArray("9999-12-31T23:30:00-01:00") << QByteArray("One") << QByteArray("value");
+    QTest::newRow("registeredAt inside a change list") << u"rendezvousPoints"_s << QByteArray("2024-13-01")
+                                                       << QByteArray("RendezvousPoint") << QByteArray("registeredAt");
+    QTest::newRow("takeoffDate through its converter")
+        << u"flightMemo"_s << QByteArray("2024-02-30") << QByteArray("FlightMemo") << QByteArray("takeoffDate");
+}
+
+void RecordTest::dateErrorsNameTheirField()
+{
+    QFETCH(QString, type);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, typeName);
+    QFETCH(QByteArray, key);
+
+    const QByteArray quoted = '"' + text + '"';
+    try {
+        if (type == u"dateTime") {
+            (void)fromJson<One<QDateTime>>(object(R"({"value": )" + quoted + '}'));
+        } else if (type == u"rendezvousPoints") {
+            (void)fromJson<ApiRendezvousPoints>(object(R"({"rendezvousPoints": [{"registeredAt": )" + quoted + "}]}"));
+        } else {
+            (void)fromJson<FlightMemo>(
+                object(R"({"flightMemoId": 1, "location": {"locationId": 1, "locationName": "a",)"
+                       R"( "flightSpeed": 100, "latitude": 35, "longitude": 139},)"
+                       R"( "takeoffDate": )" +
+                       quoted + R"(, "remarks": "", "destinations": []})"));
+        }
+        QFAIL("no error");
+    } catch (const JsonTypeError &error) {
+        QCOMPARE(QByteArray::fromStdString(error.typeName()), typeName);
+        QCOMPARE(QByteArray::fromStdString(error.key()), key);
+        QVERIFY(!QByteArray(error.what()).contains(text));
+    }
+}
+
+void RecordTest::listsHaveAnElementLimit_data()
+{
+    QTest::addColumn<qsizetype>("elements");
+    QTest::addColumn<bool>("decodes");
+
+    QTest::newRow("at the limit") << kMaxListElements << true;
+    QTest::newRow("one beyond") << kMaxListElements + 1 << false;
+}
+
+void RecordTest::listsHaveAnElementLimit()
+{
+    QFETCH(qsizetype, elements);
+    QFETCH(bool, decodes);
+
+    QByteArray json = R"({"value": [0)";
+    for (qsizetype i = 1; i < elements; ++i) {
+        json += ",0";
+    }
+    json += "]}";
+    try {
+        QCOMPARE(fromJson<One<ConstList<qint64>>>(object(json)).value.size(), elements);
+        QVERIFY(decodes);
+    } catch (const JsonTypeError &error) {
+        QVERIFY(!decodes);
+        QVERIFY(error.typeName() == "One");
+        QVERIFY(error.key() == "value");
     }
 }
 

@@ -823,6 +823,39 @@ private slots:
         QCOMPARE(request.header("authorization"), authorization);
     }
 
+    // The point lists take replies beyond the client's own limit; other lists keep to it.
+    void pointListsTakeLargerReplies_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QString>("outcome");
+
+        QTest::newRow("points diff") << Call([](ProviderContainer &c, const QString &) -> QCoro::Task<QString> {
+            co_return kindOf(co_await repo(c, rendezvousPointRepositoryProvider)->fetchRendezvousPointsDiff());
+        }) << u"Success"_s;
+        QTest::newRow("cautions diff") << Call([](ProviderContainer &c, const QString &) -> QCoro::Task<QString> {
+            try {
+                co_return kindOf(co_await repo(c, cautionRepositoryProvider)->fetchCautionsDiff());
+            } catch (const JsonTypeError &) {
+                co_return u"decode error"_s;
+            }
+        }) << u"decode error"_s;
+    }
+    void pointListsTakeLargerReplies()
+    {
+        QFETCH(Call, call);
+        QFETCH(QString, outcome);
+        constexpr qsizetype kClientLimit = 64 * 1024;
+        _server->enqueue(
+            ok(R"({"rendezvousPoints":[],"cautions":[],"padding":")" + QByteArray(kClientLimit, 'p') + R"("})"));
+        SessionAccess session{[] { return std::make_shared<const Auth>(Auth{.accessToken = u"t"_s}); },
+                              []() -> QCoro::Task<void> { co_return; }};
+        ClientOptions options = ApiClients::sharedOptions();
+        options.maxReplyBytes = kClientLimit;
+        ProviderContainer providers(
+            _clock, std::vector{dioProvider.overrideWithValue(AppDio::create(std::move(session), std::move(options)))});
+        QCOMPARE(awaitTask(call(providers, _files.path()), 15s), outcome);
+    }
+
     void cancelledDiffIsAFailure()
     {
         const auto providers = container();

@@ -4,12 +4,15 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
 #include "model/entity/app_version.h"
+#include "model/entity/file_ids.h"
 #include "platform/http/http_client.h"
 #include "support/http_test_helpers.h"
 #include "support/scripted_http_server.h"
@@ -21,6 +24,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum class Outcome { success, failureOther, decodeError };
+
+constexpr qsizetype kBodyPadding = 100 * 1024;
 
 ClientOptions optionsFor(const ScriptedHttpServer &server, HttpLimits limits = kPatientLimits)
 {
@@ -36,6 +41,86 @@ QByteArray appVersionJson(qsizetype padding = 0)
 {
     return "{\"version\":\"" + QByteArray(padding, 'v') + "\",\"mustUpdate\":false,\"appDownloadUrl\":\"u\"}";
 }
+
+// A body of `count` elements `element` in one array of an AppVersion reply.
+QByteArray appVersionWithArray(const QByteArray &element, qsizetype count)
+{
+    QByteArray body = appVersionJson().chopped(1) + ",\"x\":[";
+    body.reserve(body.size() + count * (element.size() + 1) + 2);
+    for (qsizetype i = 0; i < count; ++i) {
+        body += element + ',';
+    }
+    body.chop(count > 0 ? 1 : 0);
+    return body + "]}";
+}
+
+// Answers every request with a 200 JSON body made piece by piece as the client takes it: `start`, then
+// `filler` repeated up to `total` bytes in all, so the body is never held whole. With `announce` the head
+// gives the length; without it the body ends when the connection closes. With `holdBack` the head is all it
+// sends. Counts the body bytes written.
+class StreamingServer final : public QObject
+{
+public:
+    StreamingServer(QByteArray start, QByteArray filler, qint64 total, bool announce, bool holdBack = false)
+        : _start(std::move(start)), _filler(std::move(filler)), _total(total), _announce(announce), _holdBack(holdBack)
+    {
+        _server.listen(QHostAddress::LocalHost, 0);
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHead(socket); });
+                connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { writeMore(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    Q_DISABLE_COPY_MOVE(StreamingServer)
+
+    [[nodiscard]] QString origin() const { return u"http://127.0.0.1:%1"_s.arg(_server.serverPort()); }
+    [[nodiscard]] qint64 written() const { return _written; }
+
+private:
+    static constexpr qint64 kPiece = 64 * 1024;
+
+    void readHead(QTcpSocket *socket)
+    {
+        _head += socket->readAll();
+        if (_answered || !_head.contains("\r\n\r\n")) {
+            return;
+        }
+        _answered = true;
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+        if (_announce) {
+            head += "Content-Length: " + QByteArray::number(_total) + "\r\n";
+        }
+        socket->write(head + "\r\n");
+        writeMore(socket);
+    }
+
+    void writeMore(QTcpSocket *socket)
+    {
+        while (_answered && !_holdBack && socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < kPiece && _written < _total) {
+            const QByteArray &source = _written < _start.size() ? _start : _filler;
+            const qint64 offset = _written < _start.size() ? _written : (_written - _start.size()) % _filler.size();
+            const QByteArray piece = source.mid(offset, std::min(kPiece, _total - _written));
+            socket->write(piece);
+            _written += piece.size();
+        }
+        if (_written == _total && socket->bytesToWrite() == 0 && !_announce) {
+            socket->disconnectFromHost();
+        }
+    }
+
+    QTcpServer _server;
+    QByteArray _start;
+    QByteArray _filler;
+    qint64 _total;
+    bool _announce;
+    bool _holdBack;
+    QByteArray _head;
+    bool _answered = false;
+    qint64 _written = 0;
+};
 
 template <class T>
 Outcome outcomeOf(QCoro::Task<T> task)
@@ -94,6 +179,13 @@ private slots:
         QTest::newRow("large object that does not read")
             << QByteArray("application/json") << QByteArray("{\"version\":\"" + QByteArray(400 * 1024, 'v') + "\"}")
             << Outcome::decodeError << Outcome::success;
+        // Refused before parsing, since parsing them would take far more memory than their size.
+        QTest::newRow("more objects than a reply may hold")
+            << QByteArray("application/json") << appVersionWithArray("{}", kMaxReplyContainers) << Outcome::decodeError
+            << Outcome::decodeError;
+        QTest::newRow("more values than a reply may hold")
+            << QByteArray("application/json") << appVersionWithArray("0", kMaxReplyValues) << Outcome::decodeError
+            << Outcome::decodeError;
     }
     void followsDecodeTable()
     {
@@ -119,18 +211,151 @@ private slots:
         QCOMPARE(server.requests().at(0).path, QByteArray("/heli/api/v1/version"));
     }
 
+    // Counted before parsing: the counts must not be fooled by brackets and quotes inside strings.
+    void countsRepliesBeforeParsing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("refused");
+
+        // Opening, repeated piece, closing.
+        const auto body = [](const char *open, const char *piece, qsizetype count, const char *close) -> QByteArray {
+            return QByteArray(open) + QByteArray(piece).repeated(count) + QByteArray(close);
+        };
+        // The outer array counts as one object or array, and as one value.
+        QTest::newRow("objects at the limit") << body("[", "{},", kMaxReplyContainers - 2, "{}]") << false;
+        QTest::newRow("objects beyond the limit") << body("[", "{},", kMaxReplyContainers - 1, "{}]") << true;
+        QTest::newRow("values at the limit") << body("[", "0,", kMaxReplyValues - 1, "0]") << false;
+        QTest::newRow("values beyond the limit") << body("[", "0,", kMaxReplyValues, "0]") << true;
+        QTest::newRow("brackets and commas inside a string") << body("[\"", "[{,", kMaxReplyValues, "\"]") << false;
+        QTest::newRow("escaped quote keeps the string open")
+            << body("[\"\\\"", "[", kMaxReplyContainers, "\"]") << false;
+        QTest::newRow("escaped backslash ends the string")
+            << body("[\"\\\\\",", "[],", kMaxReplyContainers, "0]") << true;
+    }
+    void countsRepliesBeforeParsing()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, refused);
+        bool thrown = false;
+        try {
+            checkJsonCounts(body);
+        } catch (const JsonTypeError &) {
+            thrown = true;
+        }
+        QCOMPARE(thrown, refused);
+    }
+
+    // A list beyond the record kernel's element limit fails as the decode error that names its field.
+    void refusesListBeyondElementLimit()
+    {
+        QByteArray body =
+            R"({"fileType":1,"fileIds":[)" + QByteArray(R"("a",)").repeated(kMaxListElements) + R"("a"]})";
+        ScriptedHttpServer server;
+        server.enqueue(ReplyScript::json(200, body));
+        HttpClient client(optionsFor(server));
+        try {
+            awaitTask(client.fetch<FileIds>({.method = "POST", .path = u"/v1/rendezvous-points/file/upload"_s}),
+                      kTaskLimit);
+            QFAIL("the list was decoded");
+        } catch (const JsonTypeError &error) {
+            QVERIFY(error.typeName() == "FileIds");
+            QVERIFY(error.key() == "fileIds");
+        }
+    }
+
+    // The client's limit and a call's own limit, at the limit and one byte beyond, with the length given
+    // in the head and without it.
+    void limitsBodySize_data()
+    {
+        QTest::addColumn<bool>("announce");
+        QTest::addColumn<qsizetype>("clientLimit");
+        QTest::addColumn<qsizetype>("callLimit"); // 0: the client's
+        QTest::addColumn<Outcome>("outcome");
+
+        const qsizetype size = appVersionJson(kBodyPadding).size();
+        for (const bool announce : {true, false}) {
+            const char *how = announce ? "length in the head" : "length unknown";
+            QTest::addRow("at the client's limit, %s", how) << announce << size << qsizetype(0) << Outcome::success;
+            QTest::addRow("beyond the client's limit, %s", how)
+                << announce << size - 1 << qsizetype(0) << Outcome::decodeError;
+            QTest::addRow("a call allows more, %s", how) << announce << size - 1 << size << Outcome::success;
+            QTest::addRow("a call allows less, %s", how)
+                << announce << kDefaultReplyBodyLimit << size - 1 << Outcome::decodeError;
+        }
+    }
+    void limitsBodySize()
+    {
+        QFETCH(bool, announce);
+        QFETCH(qsizetype, clientLimit);
+        QFETCH(qsizetype, callLimit);
+        QFETCH(Outcome, outcome);
+        const QByteArray body = appVersionJson(kBodyPadding);
+        StreamingServer server(body, {}, body.size(), announce);
+        HttpClient client({server.origin(), {}, kPatientLimits, {}, clientLimit});
+        HttpRequest request{.path = u"/v1/version"_s};
+        if (callLimit > 0) {
+            request.maxReplyBytes = callLimit;
+        }
+        QCOMPARE(outcomeOf(client.fetch<AppVersion>(std::move(request))), outcome);
+    }
+
+    // A body far beyond the limit ends the exchange while it arrives, or as soon as the head gives its
+    // length: the client stops reading and keeps nothing of it, so the server cannot write it all.
+    void stopsReadingBodyBeyondLimit_data()
+    {
+        QTest::addColumn<bool>("announce");
+        QTest::addColumn<bool>("holdBack");
+
+        QTest::newRow("length in the head") << true << false;
+        QTest::newRow("length in the head, body held back") << true << true;
+        QTest::newRow("length unknown") << false << false;
+    }
+    void stopsReadingBodyBeyondLimit()
+    {
+        QFETCH(bool, announce);
+        QFETCH(bool, holdBack);
+        constexpr qint64 kStreamed = 64 * 1024 * 1024;
+        constexpr qsizetype kLimit = 1024 * 1024;
+        StreamingServer server(R"({"rendezvousPoints":[)", "{},", kStreamed, announce, holdBack);
+        HttpClient client({server.origin(), {}, kPatientLimits, {}, kLimit});
+        try {
+            awaitTask(client.send({.path = u"/v1/rendezvous-points/diff"_s}), kTaskLimit);
+            QFAIL("the body was taken");
+        } catch (const JsonTypeError &error) {
+            QVERIFY2(QByteArray(error.what()).contains(QByteArray(QByteArray::number(kLimit) + " bytes")),
+                     error.what());
+        } catch (const TransportError &error) {
+            QFAIL(qPrintable(error.message()));
+        }
+        QVERIFY2(server.written() < kStreamed / 4, QByteArray::number(server.written()).constData());
+    }
+
+    // Errors keep the reply's body, at most its first MiB cut between two characters.
     void keepsErrorBodies_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("keptAsJson");
+        QTest::addColumn<qsizetype>("keptBytes"); // of a body kept as text; -1: all of it
+        QTest::addColumn<TransportErrorKind>("kind");
 
         QTest::newRow("404 json") << 404 << QByteArray("application/json")
-                                  << QByteArray("{\"errors\":[{\"code\":\"UserAlreadyExists\"}]}") << true;
-        QTest::newRow("500 html") << 500 << QByteArray("text/html") << QByteArray("<h1>oops</h1>") << false;
-        QTest::newRow("400 malformed json")
-            << 400 << QByteArray("application/json") << QByteArray("{\"errors\":") << false;
+                                  << QByteArray("{\"errors\":[{\"code\":\"UserAlreadyExists\"}]}") << true
+                                  << qsizetype(-1) << TransportErrorKind::badResponse;
+        QTest::newRow("500 html") << 500 << QByteArray("text/html") << QByteArray("<h1>oops</h1>") << false
+                                  << qsizetype(-1) << TransportErrorKind::badResponse;
+        QTest::newRow("400 malformed json") << 400 << QByteArray("application/json") << QByteArray("{\"errors\":")
+                                            << false << qsizetype(-1) << TransportErrorKind::badResponse;
+        const QByteArray large = "{\"a\":\"" + QByteArray(3 * kKeptReplyBodyBytes, 'x');
+        QTest::newRow("large malformed 2xx json") << 200 << QByteArray("application/json") << large << false
+                                                  << kKeptReplyBodyBytes << TransportErrorKind::other;
+        QTest::newRow("large error body") << 500 << QByteArray("text/plain") << large << false << kKeptReplyBodyBytes
+                                          << TransportErrorKind::badResponse;
+        // Three bytes a character: the last whole character ends one byte before the limit.
+        QTest::newRow("large error body in three-byte characters")
+            << 500 << QByteArray("text/plain; charset=utf-8") << u"あ"_s.repeated(kKeptReplyBodyBytes).toUtf8() << false
+            << kKeptReplyBodyBytes - 1 << TransportErrorKind::badResponse;
     }
     void keepsErrorBodies()
     {
@@ -138,13 +363,15 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
         QFETCH(bool, keptAsJson);
+        QFETCH(qsizetype, keptBytes);
+        QFETCH(TransportErrorKind, kind);
         ScriptedHttpServer server;
         server.enqueue(withType(status, contentType, body));
         HttpClient client(optionsFor(server));
 
         const auto error = failureOf(client.fetch<AppVersion>({.path = u"/v1/version"_s}));
         QVERIFY(error);
-        QCOMPARE(error->kind(), TransportErrorKind::badResponse);
+        QCOMPARE(error->kind(), kind);
         QVERIFY(error->reply());
         QCOMPARE(error->reply()->statusCode, status);
         QCOMPARE(error->reply()->headers.value("content-type"), contentType);
@@ -153,7 +380,8 @@ private slots:
             const QJsonValue json = std::get<QJsonValue>(error->reply()->body);
             QCOMPARE(json[u"errors"][0][u"code"].toString(), u"UserAlreadyExists"_s);
         } else {
-            QCOMPARE(std::get<QString>(error->reply()->body), QString::fromUtf8(body));
+            QCOMPARE(std::get<QString>(error->reply()->body),
+                     QString::fromUtf8(keptBytes < 0 ? body : body.first(keptBytes)));
         }
         QVERIFY(error->request());
         QCOMPARE(error->request()->url, server.url(u"/heli/api/v1/version"_s));

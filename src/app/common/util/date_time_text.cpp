@@ -83,6 +83,11 @@ QDateTime parseIso8601(QStringView text)
         }
         const int offset = (hours * 60 + minutes) * 60;
         utc = utc.addSecs(match.capturedView(9) == u"+" ? -offset : offset);
+        // A zone can move the instant out of the four-digit years, which could then not be written back in a
+        // form this reader takes.
+        if (const int year = utc.date().year(); year < 1 || year > 9999) {
+            throw FormatError("Date beyond the years 0001 to 9999 in an ISO-8601 text");
+        }
     }
     return utc;
 }

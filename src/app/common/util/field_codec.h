@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 #include <QDateTime>
@@ -29,6 +30,12 @@ namespace hv {
 //     static size_t hash(const T &, size_t seed);
 template <typename T>
 struct FieldCodec;
+
+// The most elements one list may hold. The longest lists that arrive are a change list of 20,000 rendezvous
+// points (what the benchmarks run; a real installation holds about 5,000), town pages of 10,000 and block
+// pages of 5,000. Each element becomes a record, up to about 1 KB even when it is "{}", so without a limit
+// a 10 MB reply of empty elements decoded into more than 3 GB.
+inline constexpr qsizetype kMaxListElements = 100'000;
 
 [[nodiscard]] constexpr size_t hashCombine(size_t seed, size_t value)
 {
@@ -132,6 +139,9 @@ struct FieldCodec<QList<T>> {
             throw JsonTypeError("an array");
         }
         const QJsonArray array = value.toArray();
+        if (array.size() > kMaxListElements) {
+            throw JsonTypeError("an array of at most " + std::to_string(kMaxListElements) + " elements");
+        }
         QList<T> list;
         list.reserve(array.size());
         for (const QJsonValue &element : array) {

@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -58,6 +59,7 @@
 
 #include "common/util/const_list.h"
 #include "common/util/field_codec.h"
+#include "common/util/format_error.h"
 #include "common/util/identity_hash.h"
 #include "common/util/json_type_error.h"
 
@@ -260,6 +262,9 @@ void readField(R &record, const QJsonObject &object, const Field<R, T, Json> &f)
             throw;
         }
         throw JsonTypeError(R::typeName, key, error.expected());
+    } catch (const FormatError &error) {
+        // A text of the wrong form (a date) fails like a value of the wrong type: located, never quoted.
+        throw JsonTypeError(R::typeName, key, std::string("a well-formed text (") + error.what() + ")");
     }
 }
 

@@ -30,7 +30,8 @@ RendezvousPointDataSource::fetchRendezvousPointsDiff(std::optional<QString> upda
 {
     return _client->fetch<ApiRendezvousPoints>({.path = u"/v1/rendezvous-points/diff"_s,
                                                 .query = OrderedParams().addOptional(u"updatedAt"_s, updatedAt),
-                                                .cancelToken = std::move(cancelToken)});
+                                                .cancelToken = std::move(cancelToken),
+                                                .maxReplyBytes = kRendezvousPointListReplyBytes});
 }
 
 QCoro::Task<std::shared_ptr<RendezvousPoint>>
@@ -93,7 +94,9 @@ QCoro::Task<ApiRendezvousPoints> RendezvousPointDataSource::bulkUpload(QString c
          .body = HttpBody::multipart({MultipartPart::file(u"rendezvousPointCsv"_s, csvPath),
                                       MultipartPart::field(u"fileInfoList"_s, fileInfoList),
                                       MultipartPart::field(u"userId"_s, userId)}),
-         .limits = kBulkUploadLimits});
+         .limits = kBulkUploadLimits,
+         // It answers with the points it made.
+         .maxReplyBytes = kRendezvousPointListReplyBytes});
 }
 
 } // namespace hv

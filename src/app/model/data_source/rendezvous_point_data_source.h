@@ -22,6 +22,10 @@
 
 namespace hv {
 
+// The reply limit of lists of whole points: a change list of 5,000 points measures 6.6 MB, the benchmarks'
+// 20,000 points 26.6 MB (about 1.33 KB a point); this holds about 50,000.
+inline constexpr qsizetype kRendezvousPointListReplyBytes = 64 * 1024 * 1024;
+
 // The rendezvous-point endpoints under the REST base.
 class RendezvousPointDataSource final
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <utility>
 
 #include <QHttpMultiPart>
@@ -16,6 +17,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "common/util/json_type_error.h"
 #include "platform/http/bearer_rule.h"
 #include "platform/http/reply_decoder.h"
 
@@ -23,8 +25,6 @@ namespace hv {
 
 namespace {
 
-// Error and redirect bodies are only kept for the error, so a hostile or broken server cannot fill memory.
-constexpr qsizetype kErrorBodyLimit = 1024 * 1024;
 // Without a bound a reply buffers without limit when the disk is slower than the network.
 constexpr qint64 kReadBufferSize = 1024 * 1024;
 // A server's Content-Length is trusted this far when memory is reserved for a body.
@@ -85,7 +85,8 @@ class ReplyMonitor final : public QObject
 {
 public:
     ReplyMonitor(QNetworkReply *reply, const PreparedExchange &exchange, BodySink *sink)
-        : QObject(reply), _reply(reply), _sink(sink), _limits(exchange.limits), _hasBody(exchange.hasBody)
+        : QObject(reply), _reply(reply), _sink(sink), _limits(exchange.limits),
+          _maxBody(sink ? std::nullopt : exchange.maxBodyBytes), _hasBody(exchange.hasBody)
     {
         for (QTimer *timer : {&_connectTimer, &_sendTimer, &_receiveTimer}) {
             timer->setSingleShot(true);
@@ -119,8 +120,12 @@ public:
             if (_sink) {
                 guardSink([this] { openSink(); });
             } else if (_body.isEmpty()) {
-                // One allocation instead of a chain of copies for large replies.
                 const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                if (_maxBody && length > *_maxBody) {
+                    refuseBody();
+                    return;
+                }
+                // One allocation instead of a chain of copies for large replies.
                 _body.reserve(std::clamp<qint64>(length, 0, kMaxReserve));
             }
         });
@@ -145,10 +150,21 @@ public:
     // reason is set first.
     void abortWith(TransportErrorKind kind)
     {
-        if (_abortKind || _sinkError || _reply->isFinished()) {
+        if (!canAbort()) {
             return;
         }
         _abortKind = kind;
+        _reply->abort();
+    }
+
+    // A 2xx body beyond the limit: nothing more of it is read.
+    void refuseBody()
+    {
+        if (!canAbort()) {
+            return;
+        }
+        _bodyRefused = true;
+        _body.clear();
         _reply->abort();
     }
 
@@ -162,12 +178,14 @@ public:
             return;
         }
         if (!is2xx(statusOf(_reply))) {
-            _errorBody += chunk.first(std::min(chunk.size(), kErrorBodyLimit - _errorBody.size()));
+            _errorBody += chunk.first(std::min(chunk.size(), kKeptReplyBodyBytes - _errorBody.size()));
         } else if (_sink) {
             guardSink([&] {
                 openSink();
                 _sink->write(chunk);
             });
+        } else if (_maxBody && _body.size() + chunk.size() > *_maxBody) {
+            refuseBody();
         } else {
             _body += chunk;
         }
@@ -182,6 +200,7 @@ public:
     }
 
     std::optional<TransportErrorKind> abortKind() const { return _abortKind; }
+    bool bodyRefused() const { return _bodyRefused; }
     std::exception_ptr sinkError() const { return _sinkError; }
     QByteArray takeBody() { return std::exchange(_body, {}); }
     const QByteArray &body() const { return _body; }
@@ -189,6 +208,8 @@ public:
 
 private:
     enum class Phase { waiting, connecting, sending, receiving };
+
+    bool canAbort() const { return !_abortKind && !_sinkError && !_bodyRefused && !_reply->isFinished(); }
 
     template <typename Work>
     void guardSink(Work work)
@@ -252,6 +273,7 @@ private:
     QNetworkReply *_reply;
     BodySink *_sink;
     HttpLimits _limits;
+    std::optional<qsizetype> _maxBody;
     bool _hasBody;
     Phase _phase = Phase::waiting;
     QTimer _connectTimer;
@@ -259,6 +281,7 @@ private:
     QTimer _receiveTimer;
     std::optional<TransportErrorKind> _abortKind;
     std::exception_ptr _sinkError;
+    bool _bodyRefused = false;
     bool _sinkOpened = false;
     QByteArray _body;
     QByteArray _errorBody;
@@ -367,6 +390,9 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
     if (monitor->sinkError()) {
         sink->discard();
         std::rethrow_exception(monitor->sinkError());
+    }
+    if (monitor->bodyRefused()) {
+        throw JsonTypeError("a reply body of at most " + std::to_string(*exchange.maxBodyBytes) + " bytes");
     }
     if (const auto kind = monitor->abortKind()) {
         failWith(*kind, arrived());

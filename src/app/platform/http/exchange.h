@@ -31,6 +31,8 @@ struct PreparedExchange {
     // Set when the request could not be built (an upload file that cannot be read): fails as `other`.
     bool unbuildable = false;
     HttpLimits limits{};
+    // The largest 2xx body kept in memory; absent: no limit. A sink takes any size.
+    std::optional<qsizetype> maxBodyBytes{};
     std::optional<CancellationToken> cancelToken{};
     QList<std::shared_ptr<Interceptor>> interceptors{};
 };
@@ -71,8 +73,10 @@ class Exchange final
 public:
     Exchange() = delete;
 
-    // Fails with TransportError, or with the sink's own exception. When given, `sent` receives the request
-    // as it went out, after the interceptors' onRequest, for a failure the caller finds in the reply later.
+    // Fails with TransportError, with the sink's own exception, or with JsonTypeError when a 2xx body kept in
+    // memory is announced or grows beyond maxBodyBytes (the exchange is then aborted at once). When given, `sent`
+    // receives the request as it went out, after the interceptors' onRequest, for a failure the caller finds in the
+    // reply later.
     static QCoro::Task<RawReply> run(QNetworkAccessManager &manager, PreparedExchange exchange,
                                      BodySink *sink = nullptr, std::shared_ptr<OutgoingRequest> sent = nullptr);
 

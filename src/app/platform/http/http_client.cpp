@@ -48,6 +48,7 @@ PreparedExchange prepare(const ClientOptions &options, HttpRequest &request)
         },
         request.body.content());
     exchange.limits = request.limits.value_or(options.limits);
+    exchange.maxBodyBytes = request.maxReplyBytes.value_or(options.maxReplyBytes);
     exchange.cancelToken = request.cancelToken;
     exchange.interceptors = options.interceptors;
     return exchange;
@@ -78,12 +79,19 @@ QCoro::Task<void> HttpClient::send(HttpRequest request)
 {
     const auto sent = std::make_shared<OutgoingRequest>();
     const RawReply reply = co_await exchangeRecording(std::move(request), sent);
-    auto malformed = std::make_shared<bool>(false);
-    std::function<void()> work = [malformed, body = reply.body, json = reply.isJson()] {
-        *malformed = isMalformedJson(body, json);
+    auto outcome = std::make_shared<DecodeOutcome<bool>>();
+    std::function<void()> work = [outcome, body = reply.body, json = reply.isJson()] {
+        try {
+            outcome->malformed = isMalformedJson(body, json);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
     };
     co_await decode(reply.body.size(), std::move(work));
-    if (*malformed) {
+    if (outcome->error) {
+        std::rethrow_exception(outcome->error);
+    }
+    if (outcome->malformed) {
         failMalformed(*sent, reply);
     }
 }
@@ -101,7 +109,7 @@ void HttpClient::failMalformed(const OutgoingRequest &sent, const RawReply &repl
 {
     Exchange::fail(_options.interceptors, sent,
                    TransportError(TransportErrorKind::other,
-                                  TransportReply{reply.statusCode, QString::fromUtf8(reply.body), reply.headers},
+                                  TransportReply{reply.statusCode, replyBodyValue(reply.body, false), reply.headers},
                                   reply.request));
 }
 

@@ -14,9 +14,10 @@ class QNetworkAccessManager;
 
 namespace hv {
 
-// One REST client: a base, default headers, phase limits and interceptors over its own manager. Every
-// failure of an exchange is a TransportError; a 2xx body that does not read into the reply record throws
-// the record kernel's decode error instead.
+// One REST client: a base, default headers, phase limits, a limit on reply bodies and interceptors over its
+// own manager. Every failure of an exchange is a TransportError; a 2xx body that does not read into the reply
+// record, or that is too large to hold (beyond the body limit, or beyond the counts of checkJsonCounts, or a
+// list beyond the record kernel's element limit), throws the record kernel's decode error instead.
 class HttpClient final
 {
 public:

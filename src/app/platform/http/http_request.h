@@ -104,6 +104,8 @@ struct HttpRequest {
     // Replaces the client's base: absolute as it is, relative resolved against the client's base.
     std::optional<QString> baseUrl{};
     std::optional<CancellationToken> cancelToken{};
+    // Replaces the client's limit on the size of the reply body for this call.
+    std::optional<qsizetype> maxReplyBytes{};
 };
 
 } // namespace hv

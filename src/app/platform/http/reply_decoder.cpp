@@ -1,9 +1,76 @@
 #include "platform/http/reply_decoder.h"
 
+#include <string>
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
 namespace hv {
+
+namespace {
+
+// Objects and arrays, and values: every comma and every opened object or array, which is the number of
+// array elements and object members less at most one per container. Strings are skipped with their
+// escapes; the counts of a body that is not JSON do not matter, since it fails to parse anyway.
+struct JsonCounts {
+    qsizetype containers = 0;
+    qsizetype values = 0;
+};
+
+JsonCounts countJson(QByteArrayView body)
+{
+    JsonCounts counts;
+    bool inString = false;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            ++counts.containers;
+            ++counts.values;
+            break;
+        case ',':
+            ++counts.values;
+            break;
+        default:
+            break;
+        }
+    }
+    return counts;
+}
+
+// The body's first `limit` bytes at most. A body that reaches the limit may have been cut (here, or by the
+// exchange, which keeps no more of an error body), so a character left incomplete at its end is dropped.
+QByteArrayView keptPart(QByteArrayView body, qsizetype limit)
+{
+    if (body.size() < limit) {
+        return body;
+    }
+    QByteArrayView kept = body.first(limit);
+    qsizetype lead = kept.size() - 1;
+    while (lead >= 0 && lead > kept.size() - 4 && (static_cast<unsigned char>(kept[lead]) & 0xC0) == 0x80) {
+        --lead;
+    }
+    if (lead < 0) {
+        return kept;
+    }
+    const auto first = static_cast<unsigned char>(kept[lead]);
+    const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return kept.size() - lead < length ? kept.first(lead) : kept;
+}
+
+} // namespace
 
 bool isJsonMediaType(QByteArrayView contentType)
 {
@@ -16,16 +83,28 @@ bool isJsonMediaType(QByteArrayView contentType)
     return type.startsWith("application/") && type.endsWith("+json");
 }
 
-std::variant<QJsonValue, QString> replyBodyValue(const QByteArray &body, bool json)
+std::variant<QJsonValue, QString> replyBodyValue(QByteArrayView body, bool json)
 {
+    const QByteArrayView kept = keptPart(body, kKeptReplyBodyBytes);
     if (json) {
         QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+        const QJsonDocument document = QJsonDocument::fromJson(kept.toByteArray(), &error);
         if (error.error == QJsonParseError::NoError) {
             return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
         }
     }
-    return QString::fromUtf8(body);
+    return QString::fromUtf8(kept);
+}
+
+void checkJsonCounts(QByteArrayView body)
+{
+    const JsonCounts counts = countJson(body);
+    if (counts.containers > kMaxReplyContainers) {
+        throw JsonTypeError("a reply of at most " + std::to_string(kMaxReplyContainers) + " objects and arrays");
+    }
+    if (counts.values > kMaxReplyValues) {
+        throw JsonTypeError("a reply of at most " + std::to_string(kMaxReplyValues) + " values");
+    }
 }
 
 bool isMalformedJson(const QByteArray &body, bool json)
@@ -33,6 +112,7 @@ bool isMalformedJson(const QByteArray &body, bool json)
     if (!json || body.isEmpty()) {
         return false;
     }
+    checkJsonCounts(body);
     QJsonParseError error{};
     QJsonDocument::fromJson(body, &error);
     return error.error != QJsonParseError::NoError;
@@ -46,6 +126,7 @@ ParsedObject parseObjectBody(const QByteArray &body, bool json)
     if (!json) {
         return {true, std::nullopt, nullptr};
     }
+    checkJsonCounts(body);
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
