@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "common/extension/deg_min_sec_extension.h"
+#include "ui/caution/caution_cancel_button.h"
 #include "ui/common/navigator.h"
-#include "ui/common/outlined_button.h"
 
 using namespace Qt::StringLiterals;
 
@@ -59,14 +59,7 @@ AddModifyCautionPage::AddModifyCautionPage(CautionPageType type, std::shared_ptr
     column()->addWidget(coordinateRow(u"longitudeDms"_s, _caution->longitudeDms));
 
     QHBoxLayout *buttons = addButtonRow();
-    auto *cancel = new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kButtonLabel);
-    cancel->setObjectName(u"cancelButton"_s);
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this)) {
-            navigator->close(this, DialogActionType::cancel);
-        }
-    });
-    buttons->addWidget(cancel);
+    buttons->addWidget(new CautionCancelButton);
 }
 
 AddModifyCautionPage::~AddModifyCautionPage() = default;

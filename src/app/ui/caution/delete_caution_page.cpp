@@ -4,8 +4,8 @@
 
 #include <QHBoxLayout>
 
+#include "ui/caution/caution_cancel_button.h"
 #include "ui/common/navigator.h"
-#include "ui/common/outlined_button.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,14 +17,7 @@ DeleteCautionPage::DeleteCautionPage(std::shared_ptr<const Caution> caution, QWi
     setObjectName(u"deleteCautionPage"_s);
     addText(_caution->cautionName.value_or(QString()), AppStyle::kTitle);
     QHBoxLayout *buttons = addButtonRow();
-    auto *cancel = new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kButtonLabel);
-    cancel->setObjectName(u"cancelButton"_s);
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this)) {
-            navigator->close(this, DialogActionType::cancel);
-        }
-    });
-    buttons->addWidget(cancel);
+    buttons->addWidget(new CautionCancelButton);
 }
 
 DeleteCautionPage::~DeleteCautionPage() = default;

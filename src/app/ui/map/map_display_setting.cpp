@@ -14,6 +14,7 @@
 #include "common/constant/hovanta_icons.h"
 #include "ui/caution/caution_display_switch.h"
 #include "ui/common/app_style.h"
+#include "ui/common/delete_page_column.h"
 #include "ui/map/map_page.h"
 #include "ui/map/map_visibility_switch.h"
 
@@ -117,9 +118,8 @@ MapDisplaySetting::MapDisplaySetting(ProviderContainer &container, QWidget *pare
     column->addWidget(_header);
     column->addWidget(_rows);
 
-    auto *divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
+    // The kit's divider, in the panel's darker colour.
+    QWidget *divider = DeletePageColumn::divider();
     QPalette palette = divider->palette();
     palette.setColor(QPalette::Window, AppStyle::kMapPanelDivider);
     divider->setPalette(palette);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ui/common/app_style.h"
+#include "ui/common/delete_page_column.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;
@@ -57,13 +58,7 @@ DetailOverMapFrame::DetailOverMapFrame(ProviderContainer &container, const State
     connect(close, &QToolButton::clicked, this, [this] { onClose(); });
     column->addWidget(header);
 
-    auto *divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, AppStyle::kDivider);
-    divider->setPalette(palette);
-    column->addWidget(divider);
+    column->addWidget(DeletePageColumn::divider());
     column->addLayout(_body, 1);
 
     // The flag lives while the detail does, not only until the next turn after it was set.
