@@ -20,6 +20,7 @@ namespace hv {
 namespace {
 
 constexpr int kMenuButtonSize = 40;
+constexpr int kMenuIconSize = 24;
 
 } // namespace
 
@@ -34,6 +35,7 @@ DetailCautionPage::DetailCautionPage(ProviderContainer &container, std::shared_p
     _menuButton->setFixedSize(kMenuButtonSize, kMenuButtonSize);
     _menuButton->setAutoRaise(true);
     _menuButton->setIcon(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
+    _menuButton->setIconSize(QSize(kMenuIconSize, kMenuIconSize));
     headerActions()->addWidget(_menuButton);
 
     QAction *edit = _menu->addAction(u"編集"_s);

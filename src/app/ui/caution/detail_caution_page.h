@@ -11,9 +11,10 @@ class QToolButton;
 
 namespace hv {
 
-// The caution detail. For now it shows the caution's name. A cs user who is online gets a menu with
-// "編集" and "削除": each lowers isShowDetailCautionProvider, closes the detail, then runs the map's edit or
-// delete action. The close button lowers the flag and closes the detail.
+// The caution detail. For now it shows the caution's name. A cs user who is online (the role the map read
+// from the preferences after its first frame) gets a menu with "編集" and "削除": each lowers
+// isShowDetailCautionProvider, closes the detail, then runs the map's edit or delete action. The close button
+// lowers the flag and closes the detail.
 class DetailCautionPage final : public DetailOverMapFrame
 {
     Q_OBJECT

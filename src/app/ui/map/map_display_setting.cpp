@@ -145,7 +145,9 @@ MapDisplaySetting::MapDisplaySetting(ProviderContainer &container, QWidget *pare
     updateRoleRows();
     showExtended(_container.read(_shouldExtendSettingProvider));
     updateVisibility();
-    parent->installEventFilter(this);
+    if (parent) {
+        parent->installEventFilter(this);
+    }
 }
 
 MapDisplaySetting::~MapDisplaySetting() = default;

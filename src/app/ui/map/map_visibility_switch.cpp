@@ -33,7 +33,7 @@ MapVisibilitySwitch::MapVisibilitySwitch(ProviderContainer &container, const QSt
     _switch->setChecked(container.read(provider));
     // Only a flip by the user writes: the flag's own changes come back through the listener.
     connect(_switch, &ToggleSwitch::clicked, this,
-            [&container, &provider](bool checked) { container.set(provider, checked); });
+            [target = &container, flag = &provider](bool checked) { target->set(*flag, checked); });
 }
 
 MapVisibilitySwitch::~MapVisibilitySwitch() = default;

@@ -27,6 +27,7 @@ constexpr double kHeightShare = 0.83;
 constexpr int kHeaderHeight = 64;
 constexpr QMargins kHeaderPadding{24, 0, 12, 0};
 constexpr int kCloseSize = 40;
+constexpr int kIconSize = 24;
 
 } // namespace
 
@@ -54,6 +55,7 @@ DetailOverMapFrame::DetailOverMapFrame(ProviderContainer &container, const State
     close->setFixedSize(kCloseSize, kCloseSize);
     close->setAutoRaise(true);
     close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close->setIconSize(QSize(kIconSize, kIconSize));
     row->addWidget(close);
     connect(close, &QToolButton::clicked, this, [this] { onClose(); });
     column->addWidget(header);

@@ -24,6 +24,7 @@
 #include "ui/caution/detail_caution_provider.h"
 #include "ui/common/navigator.h"
 #include "ui/common/provider/login_user_notifier.h"
+#include "ui/rendezvous_point/detail_over_map_frame.h"
 #include "ui/rendezvous_point/detail_rendezvous_point_page.h"
 #include "ui/rendezvous_point/detail_rendezvous_point_provider.h"
 
