@@ -19,6 +19,7 @@ struct HovantaIcons final {
     static constexpr QStringView kFontFamily = u"Material Icons";
 
     static constexpr char16_t delete_ = 0xE806;
+    static constexpr char16_t settings = 0xE80B;
     static constexpr char16_t account = 0xE810;
     static constexpr char16_t accountAttribute = 0xE811;
     static constexpr char16_t location = 0xE812;
@@ -35,6 +36,7 @@ struct HovantaIcons final {
 
     static constexpr std::array kGlyphs{
         Glyph{delete_, 0xE872},          // delete
+        Glyph{settings, 0xE8B8},         // settings
         Glyph{account, 0xE7FD},          // person
         Glyph{accountAttribute, 0xEA67}, // badge
         Glyph{location, 0xE0C8},         // location_on

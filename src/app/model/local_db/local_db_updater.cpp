@@ -9,6 +9,7 @@
 #include "common/util/log.h"
 #include "common/util/shared_preference.h"
 #include "model/local_db/address_update.h"
+#include "model/local_db/caution_changes.h"
 #include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/local_db/flight_memos_service.h"
@@ -109,7 +110,7 @@ QCoro::Task<> fetchCaution(RunPtr run)
     if (const std::optional<ApiCautions> reply = changeListReply(result)) {
         const QList<std::shared_ptr<Caution>> records = listOf(reply->cautions);
         const QList<qint64> deletedIds = listOf(reply->deletedIds);
-        co_await run->database->write(&applyChanges<Caution>, &cautionSchema(), records, deletedIds, false);
+        co_await writeCautionChanges(run->database, records, deletedIds);
         co_await CautionImageDictionary::fetchCautionImages(run->scope(), token);
         co_await CautionFileDictionary::fetchCautionFiles(run->scope(), token);
         co_await turn.advance(reply->latestUpdatedAt);

@@ -119,6 +119,18 @@ struct AppStyle final {
     static constexpr QColor kAirspaceOutline = kPrimary;
     static constexpr QColor kAirspaceFill{0x00, 0x85, 0xFF, 0x33};
 
+    // The map's display settings panel and its switch rows, dark over the tiles.
+    static constexpr QColor kMapPanelBackground{0x1B, 0x1B, 0x1B, 0xE6};
+    static constexpr QColor kMapPanelDivider{0x4A, 0x4A, 0x4A};
+    static constexpr int kMapPanelRadius = 10;
+    // Toggle switches: the track blue when on, dark grey when off, the thumb white.
+    static constexpr QColor kSwitchTrackOn = kPrimary;
+    static constexpr QColor kSwitchTrackOff = kDisabledFill;
+    static constexpr QColor kSwitchThumb = kWhite;
+
+    // Details shown over the map.
+    static constexpr int kMapDetailRadius = 16;
+
     // Text styles.
     static constexpr TextStyle kButtonLabel{18, QFont::Black, kWhite};
     static constexpr TextStyle kDialogMessage{18, QFont::Bold};
@@ -138,6 +150,8 @@ struct AppStyle final {
     static constexpr TextStyle kLicenseName{16, QFont::Normal, kWhite};
     static constexpr TextStyle kLicenseBody{14, QFont::Normal, kLicenseText};
     static constexpr TextStyle kMapControlLabel{14, QFont::Bold, kMapControlInk};
+    static constexpr TextStyle kMapPanelTitle{16, QFont::Bold, kWhite};
+    static constexpr TextStyle kMapPanelLabel{16, QFont::Normal, kWhite};
 
     // Outlined button styles, created on first use and shared.
     static const ButtonStyle &blackFontButton();

@@ -29,6 +29,11 @@ QCoro::Task<> MapNotifier::logoutUnlessLocalDbFilled()
     return _ref.notifier(sessionStateProvider).logout();
 }
 
+UserRole MapNotifier::storedRole() const
+{
+    return userRoleFrom(SharedPreference::getRole().value_or(code(UserRole::general).toString()));
+}
+
 std::shared_ptr<MapNotifier> map_detail::makeMapNotifier(Ref ref)
 {
     return std::make_shared<MapNotifier>(std::move(ref));

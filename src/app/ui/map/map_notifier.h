@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/constant/user_role.h"
 #include "state/provider.h"
 
 namespace hv {
@@ -19,6 +20,8 @@ public:
     // Ends the session when the local database has never been filled ("did_setup_local_db" is not true),
     // since nothing could be shown offline; otherwise does nothing.
     QCoro::Task<> logoutUnlessLocalDbFilled();
+    // The role stored at sign-in ("role"); general when none is stored.
+    [[nodiscard]] UserRole storedRole() const;
 
 private:
     Ref _ref;

@@ -4,6 +4,7 @@
 
 #include "state/detach.h"
 #include "ui/map/airspace/airspace.h"
+#include "ui/map/map_display_setting.h"
 #include "ui/map/map_image.h"
 #include "ui/map/map_layer_widget.h"
 #include "ui/map/map_notifier.h"
@@ -25,6 +26,15 @@ MapPage::MapPage(ProviderContainer &container, QWidget *parent)
     new MapZoomLevelSlider(container, _isUsingScaleBarProvider, this);
     new MapRulerVertical(container, this);
     new MapRulerHorizontal(container, this);
+    // The display settings in the top right corner, above the rulers.
+    new MapDisplaySetting(container, this);
+
+    // Once the map has measured its first frame, the role stored at sign-in decides what the page offers.
+    _firstFrame = _container.listen(_isFirstBuildProvider, [this](bool, bool first) {
+        if (!first) {
+            _container.set(map_page::userRoleProvider, _container.read(mapNotifierProvider)->storedRole());
+        }
+    });
 }
 
 MapPage::~MapPage() = default;

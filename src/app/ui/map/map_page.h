@@ -84,6 +84,7 @@ private:
     ProviderContainer &_container;
     MapLayerWidget *_map;
     bool _checked = false;
+    ProviderSubscription _firstFrame;
 };
 
 } // namespace hv
