@@ -5,6 +5,11 @@
 #include "state/detach.h"
 #include "ui/map/map_layer_widget.h"
 #include "ui/map/map_notifier.h"
+#include "ui/map/marker/address_map_marker.h"
+#include "ui/map/marker/coordinate_map_marker.h"
+#include "ui/map/marker/flight_memo_map_marker.h"
+#include "ui/map/marker/map_main_markers.h"
+#include "ui/map/marker/mouse_hover_bubble/mouse_hover_bubble.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +19,14 @@ MapPage::MapPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container), _map(new MapLayerWidget(container, this))
 {
     setObjectName(u"mapPage"_s);
+
+    // Markers, hover bubble and search pins, above the tiles and the airspace zones. The latitude/longitude
+    // pin goes right after the markers, the caution being placed after the hover bubble.
+    _map->addLayer(std::make_unique<MapMainMarkers>(container, _map));
+    _map->addLayer(std::make_unique<MouseHoverBubble>(container, _map));
+    _map->addLayer(std::make_unique<AddressMapMarker>(container, _map));
+    _map->addLayer(std::make_unique<CoordinateMapMarker>(container, _map));
+    _map->addLayer(std::make_unique<FlightMemoMapMarker>(container, _map));
 }
 
 MapPage::~MapPage() = default;
