@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -344,6 +345,21 @@ private slots:
         QTest::mouseRelease(_map.get(), Qt::LeftButton, {}, (start + QPointF(30, 0)).toPoint());
         QVERIFY(_opener->opened.isEmpty());
         QVERIFY(_map->viewport()->centerLon() < lon);
+    }
+
+    // One finger that lands and lifts on a marker taps it; one that moves pans.
+    void touchTaps()
+    {
+        QPointingDevice *device = QTest::createTouchDevice();
+        const QPoint pin = targetPosition(u"pin 1"_s).toPoint();
+        QTest::touchEvent(_map.get(), device).press(0, pin);
+        QTest::touchEvent(_map.get(), device).release(0, pin);
+        QCOMPARE(_opener->opened, QStringList{u"rp 1"_s});
+        const QPoint caution = targetPosition(u"caution"_s).toPoint();
+        QTest::touchEvent(_map.get(), device).press(0, caution);
+        QTest::touchEvent(_map.get(), device).move(0, caution + QPoint(40, 0));
+        QTest::touchEvent(_map.get(), device).release(0, caution + QPoint(40, 0));
+        QCOMPARE(_opener->opened, QStringList{u"rp 1"_s});
     }
 
     // At zoom 12 the pointer over a dot shows its label bubble and the click cursor; the pointer elsewhere,
