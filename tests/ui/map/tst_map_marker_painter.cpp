@@ -187,6 +187,48 @@ private slots:
         QVERIFY(pixelAt(sprite.image, centre - QPointF(0, 30)).alpha() < 40);
     }
 
+    // A bubble's shadow, cut from the template or blurred on its own when narrow, is the blur of its outline.
+    void bubbleShadowsAreTheBlurOfTheOutline_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("wide") << 300.0 << 45.0 << 1.0;
+        QTest::newRow("wide, selected height") << 420.0 << 49.0 << 1.0;
+        QTest::newRow("wide, ratio 2") << 300.0 << 45.0 << 2.0;
+        QTest::newRow("narrow") << 120.0 << 45.0 << 1.0;
+    }
+    void bubbleShadowsAreTheBlurOfTheOutline()
+    {
+        QFETCH(qreal, width);
+        QFETCH(qreal, height);
+        QFETCH(qreal, ratio);
+        const qreal margin = MapMarkerGeometry::kShadowMargin;
+        const QSizeF outer(width + 2 * margin, height + 2 * margin);
+        const QRectF rect(QPointF(margin, margin), QSizeF(width, height));
+        MapMarkerPainter painter;
+        QImage painted((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(ratio);
+        painted.fill(Qt::transparent);
+        {
+            QPainter p(&painted);
+            painter.paintBubble(p, rect, QString(), 13, Qt::white, false);
+        }
+        QImage expected = hv::shadowImage(hv::MapBubbleBorder::outerPath(rect), outer, QPointF(0, 0), ratio, 16, 0.45);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(hv::MapBubbleBorder::outerPath(rect), Qt::white);
+        }
+        QCOMPARE(painted.size(), expected.size());
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                QVERIFY2(near(painted.pixelColor(x, y), expected.pixelColor(x, y), 1),
+                         qPrintable(u"%1,%2"_s.arg(x).arg(y)));
+            }
+        }
+    }
+
     // Bubble sprites stay within their budget: once it is spent by bubbles of the current frame, further
     // bubbles are drawn directly, and look the same; bubbles of earlier frames give way to new ones.
     void bubbleSpritesStayWithinTheirBudget()

@@ -1,10 +1,12 @@
 #include "ui/map/marker/map_marker_painter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QStaticText>
 #include <QSvgRenderer>
 
 #include "common/util/load_asset.h"
@@ -23,10 +25,11 @@ namespace {
 constexpr qreal kMargin = MapMarkerGeometry::kShadowMargin;
 constexpr qreal kPin = MapMarkerGeometry::kPinSize;
 constexpr qreal kBubbleTextInset = 8;
-// Bubble shadows of different sizes kept, in KiB.
-constexpr qsizetype kShadowBudgetKiB = 32 * 1024;
-// Text widths kept per size before the table starts again.
+// Bubble shadows kept, by size, in KiB; labels cluster in a few hundred widths.
+constexpr qsizetype kShadowsKiB = 48 * 1024;
+// Text widths and prepared texts kept per size before the table starts again.
 constexpr qsizetype kMaxWidths = 50000;
+constexpr qsizetype kMaxTexts = 20000;
 
 qreal ratioOf(const QPainter &painter)
 {
@@ -84,7 +87,7 @@ size_t qHash(const MapMarkerPainter::ShadowKey &key, size_t seed)
     return qHashMulti(seed, key.width, key.height, key.ratio);
 }
 
-MapMarkerPainter::MapMarkerPainter() : _shadows(kShadowBudgetKiB) {}
+MapMarkerPainter::MapMarkerPainter() : _shadows(kShadowsKiB) {}
 
 MapMarkerPainter::~MapMarkerPainter() = default;
 
@@ -153,22 +156,93 @@ const QPixmap &MapMarkerPainter::dotSprite(qreal ratio)
     return _dots.insert(ratio, sprite).value();
 }
 
-QPixmap MapMarkerPainter::bubbleShadow(QSizeF size, qreal ratio)
+const MapMarkerPainter::ShadowTemplate &MapMarkerPainter::shadowTemplate(qreal height, qreal ratio)
 {
-    const QSize pixels = devicePixels(size, ratio);
+    const auto key = std::make_pair(height, ratio);
+    if (const auto found = _shadowTemplates.constFind(key); found != _shadowTemplates.cend()) {
+        return *found;
+    }
+    const int reach = shadowReach(shadowSigma(kShadowBlurRadius) * ratio) + 1;
+    const qreal radius = std::min(MapBubbleBorder::kCornerRadius, (height - MapBubbleBorder::kTailHeight) / 2);
+    ShadowTemplate shadow;
+    shadow.cap = static_cast<int>(std::ceil((kMargin + radius) * ratio)) + reach;
+    shadow.tailHalf = static_cast<int>(std::ceil(MapBubbleBorder::kTailHeight * ratio)) + reach;
+    // One uniform column between each end and the tail zone; an even width puts the tail in the middle.
+    const int width = 2 * (shadow.cap + 1 + shadow.tailHalf);
+    const QSizeF outer(width / ratio, height + 2 * kMargin);
+    const QRectF body(kMargin, kMargin, outer.width() - 2 * kMargin, height);
+    shadow.pixmap = QPixmap::fromImage(shadowImage(MapBubbleBorder::outerPath(body), outer, QPointF(0, 0), ratio,
+                                                   kShadowBlurRadius, kBubbleShadowOpacity));
+    return _shadowTemplates.insert(key, shadow).value();
+}
+
+const QPixmap &MapMarkerPainter::bubbleShadow(QSize pixels, qreal height, qreal ratio)
+{
     const ShadowKey key{pixels.width(), pixels.height(), ratio};
     if (const QPixmap *found = _shadows.object(key)) {
         return *found;
     }
-    // The size of whole device pixels, so that bubbles of nearly the same width share one shadow.
-    const QSizeF snapped(pixels.width() / ratio, pixels.height() / ratio);
-    const QSizeF outer(snapped.width() + 2 * kMargin, snapped.height() + 2 * kMargin);
-    const QImage shadow = shadowImage(MapBubbleBorder::outerPath(QRectF(QPointF(0, 0), snapped)), outer,
-                                      QPointF(kMargin, kMargin), ratio, kShadowBlurRadius, kBubbleShadowOpacity);
-    auto *pixmap = new QPixmap(QPixmap::fromImage(shadow));
-    const QPixmap copy = *pixmap;
-    _shadows.insert(key, pixmap, std::max<qsizetype>(1, shadow.sizeInBytes() / 1024));
-    return copy;
+    const ShadowTemplate &shadow = shadowTemplate(height, ratio);
+    const int width = shadow.pixmap.width();
+    QImage image;
+    if (pixels.width() >= width && pixels.height() == shadow.pixmap.height()) {
+        // The template's ends and tail copied, the uniform columns between them repeated; in device pixels.
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QImage source = shadow.pixmap.toImage();
+        const int rows = pixels.height();
+        const int tailStart = pixels.width() / 2 - shadow.tailHalf;
+        const int tailEnd = tailStart + 2 * shadow.tailHalf;
+        const auto copy = [&](int target, int targetWidth, int from, int sourceWidth) {
+            for (int y = 0; y < rows; ++y) {
+                const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+                auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+                for (int x = 0; x < targetWidth; ++x) {
+                    out[target + x] = in[from + (sourceWidth == 1 ? 0 : x)];
+                }
+            }
+        };
+        copy(0, shadow.cap, 0, shadow.cap);
+        copy(shadow.cap, tailStart - shadow.cap, shadow.cap, 1);
+        copy(tailStart, 2 * shadow.tailHalf, shadow.cap + 1, 2 * shadow.tailHalf);
+        copy(tailEnd, pixels.width() - shadow.cap - tailEnd, width - shadow.cap - 1, 1);
+        copy(pixels.width() - shadow.cap, shadow.cap, width - shadow.cap, shadow.cap);
+        image.setDevicePixelRatio(ratio);
+    } else {
+        // Too narrow for uniform columns: blurred on its own.
+        const QSizeF outer(pixels.width() / ratio, pixels.height() / ratio);
+        const QRectF body(kMargin, kMargin, outer.width() - 2 * kMargin, height);
+        image = shadowImage(MapBubbleBorder::outerPath(body), outer, QPointF(0, 0), ratio, kShadowBlurRadius,
+                            kBubbleShadowOpacity);
+    }
+    auto *pixmap = new QPixmap(QPixmap::fromImage(image));
+    _shadows.insert(key, pixmap, std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return *_shadows.object(key);
+}
+
+void MapMarkerPainter::paintBubbleShadow(QPainter &painter, QPointF origin, QSizeF size)
+{
+    const qreal ratio = ratioOf(painter);
+    const QSize pixels = devicePixels(QSizeF(size.width() + 2 * kMargin, size.height() + 2 * kMargin), ratio);
+    // On whole device pixels, where the cached bubbles land too.
+    const QPointF at(std::round(origin.x() * ratio) / ratio, std::round(origin.y() * ratio) / ratio);
+    painter.drawPixmap(at, bubbleShadow(pixels, size.height(), ratio));
+}
+
+const QStaticText &MapMarkerPainter::preparedText(const QString &text, qreal size)
+{
+    QHash<QString, QStaticText> &texts = _texts[size];
+    if (const auto found = texts.constFind(text); found != texts.cend()) {
+        return *found;
+    }
+    if (texts.size() >= kMaxTexts) {
+        texts.clear();
+    }
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+    prepared.prepare(QTransform(), mapMarkerFont(size));
+    return texts.insert(text, prepared).value();
 }
 
 void MapMarkerPainter::paintPin(QPainter &painter, const QString &imagePath, const QRectF &pinRect)
@@ -198,15 +272,14 @@ void MapMarkerPainter::paintBubbleFace(QPainter &painter, const QRectF &rect, co
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(MapBubbleBorder::outerPath(rect), fill);
+    // Centred in the body on one line; the bubble was sized to the text.
     const QFont font = mapMarkerFont(textSize);
-    const QFontMetricsF metrics(font);
     const qreal body = rect.height() - MapBubbleBorder::kTailHeight;
-    // Centred in the body, on one line; the bubble was sized to the text.
-    const qreal x = rect.center().x() - textWidth(text, textSize) / 2;
-    const qreal baseline = rect.top() + (body - metrics.height()) / 2 + metrics.ascent();
+    const qreal x = std::max(rect.center().x() - textWidth(text, textSize) / 2, rect.left() + kBubbleTextInset);
+    const qreal top = rect.top() + (body - QFontMetricsF(font).height()) / 2;
     painter.setFont(font);
     painter.setPen(textColour);
-    painter.drawText(QPointF(std::max(x, rect.left() + kBubbleTextInset), baseline), text);
+    painter.drawStaticText(QPointF(x, top), preparedText(text, textSize));
     painter.restore();
 }
 
@@ -236,41 +309,38 @@ void MapMarkerPainter::paintBubble(QPainter &painter, const QRectF &rect, const 
     const QColor background = selected ? AppStyle::kMapSelectedBubble : fill;
     const QColor textColour = selected ? AppStyle::kMapSelectedBubbleText : AppStyle::kMapBubbleText;
     const qreal ratio = ratioOf(painter);
-    const QPointF spriteAt = rect.topLeft() - QPointF(kMargin, kMargin);
+    // The shadow comes from its own cache, shared by every bubble of the size; the sprite holds the face.
+    paintBubbleShadow(painter, rect.topLeft() - QPointF(kMargin, kMargin), rect.size());
+    const QPointF faceAt(std::round(rect.left() * ratio) / ratio, std::round(rect.top() * ratio) / ratio);
     BubbleKey key{text, background.rgba(), selected, textSize, rect.height(), ratio};
     if (const auto found = _bubbles.find(key); found != _bubbles.end()) {
         found->lastFrame = _frame;
-        painter.drawPixmap(spriteAt, found->pixmap);
+        painter.drawPixmap(faceAt, found->pixmap);
         return;
     }
-    const QPixmap shadow = bubbleShadow(rect.size(), ratio);
-    const QSizeF outer(rect.width() + 2 * kMargin, rect.height() + 2 * kMargin);
-    const QSize pixels = devicePixels(outer, ratio);
+    const QSize pixels = devicePixels(rect.size(), ratio);
     const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
     if (!makeRoom(bytes)) {
-        painter.drawPixmap(spriteAt, shadow);
-        paintBubbleFace(painter, rect, text, textSize, background, textColour);
+        paintBubbleFace(painter, QRectF(faceAt, rect.size()), text, textSize, background, textColour);
         return;
     }
-    QImage sprite = transparentImage(outer, ratio);
+    QImage sprite = transparentImage(rect.size(), ratio);
     {
         QPainter spritePainter(&sprite);
-        spritePainter.drawPixmap(QPointF(0, 0), shadow);
-        paintBubbleFace(spritePainter, QRectF(QPointF(kMargin, kMargin), rect.size()), text, textSize, background,
-                        textColour);
+        paintBubbleFace(spritePainter, QRectF(QPointF(0, 0), rect.size()), text, textSize, background, textColour);
     }
     BubbleSprite &entry = _bubbles[std::move(key)];
     entry.pixmap = QPixmap::fromImage(std::move(sprite));
     entry.lastFrame = _frame;
     entry.bytes = bytes;
     _bubbleBytes += bytes;
-    painter.drawPixmap(spriteAt, entry.pixmap);
+    painter.drawPixmap(faceAt, entry.pixmap);
 }
 
 void MapMarkerPainter::paintTextBubble(QPainter &painter, const QRectF &rect, const QString &text, qreal textSize,
                                        const QMarginsF &padding)
 {
-    painter.drawPixmap(rect.topLeft() - QPointF(kMargin, kMargin), bubbleShadow(rect.size(), ratioOf(painter)));
+    paintBubbleShadow(painter, rect.topLeft() - QPointF(kMargin, kMargin), rect.size());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(MapBubbleBorder::outerPath(rect), AppStyle::kMapBubble);
@@ -306,9 +376,11 @@ void MapMarkerPainter::clear()
 {
     _pins.clear();
     _dots.clear();
+    _shadowTemplates.clear();
     _shadows.clear();
     _bubbles.clear();
     _widths.clear();
+    _texts.clear();
     _bubbleBytes = 0;
 }
 

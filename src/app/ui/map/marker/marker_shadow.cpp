@@ -61,6 +61,18 @@ void boxLine(uchar *line, int count, qsizetype stride, int radius, std::vector<u
 
 } // namespace
 
+int shadowReach(qreal sigma)
+{
+    if (sigma <= 0) {
+        return 0;
+    }
+    int reach = 0;
+    for (const int box : boxWidths(sigma)) {
+        reach += (box - 1) / 2;
+    }
+    return reach;
+}
+
 void blurAlphaMask(QImage &mask, qreal sigma)
 {
     Q_ASSERT(mask.format() == QImage::Format_Alpha8);

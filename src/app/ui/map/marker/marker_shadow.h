@@ -14,6 +14,9 @@ namespace hv {
 // Blurs an 8-bit alpha mask in place with three box passes, each horizontal then vertical, that approach a
 // Gaussian of `sigma` pixels. Outside the image counts as transparent, so the mask needs room around its shape.
 void blurAlphaMask(QImage &mask, qreal sigma);
+// How many pixels that blur carries a shape's edge: beyond it a shadow is exactly transparent, and a column
+// farther than this from every change along a shape is exactly the same as its neighbours.
+[[nodiscard]] int shadowReach(qreal sigma);
 
 // A black shadow, premultiplied, of a path given in logical pixels with its origin at `origin` in the image:
 // the path's mask at the pixel ratio, blurred once, at `opacity`. The image has the given logical size.
