@@ -250,6 +250,15 @@ private slots:
         QCOMPARE(_markers->sceneBuilds(), builds + 1);
         _map->repaint();
         QCOMPARE(_markers->sceneBuilds(), builds + 1);
+        // A drag's moves, each panning the map, wait for the paint too.
+        QTest::mousePress(_map.get(), Qt::LeftButton, {}, QPoint(300, 300));
+        for (int step = 1; step <= 5; ++step) {
+            sendMove(_map.get(), QPointF(300 + 10 * step, 300), Qt::LeftButton);
+        }
+        QTest::mouseRelease(_map.get(), Qt::LeftButton, {}, QPoint(350, 300));
+        QCOMPARE(_markers->sceneBuilds(), builds + 1);
+        _map->repaint();
+        QCOMPARE(_markers->sceneBuilds(), builds + 2);
     }
 
     // The user's attribute is completed in place without notice: it is read again at the next build. The
@@ -367,6 +376,7 @@ private slots:
     void hoverShowsTheDotsBubble()
     {
         _map->forceMove(kLat, kLon, 12);
+        _map->repaint();
         const QPointF dot = dotCentre(0);
         sendMove(_map.get(), dot);
         const MouseHoverBubbleInfo info = hoverInfo();
@@ -392,6 +402,7 @@ private slots:
     void wheelHidesTheBubbleUntilThePointerLeaves()
     {
         _map->forceMove(kLat, kLon, 12);
+        _map->repaint();
         const QPointF dot = dotCentre(0);
         sendMove(_map.get(), dot);
         QVERIFY(!hoverInfo().text.isEmpty());
@@ -410,6 +421,7 @@ private slots:
     void viewportChangesMoveOrClearTheBubble()
     {
         _map->forceMove(kLat, kLon, 12);
+        _map->repaint();
         QPointF dot = dotCentre(0);
         const QPointF before = offsetOf(0);
         // A drag moves the dot along with the pointer.
@@ -432,6 +444,7 @@ private slots:
         _map->repaint();
         QCOMPARE(hoverInfo(), MouseHoverBubbleInfo{});
         _map->forceMove(kLat, kLon, 12);
+        _map->repaint();
         sendMove(_map.get(), dotCentre(0));
         QVERIFY(!hoverInfo().text.isEmpty());
         _map->forceMove(kLat, kLon, 13);

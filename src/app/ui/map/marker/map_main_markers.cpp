@@ -140,24 +140,27 @@ std::optional<Qt::CursorShape> MapMainMarkers::updateHover()
         info = MapRpCircle::hoverInfo(item->marker);
     }
     _container.set(mouseHoverBubbleInfoProvider, info);
-    if (item == nullptr) {
-        return std::nullopt;
+    _cursor.reset();
+    if (item != nullptr) {
+        _cursor = onDot ? Qt::PointingHandCursor : Qt::ArrowCursor;
     }
-    return onDot ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    return _cursor;
 }
 
 std::optional<Qt::CursorShape> MapMainMarkers::hover(std::optional<QPointF> position)
 {
     _pointer = position;
-    if (_dirty) {
-        ensureScene();
+    if (position && _dirty) {
+        // Pointer moves may come faster than frames (a drag makes each one dirty): the next paint builds the
+        // scene and looks under the pointer again.
+        return _cursor;
     }
     return updateHover();
 }
 
 void MapMainMarkers::wheel(QPointF position)
 {
-    ensureScene();
+    // The scene as painted: the dot the user sees under the pointer.
     const MapMarkerItem *item = _scene.itemAt(position);
     if (item != nullptr && item->geometry.shape == MapMarkerGeometry::Shape::dot) {
         _wheelHiddenDot = identity(*item);

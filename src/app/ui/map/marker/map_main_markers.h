@@ -60,6 +60,8 @@ private:
     bool _dirty = true;
     int _sceneBuilds = 0;
     std::optional<QPointF> _pointer;
+    // The cursor for the pointer's place in the last scene looked at.
+    std::optional<Qt::CursorShape> _cursor;
     // The dot whose bubble a wheel turn hid until the pointer leaves it.
     const void *_wheelHiddenDot = nullptr;
 };
