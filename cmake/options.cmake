@@ -33,11 +33,13 @@ set(HV_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
 file(MAKE_DIRECTORY ${HV_TEST_RUNTIME_DIR})
 file(CHMOD ${HV_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
-# hv_add_test(NAME SOURCES ... LIBS ... LABELS ... [TZ zone ...] [TIMEOUT s] [WRAPPER command ...])
-# One QtTest executable per unit; one CTest entry per time zone when TZ is given. WRAPPER runs the test
-# through a command that takes the test's path as its last argument.
+# hv_add_test(NAME SOURCES ... LIBS ... LABELS ... [TZ zone ...] [ENV VAR=value ...] [TIMEOUT s] [WRAPPER command ...])
+# One QtTest executable per unit; one CTest entry per time zone when TZ is given. ENV adds one more entry per
+# setting, run with that setting on top of the usual environment and named after it
+# (tst_x_QT_SCALE_FACTOR_1_25). WRAPPER runs the test through a command that takes the test's path as its
+# last argument.
 function(hv_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;TZ;WRAPPER" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;TZ;ENV;WRAPPER" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
@@ -56,4 +58,13 @@ function(hv_add_test name)
         add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
     endif()
+    foreach(setting IN LISTS T_ENV)
+        if(NOT setting MATCHES "^[A-Za-z_][A-Za-z0-9_]*=")
+            message(FATAL_ERROR "hv_add_test(${name}): ENV takes VAR=value, not '${setting}'")
+        endif()
+        string(REGEX REPLACE "[^A-Za-z0-9_]" "_" suffix ${setting})
+        add_test(NAME ${name}_${suffix} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
+        set_tests_properties(${name}_${suffix} PROPERTIES
+            ENVIRONMENT "${env};${setting}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    endforeach()
 endfunction()

@@ -209,6 +209,74 @@ bool EndToEndRig::screenshot(const QString &path)
     return shot.finished && shot.exitCode == 0 ? true : fail(QString::fromUtf8(shot.standardError));
 }
 
+std::optional<QPoint> EndToEndRig::windowOrigin()
+{
+    const QByteArray geometry =
+        xdotool({u"search"_s, u"--name"_s, u"KIVO Nure"_s, u"getwindowgeometry"_s}).value_or(QByteArray());
+    // "  Position: 0,0 (screen: 0)"
+    const qsizetype at = geometry.indexOf("Position: ");
+    if (at < 0) {
+        return std::nullopt;
+    }
+    const QByteArray position = geometry.mid(at + 10, geometry.indexOf(' ', at + 10) - at - 10);
+    const QList<QByteArray> parts = position.split(',');
+    bool xOk = false;
+    bool yOk = false;
+    const QPoint origin(parts.value(0).toInt(&xOk), parts.value(1).toInt(&yOk));
+    return xOk && yOk ? std::optional(origin) : std::nullopt;
+}
+
+QImage EndToEndRig::grabWindow()
+{
+    const std::optional<QPoint> origin = windowOrigin();
+    const QString path = _profile.filePath(u"grab.png"_s);
+    if (!origin || !screenshot(path)) {
+        return {};
+    }
+    return QImage(path).copy(QRect(*origin, QSize(1920, 1038)));
+}
+
+bool EndToEndRig::dragMouse(QPoint from, QPoint to)
+{
+    const std::optional<QPoint> origin = windowOrigin();
+    if (!origin) {
+        return fail(u"the window has no position"_s);
+    }
+    const auto coordinates = [&origin](QPoint point) {
+        return QStringList{QString::number(origin->x() + point.x()), QString::number(origin->y() + point.y())};
+    };
+    QStringList arguments = QStringList{u"mousemove"_s} + coordinates(from) + QStringList{u"mousedown"_s, u"1"_s};
+    constexpr int kSteps = 4;
+    for (int step = 1; step <= kSteps; ++step) {
+        arguments << u"mousemove"_s << coordinates(from + (to - from) * step / kSteps);
+    }
+    arguments << u"mouseup"_s << u"1"_s;
+    return xdotool(arguments).has_value() ? true : fail(u"the drag failed"_s);
+}
+
+bool EndToEndRig::clickMouse(QPoint at, int button, int times)
+{
+    const std::optional<QPoint> origin = windowOrigin();
+    if (!origin) {
+        return fail(u"the window has no position"_s);
+    }
+    const QPoint point = *origin + at;
+    const bool done = xdotool({u"mousemove"_s, QString::number(point.x()), QString::number(point.y()), u"click"_s,
+                               u"--repeat"_s, QString::number(times), u"--delay"_s, u"150"_s, QString::number(button)})
+                          .has_value();
+    return done ? true : fail(u"the click failed"_s);
+}
+
+void EndToEndRig::stopDevServer()
+{
+    stop(_devServer);
+}
+
+QString EndToEndRig::applicationSupportFolder() const
+{
+    return _profile.filePath(u"xdg_data_home/hovanta"_s);
+}
+
 QJsonObject EndToEndRig::preferences() const
 {
     QFile file(_profile.filePath(u"xdg_data_home/hovanta/preferences.json"_s));

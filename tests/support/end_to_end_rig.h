@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include <QImage>
 #include <QJsonObject>
+#include <QPoint>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -43,6 +45,16 @@ public:
     bool signInWithDemoAccount();
     bool pressKey(const QString &key);
     bool screenshot(const QString &path);
+    // The program window's content as the screen shows it (a root-window screenshot cut to the window);
+    // a null image when it cannot be taken.
+    [[nodiscard]] QImage grabWindow();
+    // Presses the left button at `from` (window coordinates), moves to `to` in a few steps and releases.
+    bool dragMouse(QPoint from, QPoint to);
+    // Clicks `button` (4 and 5 are the wheel) `times` times with the pointer at `at` (window coordinates).
+    bool clickMouse(QPoint at, int button, int times);
+    void stopDevServer();
+    // The program's application-support folder (its store, preferences and caches).
+    [[nodiscard]] QString applicationSupportFolder() const;
 
     // The program's preference file, {} when it cannot be read.
     [[nodiscard]] QJsonObject preferences() const;
@@ -59,6 +71,8 @@ private:
     QProcessEnvironment programEnvironment() const;
     std::optional<QByteArray> xdotool(const QStringList &arguments);
     bool windowIsPrepared();
+    // The window's position on the screen, from xdotool.
+    std::optional<QPoint> windowOrigin();
     bool fail(const QString &reason);
 
     QString _programPath;

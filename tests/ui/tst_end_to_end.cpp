@@ -1,12 +1,95 @@
 // The real program under Xvfb against the development server: a demo account typed into the login screen
-// signs in, the first-time setup fills the database and the map page opens.
+// signs in, the first-time setup fills the database and the map page opens; the map shows the base's tiles,
+// pans and zooms, and shows the same tiles from its cache once the server is gone.
+#include <cmath>
+#include <optional>
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 #include "dev_server.h"
+#include "model/map/map_painter_information.h"
 #include "support/end_to_end_rig.h"
+#include "support/process_runner.h"
 
 using namespace Qt::StringLiterals;
+using hv::MapPainterInformation;
 using hv::test::EndToEndRig;
+
+namespace {
+
+constexpr QSize kWindow(1920, 1038);
+const QPoint kCentre(kWindow.width() / 2, kWindow.height() / 2);
+
+// The first location found below `value`: the user's base in the stored account attributes.
+std::optional<QPointF> baseIn(const QJsonValue &value)
+{
+    if (value.isString()) {
+        const QJsonDocument nested = QJsonDocument::fromJson(value.toString().toUtf8());
+        return nested.isObject() ? baseIn(nested.object()) : nested.isArray() ? baseIn(nested.array()) : std::nullopt;
+    }
+    if (value.isArray()) {
+        for (const QJsonValue &entry : value.toArray()) {
+            if (const auto base = baseIn(entry)) {
+                return base;
+            }
+        }
+        return std::nullopt;
+    }
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    const QJsonObject location = object.value(u"location"_s).toObject();
+    if (location.value(u"latitude"_s).isDouble() && location.value(u"longitude"_s).isDouble()) {
+        return QPointF(location.value(u"longitude"_s).toDouble(), location.value(u"latitude"_s).toDouble());
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (const auto base = baseIn(it.value())) {
+            return base;
+        }
+    }
+    return std::nullopt;
+}
+
+// The development server's coded tile: R = x mod 256, G = y mod 256, B = 20 (z - 5).
+QColor codedColour(const MapPainterInformation &viewport, QPoint at)
+{
+    const int zoom = viewport.zoomLevel();
+    const auto tileX = MapPainterInformation::pixelXOfLongitude(viewport.calcLonFromOffset(at.x()), zoom) / 256;
+    const auto tileY = MapPainterInformation::pixelYOfLatitude(viewport.calcLatFromOffset(at.y()), zoom) / 256;
+    return QColor(int(tileX % 256), int(tileY % 256), 20 * (zoom - 5));
+}
+
+bool near(QColor a, QColor b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// How many of 25 points around the centre show the tile the viewport puts there. Markers and airspace zones
+// may lie over some: a zone's translucent blue is accepted, anything else counts as a miss.
+int tilesInPlace(const QImage &window, const MapPainterInformation &viewport)
+{
+    const QColor zone(0x00, 0x85, 0xFF);
+    int matches = 0;
+    for (int dy = -60; dy <= 60; dy += 30) {
+        for (int dx = -60; dx <= 60; dx += 30) {
+            const QPoint at = kCentre + QPoint(dx, dy);
+            const QColor tile = codedColour(viewport, at);
+            const QColor blended(qRound(tile.red() * 0.8 + zone.red() * 0.2),
+                                 qRound(tile.green() * 0.8 + zone.green() * 0.2),
+                                 qRound(tile.blue() * 0.8 + zone.blue() * 0.2));
+            const QColor shown = window.pixelColor(at);
+            matches += near(shown, tile, 2) || near(shown, blended, 4) ? 1 : 0;
+        }
+    }
+    return matches;
+}
+
+} // namespace
 
 class TestEndToEnd final : public QObject
 {
@@ -20,7 +103,7 @@ private slots:
     {
         QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "runs on the bus of with_keyring.sh");
         QVERIFY2(_rig.startDisplay(), qPrintable(_rig.lastError()));
-        QVERIFY2(_rig.startDevServer(), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.startDevServer({u"--tile-style"_s, u"coded"_s}), qPrintable(_rig.lastError()));
     }
 
     void aDemoAccountTypedIntoTheLoginScreenReachesTheMapPage()
@@ -47,6 +130,60 @@ private slots:
         QTest::qWait(1000);
         QVERIFY2(_rig.screenshot(QStringLiteral(HV_SCREENSHOT)), qPrintable(_rig.lastError()));
         QVERIFY(_rig.programRunning());
+    }
+
+    // Runs after the sign-in above: the map page is open at the base.
+    void theMapShowsTheBaseTilesPansZoomsAndKeepsThemOffline()
+    {
+        const std::optional<QPointF> base = baseIn(_rig.preferences());
+        QVERIFY2(base, "the stored account attributes name no base");
+        MapPainterInformation viewport(base->y(), base->x());
+        viewport.setDeviceSize(kWindow.width(), kWindow.height());
+        viewport.forceMove(base->y(), base->x());
+        const auto waitForTiles = [this, &viewport](const QString &what) {
+            QImage window;
+            const bool shown = QTest::qWaitFor(
+                [&] {
+                    window = _rig.grabWindow();
+                    return !window.isNull() && tilesInPlace(window, viewport) >= 20;
+                },
+                EndToEndRig::kLimitMs);
+            window.save(QStringLiteral(HV_SCREENSHOT).replace(u".png"_s, u"_"_s + what + u".png"_s));
+            return shown;
+        };
+        QVERIFY2(waitForTiles(u"base"_s), "the base's zoom-13 tiles are not on screen");
+
+        QVERIFY2(_rig.dragMouse(kCentre, kCentre - QPoint(256, 0)), qPrintable(_rig.lastError()));
+        viewport.move(viewport.scale(), 256, 0);
+        QVERIFY2(waitForTiles(u"dragged"_s), "a drag of 256 pixels did not move the map by one column");
+
+        QVERIFY2(_rig.clickMouse(kCentre, 5, 3), qPrintable(_rig.lastError()));
+        viewport.move(viewport.scale() / 2);
+        QCOMPARE(viewport.zoomLevel(), 12);
+        QVERIFY2(waitForTiles(u"zoom12"_s), "three wheel clicks did not zoom out to level 12");
+
+        // Without the server, and with every tile past its age, a restarted program shows the same map.
+        _rig.stopDevServer();
+        _rig.stopProgram();
+        const QString tiles = _rig.applicationSupportFolder() + u"/map"_s;
+        QStringList files;
+        QStringList strays;
+        for (QDirIterator it(tiles, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString file = it.next();
+            (file.endsWith(u".png"_s) ? files : strays) << file;
+        }
+        QVERIFY2(!files.isEmpty(), qPrintable(tiles + u" holds no tile"_s));
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join(u'\n')));
+        const hv::test::ProcessResult touched =
+            hv::test::runProcess(u"touch"_s, QStringList{u"-d"_s, u"8 days ago"_s} + files, {});
+        QVERIFY(touched.finished && touched.exitCode == 0);
+
+        QVERIFY2(_rig.startProgram(), qPrintable(_rig.lastError()));
+        MapPainterInformation again(base->y(), base->x());
+        again.setDeviceSize(kWindow.width(), kWindow.height());
+        again.forceMove(base->y(), base->x());
+        viewport = again;
+        QVERIFY2(waitForTiles(u"offline"_s), "the cached tiles are not shown without the server");
     }
 };
 

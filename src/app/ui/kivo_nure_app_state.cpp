@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "common/util/screen_event_logger.h"
+#include "model/map/map_image_dictionary.h"
 #include "platform/connectivity_source.h"
 #include "state/connectivity_state.h"
 #include "state/detach.h"
@@ -20,6 +21,8 @@ KivoNureAppState::KivoNureAppState(ProviderContainer &container, std::unique_ptr
     // After the first frame: the root view is built and handed to the window by then.
     QMetaObject::invokeMethod(this, &KivoNureAppState::onFirstFrame, Qt::QueuedConnection);
     _binder = std::make_unique<ConnectivityBinder>(*_connectivity, _container);
+    // Tiles load through this container from now on, whether or not a map page ever opens.
+    MapImageDictionary::attach(_container);
     _localDb.start(_container);
     (void)sendEventAppOpen();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &KivoNureAppState::dispose);
@@ -62,6 +65,7 @@ void KivoNureAppState::dispose()
         return;
     }
     _binder.reset();
+    MapImageDictionary::detach();
     if (_timerRead) {
         detach(_container.notifier(periodicTimerStateProvider).cancel());
     }

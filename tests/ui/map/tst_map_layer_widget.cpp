@@ -7,10 +7,15 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "model/map/map_image_dictionary.h"
 #include "model/map/map_painter_information.h"
+#include "model/repository/map_repository.h"
 #include "state/provider_container.h"
 #include "support/app_fixture.h"
+#include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/map_tile_files.h"
+#include "ui/map/map_image.h"
 #include "ui/map/map_layer.h"
 #include "ui/map/map_layer_widget.h"
 #include "ui/map/map_page.h"
@@ -32,6 +37,51 @@ public:
 private:
     int &_changes;
 };
+
+// Serves every tile as the coded tile of its z/x/y, as the development server's "coded" style does.
+class CodedTileRepository final : public hv::MapRepository
+{
+public:
+    QCoro::Task<void> fetchMap(QString url, QString path) override
+    {
+        const QStringList parts = url.split(u'/');
+        hv::MapTile tile;
+        tile.zoomLevel = parts.at(parts.size() - 3).toInt();
+        tile.x = parts.at(parts.size() - 2).toInt();
+        tile.y = QString(parts.last()).remove(u".png"_s).toInt();
+        hv::test::writeTileFile(path, hv::test::codedTilePng(tile));
+        co_return;
+    }
+};
+
+// The tile the viewport puts under a point of the map area.
+QColor expectedColour(const MapPainterInformation &viewport, QPoint at)
+{
+    const int zoom = viewport.zoomLevel();
+    return hv::test::codedTileColor(
+        zoom, int(MapPainterInformation::pixelXOfLongitude(viewport.calcLonFromOffset(at.x()), zoom) / 256),
+        int(MapPainterInformation::pixelYOfLatitude(viewport.calcLatFromOffset(at.y()), zoom) / 256));
+}
+
+// Waits until every sampled point of the map shows the tile the viewport puts there.
+bool showsItsTiles(QWidget *map, const MapPainterInformation &viewport)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const QImage shown = map->grab().toImage();
+            for (int y = 10; y < map->height(); y += 97) {
+                for (int x = 10; x < map->width(); x += 131) {
+                    const QPoint at(x, y);
+                    const QPoint device = (QPointF(at) * shown.devicePixelRatio()).toPoint();
+                    if (shown.pixelColor(device) != expectedColour(viewport, at)) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        },
+        10000);
+}
 
 void wheel(QWidget *widget, int angle)
 {
@@ -177,6 +227,46 @@ private slots:
         QCoreApplication::sendEvent(_map.get(), &move);
         QCOMPARE(viewport.centerLon(), lon);
         QCOMPARE(_pinWrites, 1);
+    }
+
+    // With the tile layer over real tile files: the tiles under sampled points follow a drag, three wheel
+    // notches and a resize.
+    void tilesFollowTheViewport()
+    {
+        hv::test::awaitTask(hv::MapImageDictionary::init(*_fixture->directories()));
+        hv::ProviderContainer container(
+            *_clock, {hv::mapRepositoryProvider.overrideWithValue(std::make_shared<CodedTileRepository>())});
+        hv::MapImageDictionary::attach(container);
+        MapLayerWidget map(container);
+        map.addLayer(std::make_unique<hv::MapImage>(&map));
+        map.resize(900, 700);
+        map.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&map));
+        const MapPainterInformation &viewport = *map.viewport();
+        QVERIFY(showsItsTiles(&map, viewport));
+
+        QTest::mousePress(&map, Qt::LeftButton, {}, QPoint(450, 350));
+        for (const QPoint to : {QPoint(400, 330), QPoint(300, 300), QPoint(187, 251)}) {
+            QMouseEvent move(QEvent::MouseMove, to, map.mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(&map, &move);
+        }
+        QTest::mouseRelease(&map, Qt::LeftButton, {}, QPoint(187, 251));
+        QVERIFY(showsItsTiles(&map, viewport));
+
+        for (int i = 0; i < 3; ++i) {
+            wheel(&map, -120);
+        }
+        QCOMPARE(viewport.zoomLevel(), 12);
+        QVERIFY(showsItsTiles(&map, viewport));
+
+        const double lat = viewport.centerLat();
+        map.resize(1300, 500);
+        QCOMPARE(viewport.centerLat(), lat);
+        QCOMPARE(viewport.scale(), 2.0);
+        QVERIFY(showsItsTiles(&map, viewport));
+        hv::MapImageDictionary::detach();
+        hv::MapImageDictionary::reset();
     }
 
 private:

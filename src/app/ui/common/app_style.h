@@ -106,6 +106,19 @@ struct AppStyle final {
     static constexpr QColor kLicenseSelection{0x33, 0x33, 0x33};
     static constexpr QColor kLicenseText{0xE0, 0xE0, 0xE0};
 
+    // The controls over the map: the scale rulers and the zoom slider, on translucent grey so the map shows
+    // through.
+    static constexpr QColor kMapControlBackground{0x9E, 0x9E, 0x9E, 0x80};
+    static constexpr int kMapControlRadius = 8;
+    static constexpr QColor kMapControlInk = kBlack;
+    static constexpr QColor kMapSliderActive = kBlack;
+    static constexpr QColor kMapSliderInactive{0xDE, 0xE0, 0xE4};
+    static constexpr QColor kMapSliderThumbOverlay{0x00, 0x00, 0x00, 70};
+
+    // The aerodromes' zones over the map: translucent blue with an opaque outline (alpha 51 is 20 %).
+    static constexpr QColor kAirspaceOutline = kPrimary;
+    static constexpr QColor kAirspaceFill{0x00, 0x85, 0xFF, 0x33};
+
     // The map's markers: the selected bubble, the dots at zoom level 12 (a shade apart from the selection).
     static constexpr QColor kMapSelectedBubble = kPrimary;
     static constexpr QColor kMapSelectedBubbleText = kWhite;
@@ -131,6 +144,7 @@ struct AppStyle final {
     static constexpr TextStyle kLicenseVersion{14, QFont::Normal, kLoginMutedText};
     static constexpr TextStyle kLicenseName{16, QFont::Normal, kWhite};
     static constexpr TextStyle kLicenseBody{14, QFont::Normal, kLicenseText};
+    static constexpr TextStyle kMapControlLabel{14, QFont::Bold, kMapControlInk};
 
     // Outlined button styles, created on first use and shared.
     static const ButtonStyle &blackFontButton();

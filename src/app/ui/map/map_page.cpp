@@ -3,13 +3,17 @@
 #include <QMetaObject>
 
 #include "state/detach.h"
+#include "ui/map/map_image.h"
 #include "ui/map/map_layer_widget.h"
 #include "ui/map/map_notifier.h"
+#include "ui/map/map_zoom_level_slider.h"
 #include "ui/map/marker/address_map_marker.h"
 #include "ui/map/marker/coordinate_map_marker.h"
 #include "ui/map/marker/flight_memo_map_marker.h"
 #include "ui/map/marker/map_main_markers.h"
 #include "ui/map/marker/mouse_hover_bubble/mouse_hover_bubble.h"
+#include "ui/map/ruler/map_ruler_horizontal.h"
+#include "ui/map/ruler/map_ruler_vertical.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +23,7 @@ MapPage::MapPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container), _map(new MapLayerWidget(container, this))
 {
     setObjectName(u"mapPage"_s);
+    _map->addLayer(std::make_unique<MapImage>(_map));
 
     // Markers, hover bubble and search pins, above the tiles and the airspace zones. The latitude/longitude
     // pin goes right after the markers, the caution being placed after the hover bubble.
@@ -27,6 +32,11 @@ MapPage::MapPage(ProviderContainer &container, QWidget *parent)
     _map->addLayer(std::make_unique<AddressMapMarker>(container, _map));
     _map->addLayer(std::make_unique<CoordinateMapMarker>(container, _map));
     _map->addLayer(std::make_unique<FlightMemoMapMarker>(container, _map));
+
+    // Over the map, in this order; each places itself within the map area and hides when it is too small.
+    new MapZoomLevelSlider(container, _isUsingScaleBarProvider, this);
+    new MapRulerVertical(container, this);
+    new MapRulerHorizontal(container, this);
 }
 
 MapPage::~MapPage() = default;

@@ -1,0 +1,543 @@
+#include "model/map/map_image_dictionary.h"
+
+#include <list>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include "common/util/log.h"
+#include "model/map/map_painter_information.h"
+#include "model/repository/map_repository.h"
+#include "platform/clock.h"
+#include "platform/directories.h"
+#include "state/detach.h"
+#include "state/provider.h"
+#include "state/provider_container.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+// The cache's own workers: file checks, reads and decodes never wait behind an archive import or other
+// work of the global pool. Two keep the disk busy without starving the rest of the program.
+QThreadPool &tilePool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(2);
+        pool.setObjectName(u"map tiles"_s);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+class TileCacheDetached final : public std::runtime_error
+{
+public:
+    TileCacheDetached() : std::runtime_error("the tile cache has no provider container") {}
+};
+
+enum class TileFileAge { missing, fresh, stale };
+
+// On a worker. A file is fresh up to and including kTileMaxAgeSeconds after its last change; instants are
+// compared, so a change of daylight-saving time in between moves nothing.
+TileFileAge checkTileFile(QString file, QDateTime now)
+{
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        return TileFileAge::missing;
+    }
+    const QDateTime expiry = info.lastModified().addSecs(MapImageDictionary::kTileMaxAgeSeconds);
+    return now > expiry ? TileFileAge::stale : TileFileAge::fresh;
+}
+
+struct DecodedTile {
+    enum class Outcome { image, empty, missing, refused };
+
+    Outcome outcome = Outcome::missing;
+    QImage image;
+    // Why there is no image, for the debug log.
+    QString error;
+};
+
+bool isOpaque(const QImage &premultiplied)
+{
+    for (int row = 0; row < premultiplied.height(); ++row) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(premultiplied.constScanLine(row));
+        for (int column = 0; column < premultiplied.width(); ++column) {
+            if (qAlpha(pixels[column]) != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The formats QPainter draws onto the map without converting: converted once here, not on every frame.
+QImage paintReady(const QImage &decoded)
+{
+    if (!decoded.hasAlphaChannel()) {
+        return decoded.convertToFormat(QImage::Format_RGB32);
+    }
+    QImage premultiplied = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (isOpaque(premultiplied)) {
+        return premultiplied.convertToFormat(QImage::Format_RGB32);
+    }
+    return premultiplied;
+}
+
+// Deletes a file that cannot be shown, so that the next request downloads the tile again.
+DecodedTile refuse(const QString &file, QString error)
+{
+    QFile::remove(file);
+    return {DecodedTile::Outcome::refused, {}, std::move(error)};
+}
+
+// On a worker: the file's first image, scaled to the tile's size and in a paint-ready format. The header
+// is checked before anything is decoded (QImageReader::setAllocationLimit would limit every image of the
+// process, photos included).
+DecodedTile readTileFile(QString file, QSize tileSize)
+{
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (!source.exists()) {
+            return {DecodedTile::Outcome::missing, {}, u"no file "_s + file};
+        }
+        return refuse(file, u"unreadable "_s + file + u": "_s + source.errorString());
+    }
+    QByteArray bytes = source.readAll();
+    source.close();
+    if (bytes.isEmpty()) {
+        return {DecodedTile::Outcome::empty, {}, {}};
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.width() > MapImageDictionary::kMaxImageSide ||
+        declared.height() > MapImageDictionary::kMaxImageSide) {
+        return refuse(file, u"refused image size in "_s + file);
+    }
+    if (declared != tileSize) {
+        reader.setScaledSize(tileSize);
+    }
+    const QImage decoded = reader.read();
+    if (decoded.isNull()) {
+        return refuse(file, u"undecodable "_s + file + u": "_s + reader.errorString());
+    }
+    return {DecodedTile::Outcome::image, paintReady(decoded), {}};
+}
+
+QCoro::Task<> fetchTile(std::shared_ptr<MapRepository> repository, QString url, QString file)
+{
+    QCoro::Task<> fetching = repository->fetchMap(std::move(url), std::move(file));
+    co_await fetching;
+}
+
+QString failureText(const std::exception_ptr &error)
+{
+    const QString text = exceptionText(error);
+    return text.isEmpty() ? u"the tile download failed"_s : text;
+}
+
+} // namespace
+
+namespace detail {
+
+// One answer owed to a batch.
+struct TileWaiter {
+    QPointer<TileLoadBatch> batch;
+    MapTile tile;
+};
+
+// The one load of a tile, with every batch that waits for it.
+struct TileJob {
+    MapTileKey key;
+    MapTile tile;
+    QString file;
+    // The clock's time when the load was asked for, read on the UI thread.
+    QDateTime now;
+    TileDownloadOrder order;
+    std::vector<TileWaiter> waiters;
+};
+
+// The cache's state. reset() starts a new one; loads still running finish into the one they began with.
+class TileCache final : public std::enable_shared_from_this<TileCache>
+{
+public:
+    static std::shared_ptr<TileCache> &current()
+    {
+        static std::shared_ptr<TileCache> cache = make();
+        return cache;
+    }
+
+    static std::shared_ptr<TileCache> make()
+    {
+        auto cache = std::make_shared<TileCache>();
+        cache->downloads = std::make_unique<TileDownloadQueue>(
+            MapImageDictionary::kMaxTileDownloads, [weak = std::weak_ptr<TileCache>(cache)](MapTile tile) {
+                const std::shared_ptr<TileCache> owner = weak.lock();
+                if (!owner || !owner->container) {
+                    throw TileCacheDetached();
+                }
+                std::shared_ptr<MapRepository> repository = owner->container->read(mapRepositoryProvider);
+                return fetchTile(std::move(repository), mapTileUrl(tile.zoomLevel, tile.x, tile.y),
+                                 owner->fileOf(tile));
+            });
+        return cache;
+    }
+
+    QString folder;
+    QPointer<ProviderContainer> container;
+    std::unique_ptr<TileDownloadQueue> downloads;
+
+    [[nodiscard]] const QImage *image(const MapTileKey &key) const
+    {
+        const auto found = _images.constFind(key);
+        return found == _images.cend() ? nullptr : &found->image;
+    }
+
+    [[nodiscard]] int size() const { return static_cast<int>(_images.size()); }
+    [[nodiscard]] std::uint64_t calls() const { return _calls; }
+
+    std::unique_ptr<TileLoadBatch> load(const QList<MapTile> &tiles, TileDownloadClass downloadClass);
+
+private:
+    struct Entry {
+        QImage image;
+        MapTile tile;
+        std::list<MapTileKey>::iterator place;
+    };
+
+    static QCoro::Task<> run(std::shared_ptr<TileCache> cache, std::shared_ptr<TileJob> job);
+
+    [[nodiscard]] QString fileOf(const MapTile &tile) const { return folder + u'/' + tile.path(); }
+    [[nodiscard]] QDateTime now() const { return container ? container->clock().now() : QDateTime::currentDateTime(); }
+    void finish(const std::shared_ptr<TileJob> &job, DecodedTile decoded);
+    void fail(const std::shared_ptr<TileJob> &job, const QString &error);
+    void endJob(const std::shared_ptr<TileJob> &job);
+    void store(const MapTileKey &key, const MapTile &tile, QImage image);
+    void forget(const MapTileKey &key);
+    // Answers on a later turn: the caller of load may not have connected yet, and a receiver must not
+    // re-enter the cache in the middle of a change.
+    static void answerLater(std::vector<TileWaiter> waiters, QString error);
+
+    QHash<MapTileKey, Entry> _images;
+    // Insertion order, oldest first; a lookup leaves it as it is.
+    std::list<MapTileKey> _order;
+    QHash<MapTileKey, std::shared_ptr<TileJob>> _jobs;
+    std::uint64_t _calls = 0;
+};
+
+std::unique_ptr<TileLoadBatch> TileCache::load(const QList<MapTile> &tiles, TileDownloadClass downloadClass)
+{
+    std::unique_ptr<TileLoadBatch> batch(new TileLoadBatch(static_cast<int>(tiles.size())));
+    const QPointer<TileLoadBatch> target(batch.get());
+    const std::uint64_t call = ++_calls;
+    const QDateTime time = now();
+    std::vector<TileWaiter> ready;
+    std::vector<TileWaiter> homeless;
+    for (qsizetype index = 0; index < tiles.size(); ++index) {
+        const MapTile &tile = tiles.at(index);
+        const MapTileKey key = MapTileKey::of(tile);
+        if (_images.contains(key)) {
+            ready.push_back({target, tile});
+            continue;
+        }
+        if (folder.isEmpty()) {
+            homeless.push_back({target, tile});
+            continue;
+        }
+        const TileDownloadOrder order{downloadClass, call, static_cast<int>(index)};
+        if (const std::shared_ptr<TileJob> job = _jobs.value(key)) {
+            job->waiters.push_back({target, tile});
+            // Asked again by a newer call: its download moves to the front.
+            if (startsBefore(order, job->order)) {
+                job->order = order;
+                downloads->raise(key, order);
+            }
+            continue;
+        }
+        auto job = std::make_shared<TileJob>(TileJob{key, tile, fileOf(tile), time, order, {{target, tile}}});
+        _jobs.insert(key, job);
+        detach(run(shared_from_this(), std::move(job)));
+    }
+    answerLater(std::move(ready), {});
+    answerLater(std::move(homeless), u"the tile cache has no folder"_s);
+    QMetaObject::invokeMethod(
+        batch.get(), [target] { target->finishIfDone(); }, Qt::QueuedConnection);
+    return batch;
+}
+
+QCoro::Task<> TileCache::run(std::shared_ptr<TileCache> cache, std::shared_ptr<TileJob> job)
+{
+    QFuture<TileFileAge> checking = QtConcurrent::run(&tilePool(), &checkTileFile, job->file, job->now);
+    const TileFileAge age = co_await checking;
+    if (age != TileFileAge::fresh) {
+        std::optional<QString> failure;
+        try {
+            QCoro::Task<> downloading = cache->downloads->download(job->tile, job->order);
+            co_await downloading;
+        } catch (...) {
+            failure = failureText(std::current_exception());
+        }
+        if (failure && age == TileFileAge::missing) {
+            cache->fail(job, *failure);
+            co_return;
+        }
+        if (failure) {
+            // Offline the old file is better than a blank square; it is fetched again at its next load.
+            log.debug(u"map tile kept without refresh: "_s + job->key.toPath() + u": "_s + *failure);
+        }
+    }
+    const QSize tileSize(job->tile.width > 0 ? job->tile.width : MapPainterInformation::kTileSize,
+                         job->tile.height > 0 ? job->tile.height : MapPainterInformation::kTileSize);
+    QFuture<DecodedTile> reading = QtConcurrent::run(&tilePool(), &readTileFile, job->file, tileSize);
+    DecodedTile decoded = co_await reading;
+    cache->finish(job, std::move(decoded));
+}
+
+void TileCache::finish(const std::shared_ptr<TileJob> &job, DecodedTile decoded)
+{
+    endJob(job);
+    switch (decoded.outcome) {
+    case DecodedTile::Outcome::image:
+        store(job->key, job->tile, std::move(decoded.image));
+        break;
+    case DecodedTile::Outcome::empty:
+        // A blank tile until its file changes.
+        break;
+    case DecodedTile::Outcome::missing:
+    case DecodedTile::Outcome::refused:
+        log.debug(decoded.error);
+        forget(job->key);
+        break;
+    }
+    answerLater(std::exchange(job->waiters, {}), {});
+}
+
+void TileCache::fail(const std::shared_ptr<TileJob> &job, const QString &error)
+{
+    endJob(job);
+    answerLater(std::exchange(job->waiters, {}), error);
+}
+
+void TileCache::endJob(const std::shared_ptr<TileJob> &job)
+{
+    const auto found = _jobs.constFind(job->key);
+    if (found != _jobs.cend() && *found == job) {
+        _jobs.erase(found);
+    }
+}
+
+void TileCache::store(const MapTileKey &key, const MapTile &tile, QImage image)
+{
+    const auto found = _images.find(key);
+    if (found != _images.end()) {
+        found->image = std::move(image);
+        return;
+    }
+    _order.push_back(key);
+    _images.insert(key, Entry{std::move(image), tile, std::prev(_order.end())});
+    std::vector<MapTile> evicted;
+    while (_images.size() > MapImageDictionary::kMaxMemoryTiles) {
+        const MapTileKey oldest = _order.front();
+        _order.pop_front();
+        evicted.push_back(_images.take(oldest).tile);
+    }
+    if (!evicted.empty()) {
+        MapImageDictionary *events = MapImageDictionary::instance();
+        QMetaObject::invokeMethod(
+            events,
+            [events, evicted = std::move(evicted)] {
+                for (const MapTile &gone : evicted) {
+                    emit events->tileEvicted(gone);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TileCache::forget(const MapTileKey &key)
+{
+    const auto found = _images.find(key);
+    if (found != _images.end()) {
+        _order.erase(found->place);
+        _images.erase(found);
+    }
+}
+
+void TileCache::answerLater(std::vector<TileWaiter> waiters, QString error)
+{
+    if (waiters.empty()) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        MapImageDictionary::instance(),
+        [waiters = std::move(waiters), error = std::move(error)] {
+            for (const TileWaiter &waiter : waiters) {
+                if (waiter.batch) {
+                    waiter.batch->answer(waiter.tile, error);
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace detail
+
+std::optional<MapTileKey> MapTileKey::fromPath(QStringView path)
+{
+    static constexpr QStringView prefix = u"map/";
+    static constexpr QStringView suffix = u".png";
+    if (!path.startsWith(prefix) || !path.endsWith(suffix)) {
+        return std::nullopt;
+    }
+    const QList<QStringView> parts =
+        path.sliced(prefix.size(), path.size() - prefix.size() - suffix.size()).split(u'/');
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    bool zoomOk = false;
+    bool xOk = false;
+    bool yOk = false;
+    const MapTileKey key{parts.at(0).toInt(&zoomOk), parts.at(1).toInt(&xOk), parts.at(2).toInt(&yOk)};
+    // Only the text MapTile::path writes: no sign, blank or leading zero of another spelling.
+    if (!zoomOk || !xOk || !yOk || key.toPath() != path) {
+        return std::nullopt;
+    }
+    return key;
+}
+
+QString MapTileKey::toPath() const
+{
+    return MapTile{.x = x, .y = y, .zoomLevel = zoomLevel}.path();
+}
+
+TileLoadBatch::TileLoadBatch(int count) : _pending(count) {}
+
+TileLoadBatch::~TileLoadBatch() = default;
+
+void TileLoadBatch::answer(const MapTile &tile, const QString &error)
+{
+    const QPointer<TileLoadBatch> self(this);
+    --_pending;
+    if (error.isEmpty()) {
+        emit tileLoaded(tile);
+    } else {
+        emit tileFailed(tile, error);
+    }
+    if (self) {
+        finishIfDone();
+    }
+}
+
+void TileLoadBatch::finishIfDone()
+{
+    if (_pending == 0 && !_finished) {
+        _finished = true;
+        emit finished();
+    }
+}
+
+QCoro::Task<> MapImageDictionary::init(const Directories &directories)
+{
+    detail::TileCache::current()->folder = directories.applicationSupport();
+    co_return;
+}
+
+QString MapImageDictionary::baseFolder()
+{
+    return detail::TileCache::current()->folder;
+}
+
+void MapImageDictionary::attach(ProviderContainer &container)
+{
+    detail::TileCache::current()->container = &container;
+}
+
+void MapImageDictionary::detach()
+{
+    detail::TileCache::current()->container = nullptr;
+}
+
+void MapImageDictionary::reset()
+{
+    std::shared_ptr<detail::TileCache> previous =
+        std::exchange(detail::TileCache::current(), detail::TileCache::make());
+    previous->container = nullptr;
+    previous->downloads->cancelWaiting();
+}
+
+MapImageDictionary *MapImageDictionary::instance()
+{
+    static MapImageDictionary events;
+    return &events;
+}
+
+bool MapImageDictionary::exists(const QString &path)
+{
+    const std::optional<MapTileKey> key = MapTileKey::fromPath(path);
+    return key && detail::TileCache::current()->image(*key) != nullptr;
+}
+
+const QImage *MapImageDictionary::image(const MapTile &tile)
+{
+    return detail::TileCache::current()->image(MapTileKey::of(tile));
+}
+
+int MapImageDictionary::memoryTileCount()
+{
+    return detail::TileCache::current()->size();
+}
+
+int MapImageDictionary::runningDownloadCount()
+{
+    return detail::TileCache::current()->downloads->runningCount();
+}
+
+int MapImageDictionary::waitingDownloadCount()
+{
+    return detail::TileCache::current()->downloads->waitingCount();
+}
+
+std::uint64_t MapImageDictionary::loadCallCount()
+{
+    return detail::TileCache::current()->calls();
+}
+
+std::unique_ptr<TileLoadBatch> MapImageDictionary::loadMapTiles(const MapPainterInformation &information,
+                                                                QList<MapTile> tiles, TileDownloadClass downloadClass)
+{
+    if (tiles.isEmpty()) {
+        tiles = information.getMapTiles();
+    }
+    return loadMapTiles(std::move(tiles), downloadClass);
+}
+
+std::unique_ptr<TileLoadBatch> MapImageDictionary::loadMapTiles(QList<MapTile> tiles, TileDownloadClass downloadClass)
+{
+    return detail::TileCache::current()->load(tiles, downloadClass);
+}
+
+} // namespace hv

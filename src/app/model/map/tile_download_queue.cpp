@@ -1,0 +1,193 @@
+#include "model/map/tile_download_queue.h"
+
+#include <algorithm>
+#include <coroutine>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include <QHash>
+
+#include "platform/resume_later.h"
+#include "state/detach.h"
+
+namespace hv {
+
+namespace detail {
+
+// One tile's download while it waits or runs, with everyone who awaits it.
+struct TileDownload {
+    MapTile tile;
+    TileDownloadOrder order;
+    bool running = false;
+    bool done = false;
+    std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> waiters;
+};
+
+// Shared with the running downloads, so that one may end after the queue is gone.
+struct TileDownloadQueueState {
+    int maxRunning = 1;
+    TileDownloadQueue::Fetch fetch;
+    // Waiting and running downloads.
+    QHash<MapTileKey, std::shared_ptr<TileDownload>> downloads;
+    int running = 0;
+    bool starting = false;
+    bool startAgain = false;
+
+    // Starts waiting downloads, best first, while slots are free. A fetch that completes without suspending
+    // ends inside this call; it asks again instead of recursing.
+    static void startWaiting(const std::shared_ptr<TileDownloadQueueState> &state);
+    static QCoro::Task<> run(std::shared_ptr<TileDownloadQueueState> state, std::shared_ptr<TileDownload> download);
+
+    std::shared_ptr<TileDownload> bestWaiting() const
+    {
+        std::shared_ptr<TileDownload> best;
+        for (const std::shared_ptr<TileDownload> &download : downloads) {
+            if (!download->running && (!best || startsBefore(download->order, best->order))) {
+                best = download;
+            }
+        }
+        return best;
+    }
+
+    static void complete(TileDownload &download, std::exception_ptr error)
+    {
+        download.error = std::move(error);
+        download.done = true;
+        resumeLater(std::exchange(download.waiters, {}));
+    }
+};
+
+void TileDownloadQueueState::startWaiting(const std::shared_ptr<TileDownloadQueueState> &state)
+{
+    if (state->starting) {
+        state->startAgain = true;
+        return;
+    }
+    state->starting = true;
+    do {
+        state->startAgain = false;
+        while (state->running < state->maxRunning) {
+            const std::shared_ptr<TileDownload> next = state->bestWaiting();
+            if (!next) {
+                break;
+            }
+            next->running = true;
+            ++state->running;
+            detach(run(state, next));
+        }
+    } while (state->startAgain);
+    state->starting = false;
+}
+
+QCoro::Task<> TileDownloadQueueState::run(std::shared_ptr<TileDownloadQueueState> state,
+                                          std::shared_ptr<TileDownload> download)
+{
+    std::exception_ptr error;
+    try {
+        QCoro::Task<> fetching = state->fetch(download->tile);
+        co_await fetching;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    state->downloads.remove(MapTileKey::of(download->tile));
+    --state->running;
+    complete(*download, std::move(error));
+    startWaiting(state);
+}
+
+} // namespace detail
+
+namespace {
+
+// Named where it is awaited: GCC 12 may destroy a temporary of a co_await expression twice.
+struct DownloadAwaiter {
+    std::shared_ptr<detail::TileDownload> download;
+
+    bool await_ready() const { return download->done; }
+    void await_suspend(std::coroutine_handle<> waiter) const { download->waiters.push_back(waiter); }
+    void await_resume() const {}
+};
+
+} // namespace
+
+TileDownloadQueue::TileDownloadQueue(int maxRunning, Fetch fetch)
+    : _state(std::make_shared<detail::TileDownloadQueueState>())
+{
+    _state->maxRunning = std::max(1, maxRunning);
+    _state->fetch = std::move(fetch);
+}
+
+TileDownloadQueue::~TileDownloadQueue()
+{
+    cancelWaiting();
+}
+
+QCoro::Task<> TileDownloadQueue::download(MapTile tile, TileDownloadOrder order)
+{
+    // Copied before the first suspension: the queue need not outlive the wait.
+    const std::shared_ptr<detail::TileDownloadQueueState> state = _state;
+    const MapTileKey key = MapTileKey::of(tile);
+    std::shared_ptr<detail::TileDownload> download = state->downloads.value(key);
+    if (download) {
+        raise(key, order);
+    } else {
+        download = std::make_shared<detail::TileDownload>();
+        download->tile = tile;
+        download->order = order;
+        state->downloads.insert(key, download);
+        detail::TileDownloadQueueState::startWaiting(state);
+    }
+    const DownloadAwaiter ending{download};
+    co_await ending;
+    if (download->error) {
+        std::rethrow_exception(download->error);
+    }
+}
+
+void TileDownloadQueue::raise(const MapTileKey &key, TileDownloadOrder order)
+{
+    const std::shared_ptr<detail::TileDownload> download = _state->downloads.value(key);
+    if (download && !download->running && startsBefore(order, download->order)) {
+        download->order = order;
+    }
+}
+
+void TileDownloadQueue::cancelWaiting()
+{
+    const auto cancelled = std::make_exception_ptr(TileDownloadCancelled());
+    for (auto it = _state->downloads.begin(); it != _state->downloads.end();) {
+        if ((*it)->running) {
+            ++it;
+            continue;
+        }
+        const std::shared_ptr<detail::TileDownload> download = *it;
+        it = _state->downloads.erase(it);
+        detail::TileDownloadQueueState::complete(*download, cancelled);
+    }
+}
+
+int TileDownloadQueue::runningCount() const
+{
+    return _state->running;
+}
+
+int TileDownloadQueue::waitingCount() const
+{
+    return static_cast<int>(_state->downloads.size()) - _state->running;
+}
+
+bool TileDownloadQueue::isWaiting(const MapTileKey &key) const
+{
+    const std::shared_ptr<detail::TileDownload> download = _state->downloads.value(key);
+    return download && !download->running;
+}
+
+bool TileDownloadQueue::isRunning(const MapTileKey &key) const
+{
+    const std::shared_ptr<detail::TileDownload> download = _state->downloads.value(key);
+    return download && download->running;
+}
+
+} // namespace hv

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include "model/map/map_tile.h"
+#include "model/map/map_tile_key.h"
+#include "ui/map/map_layer.h"
+
+class QWidget;
+
+namespace hv {
+
+class TileLoadBatch;
+
+// The map's bottom layer: the raster tiles of the viewport. It asks the tile cache for the tiles of the view
+// at the first paint after markDirty and repaints the map widget on every answer, so tiles appear one by
+// one as they become ready. A paint without a change of view asks for nothing, or every answer would
+// repaint and ask again for ever. Tiles of the view that the cache evicts to stay within its bound are
+// asked for again; they come back from their files.
+class MapImage final : public QObject, public MapLayer
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MapImage)
+
+public:
+    // view: the map widget, repainted on each answer.
+    explicit MapImage(QWidget *view, QObject *parent = nullptr);
+    ~MapImage() override;
+
+    // The viewport or the size of the map changed: the next paint asks for the tiles of the new view.
+    void viewportChanged() override { _dirty = true; }
+    [[nodiscard]] bool isDirty() const { return _dirty; }
+
+    void paint(QPainter &painter, const MapPainterInformation &viewport) override;
+
+private:
+    void request(const MapPainterInformation &viewport);
+    void onTileEvicted(const MapTile &tile);
+    void repaintOnAnswers(const TileLoadBatch &batch);
+    void dropRefill(TileLoadBatch *batch);
+
+    QPointer<QWidget> _view;
+    bool _dirty = true;
+    // The answers of the view's request: kept until the next one, so they repaint the map.
+    std::unique_ptr<TileLoadBatch> _batch;
+    QSet<MapTileKey> _viewKeys;
+    // Requests of evicted tiles of the view, each dropped when answered.
+    std::vector<std::unique_ptr<TileLoadBatch>> _refills;
+};
+
+} // namespace hv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+
+class QPainter;
+
+namespace hv {
+
+class MapPainterInformation;
+struct MapTile;
+
+// Draws the raster tiles of a viewport that are in memory: layer zoomLevel - 1 first, then zoomLevel over
+// it, each image into its tile's rectangle at the tile's display scale, fully opaque. Tiles not in memory
+// are skipped; the layer below or the background shows there.
+class MapPainter final
+{
+public:
+    explicit MapPainter(const MapPainterInformation &viewport) : _viewport(viewport) {}
+
+    void paint(QPainter &painter) const;
+
+    // The rectangle an image of imageSize fills for the tile, in logical pixels. Its edges are rounded to
+    // device pixels, so two neighbours share an edge: at display scale 1.5 or a device pixel ratio of 1.25
+    // the exact edges fall between pixels, and the background would blend into the seam.
+    [[nodiscard]] static QRectF tileRect(const MapTile &tile, QSizeF imageSize, qreal devicePixelRatio);
+    // True when the image is drawn at another size than its own in device pixels; only then is it smoothed.
+    [[nodiscard]] static bool isScaled(const QRectF &target, QSize imageSize, qreal devicePixelRatio);
+
+private:
+    const MapPainterInformation &_viewport;
+};
+
+} // namespace hv
