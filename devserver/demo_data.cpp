@@ -1,5 +1,8 @@
 #include "demo_data.h"
 
+#include <optional>
+#include <utility>
+
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -96,6 +99,107 @@ QJsonObject fileDetail(const QString &origin, const QString &fileId, const QStri
             {u"fileName"_s, QString(name + u'.' + extension)}};
 }
 
+// A rendezvous point of the map showcase around base 1, in the generated points' form; without a position
+// when lat is absent.
+QJsonObject showcasePoint(qint64 id, const QString &name, std::optional<std::pair<double, double>> position,
+                          const QString &colourCode, int status, const Base &base, const QString &cityCode)
+{
+    // "八王子市消防署" is the fire station of "八王子市".
+    const QString city = text(base.name).chopped(3);
+    QJsonObject point{{u"rendezvousPointId"_s, id},
+                      {u"rendezvousPointName"_s, name},
+                      {u"rendezvousPointNameRubi"_s, u"みほん"_s},
+                      {u"rendezvousPointType"_s, 1},
+                      {u"rendezvousPointStatus"_s, status},
+                      {u"managementCodeMajor"_s, u"M01"_s},
+                      {u"managementCodeSub"_s, u"%1"_s.arg(id % 1000, 3, 10, QLatin1Char('0'))},
+                      {u"locationName"_s, text(base.name)},
+                      {u"mapPage"_s, u"M-%1"_s.arg(id % 100)},
+                      {u"gpsNumber"_s, u"GPS%1"_s.arg(id, 6, 10, QLatin1Char('0'))},
+                      {u"owner"_s, city},
+                      {u"phoneNumber"_s, u"042-000-0000"_s},
+                      {u"fireHeadquarters"_s, QString(city + u"消防本部")},
+                      {u"fireHeadquartersId"_s, 900},
+                      {u"prefectureCode"_s, text(base.prefectureCode)},
+                      {u"prefectureName"_s, text(base.prefectureName)},
+                      {u"cityCode"_s, cityCode},
+                      {u"cityName"_s, city},
+                      {u"address"_s, u"見本町1番地"_s},
+                      {u"surfaceAndSpace"_s, u"芝生・約60m×60m"_s},
+                      {u"remarks"_s, u"地図表示の見本"_s},
+                      {u"registeredAt"_s, u"2023-04-01T09:00:00"_s},
+                      {u"naming"_s, name},
+                      {u"precausions"_s, u"周辺の電線に注意。"_s},
+                      {u"elevation"_s, 100},
+                      {u"adiz"_s, 0},
+                      {u"vicinityPhotoFiles"_s, QJsonArray()},
+                      {u"referenceFiles"_s, QJsonArray()},
+                      {u"rendezvousPointBubbleBackgroundColor"_s, colourCode}};
+    if (position) {
+        point.insert(u"latitude"_s, position->first);
+        point.insert(u"longitude"_s, position->second);
+        point.insert(u"latitudeDms"_s, dmsJson(position->first));
+        point.insert(u"longitudeDms"_s, dmsJson(position->second));
+    }
+    return point;
+}
+
+// Around the cs demo user's base, so that its map at zoom 13 shows every look of the markers: a bubble of
+// each colour code "0" to "10" and one unknown code, a suspended point, a point without position and two
+// points of a base outside that user's display group take the places of the last 16 generated points (the
+// list keeps its length); of the cautions, the second loses its position (drawn at the substitute point far
+// away) and the third its name, moved next to the base.
+void addMapShowcase(DemoData &data)
+{
+    constexpr int kShowcasePoints = 16;
+    const Base &base = kBases[0];
+    const Base &outsideGroup = kBases[3];
+    const QString baseCity = u"13201"_s;
+    const QString outsideCity = u"14150"_s;
+    qint64 id = data.rendezvousPoints.nextId() - kShowcasePoints;
+    if (id >= 1) {
+        for (int code = 0; code <= 11; ++code) {
+            const double lat = base.latitude + 0.03 - (code / 4) * 0.025;
+            const double lon = base.longitude - 0.1 + (code % 4) * 0.065;
+            data.rendezvousPoints.put(showcasePoint(id++, u"色見本%1"_s.arg(code), std::pair(lat, lon),
+                                                    QString::number(code), 0, base, baseCity));
+        }
+        data.rendezvousPoints.put(showcasePoint(id++, u"一時停止中の見本"_s,
+                                                std::pair(base.latitude - 0.045, base.longitude - 0.05), u"5"_s, 1,
+                                                base, baseCity));
+        data.rendezvousPoints.put(showcasePoint(id++, u"位置未登録の見本"_s, std::nullopt, u"1"_s, 0, base, baseCity));
+        data.rendezvousPoints.put(showcasePoint(id++, u"他拠点の見本1"_s,
+                                                std::pair(base.latitude - 0.045, base.longitude + 0.04), u"7"_s, 0,
+                                                outsideGroup, outsideCity));
+        data.rendezvousPoints.put(showcasePoint(id++, u"他拠点の見本2"_s,
+                                                std::pair(base.latitude + 0.055, base.longitude - 0.02), u"9"_s, 0,
+                                                outsideGroup, outsideCity));
+        for (const Base *owner : {&base, &outsideGroup}) {
+            QStringList &names = data.fireHeadquartersByPrefecture[text(owner->prefectureCode)];
+            const QString name = text(owner->name).chopped(3) + u"消防本部"_s;
+            if (!names.contains(name)) {
+                names.append(name);
+            }
+        }
+    }
+
+    if (std::optional<QJsonObject> unplaced = data.cautions.find(2)) {
+        for (const QString &key : {u"latitude"_s, u"longitude"_s, u"latitudeDms"_s, u"longitudeDms"_s}) {
+            unplaced->remove(key);
+        }
+        data.cautions.put(*unplaced);
+    }
+    if (std::optional<QJsonObject> unnamed = data.cautions.find(3)) {
+        const double lat = base.latitude + 0.05;
+        const double lon = base.longitude + 0.07;
+        unnamed->remove(u"cautionName"_s);
+        unnamed->insert(u"latitude"_s, lat);
+        unnamed->insert(u"longitude"_s, lon);
+        unnamed->insert(u"latitudeDms"_s, dmsJson(lat));
+        unnamed->insert(u"longitudeDms"_s, dmsJson(lon));
+        data.cautions.put(*unnamed);
+    }
+}
 } // namespace
 
 QList<DemoUser> demoUsers()
@@ -347,6 +451,7 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
              {u"cautionReferenceFiles"_s, QJsonArray{fileDetail(origin, u"c%1-2"_s.arg(id), u"資料"_s, u"pdf"_s)}}});
         ++cautionId;
     }
+    addMapShowcase(*this);
 
     // Today's memo by the server's local date, and a history before it.
     const QDate today = QDate::currentDate();

@@ -7,6 +7,7 @@
 #include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"
 #include "model/local_db/isar_provider.h"
+#include "model/local_db/local_read_providers.h"
 #include "state/session_state_notifier.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
@@ -109,6 +110,13 @@ private:
                               hv::isarProvider.overrideWithValue(std::shared_ptr<hv::LocalDb>())};
         if (!realMapPage) {
             overrides.push_back(hv::mapPageProvider.overrideWithValue(named(u"mapPage"_s)));
+        } else {
+            // The map's markers read the stored points, cautions and groups.
+            overrides.push_back(
+                hv::rendezvousPointProvider.overrideWithValue(QList<std::shared_ptr<hv::RendezvousPoint>>()));
+            overrides.push_back(hv::cautionsProvider.overrideWithValue(QList<std::shared_ptr<hv::Caution>>()));
+            overrides.push_back(
+                hv::locationGroupProvider.overrideWithValue(QList<std::shared_ptr<hv::LocationGroup>>()));
         }
         _container = std::make_unique<ProviderContainer>(*_clock, std::move(overrides));
         _window.emplace();

@@ -131,6 +131,13 @@ struct AppStyle final {
     // Details shown over the map.
     static constexpr int kMapDetailRadius = 16;
 
+    // The map's markers: the selected bubble, the dots at zoom level 12 (a shade apart from the selection).
+    static constexpr QColor kMapSelectedBubble = kPrimary;
+    static constexpr QColor kMapSelectedBubbleText = kWhite;
+    static constexpr QColor kMapBubbleText = kBlack;
+    static constexpr QColor kMapBubble = kWhite;
+    static constexpr QColor kMapRendezvousPointDot{0x00, 0x84, 0xFF};
+
     // Text styles.
     static constexpr TextStyle kButtonLabel{18, QFont::Black, kWhite};
     static constexpr TextStyle kDialogMessage{18, QFont::Bold};

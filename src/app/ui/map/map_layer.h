@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QPointF>
+#include <Qt>
 
 class QPainter;
 
@@ -29,6 +32,23 @@ public:
         Q_UNUSED(position);
         return false;
     }
+
+    // Input offered top down. A tap is a press and release of the primary button that stayed within the drag
+    // distance; true when the layer took it, so the layers below and the map do not see it.
+    virtual bool tap(QPointF position)
+    {
+        Q_UNUSED(position);
+        return false;
+    }
+    // The pointer is at `position`, or nowhere for this layer: it left the map, or a layer above holds it.
+    // A layer that holds the pointer there returns the cursor to show, and the layers below hear nowhere.
+    virtual std::optional<Qt::CursorShape> hover(std::optional<QPointF> position)
+    {
+        Q_UNUSED(position);
+        return std::nullopt;
+    }
+    // A wheel turn at `position`, heard by every layer before the map zooms.
+    virtual void wheel(QPointF position) { Q_UNUSED(position); }
 };
 
 } // namespace hv

@@ -1,7 +1,9 @@
 #include "ui/map/map_layer_widget.h"
 
 #include <cmath>
+#include <utility>
 
+#include <QApplication>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -49,6 +51,8 @@ MapLayerWidget::MapLayerWidget(ProviderContainer &container, QWidget *parent)
     setObjectName(u"mapPageKey"_s);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Markers answer the hovering pointer.
+    setMouseTracking(true);
     // The viewport lives as long as the map: it is disposed with its last listener.
     _viewportSubscription =
         _container.listen(mapPainterInformationProvider, [](const std::shared_ptr<MapPainterInformation> &,
@@ -126,11 +130,22 @@ void MapLayerWidget::mousePressEvent(QMouseEvent *event)
         return;
     }
     _lastMousePosition = event->position();
+    _tapStart.reset();
+    if (event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton) {
+        _tapStart = event->position();
+    }
 }
 
 void MapLayerWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (fromTouchScreen(event) || event->buttons() == Qt::NoButton || !_lastMousePosition) {
+    if (fromTouchScreen(event)) {
+        return;
+    }
+    if (_tapStart && (event->position() - *_tapStart).manhattanLength() > QApplication::startDragDistance()) {
+        _tapStart.reset();
+    }
+    dispatchHover(event->position());
+    if (event->buttons() == Qt::NoButton || !_lastMousePosition) {
         return;
     }
     const QPointF delta = event->position() - *_lastMousePosition;
@@ -148,6 +163,41 @@ void MapLayerWidget::mouseReleaseEvent(QMouseEvent *event)
     if (event->buttons() == Qt::NoButton) {
         _lastMousePosition.reset();
     }
+    if (event->button() == Qt::LeftButton && std::exchange(_tapStart, std::nullopt)) {
+        dispatchTap(event->position());
+    }
+}
+
+void MapLayerWidget::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    dispatchHover(std::nullopt);
+}
+
+void MapLayerWidget::dispatchTap(QPointF position)
+{
+    for (auto layer = _layers.rbegin(); layer != _layers.rend(); ++layer) {
+        if ((*layer)->tap(position)) {
+            return;
+        }
+    }
+    clearPins();
+}
+
+void MapLayerWidget::dispatchHover(std::optional<QPointF> position)
+{
+    std::optional<Qt::CursorShape> cursor;
+    for (auto layer = _layers.rbegin(); layer != _layers.rend(); ++layer) {
+        const std::optional<Qt::CursorShape> wanted = (*layer)->hover(cursor ? std::nullopt : position);
+        if (!cursor && wanted) {
+            cursor = wanted;
+        }
+    }
+    if (cursor) {
+        setCursor(*cursor);
+    } else {
+        unsetCursor();
+    }
 }
 
 void MapLayerWidget::wheelEvent(QWheelEvent *event)
@@ -155,6 +205,9 @@ void MapLayerWidget::wheelEvent(QWheelEvent *event)
     // Positive downwards, towards the user: zooms out. A touchpad pinch on Windows arrives as Ctrl+wheel and
     // zooms the same way.
     const double delta = -event->angleDelta().y();
+    for (const auto &layer : _layers) {
+        layer->wheel(event->position());
+    }
     if (_controller.wheel(delta)) {
         clearPins();
     }
@@ -176,10 +229,28 @@ bool MapLayerWidget::event(QEvent *event)
     }
 }
 
+void MapLayerWidget::trackTouchTap(const QTouchEvent *event)
+{
+    if (event->type() == QEvent::TouchCancel || event->points().size() != 1) {
+        _tapStart.reset();
+        return;
+    }
+    const QEventPoint &point = event->points().constFirst();
+    if (event->type() == QEvent::TouchBegin) {
+        _tapStart = point.position();
+    } else if (_tapStart && (point.position() - *_tapStart).manhattanLength() > QApplication::startDragDistance()) {
+        _tapStart.reset();
+    }
+    if (event->type() == QEvent::TouchEnd && std::exchange(_tapStart, std::nullopt)) {
+        dispatchTap(point.position());
+    }
+}
+
 void MapLayerWidget::touch(QTouchEvent *event)
 {
     const auto now = PinchVelocityTracker::Clock::now();
     bool viewportChanged = false;
+    trackTouchTap(event);
     // Every finger pans by its own move, so two fingers pan at the sum of their moves.
     for (const QEventPoint &point : event->points()) {
         if (point.state() == QEventPoint::Updated) {

@@ -46,11 +46,18 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void touch(QTouchEvent *event);
+    // A single finger that lands and lifts within the drag distance taps.
+    void trackTouchTap(const QTouchEvent *event);
     void clearPins();
     void onViewportChanged();
+    // Offers the tap to the layers top down; one nobody takes reaches the map, which removes the pins.
+    void dispatchTap(QPointF position);
+    // Tells the layers where the pointer is (nowhere: std::nullopt) and shows the cursor of the one holding it.
+    void dispatchHover(std::optional<QPointF> position);
 
     ProviderContainer &_container;
     MapInputController _controller;
@@ -60,6 +67,8 @@ private:
     ProviderSubscription _firstBuildSubscription;
     ProviderSubscription _sliderSubscription;
     std::optional<QPointF> _lastMousePosition;
+    // Where a press that may still become a tap began (mouse or one finger); cleared once it moves too far.
+    std::optional<QPointF> _tapStart;
     // The two points of a pinch and the distance between them when the second landed.
     std::optional<int> _pinchFirstId;
     std::optional<int> _pinchSecondId;

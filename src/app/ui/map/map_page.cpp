@@ -9,6 +9,11 @@
 #include "ui/map/map_layer_widget.h"
 #include "ui/map/map_notifier.h"
 #include "ui/map/map_zoom_level_slider.h"
+#include "ui/map/marker/address_map_marker.h"
+#include "ui/map/marker/coordinate_map_marker.h"
+#include "ui/map/marker/flight_memo_map_marker.h"
+#include "ui/map/marker/map_main_markers.h"
+#include "ui/map/marker/mouse_hover_bubble/mouse_hover_bubble.h"
 #include "ui/map/ruler/map_ruler_horizontal.h"
 #include "ui/map/ruler/map_ruler_vertical.h"
 
@@ -22,6 +27,15 @@ MapPage::MapPage(ProviderContainer &container, QWidget *parent)
     setObjectName(u"mapPage"_s);
     _map->addLayer(std::make_unique<MapImage>(_map));
     _map->addLayer(std::make_unique<Airspace>(container, _map));
+
+    // Markers, hover bubble and search pins, above the tiles and the airspace zones. The latitude/longitude
+    // pin goes right after the markers, the caution being placed after the hover bubble.
+    _map->addLayer(std::make_unique<MapMainMarkers>(container, _map));
+    _map->addLayer(std::make_unique<MouseHoverBubble>(container, _map));
+    _map->addLayer(std::make_unique<AddressMapMarker>(container, _map));
+    _map->addLayer(std::make_unique<CoordinateMapMarker>(container, _map));
+    _map->addLayer(std::make_unique<FlightMemoMapMarker>(container, _map));
+
     // Over the map, in this order; each places itself within the map area and hides when it is too small.
     new MapZoomLevelSlider(container, _isUsingScaleBarProvider, this);
     new MapRulerVertical(container, this);

@@ -1,28 +1,36 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "state/provider.h"
 
 namespace hv {
 
-// The side panel's search state, reset when a session ends or none exists. The side panel does not exist
-// yet, so no search is held and the resets do nothing; tests replace the provider to see them.
+// The side panel's search state, reset when a session ends or none exists. The resets clear the searched
+// address and coordinate (their pins go); the rest of the searches does not exist yet. Tests replace the
+// provider to see the calls; built without a Ref the resets do nothing.
 class SidePanelSearch
 {
 public:
     SidePanelSearch() = default;
+    explicit SidePanelSearch(Ref ref) : _ref(std::move(ref)) {}
     virtual ~SidePanelSearch() = default;
     Q_DISABLE_COPY_MOVE(SidePanelSearch)
 
-    virtual void clearSearchedAddress() {}
-    virtual void clearSearchedCoordinate() {}
+    // The searched address's point and the chosen names.
+    virtual void clearSearchedAddress();
+    // The searched coordinate's point.
+    virtual void clearSearchedCoordinate();
     // With isLogout the selected group is cleared instead of taken from the user's display group.
     virtual void resetRpSearchCondition(bool isLogout) { (void)isLogout; }
+
+private:
+    std::optional<Ref> _ref;
 };
 
 // Lives for the whole run.
 inline constexpr Provider<std::shared_ptr<SidePanelSearch>> sidePanelSearchProvider{
-    [](Ref) { return std::make_shared<SidePanelSearch>(); }};
+    [](Ref ref) { return std::make_shared<SidePanelSearch>(std::move(ref)); }};
 
 } // namespace hv

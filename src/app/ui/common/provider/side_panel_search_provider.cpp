@@ -1,0 +1,33 @@
+#include "ui/common/provider/side_panel_search_provider.h"
+
+#include <QString>
+
+#include "ui/common/menu/search_address/search_address_notifier.h"
+#include "ui/common/menu/search_coordinate_notifier.h"
+
+namespace hv {
+
+void SidePanelSearch::clearSearchedAddress()
+{
+    if (!_ref || !_ref->mounted()) {
+        return;
+    }
+    _ref->set(searchedAddressLatitudeProvider, std::optional<double>{});
+    _ref->set(searchedAddressLongitudeProvider, std::optional<double>{});
+    _ref->set(_selectedAddressPrefectureNameProvider, QString());
+    _ref->set(_selectedAddressCityNameProvider, QString());
+    _ref->set(_selectedAddressTown1NameProvider, QString());
+    _ref->set(_selectedAddressTown2NameProvider, QString());
+    _ref->set(_selectedAddressBlock1NameProvider, QString());
+}
+
+void SidePanelSearch::clearSearchedCoordinate()
+{
+    if (!_ref || !_ref->mounted()) {
+        return;
+    }
+    _ref->set(searchedCoordinateLatitudeProvider, std::optional<double>{});
+    _ref->set(searchedCoordinateLongitudeProvider, std::optional<double>{});
+}
+
+} // namespace hv

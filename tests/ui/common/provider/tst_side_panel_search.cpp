@@ -1,0 +1,72 @@
+#include <optional>
+
+#include <QTest>
+
+#include "state/provider_container.h"
+#include "support/fake_clock.h"
+#include "ui/common/menu/search_address/search_address_notifier.h"
+#include "ui/common/menu/search_coordinate_notifier.h"
+#include "ui/common/provider/side_panel_search_provider.h"
+
+using namespace Qt::StringLiterals;
+
+class TestSidePanelSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The five names joined, the placeholders of a town without 大字 or 字 left out (full-width and ASCII
+    // parentheses as the address data writes them).
+    void fullAddressName_data()
+    {
+        QTest::addColumn<QString>("town1");
+        QTest::addColumn<QString>("town2");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("all") << u"本町"_s << u"一丁目"_s << u"東京都八王子市本町一丁目1番"_s;
+        QTest::newRow("no 大字") << u"（大字なし）"_s << u"一丁目"_s << u"東京都八王子市一丁目1番"_s;
+        QTest::newRow("no 字") << u"本町"_s << u"(字・地番なし)"_s << u"東京都八王子市本町1番"_s;
+        QTest::newRow("other parentheses kept")
+            << u"(大字なし)"_s << u"（字・地番なし）"_s << u"東京都八王子市(大字なし)（字・地番なし）1番"_s;
+    }
+    void fullAddressName()
+    {
+        QFETCH(QString, town1);
+        QFETCH(QString, town2);
+        QFETCH(QString, expected);
+        hv::test::FakeClock clock;
+        hv::ProviderContainer container(clock);
+        container.set(hv::_selectedAddressPrefectureNameProvider, u"東京都"_s);
+        container.set(hv::_selectedAddressCityNameProvider, u"八王子市"_s);
+        container.set(hv::_selectedAddressTown1NameProvider, town1);
+        container.set(hv::_selectedAddressTown2NameProvider, town2);
+        container.set(hv::_selectedAddressBlock1NameProvider, u"1番"_s);
+        QCOMPARE(container.read(hv::selectedFullAddressNameProvider), expected);
+    }
+
+    // The session resets clear the searched points, so the address and coordinate pins go; each clears only
+    // its own search.
+    void resetsClearTheSearchedPoints()
+    {
+        hv::test::FakeClock clock;
+        hv::ProviderContainer container(clock);
+        container.set(hv::searchedAddressLatitudeProvider, std::optional<double>(35.5));
+        container.set(hv::searchedAddressLongitudeProvider, std::optional<double>(139.5));
+        container.set(hv::_selectedAddressCityNameProvider, u"八王子市"_s);
+        container.set(hv::searchedCoordinateLatitudeProvider, std::optional<double>(35.6));
+        container.set(hv::searchedCoordinateLongitudeProvider, std::optional<double>(139.6));
+        const std::shared_ptr<hv::SidePanelSearch> search = container.read(hv::sidePanelSearchProvider);
+
+        search->clearSearchedAddress();
+        QCOMPARE(container.read(hv::searchedAddressLatitudeProvider), std::nullopt);
+        QCOMPARE(container.read(hv::searchedAddressLongitudeProvider), std::nullopt);
+        QCOMPARE(container.read(hv::selectedFullAddressNameProvider), QString());
+        QCOMPARE(container.read(hv::searchedCoordinateLatitudeProvider), std::optional<double>(35.6));
+
+        search->clearSearchedCoordinate();
+        QCOMPARE(container.read(hv::searchedCoordinateLatitudeProvider), std::nullopt);
+        QCOMPARE(container.read(hv::searchedCoordinateLongitudeProvider), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSidePanelSearch)
+#include "tst_side_panel_search.moc"
