@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+
+#include "state/provider.h"
+
+namespace hv {
+
+// The point of the flight-memo entry chosen in the flight memo panel, marked on the map with the flight-memo
+// pin; nothing while none is chosen. Disposed with the pin that shows it.
+inline constexpr StateProvider<std::optional<double>> flightMemoLatitudeProvider{
+    [](Ref) { return std::optional<double>{}; }, ProviderLifetime::autoDispose};
+inline constexpr StateProvider<std::optional<double>> flightMemoLongitudeProvider{
+    [](Ref) { return std::optional<double>{}; }, ProviderLifetime::autoDispose};
+
+} // namespace hv
