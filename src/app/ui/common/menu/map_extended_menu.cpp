@@ -1,0 +1,147 @@
+#include "ui/common/menu/map_extended_menu.h"
+
+#include <utility>
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "common/constant/hovanta_icons.h"
+#include "state/update_local_db_notifier.h"
+#include "ui/common/app_style.h"
+#include "ui/common/menu/logout_menu_button.h"
+#include "ui/common/menu/map_menu.h"
+#include "ui/common/menu/menu_entry_button.h"
+#include "ui/common/menu/menu_logo.h"
+#include "ui/common/menu/menu_notifier.h"
+#include "ui/common/menu/menus_provider.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr int kHeaderHeight = 88;
+constexpr int kHeaderPadding = 12;
+constexpr QSize kCloseButton(56, 48);
+constexpr int kIconSize = 24;
+constexpr int kEntryRightMargin = 12;
+constexpr int kBottomPadding = 24;
+constexpr int kShownEntries = 4;
+// The data sync entry holds its label and the check box row below it.
+constexpr int kSyncEntryHeight = 88;
+constexpr int kSyncContentRaise = 12;
+constexpr int kCheckBoxGap = 6;
+
+} // namespace
+
+MapExtendedMenu::MapExtendedMenu(ProviderContainer &container, std::function<void()> onTapSyncData, QWidget *parent)
+    : QWidget(parent), _container(container), _onTapSyncData(std::move(onTapSyncData)), _entries(new QVBoxLayout)
+{
+    setObjectName(u"mapExtendedMenu"_s);
+    setFixedWidth(kWidth);
+    _notifierLink = container.listen(menuNotifierProvider, [](const auto &, const auto &) {});
+    _notifier = container.read(menuNotifierProvider);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, kEntryRightMargin, kBottomPadding);
+    column->setSpacing(0);
+
+    auto *header = new QWidget;
+    header->setFixedHeight(kHeaderHeight);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(kHeaderPadding, 0, 0, 0);
+    auto *close = new MapMenuEntry(HovantaIcons::close, kIconSize, QString());
+    close->setObjectName(u"closeExtendedMenu"_s);
+    close->setFixedSize(kCloseButton);
+    connect(close, &QAbstractButton::clicked, this, [this] { _notifier->closeExtended(); });
+    headerRow->addWidget(close);
+    headerRow->addWidget(menuLogo());
+    headerRow->addStretch();
+    column->addWidget(header);
+
+    _entries->setSpacing(0);
+    column->addLayout(_entries);
+    column->addStretch();
+    column->addWidget(new LogoutMenuButton(container), 0, Qt::AlignLeft);
+
+    _menus = container.listen(menusProvider,
+                              [this](const QList<MenuTitle> &, const QList<MenuTitle> &next) { showEntries(next); });
+    showEntries(container.read(menusProvider));
+}
+
+MapExtendedMenu::~MapExtendedMenu() = default;
+
+QCheckBox *MapExtendedMenu::addressUpdateCheckBox() const
+{
+    for (MenuEntryButton *entry : _shown) {
+        if (auto *checkBox = entry->findChild<QCheckBox *>()) {
+            return checkBox;
+        }
+    }
+    return nullptr;
+}
+
+void MapExtendedMenu::showEntries(const QList<MenuTitle> &menus)
+{
+    for (MenuEntryButton *entry : std::as_const(_shown)) {
+        _entries->removeWidget(entry);
+        entry->hide();
+        entry->deleteLater(); // it may be the one whose tap got here
+    }
+    _shown.clear();
+    _addressUpdate.close();
+    for (const MenuTitle title : menus) {
+        MenuEntryButton *entry = nullptr;
+        if (title == MenuTitle::syncData) {
+            entry = syncEntry();
+        } else {
+            entry = new MenuEntryButton(icon(title), label(title).toString());
+            connect(entry, &QAbstractButton::clicked, this,
+                    [this, title] { _notifier->openScreenFromExtendedMenu(this, title); });
+        }
+        _shown.append(entry);
+    }
+    // Empty rows keep the logout entry at the same height with fewer entries.
+    while (_shown.size() < kShownEntries) {
+        auto *blank = new MenuEntryButton(0, QString());
+        blank->setObjectName(u"blankMenuEntry"_s);
+        blank->setEnabled(false);
+        _shown.append(blank);
+    }
+    for (MenuEntryButton *entry : std::as_const(_shown)) {
+        _entries->addWidget(entry);
+    }
+}
+
+MenuEntryButton *MapExtendedMenu::syncEntry()
+{
+    auto *entry = new MenuEntryButton(icon(MenuTitle::syncData), label(MenuTitle::syncData).toString());
+    entry->setObjectName(u"syncDataEntry"_s);
+    entry->setFixedHeight(kSyncEntryHeight);
+    entry->setContentRaise(kSyncContentRaise);
+    connect(entry, &QAbstractButton::clicked, this, [this] { _notifier->syncFromExtendedMenu(this, _onTapSyncData); });
+
+    auto *checkBox = new QCheckBox(u"住所マスタ更新"_s, entry);
+    checkBox->setObjectName(u"addressUpdateCheckBox"_s);
+    AppStyle::kRailLabel.apply(checkBox);
+    checkBox->adjustSize();
+    checkBox->move(entry->labelLeft(), kSyncEntryHeight / 2 + kCheckBoxGap);
+    checkBox->setChecked(_container.read(isValidAddressUpdateProvider));
+    // Only the user's own toggles are written; the provider's changes come back through the listener.
+    connect(checkBox, &QCheckBox::clicked, this, [this](bool checked) { _notifier->setAddressUpdate(checked); });
+    _addressUpdate =
+        _container.listen(isValidAddressUpdateProvider, [checkBox](bool, bool valid) { checkBox->setChecked(valid); });
+    return entry;
+}
+
+void MapExtendedMenu::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppStyle::kMenuBackground);
+}
+
+} // namespace hv
