@@ -1,5 +1,6 @@
 // The side panel over the map: its layouts and widths by state, its absence while a caution is placed, the
 // flight-memo pin it clears, the search panel's tabs, and the map page's callbacks.
+#include <memory>
 #include <optional>
 
 #include <QTest>
@@ -7,6 +8,8 @@
 #include "menu_test_rig.h"
 #include "model/map/map_painter_information.h"
 #include "support/printable.h"
+#include "ui/common/app_style.h"
+#include "ui/common/elided_label.h"
 #include "ui/common/menu/map_menu.h"
 #include "ui/common/menu/rp_search_condition.h"
 #include "ui/common/menu/rp_search_result.h"
@@ -14,6 +17,7 @@
 #include "ui/common/menu/stack_menu_bar.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/menu/stack_menu_search_panel.h"
+#include "ui/common/menu/stack_menu_white_title.h"
 #include "ui/common/sliding_segmented_control.h"
 #include "ui/flight_memo/flight_memo_home_notifier.h"
 #include "ui/map/map_layer_widget.h"
@@ -291,6 +295,38 @@ private slots:
         settle();
         QVERIFY(_rig->click(u"searchMenu"_s));
         QCOMPARE(openTab(), tab);
+    }
+
+    // The side panels' labels: white plain text on one cut line.
+    void whiteTitles_data()
+    {
+        QTest::addColumn<bool>("defaults");
+        QTest::addColumn<bool>("isBold");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("defaults") << true << false << 17 << int(QFont::Medium);
+        QTest::newRow("bold") << false << true << 20 << int(QFont::Bold);
+        QTest::newRow("light") << false << false << 20 << int(QFont::Light);
+    }
+
+    void whiteTitles()
+    {
+        QFETCH(bool, defaults);
+        QFETCH(bool, isBold);
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        const QString text = u"<b>第一ヘリポート</b> 東京都千代田区丸の内一丁目"_s;
+        std::unique_ptr<hv::ElidedLabel> title(defaults ? hv::stackMenuWhiteTitle(text)
+                                                        : hv::stackMenuWhiteTitle(text, 20, QFont::Light, isBold));
+        QCOMPARE(title->text(), text);
+        QCOMPARE(title->font().pixelSize(), pixelSize);
+        QCOMPARE(int(title->font().weight()), weight);
+        QCOMPARE(title->palette().color(QPalette::WindowText), hv::AppStyle::kWhite);
+        title->resize(120, title->heightForWidth(120));
+        const QStringList lines = title->visibleLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.constFirst().startsWith(u"<b>"_s));
+        QVERIFY(lines.constFirst().endsWith(u"…"_s));
     }
 
     // The map page hands the bar its map area and callbacks, and takes the panel away while a caution is
