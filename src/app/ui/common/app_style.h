@@ -150,6 +150,7 @@ struct AppStyle final {
     static constexpr TextStyle kMapControlLabel{14, QFont::Bold, kMapControlInk};
     static constexpr TextStyle kMenuEntry{16, QFont::Medium, kMenuText};
     static constexpr TextStyle kRailLabel{12, QFont::Medium, kMenuText};
+    static constexpr TextStyle kMenuOption{14, QFont::Medium, kMenuText};
     static constexpr TextStyle kNetworkStatus{14, QFont::Medium, kOnline};
     static constexpr TextStyle kSegmentLabel{18, QFont::Bold, kMenuText};
 

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QVBoxLayout>
 
 #include "common/constant/hovanta_icons.h"
@@ -127,7 +128,12 @@ MenuEntryButton *MapExtendedMenu::syncEntry()
 
     auto *checkBox = new QCheckBox(u"住所マスタ更新"_s, entry);
     checkBox->setObjectName(u"addressUpdateCheckBox"_s);
-    AppStyle::kRailLabel.apply(checkBox);
+    AppStyle::kMenuOption.apply(checkBox);
+    // The label is white on the menu; the mark stays dark in its white box.
+    QPalette palette = checkBox->palette();
+    palette.setColor(QPalette::Text, AppStyle::kBlack);
+    palette.setColor(QPalette::Base, AppStyle::kWhite);
+    checkBox->setPalette(palette);
     checkBox->adjustSize();
     checkBox->move(entry->labelLeft(), kSyncEntryHeight / 2 + kCheckBoxGap);
     checkBox->setChecked(_container.read(isValidAddressUpdateProvider));
