@@ -23,6 +23,8 @@
 #include "support/navigator_window.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/local_db/update_local_db_page.h"
+#include "ui/common/menu/stack_menu_bar.h"
+#include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/provider/side_panel_search_provider.h"
 
@@ -93,7 +95,7 @@ inline Auth sessionOf(UserRole role, bool offline = false)
 class MenuRig final
 {
 public:
-    explicit MenuRig(MenuCalls &calls, std::vector<ProviderOverride> overrides = {})
+    explicit MenuRig(MenuCalls &calls, std::vector<ProviderOverride> overrides = {}) : _calls(calls)
     {
         overrides.push_back(sidePanelSearchProvider.overrideWithValue(
             std::shared_ptr<SidePanelSearch>(std::make_shared<RecordingSearch>(calls))));
@@ -129,6 +131,28 @@ public:
     NavigatorWindow &window() { return *_window; }
     Navigator &navigator() { return _window->navigator(); }
     FakeClock &clock() { return _clock; }
+    StackMenuBarNotifier &menu() { return _container->notifier(menuStateProvider); }
+    StackMenuState menuState() { return _container->read(menuStateProvider); }
+
+    // The side panel's bar as a page's body over a plain map, shown. Its callbacks are recorded as
+    // "result <latitude> <longitude> <id>", "onTapResetButton" and "onTapSyncData".
+    StackMenuBar *openBar()
+    {
+        auto *map = new QWidget;
+        map->setObjectName(QStringLiteral("plainMap"));
+        auto *bar = new StackMenuBar(
+            *_container, map,
+            [this](double latitude, double longitude, qint64 id) {
+                _calls.calls << QStringLiteral("result %1 %2 %3").arg(latitude).arg(longitude).arg(id);
+            },
+            [this] { _calls.calls << QStringLiteral("onTapResetButton"); },
+            [this] { _calls.calls << QStringLiteral("onTapSyncData"); });
+        _window->navigator().open(bar, RouteOptions::page());
+        if (!QTest::qWaitForWindowExposed(bar)) {
+            qWarning("the bar was not shown");
+        }
+        return bar;
+    }
 
     void setOnline(bool online)
     {
@@ -164,6 +188,7 @@ public:
     }
 
 private:
+    MenuCalls &_calls;
     FakeClock _clock;
     FakeConnectivitySource _connectivity;
     std::unique_ptr<ProviderContainer> _container;

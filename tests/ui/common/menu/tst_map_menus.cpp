@@ -51,18 +51,14 @@ private:
     std::optional<MenuRig> _rig;
     QPointer<StackMenuBar> _bar;
 
-    hv::StackMenuBarNotifier &menu() { return _rig->container().notifier(hv::menuStateProvider); }
-    StackMenuState state() { return _rig->container().read(hv::menuStateProvider); }
+    hv::StackMenuBarNotifier &menu() { return _rig->menu(); }
+    StackMenuState state() { return _rig->menuState(); }
 
     void openBar(UserRole role, bool online)
     {
         _rig->signIn(role, role == UserRole::emergency);
         _rig->setOnline(online);
-        _bar = new StackMenuBar(
-            _rig->container(), new QWidget, [](double, double, qint64) {}, [] {},
-            [this] { _calls.calls << u"onTapSyncData"_s; });
-        _rig->navigator().open(_bar, hv::RouteOptions::page());
-        QVERIFY(QTest::qWaitForWindowExposed(_bar));
+        _bar = _rig->openBar();
         _calls.clear();
     }
 

@@ -207,17 +207,14 @@ private slots:
     void fromTheMapTheScreenIsTheOnlyRoute()
     {
         start(UserRole::cs);
-        auto *map = new hv::StackMenuBar(
-            _rig->container(), new QWidget, [](double, double, qint64) {}, [] {}, [] {});
-        map->setObjectName(u"map"_s);
-        navigator().open(map, hv::RouteOptions::page());
+        QWidget *map = _rig->openBar();
         auto *detail = new QWidget;
         detail->setObjectName(u"detail"_s);
         navigator().open(detail, hv::RouteOptions::dialog().withBarrier(hv::RouteBarrier::none()));
         QVERIFY(QTest::qWaitForWindowExposed(map));
         _calls.clear();
 
-        _rig->container().notifier(hv::menuStateProvider).openExtended();
+        _rig->menu().openExtended();
         QVERIFY(_rig->shown<QWidget>(u"mapExtendedMenu"_s));
         hv::MenuEntryButton *entry = nullptr;
         for (auto *button : _rig->shown<QWidget>(u"mapExtendedMenu"_s)->findChildren<hv::MenuEntryButton *>()) {

@@ -59,23 +59,9 @@ private:
     std::optional<MenuRig> _rig;
     QPointer<StackMenuBar> _bar;
 
-    hv::StackMenuBarNotifier &menu() { return _rig->container().notifier(hv::menuStateProvider); }
-    StackMenuState state() { return _rig->container().read(hv::menuStateProvider); }
-
-    // The bar as the page's body, over a plain map, with recording callbacks.
-    void openBar()
-    {
-        auto *map = new QWidget;
-        map->setObjectName(u"plainMap"_s);
-        _bar = new StackMenuBar(
-            _rig->container(), map,
-            [this](double latitude, double longitude, qint64 id) {
-                _calls.calls << u"result %1 %2 %3"_s.arg(latitude).arg(longitude).arg(id);
-            },
-            [this] { _calls.calls << u"onTapResetButton"_s; }, [this] { _calls.calls << u"onTapSyncData"_s; });
-        _rig->navigator().open(_bar, hv::RouteOptions::page());
-        QVERIFY(QTest::qWaitForWindowExposed(_bar));
-    }
+    hv::StackMenuBarNotifier &menu() { return _rig->menu(); }
+    StackMenuState state() { return _rig->menuState(); }
+    void openBar() { _bar = _rig->openBar(); }
 
     void reach(StackMenuState target)
     {

@@ -3,8 +3,6 @@
 #include <utility>
 
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -14,8 +12,8 @@
 #include "ui/common/app_style.h"
 #include "ui/common/menu/logout_menu_button.h"
 #include "ui/common/menu/map_menu.h"
+#include "ui/common/menu/menu_column.h"
 #include "ui/common/menu/menu_entry_button.h"
-#include "ui/common/menu/menu_logo.h"
 #include "ui/common/menu/menu_notifier.h"
 #include "ui/common/menu/menus_provider.h"
 
@@ -25,12 +23,8 @@ namespace hv {
 
 namespace {
 
-constexpr int kHeaderHeight = 88;
-constexpr int kHeaderPadding = 12;
 constexpr QSize kCloseButton(56, 48);
 constexpr int kIconSize = 24;
-constexpr int kEntryRightMargin = 12;
-constexpr int kBottomPadding = 24;
 constexpr int kShownEntries = 4;
 // The data sync entry holds its label and the check box row below it.
 constexpr int kSyncEntryHeight = 88;
@@ -40,34 +34,20 @@ constexpr int kCheckBoxGap = 6;
 } // namespace
 
 MapExtendedMenu::MapExtendedMenu(ProviderContainer &container, std::function<void()> onTapSyncData, QWidget *parent)
-    : QWidget(parent), _container(container), _onTapSyncData(std::move(onTapSyncData)), _entries(new QVBoxLayout)
+    : QWidget(parent), _container(container), _onTapSyncData(std::move(onTapSyncData))
 {
     setObjectName(u"mapExtendedMenu"_s);
     setFixedWidth(kWidth);
     _notifierLink = container.listen(menuNotifierProvider, [](const auto &, const auto &) {});
     _notifier = container.read(menuNotifierProvider);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, kEntryRightMargin, kBottomPadding);
-    column->setSpacing(0);
-
-    auto *header = new QWidget;
-    header->setFixedHeight(kHeaderHeight);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(kHeaderPadding, 0, 0, 0);
     auto *close = new MapMenuEntry(HovantaIcons::close, kIconSize, QString());
     close->setObjectName(u"closeExtendedMenu"_s);
     close->setFixedSize(kCloseButton);
     connect(close, &QAbstractButton::clicked, this, [this] { _notifier->closeExtended(); });
-    headerRow->addWidget(close);
-    headerRow->addWidget(menuLogo());
-    headerRow->addStretch();
-    column->addWidget(header);
-
-    _entries->setSpacing(0);
-    column->addLayout(_entries);
-    column->addStretch();
-    column->addWidget(new LogoutMenuButton(container), 0, Qt::AlignLeft);
+    const MenuColumn column = layOutMenuColumn(this, close);
+    _entries = column.entries;
+    column.foot->addWidget(new LogoutMenuButton(container), 0, Qt::AlignLeft);
 
     _menus = container.listen(menusProvider,
                               [this](const QList<MenuTitle> &, const QList<MenuTitle> &next) { showEntries(next); });

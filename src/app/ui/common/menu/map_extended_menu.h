@@ -50,7 +50,7 @@ private:
     std::shared_ptr<MenuNotifier> _notifier;
     ProviderSubscription _menus;
     ProviderSubscription _addressUpdate;
-    QVBoxLayout *_entries;
+    QVBoxLayout *_entries = nullptr;
     QList<MenuEntryButton *> _shown;
 };
 

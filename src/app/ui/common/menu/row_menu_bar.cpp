@@ -3,7 +3,6 @@
 #include <utility>
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -13,7 +12,7 @@
 #include "ui/common/app_style.h"
 #include "ui/common/menu/logout_menu_button.h"
 #include "ui/common/menu/main_menu_item.h"
-#include "ui/common/menu/menu_logo.h"
+#include "ui/common/menu/menu_column.h"
 #include "ui/common/menu/menu_notifier.h"
 #include "ui/common/menu/menus_provider.h"
 #include "ui/common/navigator.h"
@@ -25,16 +24,11 @@ namespace hv {
 namespace {
 
 constexpr int kColumnWidth = 248;
-constexpr int kHeaderHeight = 88;
-constexpr int kHeaderPadding = 24;
-// The entries keep this clear of the content; their marker sits on the menu's left edge.
-constexpr int kEntryRightMargin = 12;
-constexpr int kBottomPadding = 24;
 
 } // namespace
 
 RowMenuBar::RowMenuBar(ProviderContainer &container, QWidget *child, QString title, QWidget *parent)
-    : QWidget(parent), _container(container), _title(std::move(title)), _column(new QWidget), _entries(new QVBoxLayout)
+    : QWidget(parent), _container(container), _title(std::move(title)), _column(new QWidget)
 {
     setObjectName(u"rowMenuBar"_s);
     _notifierLink = container.listen(menuNotifierProvider, [](const auto &, const auto &) {});
@@ -45,26 +39,13 @@ RowMenuBar::RowMenuBar(ProviderContainer &container, QWidget *child, QString tit
     row->setSpacing(0);
     _column->setObjectName(u"rowMenuColumn"_s);
     _column->setFixedWidth(kColumnWidth);
-    auto *column = new QVBoxLayout(_column);
-    column->setContentsMargins(0, 0, kEntryRightMargin, kBottomPadding);
-    column->setSpacing(0);
-
-    auto *header = new QWidget;
-    header->setFixedHeight(kHeaderHeight);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(kHeaderPadding, 0, 0, 0);
-    headerRow->addWidget(menuLogo());
-    headerRow->addStretch();
-    column->addWidget(header);
-
-    _entries->setSpacing(0);
-    column->addLayout(_entries);
-    column->addStretch();
+    const MenuColumn column = layOutMenuColumn(_column);
+    _entries = column.entries;
     auto *back = new MainMenuItem(
         HovantaIcons::backToMain, u"メイン画面に戻る"_s, [this] { leaveForHome(); }, _title);
     back->setObjectName(u"backToMainMenu"_s);
-    column->addWidget(back);
-    column->addWidget(new LogoutMenuButton(container));
+    column.foot->addWidget(back);
+    column.foot->addWidget(new LogoutMenuButton(container));
 
     row->addWidget(_column);
     row->addWidget(child, 1);

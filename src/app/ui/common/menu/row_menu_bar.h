@@ -52,7 +52,7 @@ private:
     ProviderSubscription _menus;
     ProviderSubscription _session;
     QWidget *_column;
-    QVBoxLayout *_entries;
+    QVBoxLayout *_entries = nullptr;
     // False once its route is removed or it has left for the home.
     bool _hooked = true;
     bool _watchingRoute = false;
