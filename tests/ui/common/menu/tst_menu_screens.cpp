@@ -293,8 +293,11 @@ private slots:
     {
         start(UserRole::cs);
         openScreen(MenuTitle::rendezvousPointManagement);
+        hv::ProviderSubscription update = _rig->container().listen(hv::updateLocalDbProvider, [](auto, auto) {});
+        const int notifiers = _calls.updateNotifiers;
         QTest::mouseClick(menuItem(u"データ同期"_s), Qt::LeftButton);
         QCOMPARE(_calls.calls, (QStringList{u"address"_s, u"coordinate"_s, u"dialog UpdateLocalDbPage (fixed)"_s}));
+        QCOMPARE(_calls.updateNotifiers, notifiers + 1);
     }
 
     void backToTheMainScreenLeavesOneNewHome()

@@ -16,7 +16,8 @@ namespace {
 
 constexpr qreal kRadius = 20;
 
-// Draws the widget and its children through an antialiased rounded shape.
+// Draws the widget and its children through an antialiased rounded shape. The cut picture is kept until the
+// panel itself changes, so the map moving beneath it costs one pixmap copy.
 class RoundedClipEffect final : public QGraphicsEffect
 {
 public:
@@ -30,11 +31,12 @@ protected:
         if (source.isNull()) {
             return;
         }
-        QPixmap clipped(source.size());
-        clipped.setDevicePixelRatio(source.devicePixelRatio());
-        clipped.fill(Qt::transparent);
-        {
-            QPainter shape(&clipped);
+        if (source.cacheKey() != _sourceKey) {
+            _sourceKey = source.cacheKey();
+            _clipped = QPixmap(source.size());
+            _clipped.setDevicePixelRatio(source.devicePixelRatio());
+            _clipped.fill(Qt::transparent);
+            QPainter shape(&_clipped);
             shape.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
             path.addRoundedRect(QRectF(QPointF(0, 0), source.deviceIndependentSize()), kRadius, kRadius);
@@ -42,8 +44,12 @@ protected:
             shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
             shape.drawPixmap(0, 0, source);
         }
-        painter->drawPixmap(offset, clipped);
+        painter->drawPixmap(offset, _clipped);
     }
+
+private:
+    qint64 _sourceKey = 0;
+    QPixmap _clipped;
 };
 
 } // namespace
