@@ -9,17 +9,17 @@
 
 namespace hv::test {
 
-// A shown, active 800 x 600 window whose whole area is a Navigator. Input goes through the window as a
-// user's would, so it reaches the focus widget and the widget under the pointer.
+// A shown, active window (800 x 600 unless given) whose whole area is a Navigator. Input goes through the
+// window as a user's would, so it reaches the focus widget and the widget under the pointer.
 class NavigatorWindow final
 {
 public:
-    NavigatorWindow() : _navigator(new Navigator)
+    explicit NavigatorWindow(QSize size = QSize(800, 600)) : _navigator(new Navigator)
     {
         auto *layout = new QVBoxLayout(&_window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(_navigator);
-        _window.resize(800, 600);
+        _window.resize(size);
         _window.show();
         _active = QTest::qWaitForWindowActive(&_window);
     }

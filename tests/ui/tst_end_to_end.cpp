@@ -1,6 +1,8 @@
 // The real program under Xvfb against the development server: a demo account typed into the login screen
 // signs in, the first-time setup fills the database and the map page opens; the map shows the base's tiles,
-// pans and zooms, and shows the same tiles from its cache once the server is gone.
+// pans and zooms, and shows the same tiles from its cache once the server is gone; the extended menu's logout
+// then leads back to the login screen.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -22,6 +24,13 @@ namespace {
 
 constexpr QSize kWindow(1920, 1038);
 const QPoint kCentre(kWindow.width() / 2, kWindow.height() / 2);
+
+// Where the menus put their buttons in this window: the rail's menu button, the extended menu's logout entry
+// at its foot, and the question's "ログアウトする".
+constexpr QPoint kRailMenuButton(64, 64);
+constexpr QPoint kLogoutEntry(107, kWindow.height() - 77);
+constexpr QPoint kLogoutConfirm(875, (kWindow.height() - 240) / 2 + 166);
+const QColor kMenuBackground(0x1B, 0x1B, 0x1B);
 
 // The first location found below `value`: the user's base in the stored account attributes.
 std::optional<QPointF> baseIn(const QJsonValue &value)
@@ -184,6 +193,55 @@ private slots:
         again.forceMove(base->y(), base->x());
         viewport = again;
         QVERIFY2(waitForTiles(u"offline"_s), "the cached tiles are not shown without the server");
+    }
+
+    // Runs after the offline restart above: the map of the signed-in user, no server needed for a logout.
+    void theExtendedMenusLogoutLeadsToTheLoginScreen()
+    {
+        const auto shot = [this](const QString &step) {
+            const QImage window = _rig.grabWindow();
+            window.save(QStringLiteral(HV_SCREENSHOT).replace(u".png"_s, u"_logout_"_s + step + u".png"_s));
+            return window;
+        };
+        // Dark at these points: the extended menu's body, the login screen's background.
+        const auto darkAt = [this](const QList<QPoint> &points) {
+            const QImage window = _rig.grabWindow();
+            return !window.isNull() && std::all_of(points.cbegin(), points.cend(), [&window](QPoint at) {
+                return near(window.pixelColor(at), kMenuBackground, 2);
+            });
+        };
+        const QList<QPoint> insideExtendedMenu{{200, 500}, {240, 700}};
+        QVERIFY2(!darkAt(insideExtendedMenu), "the map should show beside the bare rail");
+        shot(u"map"_s);
+
+        QVERIFY2(_rig.clickMouse(kRailMenuButton, 1, 1), qPrintable(_rig.lastError()));
+        QVERIFY2(QTest::qWaitFor([&] { return darkAt(insideExtendedMenu); }, EndToEndRig::kLimitMs),
+                 "the rail's menu button opened no extended menu");
+        shot(u"extended"_s);
+
+        QVERIFY2(_rig.clickMouse(kLogoutEntry, 1, 1), qPrintable(_rig.lastError()));
+        const QPoint insideDialog(kCentre.x(), (kWindow.height() - 240) / 2 + 8);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const QImage window = _rig.grabWindow();
+                         return !window.isNull() && near(window.pixelColor(insideDialog), Qt::white, 2);
+                     },
+                     EndToEndRig::kLimitMs),
+                 "ログアウト asked nothing");
+        shot(u"question"_s);
+        QVERIFY(_rig.preferences().contains(u"role"_s));
+
+        QVERIFY2(_rig.clickMouse(kLogoutConfirm, 1, 1), qPrintable(_rig.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(!_rig.preferences().contains(u"role"_s), EndToEndRig::kLimitMs);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return darkAt({{40, 40}, {1880, 1000}, {200, 500}});
+                     },
+                     EndToEndRig::kLimitMs),
+                 "the login screen did not come");
+        shot(u"login"_s);
+        QCOMPARE(_rig.preferences().value(u"did_setup_local_db"_s), QJsonValue(true));
+        QVERIFY(_rig.programRunning());
     }
 };
 

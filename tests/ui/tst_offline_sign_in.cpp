@@ -20,6 +20,9 @@
 #include "support/await_task.h"
 #include "support/fake_connectivity_source.h"
 #include "ui/app_start.h"
+#include "ui/common/menu/map_extended_menu.h"
+#include "ui/common/menu/map_menu_network_status_item.h"
+#include "ui/common/menu/menu_entry_button.h"
 #include "ui/root_page.h"
 
 using namespace Qt::StringLiterals;
@@ -155,6 +158,23 @@ private slots:
         QCOMPARE(hv::SharedPreference::getUserId(), u"em-user2"_s);
         QVERIFY(hv::SharedPreference::getString(hv::PreferenceKey::kOfflineEmLoginTime));
         QCOMPARE(_server->requests().size(), requestsBefore);
+
+        // The emergency user's menus, offline whatever the network; kept as pictures to look at.
+        _connectivity->change({hv::ConnectivityResult::wifi});
+        _window->resize(1920, 1080);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"networkStatus"_s), kLimitMs);
+        QCOMPARE(qobject_cast<hv::MapMenuNetworkStatusItem *>(shown(u"networkStatus"_s))->text(), u"Offline\n Mode"_s);
+        QVERIFY(!shown(u"syncDataMenu"_s)->isEnabled());
+        _window->grab().save(QStringLiteral(HV_SCREENSHOTS) + u"/offline_emergency_rail.png"_s);
+        QTest::mouseClick(qobject_cast<QAbstractButton *>(shown(u"openExtendedMenu"_s)), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"mapExtendedMenu"_s), kLimitMs);
+        const auto *extended = qobject_cast<hv::MapExtendedMenu *>(shown(u"mapExtendedMenu"_s));
+        QCOMPARE(extended->entries().size(), 4);
+        for (const hv::MenuEntryButton *entry : extended->entries()) {
+            QVERIFY(entry->text().isEmpty() && !entry->isEnabled());
+        }
+        QVERIFY(shown(u"logoutMenuButton"_s));
+        _window->grab().save(QStringLiteral(HV_SCREENSHOTS) + u"/offline_emergency_extended.png"_s);
     }
 
     void aWrongPasswordWithoutNetworkShowsTheOfflineWording()

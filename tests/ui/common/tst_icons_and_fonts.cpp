@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include "common/constant/hovanta_icons.h"
+#include "common/constant/menu_title.h"
+#include "common/util/enum_table.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/app_style.h"
 
@@ -17,6 +19,26 @@ using namespace Qt::StringLiterals;
 
 using hv::AppStyle;
 using hv::HovantaIcons;
+using hv::MenuTitle;
+
+namespace {
+
+// The code points the design gives to particular glyphs; the program draws each with exactly these.
+const QList<char16_t> kFixedCodePoints{
+    59397, // close
+    59398, // delete
+    59399, // the rail's flight memos
+    0xE80A, 0xE80B,
+    59408, // back to the main screen
+    59411, // logout
+    59412, // open the extended menu
+    59414, // search
+    0xE815,
+    59417, // data sync
+    59421,  59422,  59423, 59424,
+};
+
+} // namespace
 
 class TestIconsAndFonts final : public QObject
 {
@@ -33,6 +55,40 @@ private slots:
         for (const HovantaIcons::Glyph &glyph : HovantaIcons::kGlyphs) {
             QVERIFY2(font.supportsCharacter(QChar(glyph.fontCodePoint)),
                      qPrintable(QString::number(glyph.codePoint, 16)));
+        }
+    }
+
+    // The menus draw these by their fixed code points; the management titles' own icons are free and must
+    // keep off every fixed one except the sync entry's.
+    void theMenusCodePointsAreDrawable_data()
+    {
+        QTest::addColumn<int>("codePoint");
+        for (const int fixed : {59397, 59399, 59408, 59411, 59412, 59414, 59417}) {
+            QTest::addRow("fixed %d", fixed) << fixed;
+        }
+        for (const auto &entry : hv::enumTable(MenuTitle{})) {
+            QTest::addRow("%s", qPrintable(entry.name.toString())) << int(hv::icon(entry.value));
+        }
+    }
+
+    void theMenusCodePointsAreDrawable()
+    {
+        QFETCH(int, codePoint);
+        const char16_t glyph = HovantaIcons::fontCodePoint(char16_t(codePoint));
+        QVERIFY2(glyph != 0, "no row for the code point");
+        QVERIFY(QRawFont::fromFont(HovantaIcons::font(24)).supportsCharacter(QChar(glyph)));
+        QVERIFY(!HovantaIcons::icon(char16_t(codePoint), 24, AppStyle::kWhite).isNull());
+    }
+
+    void menuTitleIconsKeepOffTheFixedCodePoints()
+    {
+        for (const auto &entry : hv::enumTable(MenuTitle{})) {
+            const char16_t codePoint = hv::icon(entry.value);
+            if (entry.value == MenuTitle::syncData) {
+                QCOMPARE(int(codePoint), 59417);
+                continue;
+            }
+            QVERIFY2(!kFixedCodePoints.contains(codePoint), qPrintable(entry.name.toString()));
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include <QStringView>
 
@@ -18,14 +19,24 @@ struct HovantaIcons final {
 
     static constexpr QStringView kFontFamily = u"Material Icons";
 
+    // The menus' glyphs sit on the code points their design fixes; the management screens' own icons
+    // (account, locationGroup, rendezvousPoint) are free to move and keep clear of those.
+    static constexpr char16_t close = 0xE805;
     static constexpr char16_t delete_ = 0xE806;
+    static constexpr char16_t flightMemo = 0xE807;
     static constexpr char16_t settings = 0xE80B;
-    static constexpr char16_t account = 0xE810;
+    static constexpr char16_t backToMain = 0xE810;
     static constexpr char16_t accountAttribute = 0xE811;
     static constexpr char16_t location = 0xE812;
-    static constexpr char16_t locationGroup = 0xE813;
-    static constexpr char16_t rendezvousPoint = 0xE814;
+    static constexpr char16_t logout = 0xE813;
+    static constexpr char16_t openMenu = 0xE814;
+    static constexpr char16_t search = 0xE816;
     static constexpr char16_t syncData = 0xE819;
+    static constexpr char16_t account = 0xE821;
+    static constexpr char16_t locationGroup = 0xE822;
+    static constexpr char16_t rendezvousPoint = 0xE823;
+    static constexpr char16_t wifi = 0xE830;
+    static constexpr char16_t wifiOff = 0xE831;
     static constexpr char16_t visibility = 0xE8F4;
     static constexpr char16_t visibilityOff = 0xE8F5;
 
@@ -35,17 +46,38 @@ struct HovantaIcons final {
     };
 
     static constexpr std::array kGlyphs{
+        Glyph{close, 0xE5CD},            // close
         Glyph{delete_, 0xE872},          // delete
+        Glyph{flightMemo, 0xE85D},       // assignment
         Glyph{settings, 0xE8B8},         // settings
-        Glyph{account, 0xE7FD},          // person
+        Glyph{backToMain, 0xE55B},       // map
         Glyph{accountAttribute, 0xEA67}, // badge
         Glyph{location, 0xE0C8},         // location_on
+        Glyph{logout, 0xE9BA},           // logout
+        Glyph{openMenu, 0xE5D2},         // menu
+        Glyph{search, 0xE8B6},           // search
+        Glyph{syncData, 0xE627},         // sync
+        Glyph{account, 0xE7FD},          // person
         Glyph{locationGroup, 0xE1A0},    // workspaces
         Glyph{rendezvousPoint, 0xE904},  // flight_land
-        Glyph{syncData, 0xE627},         // sync
+        Glyph{wifi, 0xE63E},             // wifi
+        Glyph{wifiOff, 0xE648},          // wifi_off
         Glyph{visibility, 0xE8F4},       // visibility
         Glyph{visibilityOff, 0xE8F5},    // visibility_off
     };
+
+    // No two rows share a code point, or one glyph would hide another.
+    static constexpr bool codePointsAreUnique()
+    {
+        for (std::size_t i = 0; i < kGlyphs.size(); ++i) {
+            for (std::size_t j = i + 1; j < kGlyphs.size(); ++j) {
+                if (kGlyphs[i].codePoint == kGlyphs[j].codePoint) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
 
     // The font's code point for one of ours, or 0 when the table has no such row.
     static constexpr char16_t fontCodePoint(char16_t codePoint)
@@ -65,5 +97,7 @@ struct HovantaIcons final {
     // icon for a code point that has no row.
     static QIcon icon(char16_t codePoint, int pixelSize, const QColor &colour);
 };
+
+static_assert(HovantaIcons::codePointsAreUnique(), "two HovantaIcons rows share a code point");
 
 } // namespace hv

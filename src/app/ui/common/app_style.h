@@ -137,6 +137,15 @@ struct AppStyle final {
     static constexpr QColor kMapBubbleText = kBlack;
     static constexpr QColor kMapBubble = kWhite;
     static constexpr QColor kMapRendezvousPointDot{0x00, 0x84, 0xFF};
+    // The menus beside the map and on the management screens, and the side panels over the map.
+    static constexpr QColor kMenuBackground{0x1B, 0x1B, 0x1B};
+    static constexpr QColor kMenuSelection = kPrimary;
+    static constexpr QColor kMenuText = kWhite;
+    static constexpr QColor kOnline{0x5E, 0xB2, 0xFF};
+    static constexpr QColor kOffline{0xFF, 0x5C, 0x5C};
+    static constexpr QColor kSegmentTrack{0x33, 0x33, 0x33};
+    static constexpr QColor kSegmentHighlight = kPrimary;
+    static constexpr QStringView kMenuLogo = u"asset/image/logo.png";
 
     // Text styles.
     static constexpr TextStyle kButtonLabel{18, QFont::Black, kWhite};
@@ -159,6 +168,11 @@ struct AppStyle final {
     static constexpr TextStyle kMapControlLabel{14, QFont::Bold, kMapControlInk};
     static constexpr TextStyle kMapPanelTitle{16, QFont::Bold, kWhite};
     static constexpr TextStyle kMapPanelLabel{16, QFont::Normal, kWhite};
+    static constexpr TextStyle kMenuEntry{16, QFont::Medium, kMenuText};
+    static constexpr TextStyle kRailLabel{12, QFont::Medium, kMenuText};
+    static constexpr TextStyle kMenuOption{14, QFont::Medium, kMenuText};
+    static constexpr TextStyle kNetworkStatus{14, QFont::Medium, kOnline};
+    static constexpr TextStyle kSegmentLabel{18, QFont::Bold, kMenuText};
 
     // Outlined button styles, created on first use and shared.
     static const ButtonStyle &blackFontButton();

@@ -13,6 +13,7 @@
 namespace hv {
 
 class MapLayerWidget;
+class StackMenuBar;
 
 // The latitude/longitude pins of the map page (none or one). Every viewport change stores a new empty list,
 // and every store notifies, also an empty list over an empty list: listeners rebuild the map's layers from
@@ -82,7 +83,11 @@ private:
     void checkLocalDb();
 
     ProviderContainer &_container;
+    // The map with the controls over it (their parent), the background of the side panel's bar.
+    QWidget *_mapArea;
     MapLayerWidget *_map;
+    StackMenuBar *_body;
+    ProviderSubscription _placing;
     bool _checked = false;
     ProviderSubscription _firstFrame;
 };

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace hv {
+
+// Tabs side by side on a rounded track; the highlight behind the current one slides to a new one in
+// 200 ms. The control only shows currentIndex: a tap (also on the current tab) reports the tab, and the
+// owner sets the index it chose.
+class SlidingSegmentedControl final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SlidingSegmentedControl)
+
+public:
+    explicit SlidingSegmentedControl(QStringList labels, QWidget *parent = nullptr);
+    ~SlidingSegmentedControl() override;
+
+    [[nodiscard]] const QStringList &labels() const { return _labels; }
+    [[nodiscard]] int currentIndex() const { return _current; }
+    // Slides the highlight there; at once while the control is hidden.
+    void setCurrentIndex(int index);
+    // Where the highlight is drawn now.
+    [[nodiscard]] QRectF highlightRect() const;
+    // The area of one tab.
+    [[nodiscard]] QRectF segmentRect(int index) const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void segmentTapped(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QStringList _labels;
+    int _current = 0;
+    // The highlight's position in tabs (0 = the first), between two tabs while it slides.
+    qreal _position = 0;
+    QVariantAnimation *_slide;
+};
+
+} // namespace hv
