@@ -78,15 +78,17 @@ bool near(QColor a, QColor b, int tolerance)
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-// How many of 25 points around the centre show the tile the viewport puts there. Markers and airspace zones
-// may lie over some: a zone's translucent blue is accepted, anything else counts as a miss.
-int tilesInPlace(const QImage &window, const MapPainterInformation &viewport)
+// The share of points spread over the map that show the tile the viewport puts there. Markers, controls and
+// airspace outlines lie over some: a zone's translucent blue is accepted, anything else counts as a miss.
+double tilesInPlace(const QImage &window, const MapPainterInformation &viewport)
 {
     const QColor zone(0x00, 0x85, 0xFF);
     int matches = 0;
-    for (int dy = -60; dy <= 60; dy += 30) {
-        for (int dx = -60; dx <= 60; dx += 30) {
-            const QPoint at = kCentre + QPoint(dx, dy);
+    int samples = 0;
+    for (int y = 100; y < kWindow.height(); y += 100) {
+        for (int x = 200; x < kWindow.width() - 100; x += 150) {
+            const QPoint at(x, y);
+            ++samples;
             const QColor tile = codedColour(viewport, at);
             const QColor blended(qRound(tile.red() * 0.8 + zone.red() * 0.2),
                                  qRound(tile.green() * 0.8 + zone.green() * 0.2),
@@ -95,7 +97,7 @@ int tilesInPlace(const QImage &window, const MapPainterInformation &viewport)
             matches += near(shown, tile, 2) || near(shown, blended, 4) ? 1 : 0;
         }
     }
-    return matches;
+    return double(matches) / samples;
 }
 
 } // namespace
@@ -154,7 +156,7 @@ private slots:
             const bool shown = QTest::qWaitFor(
                 [&] {
                     window = _rig.grabWindow();
-                    return !window.isNull() && tilesInPlace(window, viewport) >= 20;
+                    return !window.isNull() && tilesInPlace(window, viewport) >= 0.7;
                 },
                 EndToEndRig::kLimitMs);
             window.save(QStringLiteral(HV_SCREENSHOT).replace(u".png"_s, u"_"_s + what + u".png"_s));

@@ -149,7 +149,14 @@ private slots:
         signOut();
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"loginPage"_s), kLimitMs);
         _connectivity->change({hv::ConnectivityResult::none});
-        const qsizetype requestsBefore = _server->requests().size();
+        // The map asks the tile proxy for whatever tiles it lacks, network or not; the sign-in asks nothing.
+        const auto signInRequests = [this] {
+            return std::count_if(_server->requests().cbegin(), _server->requests().cend(),
+                                 [](const hv::dev::LoggedRequest &request) {
+                                     return !request.path.startsWith("/heli/proxy/api/v1/map/");
+                                 });
+        };
+        const auto requestsBefore = signInRequests();
 
         signInThroughTheForm({u"demo"_s, u"em-user2"_s, u"緊急+&pass02"_s});
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"mapPage"_s), kLimitMs);
@@ -157,7 +164,7 @@ private slots:
         QCOMPARE(hv::SharedPreference::getRole(), std::optional<QString>(u"heli_emergency"_s));
         QCOMPARE(hv::SharedPreference::getUserId(), u"em-user2"_s);
         QVERIFY(hv::SharedPreference::getString(hv::PreferenceKey::kOfflineEmLoginTime));
-        QCOMPARE(_server->requests().size(), requestsBefore);
+        QCOMPARE(signInRequests(), requestsBefore);
 
         // The emergency user's menus, offline whatever the network; kept as pictures to look at.
         _connectivity->change({hv::ConnectivityResult::wifi});

@@ -4,6 +4,7 @@
 
 #include <QVBoxLayout>
 
+#include "ui/map/map_provider.h"
 #include "ui/rendezvous_point/detail_rendezvous_point_provider.h"
 
 using namespace Qt::StringLiterals;
@@ -23,5 +24,11 @@ DetailRendezvousPointPage::DetailRendezvousPointPage(ProviderContainer &containe
 }
 
 DetailRendezvousPointPage::~DetailRendezvousPointPage() = default;
+
+void DetailRendezvousPointPage::onClose()
+{
+    container().set(selectedRendezvousPointIdProvider, std::optional<qint64>());
+    closeDetail();
+}
 
 } // namespace hv

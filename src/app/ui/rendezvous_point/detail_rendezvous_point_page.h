@@ -9,8 +9,8 @@
 
 namespace hv {
 
-// The rendezvous-point detail. For now it shows the point's name; its close button lowers
-// isShowDetailRendezvousPointPageProvider and closes the detail.
+// The rendezvous-point detail: the point's name; its close button lowers isShowDetailRendezvousPointPageProvider,
+// clears the map's selected point and closes the detail.
 class DetailRendezvousPointPage final : public DetailOverMapFrame
 {
     Q_OBJECT
@@ -24,6 +24,9 @@ public:
 
     [[nodiscard]] const std::shared_ptr<const RendezvousPoint> &point() const { return _point; }
     [[nodiscard]] DetailRendezvousPointPageType type() const { return _type; }
+
+protected:
+    void onClose() override;
 
 private:
     std::shared_ptr<const RendezvousPoint> _point;

@@ -13,6 +13,7 @@
 #include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"
 #include "model/local_db/isar_provider.h"
+#include "model/local_db/local_read_providers.h"
 #include "state/connectivity_state.h"
 #include "state/session_state_notifier.h"
 #include "state/update_local_db_notifier.h"
@@ -104,6 +105,10 @@ public:
                 return std::make_unique<FakeUpdateNotifier>(std::move(ref), calls);
             }));
         overrides.push_back(isarProvider.overrideWithValue(std::shared_ptr<LocalDb>()));
+        // The map's markers read the stored points, cautions and groups.
+        overrides.push_back(rendezvousPointProvider.overrideWithValue(QList<std::shared_ptr<RendezvousPoint>>()));
+        overrides.push_back(cautionsProvider.overrideWithValue(QList<std::shared_ptr<Caution>>()));
+        overrides.push_back(locationGroupProvider.overrideWithValue(QList<std::shared_ptr<LocationGroup>>()));
         _container = std::make_unique<ProviderContainer>(_clock, std::move(overrides));
         _binder = std::make_unique<ConnectivityBinder>(_connectivity, *_container);
         _window.emplace(QSize(1920, 1080));
