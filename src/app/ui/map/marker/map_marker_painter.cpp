@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -94,6 +95,12 @@ MapMarkerPainter::~MapMarkerPainter() = default;
 MapMarkerPainter &MapMarkerPainter::shared()
 {
     static MapMarkerPainter painter;
+    static const bool releasedWithTheApplication = [] {
+        // Pixmaps go while the application that made them still stands.
+        qAddPostRoutine([] { shared().clear(); });
+        return true;
+    }();
+    Q_UNUSED(releasedWithTheApplication);
     return painter;
 }
 
