@@ -75,6 +75,22 @@ RouteHandle Navigator::routeOf(const QWidget *widget) const
     return layer ? layer->route() : RouteHandle();
 }
 
+bool Navigator::whenRouteRemoved(QWidget *insideRoute, std::function<void()> action)
+{
+    const Navigator *navigator = of(insideRoute);
+    const RouteHandle route = navigator ? navigator->routeOf(insideRoute) : RouteHandle();
+    if (route.isNull()) {
+        return false;
+    }
+    connect(&navigator->stack(), &RouteStack::removed, insideRoute,
+            [route, action = std::move(action)](const RouteHandle &removed) {
+                if (removed == route) {
+                    action();
+                }
+            });
+    return true;
+}
+
 QWidget *Navigator::widgetOf(const RouteHandle &route) const
 {
     const RouteLayer *layer = layerOf(route);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <optional>
 
 #include <QList>
@@ -74,6 +75,10 @@ public:
 
     // The route that holds `widget`; a null handle when it is in none of this navigator's routes.
     RouteHandle routeOf(const QWidget *widget) const;
+    // Runs `action` once the route holding `insideRoute` is removed (a replaced or closed screen lingers until
+    // it is deleted and must not react to anything after that). False while the widget is in no route yet:
+    // call it again once shown.
+    static bool whenRouteRemoved(QWidget *insideRoute, std::function<void()> action);
     // The widget shown for an open route, or nullptr.
     QWidget *widgetOf(const RouteHandle &route) const;
     const RouteStack &stack() const { return _stack; }

@@ -145,26 +145,9 @@ void KivoNureHome::replaceWithNewHome()
 void KivoNureHome::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    watchRouteRemoval();
-}
-
-void KivoNureHome::watchRouteRemoval()
-{
-    if (_watchingRoute) {
-        return;
+    if (!_watchingRoute) {
+        _watchingRoute = Navigator::whenRouteRemoved(this, [this] { unhook(); });
     }
-    const Navigator *navigator = Navigator::of(this);
-    const RouteHandle route = navigator ? navigator->routeOf(this) : RouteHandle();
-    if (route.isNull()) {
-        return;
-    }
-    _watchingRoute = true;
-    // The widget goes later; it must not react to anything once its route is gone.
-    connect(&navigator->stack(), &RouteStack::removed, this, [this, route](const RouteHandle &removed) {
-        if (removed == route) {
-            unhook();
-        }
-    });
 }
 
 void KivoNureHome::unhook()

@@ -48,7 +48,6 @@ private:
     QCoro::Task<> routeAfterSignIn(bool shouldSetupLocalDb);
     // Replaces every route with a new home; this one stops reacting at once.
     void replaceWithNewHome();
-    void watchRouteRemoval();
     void unhook();
 
     ProviderContainer &_container;

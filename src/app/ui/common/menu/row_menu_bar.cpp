@@ -116,23 +116,9 @@ void RowMenuBar::leaveForHome()
 void RowMenuBar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    watchRouteRemoval();
-}
-
-void RowMenuBar::watchRouteRemoval()
-{
-    const Navigator *navigator = _watchingRoute ? nullptr : Navigator::of(this);
-    const RouteHandle route = navigator ? navigator->routeOf(this) : RouteHandle();
-    if (route.isNull()) {
-        return;
+    if (!_watchingRoute) {
+        _watchingRoute = Navigator::whenRouteRemoved(this, [this] { unhook(); });
     }
-    _watchingRoute = true;
-    // A replaced screen lingers until it is deleted; it must not answer a later logout.
-    connect(&navigator->stack(), &RouteStack::removed, this, [this, route](const RouteHandle &removed) {
-        if (removed == route) {
-            unhook();
-        }
-    });
 }
 
 void RowMenuBar::unhook()

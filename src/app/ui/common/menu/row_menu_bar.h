@@ -42,7 +42,6 @@ private:
     void showEntries(const QList<MenuTitle> &menus);
     void onSessionChanged(const std::shared_ptr<const Auth> &prev, const std::shared_ptr<const Auth> &next);
     void leaveForHome();
-    void watchRouteRemoval();
     void unhook();
 
     ProviderContainer &_container;
