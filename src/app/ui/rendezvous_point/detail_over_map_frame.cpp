@@ -8,10 +8,10 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
 #include "ui/common/delete_page_column.h"
 #include "ui/common/navigator.h"
@@ -54,7 +54,7 @@ DetailOverMapFrame::DetailOverMapFrame(ProviderContainer &container, const State
     close->setObjectName(u"closeButton"_s);
     close->setFixedSize(kCloseSize, kCloseSize);
     close->setAutoRaise(true);
-    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close->setIcon(HovantaIcons::icon(HovantaIcons::close, kIconSize, AppStyle::kBlack));
     close->setIconSize(QSize(kIconSize, kIconSize));
     row->addWidget(close);
     connect(close, &QToolButton::clicked, this, [this] { onClose(); });
