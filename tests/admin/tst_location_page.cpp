@@ -116,6 +116,9 @@ private slots:
             QCOMPARE(cell(keys.at(i) + u'0'), cells.at(i));
         }
         QCOMPARE(list()->rowCount(), 1);
+        // The two coordinates on their own lines, each whole.
+        auto *coordinates = _rig->shown<hv::ElidedLabel>(u"latitudeDmslongitudeDms0"_s);
+        QCOMPARE(coordinates->visibleLines().join(u'|'), QString(cells.at(3)).replace(u'\n', u'|'));
     }
 
     void anEmptyListShowsOnlyTheHeader()

@@ -27,7 +27,7 @@ QList<AdminColumn> columns()
 {
     return {
         {u"拠点名"_s, u"locationName"_s, 0, 3},         {u"都道府県"_s, u"prefectureName"_s, 96},
-        {u"基地病院等"_s, u"baseHospitalName"_s, 0, 3}, {u"基地情報（緯度経度）"_s, u"latitudeDmslongitudeDms"_s, 156},
+        {u"基地病院等"_s, u"baseHospitalName"_s, 0, 3}, {u"基地情報（緯度経度）"_s, u"latitudeDmslongitudeDms"_s, 184},
         {u"管理コード"_s, u"managementCode"_s, 96},     {u"飛行速度（Kt）"_s, u"flightSpeed"_s, 112},
     };
 }
