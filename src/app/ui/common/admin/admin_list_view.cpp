@@ -284,23 +284,10 @@ void AdminListView::setRowButtonNames(const QString &edit, const QString &del, b
 void AdminListView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    watchRouteRemoval();
-}
-
-void AdminListView::watchRouteRemoval()
-{
-    const Navigator *navigator = _watchingRoute ? nullptr : Navigator::of(this);
-    const RouteHandle route = navigator ? navigator->routeOf(this) : RouteHandle();
-    if (route.isNull()) {
-        return;
-    }
-    _watchingRoute = true;
     // A replaced page lingers until it is deleted; its list must not ask for a retry meanwhile.
-    connect(&navigator->stack(), &RouteStack::removed, this, [this, route](const RouteHandle &removed) {
-        if (removed == route) {
-            _subscription.close();
-        }
-    });
+    if (!_watchingRoute) {
+        _watchingRoute = Navigator::whenRouteRemoved(this, [this] { _subscription.close(); });
+    }
 }
 
 } // namespace hv

@@ -123,7 +123,6 @@ private:
     QWidget *buildRow(int index, const AdminRow &row);
     QWidget *rowButtons(int index);
     QCoro::Task<> askRetry();
-    void watchRouteRemoval();
 
     QList<AdminColumn> _columns;
     GradientButton *_register;
