@@ -201,8 +201,8 @@ double curlBaseline(const DevServerProcess &server, const QString &headerFile, c
     timer.start();
     QProcess curl;
     curl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    curl.start(u"curl"_s, {u"--silent"_s, u"--fail"_s, u"--parallel"_s, u"--parallel-max"_s, u"3"_s, u"-H"_s,
-                           u"@"_s + headerFile, u"-K"_s, config});
+    curl.start(u"curl"_s, {u"--silent"_s, u"--no-progress-meter"_s, u"--fail"_s, u"--parallel"_s, u"--parallel-max"_s,
+                           u"3"_s, u"-H"_s, u"@"_s + headerFile, u"-K"_s, config});
     if (!curl.waitForFinished(600000) || curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0) {
         fail(u"curl failed"_s);
     }
@@ -246,6 +246,7 @@ int main(int argc, char **argv)
     const std::vector<MapTile> tiles = distinctTiles(list);
     std::printf("memo: %d points, %lld list entries, %zu distinct tiles\n", kDestinations + 1,
                 static_cast<long long>(list.size()), tiles.size());
+    std::fflush(stdout);
 
     const double coldProject = medianOf([&] { return prefetchCold(server, auth, tiles); });
     const double coldBaseline = medianOf([&] { return curlBaseline(server, headerFile, tiles); });
