@@ -78,21 +78,32 @@ QCoro::Task<> track(QCoro::Task<> download, std::shared_ptr<Outcome> outcome)
     outcome->done = true;
 }
 
-std::shared_ptr<Outcome> start(TileDownloadQueue &queue, int x, std::uint64_t call, int index)
+std::shared_ptr<Outcome> start(TileDownloadQueue &queue, int x, std::uint64_t call, int index,
+                               TileDownloadClass downloadClass = TileDownloadClass::foreground)
 {
     auto outcome = std::make_shared<Outcome>();
-    track(queue.download(tileAt(x), {TileDownloadClass::foreground, call, index}), outcome);
+    track(queue.download(tileAt(x), {downloadClass, call, index}), outcome);
     return outcome;
 }
 
 // Starts one call's list of tiles.
-QList<std::shared_ptr<Outcome>> startCall(TileDownloadQueue &queue, std::uint64_t call, const QList<int> &xs)
+QList<std::shared_ptr<Outcome>> startCall(TileDownloadQueue &queue, std::uint64_t call, const QList<int> &xs,
+                                          TileDownloadClass downloadClass = TileDownloadClass::foreground)
 {
     QList<std::shared_ptr<Outcome>> outcomes;
     for (int index = 0; index < xs.size(); ++index) {
-        outcomes.append(start(queue, xs.at(index), call, index));
+        outcomes.append(start(queue, xs.at(index), call, index, downloadClass));
     }
     return outcomes;
+}
+
+QList<int> range(int first, int count)
+{
+    QList<int> xs;
+    for (int x = first; x < first + count; ++x) {
+        xs.append(x);
+    }
+    return xs;
 }
 
 bool allDone(const QList<std::shared_ptr<Outcome>> &outcomes)
@@ -113,8 +124,12 @@ private slots:
         QTest::addColumn<TileDownloadOrder>("second");
 
         const auto fg = TileDownloadClass::foreground;
+        const auto bg = TileDownloadClass::background;
         QTest::newRow("newer call first") << TileDownloadOrder{fg, 5, 9} << TileDownloadOrder{fg, 4, 0};
         QTest::newRow("list order within a call") << TileDownloadOrder{fg, 5, 1} << TileDownloadOrder{fg, 5, 2};
+        QTest::newRow("map before an newer background call")
+            << TileDownloadOrder{fg, 1, 9} << TileDownloadOrder{bg, 5, 0};
+        QTest::newRow("newer background call first") << TileDownloadOrder{bg, 5, 9} << TileDownloadOrder{bg, 4, 0};
     }
     void ordersByClassCallAndIndex()
     {
@@ -184,6 +199,78 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return allDone(outcomes); }, kWaitLimitMs));
         QCOMPARE(outcomes.at(0)->error, u"tile fetch failed"_s);
         QCOMPARE(outcomes.at(9)->error, QString());
+    }
+
+    // Background downloads hold at most half of the slots, at least one, and start only while no map
+    // download waits; a background tile the map asks for starts with the map's.
+    void backgroundWaitsBehindTheMap_data()
+    {
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<int>("backgroundSlots");
+
+        QTest::newRow("six") << 6 << 3;
+        QTest::newRow("seven") << 7 << 3;
+        QTest::newRow("three") << 3 << 1;
+        QTest::newRow("two") << 2 << 1;
+        QTest::newRow("one") << 1 << 1;
+    }
+    void backgroundWaitsBehindTheMap()
+    {
+        QFETCH(int, slotCount);
+        QFETCH(int, backgroundSlots);
+        const auto bg = TileDownloadClass::background;
+        GatedFetches fetches;
+        TileDownloadQueue queue(slotCount, fetches.fetch());
+        QList<std::shared_ptr<Outcome>> outcomes = startCall(queue, 1, range(0, 20), bg);
+        QCOMPARE(queue.runningCount(), backgroundSlots);
+        QCOMPARE(queue.runningBackgroundCount(), backgroundSlots);
+
+        // The map's tiles take the free slotCount; tile 15, waiting as background, is one of them.
+        QList<int> map = range(100, slotCount);
+        map.insert(1, 15);
+        outcomes += startCall(queue, 2, map);
+        const int free = slotCount - backgroundSlots;
+        QCOMPARE(queue.runningCount(), slotCount);
+        QCOMPARE(fetches.started().mid(backgroundSlots), map.mid(0, free));
+        // A background slot that frees goes to the map while a map tile waits.
+        fetches.open(0);
+        QCOMPARE(fetches.started().last(), map.at(free));
+        QCOMPARE(queue.runningBackgroundCount(), backgroundSlots - 1);
+
+        for (const int x : map) {
+            fetches.open(x);
+        }
+        QCOMPARE(queue.runningBackgroundCount(), backgroundSlots);
+        QCOMPARE(queue.runningCount(), backgroundSlots);
+        for (int x = 0; x < 20; ++x) {
+            fetches.open(x);
+            QVERIFY(queue.runningBackgroundCount() <= backgroundSlots);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return allDone(outcomes); }, kWaitLimitMs));
+        QCOMPARE(fetches.started().size(), 20 + slotCount);
+        QCOMPARE(fetches.started().count(15), 1);
+    }
+
+    void cancelsWaitingDownloadsOfOneClass()
+    {
+        GatedFetches fetches;
+        TileDownloadQueue queue(2, fetches.fetch());
+        const QList<std::shared_ptr<Outcome>> background =
+            startCall(queue, 1, {0, 1, 2}, TileDownloadClass::background);
+        const QList<std::shared_ptr<Outcome>> map = startCall(queue, 2, {10, 11});
+        QCOMPARE(fetches.started(), (QList<int>{0, 10}));
+
+        queue.cancelWaiting(TileDownloadClass::background);
+        QVERIFY(QTest::qWaitFor([&] { return background.at(1)->done && background.at(2)->done; }, kWaitLimitMs));
+        QCOMPARE(background.at(1)->error, u"the tile download was cancelled"_s);
+        QVERIFY(!background.at(0)->done);
+        QVERIFY(queue.isWaiting(MapTileKey::of(tileAt(11))));
+        for (const int x : {0, 10, 11}) {
+            fetches.open(x);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return allDone(map) && background.at(0)->done; }, kWaitLimitMs));
+        QCOMPARE(background.at(0)->error, QString());
+        QCOMPARE(fetches.started(), (QList<int>{0, 10, 11}));
     }
 
     // However many ask for a tile, it is fetched once, and each of them learns how it ended.

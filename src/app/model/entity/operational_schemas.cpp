@@ -203,7 +203,7 @@ const Schema<Destination> &destinationSchema()
                                         .computed(u"hashCode"_s, &storedHash<R>)
                                         .property(u"latitude"_s, &R::latitude)
                                         .property(u"longitude"_s, &R::longitude)
-                                        .property(u"rendezvousPointName"_s, &R::rendezvousPointName)
+                                        .property(u"rendezvousPointName"_s, &R::rendezvousPointName, u"-"_s)
                                         .build();
     return schema;
 }

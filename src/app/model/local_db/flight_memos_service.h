@@ -1,29 +1,47 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "model/entity/api_flight_memos.h"
+#include "model/local_db/local_db.h"
 #include "state/provider.h"
 
 namespace hv {
 
-// The local copy of the flight memos. The fill stores "" under "flight_memos_updated_at" before it calls
-// sync, so the first sync brings every memo.
-class FlightMemosService
+// The local copy of the flight memos: the one reader and writer of the FlightMemo collection. The fill
+// stores "" under "flight_memos_updated_at" before it calls sync, so the first sync brings every memo.
+class FlightMemosService : public std::enable_shared_from_this<FlightMemosService>
 {
 public:
-    FlightMemosService() = default;
+    explicit FlightMemosService(Ref ref) : _ref(std::move(ref)) {}
     virtual ~FlightMemosService() = default;
     Q_DISABLE_COPY_MOVE(FlightMemosService)
+
+    // Takes the open database from isarProvider once; while the provider gives none, there is no database.
+    QCoro::Task<void> init();
+
+    // The stored memos of one base, latest take-off day first (one day's memos by ascending id); an empty
+    // list without a database. Never asks the server.
+    [[nodiscard]] virtual QCoro::Task<ApiFlightMemos> fetch(qint64 locationId);
 
     // True once the local memos are in step with the server. This store brings no memos: it requests and
     // writes nothing.
     [[nodiscard]] virtual QCoro::Task<bool> sync() { co_return true; }
+
+protected:
+    // For fakes that answer every call they get themselves: without a reference there is no database.
+    FlightMemosService() = default;
+
+private:
+    std::optional<Ref> _ref;
+    std::shared_ptr<LocalDb> _db;
 };
 
-// Disposed with its last listener.
+// Disposed with its last listener; every user reads it once per operation.
 inline constexpr Provider<std::shared_ptr<FlightMemosService>> flightMemosServiceProvider{
-    [](Ref) { return std::make_shared<FlightMemosService>(); }, ProviderLifetime::autoDispose};
+    [](Ref ref) { return std::make_shared<FlightMemosService>(std::move(ref)); }, ProviderLifetime::autoDispose};
 
 } // namespace hv

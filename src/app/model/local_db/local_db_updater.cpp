@@ -16,6 +16,7 @@
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_db_run.h"
 #include "model/local_db/local_read_providers.h"
+#include "model/local_db/map_tile_prefetch.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
 #include "model/local_db/update_run.h"
 #include "model/repository/caution_repository.h"
@@ -81,10 +82,10 @@ QCoro::Task<> fetchRendezvousPoints(RunPtr run)
     run->raise(&SetupLocalDbState::didSetupRendezvousPoint);
 }
 
-// The tiles around today's flight memo are fetched by the map page; until it does, nothing is fetched.
-QCoro::Task<> fetchMapFromFlightMemo(RunPtr)
+// Through the container: the run may outlive its notifier, whose Ref then throws.
+QCoro::Task<> fetchMapFromFlightMemo(RunPtr run)
 {
-    co_return;
+    co_await MapTilePrefetch::fetchMapFromFlightMemo(run->container);
 }
 
 QCoro::Task<> fetchFlightMemo(RunPtr run)

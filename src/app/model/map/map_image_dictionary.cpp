@@ -30,6 +30,7 @@
 #include "state/detach.h"
 #include "state/provider.h"
 #include "state/provider_container.h"
+#include "state/session_state_notifier.h"
 
 using namespace Qt::StringLiterals;
 
@@ -164,6 +165,9 @@ QString failureText(const std::exception_ptr &error)
 
 namespace detail {
 
+// Where a tile's load is: checking its file, waiting for or running its download, or reading the file.
+enum class TileJobStage { checking, downloading, reading };
+
 // One answer owed to a batch.
 struct TileWaiter {
     QPointer<TileLoadBatch> batch;
@@ -179,6 +183,9 @@ struct TileJob {
     QDateTime now;
     TileDownloadOrder order;
     std::vector<TileWaiter> waiters;
+    TileJobStage stage = TileJobStage::checking;
+    // Dropped before its download started; a newer load of the tile is another job.
+    bool dropped = false;
 };
 
 // The cache's state. reset() starts a new one; loads still running finish into the one they began with.
@@ -209,6 +216,7 @@ public:
 
     QString folder;
     QPointer<ProviderContainer> container;
+    ProviderSubscription sessionListener;
     std::unique_ptr<TileDownloadQueue> downloads;
 
     [[nodiscard]] const QImage *image(const MapTileKey &key) const
@@ -221,6 +229,7 @@ public:
     [[nodiscard]] std::uint64_t calls() const { return _calls; }
 
     std::unique_ptr<TileLoadBatch> load(const QList<MapTile> &tiles, TileDownloadClass downloadClass);
+    void dropWaiting(std::optional<TileDownloadClass> downloadClass);
 
 private:
     struct Entry {
@@ -289,11 +298,37 @@ std::unique_ptr<TileLoadBatch> TileCache::load(const QList<MapTile> &tiles, Tile
     return batch;
 }
 
+void TileCache::dropWaiting(std::optional<TileDownloadClass> downloadClass)
+{
+    for (auto it = _jobs.begin(); it != _jobs.end();) {
+        const std::shared_ptr<TileJob> job = *it;
+        const bool ofClass = !downloadClass || job->order.downloadClass == *downloadClass;
+        const bool started = job->stage == TileJobStage::reading ||
+                             (job->stage == TileJobStage::downloading && downloads->isRunning(job->key));
+        if (!ofClass || started) {
+            ++it;
+            continue;
+        }
+        job->dropped = true;
+        it = _jobs.erase(it);
+    }
+    if (downloadClass) {
+        downloads->cancelWaiting(*downloadClass);
+    } else {
+        downloads->cancelWaiting();
+    }
+}
+
 QCoro::Task<> TileCache::run(std::shared_ptr<TileCache> cache, std::shared_ptr<TileJob> job)
 {
     QFuture<TileFileAge> checking = QtConcurrent::run(&tilePool(), &checkTileFile, job->file, job->now);
     const TileFileAge age = co_await checking;
     if (age != TileFileAge::fresh) {
+        if (job->dropped) {
+            cache->fail(job, failureText(std::make_exception_ptr(TileDownloadCancelled())));
+            co_return;
+        }
+        job->stage = TileJobStage::downloading;
         std::optional<QString> failure;
         try {
             QCoro::Task<> downloading = cache->downloads->download(job->tile, job->order);
@@ -309,6 +344,13 @@ QCoro::Task<> TileCache::run(std::shared_ptr<TileCache> cache, std::shared_ptr<T
             // Offline the old file is better than a blank square; it is fetched again at its next load.
             log.debug(u"map tile kept without refresh: "_s + job->key.toPath() + u": "_s + *failure);
         }
+    }
+    job->stage = TileJobStage::reading;
+    if (job->order.downloadClass == TileDownloadClass::background) {
+        // Nobody shows it yet: the file is what the pre-fetch is for.
+        cache->endJob(job);
+        answerLater(std::exchange(job->waiters, {}), {});
+        co_return;
     }
     const QSize tileSize(job->tile.width > 0 ? job->tile.width : MapPainterInformation::kTileSize,
                          job->tile.height > 0 ? job->tile.height : MapPainterInformation::kTileSize);
@@ -473,20 +515,37 @@ QString MapImageDictionary::baseFolder()
 
 void MapImageDictionary::attach(ProviderContainer &container)
 {
-    detail::TileCache::current()->container = &container;
+    const std::shared_ptr<detail::TileCache> &cache = detail::TileCache::current();
+    cache->container = &container;
+    cache->sessionListener = container.listen(
+        sessionStateProvider, [weak = std::weak_ptr<detail::TileCache>(cache)](
+                                  const std::shared_ptr<const Auth> &, const std::shared_ptr<const Auth> &next) {
+            const std::shared_ptr<detail::TileCache> owner = weak.lock();
+            if (!next && owner) {
+                owner->dropWaiting(std::nullopt);
+            }
+        });
 }
 
 void MapImageDictionary::detach()
 {
-    detail::TileCache::current()->container = nullptr;
+    const std::shared_ptr<detail::TileCache> &cache = detail::TileCache::current();
+    cache->sessionListener.close();
+    cache->container = nullptr;
 }
 
 void MapImageDictionary::reset()
 {
     std::shared_ptr<detail::TileCache> previous =
         std::exchange(detail::TileCache::current(), detail::TileCache::make());
+    previous->sessionListener.close();
     previous->container = nullptr;
     previous->downloads->cancelWaiting();
+}
+
+void MapImageDictionary::dropWaitingLoads(std::optional<TileDownloadClass> downloadClass)
+{
+    detail::TileCache::current()->dropWaiting(downloadClass);
 }
 
 MapImageDictionary *MapImageDictionary::instance()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QList>
 #include <QObject>
@@ -38,9 +39,10 @@ public:
     [[nodiscard]] int pendingCount() const { return _pending; }
 
 signals:
-    // The tile's load ended; its image is in memory unless the file was empty or could not be decoded.
+    // The tile's load ended; its image is in memory unless the file was empty or could not be decoded, or
+    // the load was a background one, which ends with the file on disk.
     void tileLoaded(hv::MapTile tile);
-    // The tile has no file and its download failed.
+    // The tile has no file and its download failed or was dropped before it started.
     void tileFailed(hv::MapTile tile, QString error);
     void finished();
 
@@ -85,7 +87,9 @@ public:
     static QCoro::Task<> init(const Directories &directories);
     // Empty until init has run.
     [[nodiscard]] static QString baseFolder();
-    // Downloads read mapRepositoryProvider, and ages the clock, of this container until detach.
+    // Downloads read mapRepositoryProvider, and ages the clock, of this container until detach. When its
+    // session ends (sessionStateProvider becomes null), every load whose download has not started is dropped:
+    // queued tiles must not go out without a bearer or under the next user's.
     static void attach(ProviderContainer &container);
     static void detach();
     // Forgets the folder, the container, the images and the waiting downloads; tests call it between cases.
@@ -102,13 +106,18 @@ public:
     [[nodiscard]] static int memoryTileCount();
     [[nodiscard]] static int runningDownloadCount();
     [[nodiscard]] static int waitingDownloadCount();
+    // Drops the loads of the class (of every class without one) that wait for their download or have not
+    // reached it yet: their batches get tileFailed. Downloads under way finish and fill their files.
+    static void dropWaitingLoads(std::optional<TileDownloadClass> downloadClass = std::nullopt);
+
     // The loadMapTiles calls since the last reset.
     [[nodiscard]] static std::uint64_t loadCallCount();
 
     // Loads the tiles (those of information.getMapTiles() when none are given) into memory. Tiles already
     // in memory are answered on the next turn of the event loop, so the caller connects first; the others
     // from their file or, when that is missing or too old, after a download. One load runs per tile however
-    // many calls ask for it; downloads start newest call first.
+    // many calls ask for it; downloads start newest call first. Background loads (the pre-fetch) end once the
+    // tile's file is fresh on disk and decode nothing, unless a foreground call asks for the same tile.
     [[nodiscard]] static std::unique_ptr<TileLoadBatch>
     loadMapTiles(const MapPainterInformation &information, QList<MapTile> tiles = {},
                  TileDownloadClass downloadClass = TileDownloadClass::foreground);

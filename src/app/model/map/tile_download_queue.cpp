@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct TileDownload {
     MapTile tile;
     TileDownloadOrder order;
     bool running = false;
+    // The class it started as; a raise after the start changes nothing.
+    bool runsInBackground = false;
     bool done = false;
     std::exception_ptr error;
     std::vector<std::coroutine_handle<>> waiters;
@@ -32,6 +35,7 @@ struct TileDownloadQueueState {
     // Waiting and running downloads.
     QHash<MapTileKey, std::shared_ptr<TileDownload>> downloads;
     int running = 0;
+    int runningBackground = 0;
     bool starting = false;
     bool startAgain = false;
 
@@ -39,6 +43,9 @@ struct TileDownloadQueueState {
     // ends inside this call; it asks again instead of recursing.
     static void startWaiting(const std::shared_ptr<TileDownloadQueueState> &state);
     static QCoro::Task<> run(std::shared_ptr<TileDownloadQueueState> state, std::shared_ptr<TileDownload> download);
+    void cancelWaiting(const std::function<bool(const TileDownload &)> &matches);
+
+    int maxBackground() const { return std::max(1, maxRunning / 2); }
 
     std::shared_ptr<TileDownload> bestWaiting() const
     {
@@ -73,8 +80,17 @@ void TileDownloadQueueState::startWaiting(const std::shared_ptr<TileDownloadQueu
             if (!next) {
                 break;
             }
+            // The best waiting one is a background download only when no foreground one waits.
+            const bool background = next->order.downloadClass == TileDownloadClass::background;
+            if (background && state->runningBackground >= state->maxBackground()) {
+                break;
+            }
             next->running = true;
+            next->runsInBackground = background;
             ++state->running;
+            if (background) {
+                ++state->runningBackground;
+            }
             detach(run(state, next));
         }
     } while (state->startAgain);
@@ -93,6 +109,9 @@ QCoro::Task<> TileDownloadQueueState::run(std::shared_ptr<TileDownloadQueueState
     }
     state->downloads.remove(MapTileKey::of(download->tile));
     --state->running;
+    if (download->runsInBackground) {
+        --state->runningBackground;
+    }
     complete(*download, std::move(error));
     startWaiting(state);
 }
@@ -154,18 +173,30 @@ void TileDownloadQueue::raise(const MapTileKey &key, TileDownloadOrder order)
     }
 }
 
-void TileDownloadQueue::cancelWaiting()
+void detail::TileDownloadQueueState::cancelWaiting(const std::function<bool(const TileDownload &)> &matches)
 {
     const auto cancelled = std::make_exception_ptr(TileDownloadCancelled());
-    for (auto it = _state->downloads.begin(); it != _state->downloads.end();) {
-        if ((*it)->running) {
+    for (auto it = downloads.begin(); it != downloads.end();) {
+        if ((*it)->running || !matches(**it)) {
             ++it;
             continue;
         }
-        const std::shared_ptr<detail::TileDownload> download = *it;
-        it = _state->downloads.erase(it);
-        detail::TileDownloadQueueState::complete(*download, cancelled);
+        const std::shared_ptr<TileDownload> download = *it;
+        it = downloads.erase(it);
+        complete(*download, cancelled);
     }
+}
+
+void TileDownloadQueue::cancelWaiting()
+{
+    _state->cancelWaiting([](const detail::TileDownload &) { return true; });
+}
+
+void TileDownloadQueue::cancelWaiting(TileDownloadClass downloadClass)
+{
+    _state->cancelWaiting([downloadClass](const detail::TileDownload &download) {
+        return download.order.downloadClass == downloadClass;
+    });
 }
 
 int TileDownloadQueue::runningCount() const
@@ -176,6 +207,11 @@ int TileDownloadQueue::runningCount() const
 int TileDownloadQueue::waitingCount() const
 {
     return static_cast<int>(_state->downloads.size()) - _state->running;
+}
+
+int TileDownloadQueue::runningBackgroundCount() const
+{
+    return _state->runningBackground;
 }
 
 bool TileDownloadQueue::isWaiting(const MapTileKey &key) const

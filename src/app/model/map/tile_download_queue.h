@@ -15,8 +15,10 @@
 namespace hv {
 
 // Who asks for a tile. Downloads of a class that comes earlier in this list start before any of a later
-// class; the map on screen is the first.
-enum class TileDownloadClass { foreground };
+// class: the map on screen first, then the pre-fetch of tiles nobody looks at yet. A background download
+// starts only while no foreground one waits, and background downloads hold at most half of the slots (at
+// least one), so the map's own tiles find a free slot at once.
+enum class TileDownloadClass { foreground, background };
 
 // The place of one tile in the download queue: its class, the call that asked for it (numbered upwards, so a
 // newer call has a higher number) and its index in that call's list.
@@ -68,8 +70,12 @@ public:
     void raise(const MapTileKey &key, TileDownloadOrder order);
     // Fails every waiting download as cancelled, so its waiters resume; running ones go on.
     void cancelWaiting();
+    // The same for the waiting downloads of one class.
+    void cancelWaiting(TileDownloadClass downloadClass);
 
     [[nodiscard]] int runningCount() const;
+    // The running downloads that started as background ones.
+    [[nodiscard]] int runningBackgroundCount() const;
     [[nodiscard]] int waitingCount() const;
     [[nodiscard]] bool isWaiting(const MapTileKey &key) const;
     [[nodiscard]] bool isRunning(const MapTileKey &key) const;

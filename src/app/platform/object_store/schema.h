@@ -293,8 +293,12 @@ struct ScalarCodec {
                                 "embedded records need their schema");
     static constexpr PropertyType kType = scalarType<B>();
     static constexpr bool kNullable = H::kNullable;
+    // What a non-nullable property reads where nothing is stored (a NULL column, a missing or null key of
+    // an embedded object); without it, the type's empty value.
+    std::optional<B> readDefault{};
 
     static bool absent(const B *value) { return !value || isStoredNull(*value); }
+    T nothingStored() const { return readDefault ? H::make(*readDefault) : H::null(); }
 
     void bind(SqlStatement &statement, int index, const T &value, bool copyText) const
     {
@@ -308,7 +312,7 @@ struct ScalarCodec {
     T read(const SqlStatement &statement, int column) const
     {
         if (statement.isNull(column)) {
-            return H::null();
+            return nothingStored();
         }
         return H::make(readScalar<B>(statement, column));
     }
@@ -320,7 +324,7 @@ struct ScalarCodec {
     T fromJson(const QJsonValue &json) const
     {
         auto base = scalarFromJson<B>(json);
-        return base && !isStoredNull(*base) ? H::make(std::move(*base)) : H::null();
+        return base && !isStoredNull(*base) ? H::make(std::move(*base)) : nothingStored();
     }
     qint64 variableSize(const T &value) const
     {
@@ -645,6 +649,18 @@ public:
         using Codec = store_detail::ScalarCodec<T>;
         add<Codec>(std::move(name), false, nullptr,
                    std::make_unique<store_detail::MemberProperty<R, T, Codec>>(member, Codec{}));
+        return *this;
+    }
+    // As above, with the value read where nothing is stored: a NULL column, or a key that an embedded
+    // object lacks or holds null. Only for a property that cannot be null.
+    template <class T>
+    SchemaBuilder &property(QString name, T R::*member, std::type_identity_t<T> readDefault)
+    {
+        using Codec = store_detail::ScalarCodec<T>;
+        static_assert(!Codec::kNullable, "a nullable property reads null where nothing is stored");
+        add<Codec>(std::move(name), false, nullptr,
+                   std::make_unique<store_detail::MemberProperty<R, T, Codec>>(
+                       member, Codec{.readDefault = std::move(readDefault)}));
         return *this;
     }
     // An embedded record (E, optional or shared_ptr) or a list of them (QList of E or of shared_ptr<E>).

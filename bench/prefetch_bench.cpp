@@ -1,0 +1,261 @@
+// The tile pre-fetch around a 25-entry flight memo against the development server: from the start of the
+// pre-fetch until every distinct tile's file is on disk, against curl fetching the same URLs three at a time
+// (the pre-fetch's share of the six download slots); and how long a map load of 63 missing tiles takes when
+// it is issued one second into a pre-fetch, against the same load on an idle queue. Each pass starts from an
+// empty cache folder; medians of five passes after one warm-up.
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "bench_support.h"
+#include "common/util/shared_preference.h"
+#include "common/util/token_storage.h"
+#include "model/entity/account_attribute.h"
+#include "model/entity/operational_schemas.h"
+#include "model/local_db/isar_provider.h"
+#include "model/local_db/map_tile_prefetch.h"
+#include "model/map/map_image_dictionary.h"
+#include "model/map/map_painter_information.h"
+#include "model/repository/map_repository.h"
+#include "platform/http/server_origins.h"
+#include "platform/system_clock.h"
+#include "state/app_directory_provider.h"
+#include "state/provider_container.h"
+#include "support/app_fixture.h"
+#include "support/await_provider.h"
+
+using namespace Qt::StringLiterals;
+using namespace hv;
+using namespace hv::bench;
+
+namespace {
+
+constexpr int kPasses = 5;
+constexpr int kDestinations = 24;
+constexpr double kBaseLatitude = 35.36;
+constexpr double kBaseLongitude = 138.72;
+constexpr double kWidth = 1920;
+constexpr double kHeight = 1080;
+constexpr qint64 kBaseId = 1;
+
+double msSince(const QElapsedTimer &timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+FlightMemo benchMemo()
+{
+    QList<Destination> destinations;
+    for (int i = 1; i <= kDestinations; ++i) {
+        destinations.append(Destination{.rendezvousPointName = u"P"_s + QString::number(i),
+                                        .latitude = kBaseLatitude,
+                                        .longitude = kBaseLongitude + 0.05 * i});
+    }
+    return FlightMemo{.flightMemoId = 1,
+                      .location =
+                          MemoLocation{.locationId = kBaseId, .latitude = kBaseLatitude, .longitude = kBaseLongitude},
+                      .takeoffDate = QDate::currentDate().startOfDay(Qt::LocalTime),
+                      .destinations = std::move(destinations)};
+}
+
+using TileKey = std::tuple<int, int, int>;
+
+std::vector<MapTile> distinctTiles(const QList<MapTile> &tiles)
+{
+    std::set<TileKey> seen;
+    std::vector<MapTile> result;
+    for (const MapTile &tile : tiles) {
+        if (seen.insert({tile.zoomLevel, tile.x, tile.y}).second) {
+            result.push_back(tile);
+        }
+    }
+    return result;
+}
+
+// The 63 tiles of a 1920 x 1080 map at zoom 13 far from the memo's area.
+QList<MapTile> farMapTiles()
+{
+    MapPainterInformation viewport(43.06, 141.35);
+    viewport.setDeviceSize(kWidth, kHeight);
+    viewport.setLocation(43.06, 141.35, 4.0);
+    return MapTilePrefetch::getMapTile(viewport, 13);
+}
+
+// Runs the event loop until the batch has finished.
+void waitFinished(TileLoadBatch *batch)
+{
+    if (batch == nullptr) {
+        fail(u"no batch"_s);
+    }
+    QEventLoop loop;
+    QObject::connect(batch, &TileLoadBatch::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A fresh profile signed in as the demo user, its memo stored and the map page's viewport live.
+struct Pass {
+    test::AppFixture profile;
+    SystemClock clock;
+    std::unique_ptr<ProviderContainer> container;
+    ProviderSubscription livePage;
+
+    Pass(const DevServerProcess &server, const Auth &auth)
+    {
+        ServerOrigins::use(server.gateway, server.authServer);
+        wait(completed(SharedPreference::login(auth)));
+        wait(completed(TokenStorage::write(*auth.accessToken)));
+        SharedPreference::saveAccountAttribute(
+            AccountAttribute{.location = std::make_shared<Location>(Location{.locationId = kBaseId})});
+        container = std::make_unique<ProviderContainer>(
+            clock, std::vector{directoriesProvider.overrideWithValue(
+                       std::static_pointer_cast<const Directories>(profile.directories()))});
+        MapImageDictionary::attach(*container);
+        const std::shared_ptr<LocalDb> db = test::awaitProvider(*container, isarProvider);
+        wait(completed(db->write([](WriteTxn &txn) { txn.collection(flightMemoSchema()).put(benchMemo()); })));
+        livePage = container->listen(mapPainterInformationProvider, [](const auto &, const auto &) {});
+        container->read(mapPainterInformationProvider)->setDeviceSize(kWidth, kHeight);
+    }
+    ~Pass()
+    {
+        MapImageDictionary::dropWaitingLoads();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+            if (MapImageDictionary::runningDownloadCount() == 0 && MapTilePrefetch::currentBatch() == nullptr) {
+                loop.quit();
+            }
+        });
+        poll.start(5);
+        loop.exec();
+        MapImageDictionary::reset();
+        livePage.close();
+        container.reset();
+    }
+    Q_DISABLE_COPY_MOVE(Pass)
+
+    void startPrefetch() { wait(completed(MapTilePrefetch::fetchMapFromFlightMemo(container.get()))); }
+};
+
+double prefetchCold(const DevServerProcess &server, const Auth &auth, const std::vector<MapTile> &tiles)
+{
+    Pass pass(server, auth);
+    QElapsedTimer timer;
+    timer.start();
+    pass.startPrefetch();
+    waitFinished(MapTilePrefetch::currentBatch());
+    const double ms = msSince(timer);
+    for (const MapTile &tile : tiles) {
+        if (!QFile::exists(MapImageDictionary::baseFolder() + u'/' + tile.path())) {
+            fail(u"the pre-fetch left out "_s + tile.path());
+        }
+    }
+    return ms;
+}
+
+// The map's load of 63 missing tiles, issued one second into a pre-fetch or on an idle queue.
+double mapLatency(const DevServerProcess &server, const Auth &auth, bool duringPrefetch)
+{
+    Pass pass(server, auth);
+    if (duringPrefetch) {
+        pass.startPrefetch();
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const std::unique_ptr<TileLoadBatch> batch = MapImageDictionary::loadMapTiles(farMapTiles());
+    waitFinished(batch.get());
+    return msSince(timer);
+}
+
+double curlBaseline(const DevServerProcess &server, const QString &headerFile, const std::vector<MapTile> &tiles)
+{
+    QTemporaryDir folder;
+    const QString config = folder.filePath(u"curl.config"_s);
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(u"cannot write the curl config"_s);
+    }
+    ServerOrigins::use(server.gateway, server.authServer);
+    for (const MapTile &tile : tiles) {
+        const QString target = folder.filePath(tile.path());
+        QDir().mkpath(QFileInfo(target).path());
+        file.write("url = \"" + mapTileUrl(tile.zoomLevel, tile.x, tile.y).toUtf8() + "\"\noutput = \"" +
+                   target.toUtf8() + "\"\n");
+    }
+    file.close();
+    QElapsedTimer timer;
+    timer.start();
+    QProcess curl;
+    curl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    curl.start(u"curl"_s, {u"--silent"_s, u"--no-progress-meter"_s, u"--fail"_s, u"--parallel"_s, u"--parallel-max"_s,
+                           u"3"_s, u"-H"_s, u"@"_s + headerFile, u"-K"_s, config});
+    if (!curl.waitForFinished(600000) || curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0) {
+        fail(u"curl failed"_s);
+    }
+    return msSince(timer);
+}
+
+// One warm-up, then the median of kPasses.
+double medianOf(const std::function<double()> &pass)
+{
+    pass();
+    std::vector<double> values;
+    for (int i = 0; i < kPasses; ++i) {
+        values.push_back(pass());
+    }
+    return median(values);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        fail(u"cannot create a work folder"_s);
+    }
+    DevServerProcess server({u"--tile-style"_s, u"coded"_s});
+    ServerOrigins::use(server.gateway, server.authServer);
+    const std::shared_ptr<const Auth> session = login();
+    Auth auth = *session;
+    const dev::DemoAccount account = dev::DevServer::demoAccount();
+    auth.companyId = account.companyId;
+    auth.userId = account.userId;
+    auth.role = account.role;
+    const QString headerFile = work.filePath(u"headers"_s);
+    writeBearerHeaderFile(headerFile, auth.accessToken->toUtf8());
+
+    MapPainterInformation viewport;
+    viewport.setDeviceSize(kWidth, kHeight);
+    const QList<MapTile> list = MapTilePrefetch::flightMemoTiles(viewport, benchMemo(), viewport.maxScale());
+    const std::vector<MapTile> tiles = distinctTiles(list);
+    std::printf("memo: %d points, %lld list entries, %zu distinct tiles\n", kDestinations + 1,
+                static_cast<long long>(list.size()), tiles.size());
+    std::fflush(stdout);
+
+    const double coldProject = medianOf([&] { return prefetchCold(server, auth, tiles); });
+    const double coldBaseline = medianOf([&] { return curlBaseline(server, headerFile, tiles); });
+    const double latencyProject = medianOf([&] { return mapLatency(server, auth, true); });
+    const double latencyBaseline = medianOf([&] { return mapLatency(server, auth, false); });
+
+    std::printf("bench: prefetch-cold project=%.1fms baseline=%.1fms ratio=%.2f\n", coldProject, coldBaseline,
+                coldProject / coldBaseline);
+    std::printf("bench: prefetch-map-latency project=%.1fms baseline=%.1fms ratio=%.2f\n", latencyProject,
+                latencyBaseline, latencyProject / latencyBaseline);
+    return 0;
+}
