@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -28,7 +30,7 @@ struct AccountServer {
     QList<AccountLink> links;
     QList<AccountAttribute> attributes;
     // Steps that fail with a 500: "users", "links", "attributes", "addUser", "modifyUser", "deleteUser",
-    // "putLink", "deleteLink".
+    // "putLink", "deleteLink"; "userExists" refuses the registration as UserAlreadyExists.
     QSet<QString> failing;
     // The reply of PATCH and DELETE of a user.
     bool success = true;
@@ -52,6 +54,13 @@ struct AccountServer {
         }
     }
     [[nodiscard]] bool fails(const QString &step) const { return failing.contains(step); }
+    // A 409 whose error body carries the code.
+    static Failure refusal(const QString &code)
+    {
+        const QJsonObject body{{QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("code"), code}}}}};
+        return Failure{std::make_shared<const TransportError>(TransportErrorKind::badResponse,
+                                                              TransportReply{.statusCode = 409, .body = body})};
+    }
     static Failure failure()
     {
         return Failure{
@@ -86,6 +95,9 @@ public:
         co_await _s.turn(QStringLiteral("addUser"));
         if (_s.fails(QStringLiteral("addUser"))) {
             co_return AccountServer::failure();
+        }
+        if (_s.fails(QStringLiteral("userExists"))) {
+            co_return AccountServer::refusal(QStringLiteral("UserAlreadyExists"));
         }
         // The server answers with its own spelling of the ID.
         co_return Success<std::shared_ptr<User>>{std::make_shared<User>(
