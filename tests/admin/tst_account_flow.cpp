@@ -20,6 +20,7 @@
 #include "ui/app_start.h"
 #include "ui/common/admin/admin_list_view.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/gradient_button.h"
 #include "ui/common/menu/map_extended_menu.h"
 #include "ui/common/menu/menu_entry_button.h"
 #include "ui/common/navigator.h"
@@ -241,8 +242,8 @@ private slots:
         _server->faults().add(refused);
         click(rowButton(u"ops+1@demo"_s, u"編集"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"editingAccountPage"_s), kLimitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(shown<QComboBox>(u"userRoleDropdownButton"_s)->currentText(),
-                                  u"緊急用アカウント"_s, kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shown<QComboBox>(u"userRoleDropdownButton"_s)->currentText(), u"緊急用アカウント"_s,
+                                  kLimitMs);
         pick(shown<QComboBox>(u"userRoleDropdownButton"_s), u"データ管理者"_s);
         click(shown(u"applyButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"errorDialog"_s), kLimitMs);
@@ -272,19 +273,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shown(u"deleteAccountPage"_s) && !rowButton(u"ops+1@demo"_s, u"編集"_s), kLimitMs);
 
         QTRY_COMPARE_WITH_TIMEOUT(accountRequests(from).size(), 12, kLimitMs);
-        QCOMPARE(accountRequests(from),
-                 (QStringList{u"POST /account/api/heli/company/v1/user 200"_s,
-                              u"PUT /heli/api/v1/account/account-attributes 200"_s,
-                              u"GET /account/api/heli/company/v1/users 200"_s,
-                              u"GET /heli/api/v1/account/account-attributes 200"_s,
-                              u"PATCH /account/api/heli/company/v1/user 200"_s,
-                              u"PUT /heli/api/v1/account/account-attributes 200"_s,
-                              u"GET /account/api/heli/company/v1/users 200"_s,
-                              u"GET /heli/api/v1/account/account-attributes 200"_s,
-                              u"PATCH /account/api/heli/company/v1/user 200"_s,
-                              u"DELETE /account/api/heli/company/v1/user 200"_s,
-                              u"GET /account/api/heli/company/v1/users 200"_s,
-                              u"GET /heli/api/v1/account/account-attributes 200"_s}));
+        QCOMPARE(
+            accountRequests(from),
+            (QStringList{
+                u"POST /account/api/heli/company/v1/user 200"_s, u"PUT /heli/api/v1/account/account-attributes 200"_s,
+                u"GET /account/api/heli/company/v1/users 200"_s, u"GET /heli/api/v1/account/account-attributes 200"_s,
+                u"PATCH /account/api/heli/company/v1/user 200"_s, u"PUT /heli/api/v1/account/account-attributes 200"_s,
+                u"GET /account/api/heli/company/v1/users 200"_s, u"GET /heli/api/v1/account/account-attributes 200"_s,
+                u"PATCH /account/api/heli/company/v1/user 200"_s, u"DELETE /account/api/heli/company/v1/user 200"_s,
+                u"GET /account/api/heli/company/v1/users 200"_s,
+                u"GET /heli/api/v1/account/account-attributes 200"_s}));
         QCOMPARE(navigator()->stack().routes().size(), 1);
     }
 
