@@ -353,6 +353,9 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
     for (const DemoUser &user : demoUsers()) {
         users.put({{u"userId"_s, user.userId}, {u"companyId"_s, user.companyId}, {u"role"_s, user.role}});
     }
+    // Listed only, without a password: an emergency-role account, and one whose role code no client knows.
+    users.put({{u"userId"_s, u"demo-emergency"_s}, {u"companyId"_s, u"demo"_s}, {u"role"_s, u"heli_emergency"_s}});
+    users.put({{u"userId"_s, u"demo-legacy"_s}, {u"companyId"_s, u"demo"_s}, {u"role"_s, u"heli_observer"_s}});
     for (const DemoEmergencyUser &user : demoEmergencyUsers()) {
         emergencyUsers.put({{u"userId"_s, user.userId},
                             {u"companyId"_s, user.companyId},

@@ -129,6 +129,9 @@ struct DemoData {
     ChangeTracked town1s{QStringLiteral("town1Code"), &clock};
     ChangeTracked town2s{QStringLiteral("town2Code"), &clock};
     ChangeTracked block1s{QStringLiteral("block1Code"), &clock};
+    // The passwords of accounts registered or changed through /v1/user, by user ID; the token endpoint
+    // accepts them beside the demo users. Never listed.
+    std::map<QString, QString> passwords;
     // Fire headquarters per prefecture code.
     std::map<QString, QStringList> fireHeadquartersByPrefecture;
     QString fileOrigin;

@@ -22,9 +22,17 @@ void addAccountLinkRoutes(RouteTable &table, ServerState &state)
     rest.add({"PUT"}, "/v1/account/account-attributes", [&state](const HttpRequestRecord &request, const PathParams &) {
         DemoData &demo = state.data();
         const auto body = jsonBody(request);
-        const auto attribute = body ? demo.attributes.find(body->value(u"accountAttributeId"_s)) : std::nullopt;
-        if (!body || !attribute || !body->value(u"userId"_s).isString()) {
-            return badRequest(u"userId and a known accountAttributeId are required"_s);
+        if (!body || !body->value(u"userId"_s).isString()) {
+            return badRequest(u"userId is required"_s);
+        }
+        // A null id unlinks the user, linked or not.
+        if (body->contains(u"accountAttributeId"_s) && body->value(u"accountAttributeId"_s).isNull()) {
+            demo.links.remove(body->value(u"userId"_s));
+            return emptyReply();
+        }
+        const auto attribute = demo.attributes.find(body->value(u"accountAttributeId"_s));
+        if (!attribute) {
+            return badRequest(u"a known accountAttributeId or null is required"_s);
         }
         demo.links.put({{u"userId"_s, body->value(u"userId"_s)},
                         {u"accountAttributeId"_s, attribute->value(u"accountAttributeId"_s)},

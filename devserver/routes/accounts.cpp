@@ -51,6 +51,11 @@ void addAccountRoutes(RouteTable &table, ServerState &state)
         }
         const QJsonObject user{{u"userId"_s, userId}, {u"companyId"_s, companyId}, {u"role"_s, role}};
         demo.users.put(user);
+        // An empty password on a change keeps the current one.
+        const QString password = formValue(request, u"password");
+        if (!password.isEmpty()) {
+            demo.passwords[userId] = password;
+        }
         return request.method == "POST" ? jsonReply(user) : jsonReply({{u"success"_s, true}});
     });
     accounts.add({"DELETE"}, "/v1/user", [&state](const HttpRequestRecord &request, const PathParams &) {
@@ -61,6 +66,7 @@ void addAccountRoutes(RouteTable &table, ServerState &state)
         }
         const bool removed = demo.users.remove(*userId);
         demo.links.remove(*userId);
+        demo.passwords.erase(*userId);
         return jsonReply({{u"success"_s, removed}});
     });
 }

@@ -9,11 +9,32 @@ using namespace Qt::StringLiterals;
 
 namespace hv::dev {
 
+namespace {
+
+// A demo user, or an account registered through /v1/user with the password it was last given.
+std::optional<DemoUser> findAccount(const DemoData &demo, const QString &companyId, const QString &userId,
+                                    const QString &password)
+{
+    if (std::optional<DemoUser> user = findDemoUser(companyId, userId, password)) {
+        return user;
+    }
+    const auto stored = demo.passwords.find(userId);
+    const std::optional<QJsonObject> user = demo.users.find(userId);
+    if (stored == demo.passwords.end() || stored->second != password || !user ||
+        user->value(u"companyId"_s).toString() != companyId) {
+        return std::nullopt;
+    }
+    return DemoUser{companyId, userId, password, user->value(u"role"_s).toString()};
+}
+
+} // namespace
+
 void addTokenRoutes(RouteTable &table, ServerState &state)
 {
     table.add({"POST"}, "/connect/token/short", [&state](const HttpRequestRecord &request, const PathParams &) {
-        const std::optional<DemoUser> account = findDemoUser(
-            formValue(request, u"company_id"), formValue(request, u"username"), formValue(request, u"password"));
+        const std::optional<DemoUser> account =
+            findAccount(state.data(), formValue(request, u"company_id"), formValue(request, u"username"),
+                        formValue(request, u"password"));
         const bool accepted =
             formValue(request, u"grant_type") == u"password" &&
             formValue(request, u"client_id") == DevServer::oauthClientId() &&

@@ -1,12 +1,22 @@
 #pragma once
 
+#include <memory>
+
+#include <QList>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "model/entity/user.h"
 
 namespace hv {
 
+class AdminListView;
 class ProviderContainer;
 
-// The accounts of the company (アカウント管理). For now the management frame around an empty body.
+// The accounts of the company (アカウント管理): user ID, company ID, role and attribute, with the ways to
+// register, change and delete an account. A system administrator's row offers no deletion. The list is
+// fetched again after a registration or a change, and after every deletion dialog, whatever it ended with.
 class AccountPage final : public QWidget
 {
     Q_OBJECT
@@ -15,6 +25,17 @@ class AccountPage final : public QWidget
 public:
     explicit AccountPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~AccountPage() override;
+
+private:
+    QCoro::Task<> registerAccount();
+    QCoro::Task<> editAccount(std::shared_ptr<const User> user);
+    QCoro::Task<> deleteAccount(std::shared_ptr<const User> user);
+    void reload();
+
+    ProviderContainer &_container;
+    AdminListView *_list;
+    // The rows as shown, to map a row back to its account.
+    QList<std::shared_ptr<User>> _shown;
 };
 
 } // namespace hv

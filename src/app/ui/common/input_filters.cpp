@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "common/util/password_validator.h"
+
 using namespace Qt::StringLiterals;
 
 namespace hv {
@@ -37,6 +39,29 @@ InputFilter InputFilters::managementCode()
             return oldText;
         }
         return newText;
+    };
+}
+
+InputFilter InputFilters::userId(int maxLength)
+{
+    return [maxLength](const QString &oldText, const QString &newText) {
+        QString kept;
+        kept.reserve(newText.size());
+        for (const QChar c : newText) {
+            const char16_t u = c.unicode();
+            if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' ||
+                u == u'.' || u == u'_' || u == u'@' || u == u'+') {
+                kept.append(c);
+            }
+        }
+        return kept.size() > maxLength ? oldText : kept;
+    };
+}
+
+InputFilter InputFilters::password()
+{
+    return [](const QString &oldText, const QString &newText) {
+        return PasswordValidator::isAllowedPassword(newText) ? newText : oldText;
     };
 }
 

@@ -23,6 +23,13 @@ struct InputFilters final {
     // One management-code letter: a text holding anything but ASCII letters and blanks empties the box, and a
     // second character is refused. Decided on the whole new text, so "A" followed by "1" empties the box.
     static InputFilter managementCode();
+
+    // A user ID: keeps ASCII letters, digits and "-", ".", "_", "@", "+", drops every other character, and
+    // refuses an edit whose result is longer than maxLength.
+    static InputFilter userId(int maxLength = 32);
+    // A password: refuses, as a whole, an edit that would bring in a character the password rule does not
+    // allow (PasswordValidator::isAllowedPassword).
+    static InputFilter password();
 };
 
 } // namespace hv

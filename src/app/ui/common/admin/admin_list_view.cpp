@@ -229,14 +229,14 @@ QWidget *AdminListView::buildRow(int index, const AdminRow &row)
         }
     }
     if (row.hasButtons) {
-        layout->addWidget(rowButtons(index), 0, Qt::AlignVCenter);
+        layout->addWidget(rowButtons(index, row.canDelete), 0, Qt::AlignVCenter);
     } else {
         layout->addSpacing(rowButtonsWidth() - kCellPadding);
     }
     return widget;
 }
 
-QWidget *AdminListView::rowButtons(int index)
+QWidget *AdminListView::rowButtons(int index, bool canDelete)
 {
     auto *buttons = new QWidget;
     auto *layout = new QHBoxLayout(buttons);
@@ -252,6 +252,10 @@ QWidget *AdminListView::rowButtons(int index)
     }
     connect(edit, &OutlinedButton::clicked, this, [this, index] { emit editClicked(index); });
     layout->addWidget(edit);
+    if (!canDelete) {
+        layout->addSpacing(deleteButtonStyle().size.width());
+        return buttons;
+    }
 
     auto *del = new OutlinedButton(u"削除"_s, deleteButtonStyle(), TextStyle{14, QFont::Bold, AppStyle::kDanger});
     del->setIcon(HovantaIcons::icon(HovantaIcons::delete_, kIconSize, AppStyle::kDanger));

@@ -38,6 +38,8 @@ struct AdminColumn {
 struct AdminRow {
     QStringList cells;
     bool hasButtons = true;
+    // False keeps "編集" and puts an empty slot of its size in place of "削除".
+    bool canDelete = true;
 };
 
 // The body of an administration page: the title row (title, "登録" with the add icon), and a white rounded
@@ -121,7 +123,7 @@ private:
 
     QWidget *buildHeader() const;
     QWidget *buildRow(int index, const AdminRow &row);
-    QWidget *rowButtons(int index);
+    QWidget *rowButtons(int index, bool canDelete);
     QCoro::Task<> askRetry();
 
     QList<AdminColumn> _columns;

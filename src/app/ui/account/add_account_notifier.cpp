@@ -1,0 +1,59 @@
+#include "ui/account/add_account_notifier.h"
+
+#include <utility>
+
+#include <QPointer>
+
+#include "model/repository/account_link_repository.h"
+#include "model/repository/account_repository.h"
+
+namespace hv {
+
+namespace {
+
+using Outcome = AccountOutcome<std::optional<std::shared_ptr<User>>>;
+
+// The link goes with the user ID of the reply: the server may have normalised it.
+QCoro::Task<Outcome> registerAccount(std::shared_ptr<AccountRepository> accounts,
+                                     std::shared_ptr<AccountLinkRepository> links, AddAccountEntity entity,
+                                     std::optional<qint64> accountAttributeId)
+{
+    const Result<std::shared_ptr<User>> created = co_await accounts->addUser(std::move(entity));
+    if (created.isFailure()) {
+        co_return Outcome(AccountRequestError::transport(created.exception()));
+    }
+    const std::shared_ptr<User> user = created.value();
+    if (!accountAttributeId) {
+        co_return Outcome(std::optional(user));
+    }
+    const AddAccountLinkEntity link{.userId = user->userId, .accountAttributeId = accountAttributeId};
+    const Result<void> linked = co_await links->addAccountLink(link);
+    if (linked.isFailure()) {
+        co_return Outcome(AccountRequestError::halfDone(ErrorDialogType::addAccountLink));
+    }
+    co_return Outcome(std::optional(user));
+}
+
+} // namespace
+
+AddAccountNotifier::AddAccountNotifier(Ref ref)
+    : AccountRequestNotifier(std::nullopt), _accounts(ref.read(accountRepositoryProvider)),
+      _links(ref.read(accountLinkRepositoryProvider))
+{}
+
+AddAccountNotifier::~AddAccountNotifier() = default;
+
+QCoro::Task<> AddAccountNotifier::addAccount(AddAccountEntity entity, std::optional<qint64> accountAttributeId)
+{
+    const QPointer<AddAccountNotifier> self(this);
+    startLoading();
+    QCoro::Task<Outcome> steps =
+        guardedSteps(registerAccount(_accounts, _links, std::move(entity), accountAttributeId));
+    Outcome outcome = co_await std::move(steps);
+    if (!self) {
+        co_return;
+    }
+    settle(std::move(outcome));
+}
+
+} // namespace hv

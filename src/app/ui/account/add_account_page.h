@@ -1,0 +1,85 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "common/constant/dialog_action_type.h"
+#include "model/entity/user.h"
+#include "ui/common/admin/admin_form_dialog.h"
+
+class QComboBox;
+class QLabel;
+
+namespace hv {
+
+class AccountAttributeDropdown;
+class AccountFormNotifier;
+class Navigator;
+class PasswordBox;
+class ProviderContainer;
+class RequestOverlay;
+
+// The registration of an account (アカウントを登録): user ID, password twice, role and attribute. Done is
+// enabled only while the input is complete; the tap checks the passwords, then hands the account to the
+// registration, whose state the dialog follows: the busy overlay while it runs, closing with add when it is
+// stored (also after the link failed, once its error dialog closed), the ID message or the error dialog
+// otherwise, the input kept. EditingAccountPage changes one account with the same form.
+//
+// The form is built after construction (create, then build), so that a subclass's userIdField is the one
+// that runs.
+class AddAccountPage : public AdminFormDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AddAccountPage)
+
+public:
+    ~AddAccountPage() override;
+
+    [[nodiscard]] static AddAccountPage *create(ProviderContainer &container);
+    // Shows the dialog, closed only by its own buttons, and yields what it closed with.
+    static QCoro::Task<std::optional<DialogActionType>> open(Navigator &navigator, ProviderContainer &container);
+
+    [[nodiscard]] AccountFormNotifier *form() const { return _form; }
+
+protected:
+    AddAccountPage(ProviderContainer &container, std::shared_ptr<const User> editing, const QString &title,
+                   const QString &doneLabel);
+
+    // Builds the form; every subclass's factory calls it once, right after construction.
+    void build();
+    // The user-ID input: an editable, filtered box when registering.
+    virtual QWidget *userIdField();
+    // The done button's action.
+    virtual void tapDoneButton();
+    // Binds the request whose state the dialog follows.
+    virtual void bindRequest();
+    // The request failed with `error` (an AccountRequestError); `closing` is what a half-done change closes
+    // with.
+    void onRequestFailed(const std::exception_ptr &error, DialogActionType closing, bool mayExist);
+    void closeWith(DialogActionType action);
+
+    ProviderContainer &container() const { return _container; }
+    RequestOverlay *overlay() const { return _overlay; }
+
+private:
+    QCoro::Task<> showLinkFailure(DialogActionType closing);
+    QCoro::Task<> showError();
+    void showForm();
+    QWidget *roleField();
+
+    ProviderContainer &_container;
+    AccountFormNotifier *_form;
+    RequestOverlay *_overlay;
+    QLabel *_userIdExists = nullptr;
+    PasswordBox *_password = nullptr;
+    PasswordBox *_passwordConfirm = nullptr;
+    QLabel *_passwordClassError = nullptr;
+    QLabel *_passwordMismatch = nullptr;
+    QComboBox *_role = nullptr;
+    AccountAttributeDropdown *_attribute = nullptr;
+};
+
+} // namespace hv

@@ -1,0 +1,68 @@
+#include "ui/account/delete_account_notifier.h"
+
+#include <utility>
+
+#include <QPointer>
+
+#include "model/repository/account_link_repository.h"
+#include "model/repository/account_repository.h"
+#include "ui/account/editing_account_notifier.h"
+
+namespace hv {
+
+namespace {
+
+using Outcome = AccountOutcome<ApiProcessResult>;
+
+QCoro::Task<Outcome> deleteAccount(std::shared_ptr<AccountRepository> accounts, std::shared_ptr<const User> user)
+{
+    const Result<ApiProcessResult> removed = co_await accounts->deleteUser(user);
+    if (removed.isSuccess() && removed.value().success) {
+        co_return Outcome(removed.value());
+    }
+    if (carriesAccountLink(user->authority())) {
+        co_return Outcome(AccountRequestError::halfDone(ErrorDialogType::deleteAccountWithLink));
+    }
+    co_return Outcome(removed.isFailure() ? AccountRequestError::transport(removed.exception())
+                                          : AccountRequestError::refused());
+}
+
+QCoro::Task<Outcome> deleteAccountLink(std::shared_ptr<AccountRepository> accounts,
+                                       std::shared_ptr<AccountLinkRepository> links, std::shared_ptr<const User> user)
+{
+    const QString userId = user->userId;
+    const Result<void> unlinked = co_await links->deleteAccountLink(userId);
+    if (unlinked.isFailure()) {
+        co_return Outcome(AccountRequestError::transport(unlinked.exception()));
+    }
+    QCoro::Task<Outcome> next = deleteAccount(std::move(accounts), std::move(user));
+    Outcome outcome = co_await std::move(next);
+    co_return outcome;
+}
+
+} // namespace
+
+DeleteAccountNotifier::DeleteAccountNotifier(Ref ref)
+    : AccountRequestNotifier(ApiProcessResult{.success = false}), _accounts(ref.read(accountRepositoryProvider)),
+      _links(ref.read(accountLinkRepositoryProvider))
+{}
+
+DeleteAccountNotifier::~DeleteAccountNotifier() = default;
+
+QCoro::Task<> DeleteAccountNotifier::deleteTapAction(std::shared_ptr<const User> user)
+{
+    if (!user || user->authority() == UserRole::systemAdmin) {
+        co_return;
+    }
+    const QPointer<DeleteAccountNotifier> self(this);
+    startLoading();
+    QCoro::Task<Outcome> steps = guardedSteps(user->accountAttribute ? deleteAccountLink(_accounts, _links, user)
+                                                                     : deleteAccount(_accounts, user));
+    Outcome outcome = co_await std::move(steps);
+    if (!self) {
+        co_return;
+    }
+    settle(std::move(outcome));
+}
+
+} // namespace hv

@@ -1,0 +1,47 @@
+#include "ui/account/password_box.h"
+
+#include <QAction>
+
+#include "common/constant/hovanta_icons.h"
+#include "common/util/password_validator.h"
+#include "ui/common/admin/admin_form_dialog.h"
+#include "ui/common/app_style.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr int kEyeIconSize = 24;
+
+} // namespace
+
+PasswordBox::PasswordBox(const QString &hint, QWidget *parent) : QLineEdit(parent), _mask(new QAction(this))
+{
+    // Borrows the forms' look from a box made by the frame, and adds the mask character "•".
+    const QLineEdit *look = AdminFormDialog::textBox(hint);
+    setFont(look->font());
+    setPlaceholderText(hint);
+    setFixedHeight(look->minimumHeight());
+    setStyleSheet(look->styleSheet() + u"QLineEdit { lineedit-password-character: 8226; }"_s);
+    delete look;
+    setMaxLength(static_cast<int>(PasswordValidator::kMaximumLength));
+    _mask->setObjectName(u"passwordMaskAction"_s);
+    addAction(_mask, QLineEdit::TrailingPosition);
+    connect(_mask, &QAction::triggered, this, &PasswordBox::maskToggled);
+    setMasked(true);
+}
+
+PasswordBox::~PasswordBox() = default;
+
+void PasswordBox::setMasked(bool masked)
+{
+    setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    // Switching to Normal clears the hints: a shown password must still stay out of prediction and history.
+    setInputMethodHints(inputMethodHints() | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    _mask->setIcon(HovantaIcons::icon(masked ? HovantaIcons::visibilityOff : HovantaIcons::visibility, kEyeIconSize,
+                                      AppStyle::kBlack));
+}
+
+} // namespace hv
