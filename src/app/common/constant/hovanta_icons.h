@@ -37,6 +37,9 @@ struct HovantaIcons final {
     static constexpr char16_t rendezvousPoint = 0xE823;
     static constexpr char16_t wifi = 0xE830;
     static constexpr char16_t wifiOff = 0xE831;
+    static constexpr char16_t edit = 0xE840;
+    static constexpr char16_t add = 0xE841;
+    static constexpr char16_t expand = 0xE842;
     static constexpr char16_t visibility = 0xE8F4;
     static constexpr char16_t visibilityOff = 0xE8F5;
 
@@ -64,6 +67,9 @@ struct HovantaIcons final {
         Glyph{wifiOff, 0xE648},          // wifi_off
         Glyph{visibility, 0xE8F4},       // visibility
         Glyph{visibilityOff, 0xE8F5},    // visibility_off
+        Glyph{edit, 0xE3C9},             // edit
+        Glyph{add, 0xE145},              // add
+        Glyph{expand, 0xE5CF},           // expand_more
     };
 
     // No two rows share a code point, or one glyph would hide another.

@@ -1,0 +1,51 @@
+#include "ui/common/admin/request_overlay.h"
+
+#include <QTimer>
+
+#include "common/util/log.h"
+#include "ui/common/full_screen_progress_indicator.h"
+#include "ui/common/navigator.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+void whileShown(QWidget *widget, std::function<void()> fn)
+{
+    QTimer::singleShot(0, widget, [widget, fn = std::move(fn)] {
+        const Navigator *navigator = Navigator::of(widget);
+        if (navigator && navigator->routeOf(widget).isOpen()) {
+            fn();
+        }
+    });
+}
+
+RequestOverlay::RequestOverlay(QWidget *dialog) : QObject(dialog), _dialog(dialog) {}
+
+RequestOverlay::~RequestOverlay()
+{
+    _subscription.close();
+    closeOverlay();
+}
+
+void RequestOverlay::showOverlay()
+{
+    closeOverlay();
+    Navigator *navigator = _dialog ? Navigator::of(_dialog) : nullptr;
+    if (!navigator) {
+        log.error(u"no navigator for the busy overlay"_s);
+        return;
+    }
+    _navigator = navigator;
+    _overlay = FullScreenProgressIndicator::show(*navigator);
+}
+
+void RequestOverlay::closeOverlay()
+{
+    if (_navigator && !_overlay.isNull()) {
+        _navigator->close(_overlay);
+    }
+    _overlay = RouteHandle();
+}
+
+} // namespace hv
