@@ -107,7 +107,8 @@ private:
     // Keeps a picture of the window, to look at.
     void shot(const QString &name)
     {
-        QCoreApplication::processEvents();
+        // Layout requests travel as posted events; let them settle before the picture.
+        QTest::qWait(100);
         const QString path = QStringLiteral(HV_SCREENSHOTS) + u'/' + name + u".png"_s;
         QVERIFY(_rig->navigator().window()->grab().save(path));
     }

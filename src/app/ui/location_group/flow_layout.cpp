@@ -1,6 +1,7 @@
 #include "ui/location_group/flow_layout.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QWidget>
 
@@ -22,6 +23,7 @@ FlowLayout::~FlowLayout()
 void FlowLayout::addItem(QLayoutItem *item)
 {
     _items.append(item);
+    invalidate();
 }
 
 int FlowLayout::count() const
@@ -66,13 +68,25 @@ QSize FlowLayout::minimumSize() const
 
 QSize FlowLayout::sizeHint() const
 {
-    return minimumSize();
+    // Parents that do not ask for a height for their width still get the lines at the last width given.
+    QSize size = minimumSize();
+    if (_width > 0) {
+        size.setHeight(std::max(size.height(), heightForWidth(_width)));
+    }
+    return size;
 }
 
 void FlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    arrange(rect, true);
+    const int used = arrange(rect, true);
+    _width = rect.width();
+    // More or fewer lines than the parent made room for: it asks again on its next layout pass, once for
+    // each new height, so a parent that cannot give the room is not asked for ever.
+    if (used != rect.height() && std::exchange(_askedHeight, used) != used) {
+        QMetaObject::invokeMethod(
+            this, [this] { invalidate(); }, Qt::QueuedConnection);
+    }
 }
 
 int FlowLayout::arrange(const QRect &rect, bool apply) const

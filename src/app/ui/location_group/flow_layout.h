@@ -34,6 +34,9 @@ private:
     QList<QLayoutItem *> _items;
     int _horizontalSpacing;
     int _verticalSpacing;
+    // The width of the last placing, 0 before the first.
+    int _width = 0;
+    int _askedHeight = -1;
 };
 
 } // namespace hv

@@ -14,7 +14,6 @@ namespace hv {
 
 namespace {
 
-constexpr int kHeight = 32;
 constexpr int kIconSize = 18;
 constexpr QMargins kPadding{12, 0, 8, 0};
 constexpr int kSpacing = 4;

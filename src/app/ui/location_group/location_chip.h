@@ -12,6 +12,8 @@ class LocationChip final : public QWidget
     Q_DISABLE_COPY_MOVE(LocationChip)
 
 public:
+    static constexpr int kHeight = 32;
+
     LocationChip(qint64 locationId, const QString &name, QWidget *parent = nullptr);
     ~LocationChip() override;
 
