@@ -6,6 +6,34 @@ using namespace Qt::StringLiterals;
 
 namespace hv::dev {
 
+namespace {
+
+// Decimal degrees of a {degree, minute, second} object, or null when a part is missing.
+QJsonValue decimalDegrees(const QJsonValue &dms)
+{
+    const QJsonObject parts = dms.toObject();
+    const QJsonValue degree = parts.value(u"degree"_s);
+    const QJsonValue minute = parts.value(u"minute"_s);
+    const QJsonValue second = parts.value(u"second"_s);
+    if (!degree.isDouble() || !minute.isDouble() || !second.isDouble()) {
+        return QJsonValue::Null;
+    }
+    return degree.toDouble() + minute.toDouble() / 60 + second.toDouble() / 3600;
+}
+
+// What the service adds to a stored base: the prefecture's name from its code and the decimal position
+// from the two coordinate objects, so the lists show them as for the demo bases.
+void fillDerivedFields(QJsonObject &location, DemoData &demo)
+{
+    const QJsonValue code = location.value(u"prefectureCode"_s);
+    const auto prefecture = code.isString() ? demo.prefectures.find(code) : std::nullopt;
+    location.insert(u"prefectureName"_s, prefecture ? prefecture->value(u"prefectureName"_s) : QJsonValue::Null);
+    location.insert(u"latitude"_s, decimalDegrees(location.value(u"latitudeDms"_s)));
+    location.insert(u"longitude"_s, decimalDegrees(location.value(u"longitudeDms"_s)));
+}
+
+} // namespace
+
 void addLocationRoutes(RouteTable &table, ServerState &state)
 {
     RouteScope rest = table.under(kRestBase);
@@ -31,6 +59,7 @@ void addLocationRoutes(RouteTable &table, ServerState &state)
         }
         QJsonObject location = write.body;
         location.insert(u"locationId"_s, write.id);
+        fillDerivedFields(location, demo);
         demo.locations.put(location);
         return jsonReply(location);
     });

@@ -54,21 +54,39 @@ QStringList ElidedLabel::linesFor(int width) const
     if (width <= 0 || _text.isEmpty()) {
         return lines;
     }
-    QTextLayout layout(_text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
+    const QFontMetrics metrics(font());
+    // A line break in the text starts a new line; each paragraph wraps on its own.
+    const QStringList paragraphs = _text.split(u'\n');
+    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+        const QString &paragraph = paragraphs.at(p);
         if (lines.size() == _maxLines - 1) {
             // The last line allowed takes the rest of the text.
-            lines.append(QFontMetrics(font()).elidedText(_text.mid(line.textStart()), Qt::ElideRight, width));
-            break;
+            const QString rest = paragraphs.mid(p).join(u' ');
+            lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            return lines;
         }
-        lines.append(_text.mid(line.textStart(), line.textLength()));
+        if (paragraph.isEmpty()) {
+            lines.append(QString());
+            continue;
+        }
+        QTextLayout layout(paragraph, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == _maxLines - 1) {
+                QStringList rest{paragraph.mid(line.textStart())};
+                rest += paragraphs.mid(p + 1);
+                lines.append(metrics.elidedText(rest.join(u' '), Qt::ElideRight, width));
+                layout.endLayout();
+                return lines;
+            }
+            lines.append(paragraph.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
     }
-    layout.endLayout();
     return lines;
 }
 

@@ -1,17 +1,115 @@
 #include "ui/location/location_page.h"
 
+#include <QPointer>
+
+#include "common/constant/dialog_action_type.h"
+#include "common/util/log.h"
+#include "state/detach.h"
+#include "state/location_notifier.h"
+#include "ui/common/admin/admin_list_view.h"
+#include "ui/common/admin/request_overlay.h"
 #include "ui/common/menu/row_menu_bar.h"
+#include "ui/common/navigator.h"
+#include "ui/location/add_modify_location_page.h"
+#include "ui/location/delete_location_page.h"
+#include "ui/location/editing_location_notifier.h"
+#include "ui/location/location_texts.h"
 
 using namespace Qt::StringLiterals;
 
 namespace hv {
 
-LocationPage::LocationPage(ProviderContainer &container, QWidget *parent) : QWidget(parent)
+namespace {
+
+constexpr int kListBlanks = 4;
+
+QList<AdminColumn> columns()
+{
+    return {
+        {u"拠点名"_s, u"locationName"_s, 0, 3},         {u"都道府県"_s, u"prefectureName"_s, 96},
+        {u"基地病院等"_s, u"baseHospitalName"_s, 0, 3}, {u"基地情報（緯度経度）"_s, u"latitudeDmslongitudeDms"_s, 184},
+        {u"管理コード"_s, u"managementCode"_s, 96},     {u"飛行速度（Kt）"_s, u"flightSpeed"_s, 112},
+    };
+}
+
+AdminRow rowOf(const Location &location)
+{
+    return {{location.locationName, location.prefectureName.value_or(QString()),
+             location.baseHospitalName.value_or(QString()), LocationTexts::coordinates(location),
+             LocationTexts::managementCode(location, kListBlanks), LocationTexts::flightSpeed(location)}};
+}
+
+} // namespace
+
+LocationPage::LocationPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), _container(container), _list(new AdminListView(u"拠点管理"_s, columns()))
 {
     setObjectName(u"locationPage"_s);
-    RowMenuBar::frame(this, container, new QWidget, u"拠点管理"_s);
+    // One form for every dialog opened from here.
+    _form = container.listen(editingLocationProvider, [](const auto &, const auto &) {});
+    _list->setListName(u"locationList"_s);
+    _list->bind(
+        container, locationNotifierProvider,
+        [this](const QList<std::shared_ptr<Location>> &locations) {
+            _locations = locations;
+            QList<AdminRow> rows;
+            rows.reserve(locations.size());
+            for (const std::shared_ptr<Location> &location : locations) {
+                rows.append(rowOf(*location));
+            }
+            return rows;
+        },
+        [this] { fetchLocations(); });
+    connect(_list, &AdminListView::registerClicked, this, [this] { openForm(nullptr); });
+    connect(_list, &AdminListView::editClicked, this, [this](int row) {
+        if (row >= 0 && row < _locations.size()) {
+            openForm(_locations.at(row));
+        }
+    });
+    connect(_list, &AdminListView::deleteClicked, this, [this](int row) {
+        if (row < 0 || row >= _locations.size()) {
+            return;
+        }
+        std::shared_ptr<const Location> location = _locations.at(row);
+        whileShown(this, [this, location] { detach(openDeletion(location)); });
+    });
+    RowMenuBar::frame(this, container, _list, u"拠点管理"_s);
 }
 
 LocationPage::~LocationPage() = default;
+
+void LocationPage::openForm(const std::shared_ptr<const Location> &location)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
+        return;
+    }
+    // The dialog reloads the list itself after a save; its closing needs nothing here.
+    navigator->open(new AddModifyLocationPage(_container, location), AddModifyLocationPage::routeOptions());
+    if (location) {
+        _container.notifier(editingLocationProvider).setupEditingLocation(location);
+    }
+}
+
+QCoro::Task<> LocationPage::openDeletion(std::shared_ptr<const Location> location)
+{
+    const QPointer<LocationPage> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
+        co_return;
+    }
+    co_await DeleteLocationPage::open(_container, *navigator, std::move(location));
+    if (!self) {
+        co_return;
+    }
+    // Cancelled or not: the server may have changed meanwhile.
+    log.info(u"拠点一覧取得APIを再実行 → 表示"_s);
+    fetchLocations();
+}
+
+void LocationPage::fetchLocations()
+{
+    detach(_container.notifier(locationNotifierProvider).fetchLocations());
+}
 
 } // namespace hv

@@ -8,6 +8,7 @@
 
 #include "dev_server.h"
 #include "menu_test_rig.h"
+#include "state/location_notifier.h"
 #include "support/printable.h"
 #include "ui/common/gradient_button.h"
 #include "ui/common/menu/logout_dialog.h"
@@ -65,6 +66,13 @@ private:
             overrides.push_back(hv::loginUserNotifierProvider.overrideWith([](hv::Ref ref) {
                 return std::shared_ptr<hv::LoginUserNotifier>(
                     std::make_shared<hv::test::QuietLoginUserNotifier>(std::move(ref)));
+            }));
+            // No server runs here: the base list of the management screen answers empty.
+            overrides.push_back(hv::locationNotifierProvider.overrideWith([](hv::Ref) {
+                return std::make_unique<hv::LocationNotifier>(
+                    []() -> QCoro::Task<hv::Result<QList<std::shared_ptr<hv::Location>>>> {
+                        co_return hv::Success<QList<std::shared_ptr<hv::Location>>>{};
+                    });
             }));
         }
         _rig.emplace(_calls, std::move(overrides));
