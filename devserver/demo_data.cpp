@@ -546,9 +546,10 @@ void DemoData::addLetterCodedTown()
     }
 }
 
-QJsonObject DemoData::locationJson(qint64 locationId) const
+QJsonValue DemoData::locationJson(qint64 locationId) const
 {
-    return locations.find(locationId).value_or(QJsonObject{});
+    const std::optional<QJsonObject> location = locations.find(locationId);
+    return location ? QJsonValue(*location) : QJsonValue(QJsonValue::Null);
 }
 
 QJsonObject DemoData::groupJson(const QJsonObject &stored) const

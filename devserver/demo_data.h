@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -143,8 +144,8 @@ struct DemoData {
     std::map<int, qint64> generatedBlocksByPrefecture;
     GeneratedBlockChanges generatedBlockChanges;
 
-    // A base as groups, attributes and memos embed it.
-    [[nodiscard]] QJsonObject locationJson(qint64 locationId) const;
+    // A base as attributes embed it; null for none (id 0) or one that is gone.
+    [[nodiscard]] QJsonValue locationJson(qint64 locationId) const;
     // A group with its bases in full.
     [[nodiscard]] QJsonObject groupJson(const QJsonObject &stored) const;
     // An attribute with its base and groups in full.

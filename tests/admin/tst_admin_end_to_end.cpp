@@ -18,6 +18,8 @@ namespace {
 constexpr QPoint kRailMenuButton(64, 64);
 constexpr QPoint kExtendedLocations(141, 251);
 constexpr QPoint kFrameLocations(117, 227);
+constexpr QPoint kFrameAccountAttributes(117, 171);
+constexpr QPoint kFrameLocationGroups(117, 283);
 constexpr QPoint kFrameBackToMain(117, 925);
 constexpr QPoint kRegister(1823, 51);
 // The row buttons of row n sit at kFirstRow + n * kRowPitch.
@@ -183,6 +185,18 @@ private slots:
             QTest::qWait(500);
             clickAndSettle(kDeleteCancel);
         }
+        QVERIFY(_rig.programRunning());
+    }
+
+    // The group and attribute lists through the frame's own entries.
+    void theGroupAndAttributeListsShowTheDemoData()
+    {
+        clickAndSettle(kFrameLocationGroups);
+        waitFor(u"GET /heli/api/v1/location-groups 200"_s);
+        shoot(u"location_group_page"_s);
+        clickAndSettle(kFrameAccountAttributes);
+        waitFor(u"GET /heli/api/v1/account-attributes 200"_s);
+        shoot(u"account_attribute_page"_s);
         QVERIFY(_rig.programRunning());
     }
 };

@@ -270,6 +270,33 @@ private slots:
         }
     }
 
+    // An attribute whose base is none or gone still reads, with no base; the whole list reads with it.
+    void anAttributeWithoutABaseHasNoLocation_data()
+    {
+        QTest::addColumn<qint64>("locationId");
+
+        QTest::newRow("no base") << qint64(0);
+        QTest::newRow("unknown base") << qint64(99);
+    }
+    void anAttributeWithoutABaseHasNoLocation()
+    {
+        QFETCH(qint64, locationId);
+        const AddAccountAttributeEntity body{.accountAttributeName = u"拠点なし"_s,
+                                             .locationId = locationId,
+                                             .rendezvousPointDisplayGroupId = 2,
+                                             .csManagementGroupId = 0};
+        const Result<AccountAttribute> added = run(repo(accountAttributeRepositoryProvider)->addAccountAttribute(body));
+        QVERIFY(added.isSuccess());
+        QVERIFY(!added.value().location);
+        QVERIFY(!added.value().csManagementGroup);
+        QCOMPARE(added.value().rendezvousPointDisplayGroup->locationGroupId, 2);
+        const Result<QList<AccountAttribute>> list =
+            run(repo(accountAttributeRepositoryProvider)->fetchAccountAttributes());
+        QVERIFY(list.isSuccess());
+        QCOMPARE(list.value().size(), 4);
+        QVERIFY(!list.value().last().location);
+    }
+
     void refusesWithTheDocumentedErrors()
     {
         const auto locationDelete = run(repo(locationRepositoryProvider)->deleteLocation(1));

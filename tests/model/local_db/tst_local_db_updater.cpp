@@ -17,6 +17,7 @@
 #include "state/app_directory_provider.h"
 #include "state/change_list_gate.h"
 #include "state/local_db_run_lock.h"
+#include "state/location_provider.h"
 #include "state/update_local_db_notifier.h"
 #include "support/app_fixture.h"
 #include "support/await_provider.h"
@@ -328,6 +329,25 @@ private slots:
         QCOMPARE(_server->groups.asked, (QList<std::optional<QString>>{std::nullopt}));
         QCOMPARE(idsOf(db, hv::locationGroupSchema()), QList<qint64>{9});
         QCOMPARE(stored(Key::kLocationGroupUpdatedAt), std::optional<QString>(u"g-after"_s));
+    }
+
+    // The base chosen in an open attribute form comes from the server's list, so a change of bases pulled
+    // here leaves it as it is.
+    void aChangeOfBasesKeepsTheBaseChosenInAnOpenForm()
+    {
+        const hv::ProviderSubscription form =
+            _container->listen(hv::locationProvider, [](const auto &, const auto &) {});
+        const auto chosen = std::make_shared<hv::Location>(hv::Location{.locationId = 2, .locationName = u"B"_s});
+        _container->set(hv::locationProvider, chosen);
+        _server->locations.reply = {
+            .locations = QList{std::make_shared<hv::Location>(hv::Location{.locationId = 2, .locationName = u"B2"_s})},
+            .deletedIds = QList<qint64>{4},
+            .latestUpdatedAt = u"l-after"_s};
+
+        awaitTask(notifier().fetchLocalDb());
+
+        QCOMPARE(stored(Key::kLocationUpdatedAt), std::optional<QString>(u"l-after"_s));
+        QCOMPARE(_container->read(hv::locationProvider), chosen);
     }
 
     // Without a filled database the periodic path does nothing and the manual one reports an error.

@@ -1,12 +1,23 @@
 #pragma once
 
+#include <optional>
+
+#include <QList>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "model/entity/account_attribute.h"
 
 namespace hv {
 
+class AdminListView;
 class ProviderContainer;
+struct AdminRow;
 
-// The account attributes of the company (アカウント属性管理). For now the management frame around an empty body.
+// The account attributes of the company (アカウント属性管理): name, display group and cs group of each, with
+// the dialogs that register, change and delete an attribute. The list is the shared attribute list; it is
+// fetched again after a save and after any deletion dialog.
 class AccountAttributePage final : public QWidget
 {
     Q_OBJECT
@@ -15,6 +26,19 @@ class AccountAttributePage final : public QWidget
 public:
     explicit AccountAttributePage(ProviderContainer &container, QWidget *parent = nullptr);
     ~AccountAttributePage() override;
+
+    // One row per attribute: its name and its two groups' names (empty for none).
+    [[nodiscard]] static QList<AdminRow> rows(const QList<AccountAttribute> &attributes);
+
+private:
+    QCoro::Task<> add();
+    QCoro::Task<> edit(AccountAttribute attribute);
+    QCoro::Task<> remove(AccountAttribute attribute);
+    void reload();
+
+    ProviderContainer &_container;
+    AdminListView *_list;
+    QList<AccountAttribute> _shown;
 };
 
 } // namespace hv

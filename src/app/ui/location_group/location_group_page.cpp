@@ -1,17 +1,138 @@
 #include "ui/location_group/location_group_page.h"
 
+#include <optional>
+#include <utility>
+
+#include <QPointer>
+
+#include "common/constant/dialog_action_type.h"
+#include "common/util/log.h"
+#include "state/detach.h"
+#include "state/location_group_notifier.h"
+#include "ui/common/admin/admin_list_view.h"
+#include "ui/common/admin/request_overlay.h"
 #include "ui/common/menu/row_menu_bar.h"
+#include "ui/common/navigator.h"
+#include "ui/location_group/delete_location_group_page.h"
+#include "ui/location_group/location_group_form_dialog.h"
 
 using namespace Qt::StringLiterals;
 
 namespace hv {
 
-LocationGroupPage::LocationGroupPage(ProviderContainer &container, QWidget *parent) : QWidget(parent)
+namespace {
+
+constexpr int kCellLines = 3;
+// The member list gets twice the room of the other columns.
+constexpr int kMemberStretch = 2;
+
+} // namespace
+
+LocationGroupPage::LocationGroupPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), _container(container),
+      _list(new AdminListView(
+          u"拠点グループ管理"_s,
+          {AdminColumn{.title = u"拠点グループ名"_s, .key = u"locationGroupName"_s, .lines = kCellLines},
+           AdminColumn{.title = u"グループ種別"_s, .key = u"groupTypeDisplayName"_s, .lines = kCellLines},
+           AdminColumn{
+               .title = u"拠点リスト"_s, .key = u"locationsName"_s, .stretch = kMemberStretch, .lines = kCellLines}}))
 {
     setObjectName(u"locationGroupPage"_s);
-    RowMenuBar::frame(this, container, new QWidget, u"拠点グループ管理"_s);
+    _list->bind(
+        container, locationGroupNotifierProvider,
+        [this](const QList<std::shared_ptr<LocationGroup>> &groups) {
+            _shown = groups;
+            return rows(groups);
+        },
+        [this] { reload(); });
+    connect(_list, &AdminListView::registerClicked, this, [this] { detach(add()); });
+    connect(_list, &AdminListView::editClicked, this, [this](int row) {
+        if (row >= 0 && row < _shown.size()) {
+            detach(edit(_shown.at(row)));
+        }
+    });
+    connect(_list, &AdminListView::deleteClicked, this, [this](int row) {
+        if (row < 0 || row >= _shown.size()) {
+            return;
+        }
+        // Opened on the next turn, and only while the page is still shown.
+        whileShown(this, [this, group = _shown.at(row)] { detach(remove(group)); });
+    });
+    RowMenuBar::frame(this, container, _list, u"拠点グループ管理"_s);
 }
 
 LocationGroupPage::~LocationGroupPage() = default;
+
+QString LocationGroupPage::memberNames(const LocationGroup &group)
+{
+    if (!group.locations) {
+        return {};
+    }
+    QStringList names;
+    for (const std::shared_ptr<Location> &location : *group.locations) {
+        names << (location ? location->locationName : QString());
+    }
+    return names.join(u"、"_s);
+}
+
+QList<AdminRow> LocationGroupPage::rows(const QList<std::shared_ptr<LocationGroup>> &groups)
+{
+    QList<AdminRow> result;
+    result.reserve(groups.size());
+    for (const std::shared_ptr<LocationGroup> &group : groups) {
+        result.append(AdminRow{
+            .cells = {group->locationGroupName, groupTypeDisplayNameForMultiLine(*group), memberNames(*group)}});
+    }
+    return result;
+}
+
+QCoro::Task<> LocationGroupPage::add()
+{
+    const QPointer<LocationGroupPage> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (navigator == nullptr) {
+        co_return;
+    }
+    const std::optional<DialogActionType> result = co_await LocationGroupFormDialog::open(*navigator, _container);
+    if (self && result == DialogActionType::add) {
+        log.debug(u"拠点グループ一覧取得APIを再実行 → 表示"_s);
+        reload();
+    }
+}
+
+QCoro::Task<> LocationGroupPage::edit(std::shared_ptr<LocationGroup> group)
+{
+    const QPointer<LocationGroupPage> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (navigator == nullptr) {
+        co_return;
+    }
+    const std::optional<DialogActionType> result =
+        co_await LocationGroupFormDialog::open(*navigator, _container, std::move(group));
+    if (self && result == DialogActionType::modify) {
+        log.debug(u"拠点グループ一覧取得APIを再実行 → 表示"_s);
+        reload();
+    }
+}
+
+QCoro::Task<> LocationGroupPage::remove(std::shared_ptr<LocationGroup> group)
+{
+    const QPointer<LocationGroupPage> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (navigator == nullptr) {
+        co_return;
+    }
+    // Whatever the dialog closed with: a refusal may have come with changes made elsewhere.
+    co_await DeleteLocationGroupPage::open(*navigator, _container, std::move(group));
+    if (self) {
+        log.info(u"拠点グループ一覧取得APIを再実行 → 表示"_s);
+        reload();
+    }
+}
+
+void LocationGroupPage::reload()
+{
+    detach(_container.notifier(locationGroupNotifierProvider).fetchLocationGroups());
+}
 
 } // namespace hv

@@ -1,12 +1,23 @@
 #pragma once
 
+#include <memory>
+
+#include <QList>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "model/entity/location_group.h"
 
 namespace hv {
 
+class AdminListView;
 class ProviderContainer;
+struct AdminRow;
 
-// The location groups of the company (拠点グループ管理). For now the management frame around an empty body.
+// The location groups of the company (拠点グループ管理): name, kind and member bases of each, with the
+// dialogs that register, change and delete a group. The list is the shared group list; it is fetched again
+// after a save and after any deletion dialog.
 class LocationGroupPage final : public QWidget
 {
     Q_OBJECT
@@ -15,6 +26,21 @@ class LocationGroupPage final : public QWidget
 public:
     explicit LocationGroupPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~LocationGroupPage() override;
+
+    // The member bases' names joined by "、"; empty without a member list.
+    [[nodiscard]] static QString memberNames(const LocationGroup &group);
+    // One row per group: name, kind on two lines for both kinds, member names.
+    [[nodiscard]] static QList<AdminRow> rows(const QList<std::shared_ptr<LocationGroup>> &groups);
+
+private:
+    QCoro::Task<> add();
+    QCoro::Task<> edit(std::shared_ptr<LocationGroup> group);
+    QCoro::Task<> remove(std::shared_ptr<LocationGroup> group);
+    void reload();
+
+    ProviderContainer &_container;
+    AdminListView *_list;
+    QList<std::shared_ptr<LocationGroup>> _shown;
 };
 
 } // namespace hv

@@ -1,0 +1,23 @@
+#include "ui/location_group/editing_location_group_notifier.h"
+
+#include <utility>
+
+#include "model/repository/location_group_repository.h"
+
+namespace hv {
+
+EditingLocationGroupNotifier::EditingLocationGroupNotifier(Ref ref)
+    : RequestNotifier(State()), _repository(ref.read(locationGroupRepositoryProvider))
+{}
+
+EditingLocationGroupNotifier::~EditingLocationGroupNotifier() = default;
+
+QCoro::Task<> EditingLocationGroupNotifier::modifyLocationGroup(EditingLocationGroupEntity entity)
+{
+    const std::shared_ptr<LocationGroupRepository> repository = _repository;
+    QCoro::Task<Result<EditingLocationGroupEntity>> call = repository->modifyLocationGroup(std::move(entity));
+    co_await request(repository, std::move(call),
+                     [](const EditingLocationGroupEntity &reply) { return std::optional(reply); });
+}
+
+} // namespace hv

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "model/entity/editing_location_group_entity.h"
+#include "state/provider.h"
+#include "state/request_notifier.h"
+
+namespace hv {
+
+class LocationGroupRepository;
+
+// Changes a group. The state keeps the outcome of the last save (loading until the first); the form reads it
+// when its own save has ended.
+class EditingLocationGroupNotifier final : public RequestNotifier<std::optional<EditingLocationGroupEntity>>
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EditingLocationGroupNotifier)
+
+public:
+    explicit EditingLocationGroupNotifier(Ref ref);
+    ~EditingLocationGroupNotifier() override;
+
+    QCoro::Task<> modifyLocationGroup(EditingLocationGroupEntity entity);
+
+private:
+    std::shared_ptr<LocationGroupRepository> _repository;
+};
+
+// Lives for the whole run.
+inline constexpr NotifierProvider<EditingLocationGroupNotifier> editingLocationGroupNotifierProvider;
+
+} // namespace hv

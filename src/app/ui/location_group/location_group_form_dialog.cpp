@@ -1,0 +1,272 @@
+#include "ui/location_group/location_group_form_dialog.h"
+
+#include <utility>
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "model/api/api_error.h"
+#include "platform/http/transport_error.h"
+#include "state/detach.h"
+#include "ui/common/admin/line_edit_binder.h"
+#include "ui/common/admin/request_overlay.h"
+#include "ui/common/error_dialog.h"
+#include "ui/common/full_screen_progress_indicator.h"
+#include "ui/common/gradient_button.h"
+#include "ui/common/list_error_page.h"
+#include "ui/common/navigator.h"
+#include "ui/common/outlined_button.h"
+#include "ui/location_group/add_location_group_notifier.h"
+#include "ui/location_group/editing_location_group_notifier.h"
+#include "ui/location_group/flow_layout.h"
+#include "ui/location_group/location_chip.h"
+#include "ui/location_group/location_picker.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr int kChipSpacing = 8;
+constexpr int kKindSpacing = 8;
+
+} // namespace
+
+LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, std::shared_ptr<LocationGroup> group)
+    : AdminFormDialog(group ? u"拠点グループを編集"_s : u"拠点グループを登録"_s, group ? u"変更する"_s : u"登録する"_s),
+      _container(container), _group(std::move(group)),
+      _formLink(
+          container.listen(locationGroupFormProvider, [this](const LocationGroupFormState &,
+                                                             const LocationGroupFormState &next) { render(next); })),
+      _name(textBox(u"グループ名を入力してください"_s)),
+      _nameTaken(AppStyle::kWarning.label(u"※このグループ名はすでに登録されています"_s)),
+      _picker(new LocationPicker(container, isEditing())), _chips(new QWidget)
+{
+    setObjectName(isEditing() ? u"EditingLocationGroupPage"_s : u"AddLocationGroupPage"_s);
+    _name->setObjectName(isEditing() ? u"editingLocationGroupFieldKey"_s : u"locationGroupFieldKey"_s);
+    _name->setMaxLength(LocationGroupFormNotifier::kMaxNameLength);
+    LineEditBinder::bind(_name, &form().nameController());
+    addField(u"拠点グループ名"_s, _name);
+    _nameTaken->setObjectName(u"groupNameTakenMessage"_s);
+    addToColumn(_nameTaken);
+
+    auto *kinds = new QWidget;
+    auto *kindColumn = new QVBoxLayout(kinds);
+    kindColumn->setContentsMargins(0, 0, 0, 0);
+    kindColumn->setSpacing(kKindSpacing);
+    kindColumn->addWidget(kindRow(LocationGroupFormNotifier::kDisplayKind));
+    kindColumn->addWidget(kindRow(LocationGroupFormNotifier::kManagementKind));
+    addField(u"グループ種別"_s, kinds);
+
+    addField(u"拠点リスト"_s, _picker);
+    connect(_picker, &LocationPicker::picked, this,
+            [this](const std::shared_ptr<Location> &location) { form().choose(location); });
+    _chips->setObjectName(u"locationChips"_s);
+    // The form takes its size when it opens: room for two lines of chips from the start, so wrapped chips
+    // show without scrolling.
+    _chips->setMinimumHeight(2 * LocationChip::kHeight + kChipSpacing);
+    new FlowLayout(kChipSpacing, kChipSpacing, _chips);
+    addToColumn(_chips);
+
+    doneButton()->setObjectName(isEditing() ? u"editingLocationGroupButtonKey"_s : u"addLocationGroupButtonKey"_s);
+    connect(doneButton(), &QAbstractButton::clicked, this, [this] { detach(tapDoneButton()); });
+    connect(cancelButton(), &QAbstractButton::clicked, this, &LocationGroupFormDialog::cancel);
+    render(form().state());
+}
+
+LocationGroupFormDialog::~LocationGroupFormDialog() = default;
+
+QCoro::Task<std::optional<DialogActionType>>
+LocationGroupFormDialog::open(Navigator &navigator, ProviderContainer &container, std::shared_ptr<LocationGroup> group)
+{
+    LocationGroupFormDialog *dialog = nullptr;
+    if (group) {
+        dialog = new EditingLocationGroupPage(container, std::move(group));
+    } else {
+        dialog = new AddLocationGroupPage(container);
+    }
+    return navigator.push<DialogActionType>(dialog, RouteOptions::dialog().withDismissable(false));
+}
+
+LocationGroupFormNotifier &LocationGroupFormDialog::form() const
+{
+    return _container.notifier(locationGroupFormProvider);
+}
+
+void LocationGroupFormDialog::showEvent(QShowEvent *event)
+{
+    AdminFormDialog::showEvent(event);
+    if (_shownOnce) {
+        return;
+    }
+    _shownOnce = true;
+    // The edit form takes its group's values once it shows, without enabling the done button.
+    if (_group) {
+        whileShown(this, [this] { form().prefill(*_group); });
+    }
+}
+
+bool LocationGroupFormDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        for (int kind = 0; kind < 2; ++kind) {
+            if (watched == _kindLabels.at(kind)) {
+                form().flipKind(kind);
+                return true;
+            }
+        }
+    }
+    return AdminFormDialog::eventFilter(watched, event);
+}
+
+QWidget *LocationGroupFormDialog::kindRow(int kind)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *box = new QCheckBox;
+    box->setObjectName(kind == LocationGroupFormNotifier::kDisplayKind ? u"displayKindCheckBox"_s
+                                                                       : u"managementKindCheckBox"_s);
+    connect(box, &QCheckBox::clicked, this, [this, kind](bool checked) { form().setKindChecked(kind, checked); });
+    // A plain label, not the box's own text: a click on it flips the box as well.
+    QLabel *label = AppStyle::kBody.label(form().state().kinds.at(kind).label);
+    label->setObjectName(u"addLocationGroupCheckBoxLabelKey"_s);
+    label->setCursor(Qt::PointingHandCursor);
+    label->installEventFilter(this);
+    layout->addWidget(box);
+    layout->addWidget(label);
+    layout->addStretch();
+    _kindBoxes.at(kind) = box;
+    _kindLabels.at(kind) = label;
+    return row;
+}
+
+void LocationGroupFormDialog::render(const LocationGroupFormState &state)
+{
+    _nameTaken->setVisible(state.nameTaken);
+    for (int kind = 0; kind < 2; ++kind) {
+        _kindBoxes.at(kind)->setChecked(state.kinds.at(kind).checked);
+    }
+    _picker->setChosen(state.chosen, form().canChooseMore());
+    showChips(state);
+    doneButton()->setEnabled(state.doneEnabled);
+}
+
+void LocationGroupFormDialog::showChips(const LocationGroupFormState &state)
+{
+    if (state.chosen == _shownChips) {
+        return;
+    }
+    _shownChips = state.chosen;
+    QLayout *layout = _chips->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const std::shared_ptr<Location> &location : state.chosen) {
+        auto *chip = new LocationChip(location->locationId, location->locationName);
+        connect(chip, &LocationChip::tapped, this, [this](qint64 locationId) { form().remove(locationId); });
+        layout->addWidget(chip);
+    }
+    _chips->updateGeometry();
+}
+
+QCoro::Task<> LocationGroupFormDialog::tapDoneButton()
+{
+    const QPointer<LocationGroupFormDialog> self(this);
+    const QPointer<Navigator> navigator(Navigator::of(this));
+    if (!navigator) {
+        co_return;
+    }
+    // The container and the two save notifiers live for the whole run; this form may not.
+    ProviderContainer &container = _container;
+    const bool editing = isEditing();
+    form().setNameTaken(false);
+    RouteHandle overlay;
+    if (!container.read(isEditLocationGroupProvider)) {
+        container.set(isEditLocationGroupProvider, true);
+        overlay = FullScreenProgressIndicator::show(*navigator);
+    }
+    const EditingLocationGroupEntity entity =
+        form().entity(editing ? std::optional(_group->locationGroupId) : std::nullopt);
+    AsyncValue<std::optional<EditingLocationGroupEntity>> outcome;
+    if (editing) {
+        EditingLocationGroupNotifier &notifier = container.notifier(editingLocationGroupNotifierProvider);
+        co_await notifier.modifyLocationGroup(entity);
+        outcome = container.read(editingLocationGroupNotifierProvider);
+    } else {
+        AddLocationGroupNotifier &notifier = container.notifier(addLocationGroupNotifierProvider);
+        co_await notifier.addLocationGroup(entity);
+        outcome = container.read(addLocationGroupNotifierProvider);
+    }
+    const bool flagWasSet = container.read(isEditLocationGroupProvider);
+    if (flagWasSet) {
+        container.set(isEditLocationGroupProvider, false);
+    }
+    if (!self || !navigator) {
+        co_return;
+    }
+    if (flagWasSet) {
+        navigator->close(overlay);
+    }
+    if (!outcome.hasError()) {
+        navigator->close(this, editing ? DialogActionType::modify : DialogActionType::add);
+        co_return;
+    }
+    showSaveError(outcome.error());
+    form().applyDoneRule(true);
+}
+
+void LocationGroupFormDialog::showSaveError(const std::exception_ptr &error)
+{
+    Navigator *navigator = Navigator::of(this);
+    try {
+        std::rethrow_exception(error);
+    } catch (const TransportError &transport) {
+        if (ApiError::isLocationGroupAlreadyExists(transport)) {
+            form().setNameTaken(true);
+            return;
+        }
+        if (isEditing() && ApiError::isLocationGroupReferenceExists(transport) && navigator != nullptr) {
+            detach(ListErrorPage::show(
+                *navigator,
+                u"以下のアカウント属性にグループが紐づけられているため、\n種別を変更できません。\n紐づいているアカウント属性を確認してください。"_s,
+                ApiError::getErrorAdditionalInfoList(transport, ApiErrorAdditionalInfoKey::accoutAttributeNames),
+                false));
+            return;
+        }
+    } catch (...) { // anything else that failed gets the general message below
+    }
+    whileShown(this, [this] {
+        if (Navigator *shownOn = Navigator::of(this)) {
+            detach(ErrorDialog::show(*shownOn, ErrorDialogType::error, isEditing()));
+        }
+    });
+}
+
+void LocationGroupFormDialog::cancel()
+{
+    if (Navigator *navigator = Navigator::of(this)) {
+        navigator->close(this, DialogActionType::cancel);
+    }
+}
+
+AddLocationGroupPage::AddLocationGroupPage(ProviderContainer &container) : LocationGroupFormDialog(container, nullptr)
+{}
+
+AddLocationGroupPage::~AddLocationGroupPage() = default;
+
+EditingLocationGroupPage::EditingLocationGroupPage(ProviderContainer &container, std::shared_ptr<LocationGroup> group)
+    : LocationGroupFormDialog(container, std::move(group))
+{}
+
+EditingLocationGroupPage::~EditingLocationGroupPage() = default;
+
+} // namespace hv

@@ -1,0 +1,108 @@
+#include "ui/location_group/location_picker.h"
+
+#include <optional>
+
+#include <QComboBox>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "state/detach.h"
+#include "state/location_notifier.h"
+#include "ui/common/admin/admin_form_dialog.h"
+#include "ui/common/admin/request_overlay.h"
+#include "ui/common/circular_progress_indicator.h"
+#include "ui/common/error_dialog.h"
+#include "ui/common/navigator.h"
+#include "ui/location_group/location_group_form_notifier.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+LocationPicker::LocationPicker(ProviderContainer &container, bool dismissableError, QWidget *parent)
+    : QWidget(parent), _container(container), _dismissableError(dismissableError), _area(new QStackedLayout(this)),
+      _box(AdminFormDialog::dropdown(u"選択してください"_s)), _loading(new QWidget), _empty(new QWidget)
+{
+    _box->setObjectName(u"locationGroupLocationBox"_s);
+    auto *spinner = new QVBoxLayout(_loading);
+    spinner->setContentsMargins(0, 0, 0, 0);
+    spinner->addWidget(new CircularProgressIndicator, 0, Qt::AlignCenter);
+    _loading->setObjectName(u"locationBoxLoading"_s);
+    _empty->setObjectName(u"locationBoxEmpty"_s);
+    _empty->setFixedHeight(_box->sizeHint().height());
+    _area->addWidget(_box);
+    _area->addWidget(_loading);
+    _area->addWidget(_empty);
+    // activated also answers a pick of an item that looks selected; the refills change the index too, and
+    // must not count as picks.
+    connect(_box, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || index >= _offered.size()) {
+            return;
+        }
+        const std::shared_ptr<Location> location = _offered.at(index);
+        emit picked(location);
+        refill();
+    });
+    using Value = AsyncValue<QList<std::shared_ptr<Location>>>;
+    _subscription =
+        container.listen(locationNotifierProvider, [this](const Value &, const Value &next) { apply(next); });
+    apply(container.read(locationNotifierProvider));
+}
+
+LocationPicker::~LocationPicker() = default;
+
+void LocationPicker::setChosen(const QList<std::shared_ptr<Location>> &chosen, bool enabled)
+{
+    _chosen = chosen;
+    _box->setEnabled(enabled);
+    refill();
+}
+
+void LocationPicker::apply(const AsyncValue<QList<std::shared_ptr<Location>>> &value)
+{
+    if (value.isLoading()) {
+        _failed = false;
+        _area->setCurrentWidget(_loading);
+    } else if (value.hasError()) {
+        _area->setCurrentWidget(_empty);
+        // One dialog for each failure; a failing retry is a new one.
+        if (!_failed) {
+            _failed = true;
+            whileShown(this, [this] { detach(askRetry()); });
+        }
+    } else if (value.hasValue()) {
+        _failed = false;
+        _all = *value.value();
+        _area->setCurrentWidget(_box);
+        refill();
+    }
+}
+
+void LocationPicker::refill()
+{
+    const QSignalBlocker blocker(_box);
+    _offered = LocationGroupFormNotifier::offered(_all, _chosen);
+    _box->clear();
+    for (const std::shared_ptr<Location> &location : std::as_const(_offered)) {
+        _box->addItem(location->locationName);
+    }
+    _box->setCurrentIndex(-1);
+}
+
+QCoro::Task<> LocationPicker::askRetry()
+{
+    const QPointer<LocationPicker> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (navigator == nullptr) {
+        co_return;
+    }
+    const std::optional<ErrorDialogActionType> action =
+        co_await ErrorDialog::show(*navigator, ErrorDialogType::errorWithRetry, _dismissableError);
+    if (self && action == ErrorDialogActionType::retry) {
+        detach(_container.notifier(locationNotifierProvider).fetchLocations());
+    }
+}
+
+} // namespace hv
