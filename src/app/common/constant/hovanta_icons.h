@@ -22,6 +22,8 @@ struct HovantaIcons final {
     // The menus' glyphs sit on the code points their design fixes; the management screens' own icons
     // (account, locationGroup, rendezvousPoint) are free to move and keep clear of those.
     static constexpr char16_t close = 0xE805;
+    static constexpr char16_t warning = 0xE80A;
+    static constexpr char16_t add = 0xE815;
     static constexpr char16_t delete_ = 0xE806;
     static constexpr char16_t flightMemo = 0xE807;
     static constexpr char16_t settings = 0xE80B;
@@ -39,6 +41,9 @@ struct HovantaIcons final {
     static constexpr char16_t wifiOff = 0xE831;
     static constexpr char16_t visibility = 0xE8F4;
     static constexpr char16_t visibilityOff = 0xE8F5;
+    // The map pin's buttons.
+    static constexpr char16_t copy = 0xE840;
+    static constexpr char16_t listAdd = 0xE841;
 
     struct Glyph {
         char16_t codePoint;
@@ -47,6 +52,8 @@ struct HovantaIcons final {
 
     static constexpr std::array kGlyphs{
         Glyph{close, 0xE5CD},            // close
+        Glyph{warning, 0xE002},          // warning
+        Glyph{add, 0xE145},              // add
         Glyph{delete_, 0xE872},          // delete
         Glyph{flightMemo, 0xE85D},       // assignment
         Glyph{settings, 0xE8B8},         // settings
@@ -64,6 +71,8 @@ struct HovantaIcons final {
         Glyph{wifiOff, 0xE648},          // wifi_off
         Glyph{visibility, 0xE8F4},       // visibility
         Glyph{visibilityOff, 0xE8F5},    // visibility_off
+        Glyph{copy, 0xE14D},             // content_copy
+        Glyph{listAdd, 0xE03B},          // playlist_add
     };
 
     // No two rows share a code point, or one glyph would hide another.
