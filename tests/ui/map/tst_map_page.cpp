@@ -14,6 +14,7 @@
 #include "map_page_rig.h"
 #include "model/map/map_painter_information.h"
 #include "support/printable.h"
+#include "ui/caution/detail_caution_provider.h"
 #include "ui/common/menu/stack_menu_bar.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
 #include "ui/map/map_caution_toast.h"
@@ -364,12 +365,17 @@ private slots:
         QCOMPARE(bool(visible(u"mapFloatMenu"_s)), shown);
     }
 
-    // The menu's choice closes only through its buttons; "閉じる" brings the menu back, "注意情報登録" starts
-    // the placing: the toast instead of the side panel, the float menu and the display settings, a caution
-    // pin in place of the cursor while the mouse is over the map. The toast's cancel ends it.
+    // A detail over the map hides the float menu. Its choice closes only through its buttons: "閉じる" brings
+    // the menu back, "注意情報登録" starts the placing: the toast instead of the side panel, the float menu and
+    // the display settings, a caution pin in place of the cursor while the mouse is over the map. The toast's
+    // cancel ends it.
     void floatMenuChoiceAndPlacing()
     {
         open();
+        // A detail over the map hides it.
+        container().set(hv::isShowDetailCautionProvider, true);
+        QVERIFY(!visible(u"mapFloatMenu"_s));
+        container().set(hv::isShowDetailCautionProvider, false);
         auto &window = page().rig->window();
         window.click(visible(u"mapFloatMenuButton"_s));
         QVERIFY(container().read(hv::_isOpenFloatMenuProvider));
