@@ -29,7 +29,8 @@ QCoro::Task<ApiFlightMemos> flight_memo_detail::buildStoredFlightMemos(Ref ref)
     }
     const std::shared_ptr<FlightMemosService> service = ref.read(flightMemosServiceProvider);
     const qint64 locationId = base->locationId;
-    ApiFlightMemos memos = co_await service->fetch(locationId);
+    QCoro::Task<ApiFlightMemos> fetching = service->fetch(locationId);
+    ApiFlightMemos memos = co_await fetching;
     co_return memos;
 }
 

@@ -79,7 +79,8 @@ std::shared_ptr<const Caution> MapNotifier::beginAddingCaution(QPointF position)
 QCoro::Task<> MapNotifier::finishAddingCaution(std::optional<DialogActionType> result)
 {
     if (result == DialogActionType::add) {
-        co_await _ref.notifier(cautionDiffNotifierProvider).fetchCautionsDiff();
+        QCoro::Task<> pull = _ref.notifier(cautionDiffNotifierProvider).fetchCautionsDiff();
+        co_await pull;
         if (!_ref.mounted()) {
             co_return;
         }

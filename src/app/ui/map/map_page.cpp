@@ -189,13 +189,15 @@ QCoro::Task<> MapPage::showAddCautionPage(std::shared_ptr<const Caution> caution
         co_return;
     }
     const AddModifyCautionOpener open = _container.read(addModifyCautionPageProvider);
-    const std::optional<DialogActionType> result =
-        co_await open(_container, *navigator, CautionPageType::add, std::move(caution));
+    QCoro::Task<std::optional<DialogActionType>> form =
+        open(_container, *navigator, CautionPageType::add, std::move(caution));
+    const std::optional<DialogActionType> result = co_await form;
     // A logout closes every route with the form: the page is gone then, and so is the placing.
     if (!self) {
         co_return;
     }
-    co_await notifier->finishAddingCaution(result);
+    QCoro::Task<> finishing = notifier->finishAddingCaution(result);
+    co_await finishing;
 }
 
 } // namespace hv
