@@ -267,6 +267,17 @@ bool EndToEndRig::clickMouse(QPoint at, int button, int times)
     return done ? true : fail(u"the click failed"_s);
 }
 
+bool EndToEndRig::moveMouse(QPoint at)
+{
+    const std::optional<QPoint> origin = windowOrigin();
+    if (!origin) {
+        return fail(u"the window has no position"_s);
+    }
+    const QPoint point = *origin + at;
+    const bool done = xdotool({u"mousemove"_s, QString::number(point.x()), QString::number(point.y())}).has_value();
+    return done ? true : fail(u"the move failed"_s);
+}
+
 void EndToEndRig::stopDevServer()
 {
     stop(_devServer);

@@ -52,6 +52,8 @@ public:
     bool dragMouse(QPoint from, QPoint to);
     // Clicks `button` (4 and 5 are the wheel) `times` times with the pointer at `at` (window coordinates).
     bool clickMouse(QPoint at, int button, int times);
+    // Moves the pointer to `at` in the window without a button.
+    bool moveMouse(QPoint at);
     void stopDevServer();
     // The program's application-support folder (its store, preferences and caches).
     [[nodiscard]] QString applicationSupportFolder() const;

@@ -1,9 +1,11 @@
 // The real program under Xvfb against the development server: a demo account typed into the login screen
 // signs in, the first-time setup fills the database and the map page opens; the map shows the base's tiles,
-// pans and zooms, and shows the same tiles from its cache once the server is gone; the extended menu's logout
-// then leads back to the login screen.
+// pans and zooms, and shows the same tiles from its cache once the server is gone; the rendezvous points
+// around the base show, a right click drops the coordinate pin, and the float menu leads through the caution
+// placing to the caution form; the extended menu's logout then leads back to the login screen.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include <QDirIterator>
@@ -31,6 +33,13 @@ constexpr QPoint kRailMenuButton(64, 64);
 constexpr QPoint kLogoutEntry(107, kWindow.height() - 77);
 constexpr QPoint kLogoutConfirm(875, (kWindow.height() - 240) / 2 + 166);
 const QColor kMenuBackground(0x1B, 0x1B, 0x1B);
+// The float menu 48 px from the right and 24 from the bottom (a point of its circle below the glyph), and its
+// choice above it: the registration pill 18 px above the close button (a point of its left end).
+constexpr QPoint kFloatMenu(kWindow.width() - 48 - 40, kWindow.height() - 24 - 10);
+constexpr QPoint kCautionRegistration(kWindow.width() - 48 - 197 + 14, kWindow.height() - 24 - 80 - 18 - 28);
+// The development server's colour sample "5" near the cs demo base: its bubble is green.
+constexpr QPointF kOracleOffset(-0.035, 0.005);
+const QColor kOracleBubble(0xB9, 0xFF, 0xD1);
 
 // The first location found below `value`: the user's base in the stored account attributes.
 std::optional<QPointF> baseIn(const QJsonValue &value)
@@ -195,6 +204,110 @@ private slots:
         again.forceMove(base->y(), base->x());
         viewport = again;
         QVERIFY2(waitForTiles(u"offline"_s), "the cached tiles are not shown without the server");
+    }
+
+    // Runs after the offline restart above, at the base at zoom 13: the stored points and the pin show, and
+    // the caution placing reaches the form, all without the server.
+    void theMapsPointsPinAndCautionPlacing()
+    {
+        const auto shot = [this](const QString &step) {
+            const QImage window = _rig.grabWindow();
+            window.save(QStringLiteral(HV_SCREENSHOT).replace(u".png"_s, u"_"_s + step + u".png"_s));
+            return window;
+        };
+        const auto anyNear = [](const QImage &window, QRect area, QColor colour) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (window.rect().contains(x, y) && near(window.pixelColor(x, y), colour, 3)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        const auto waitFor = [this](const std::function<bool(const QImage &)> &test) {
+            return QTest::qWaitFor(
+                [&] {
+                    const QImage window = _rig.grabWindow();
+                    return !window.isNull() && test(window);
+                },
+                EndToEndRig::kLimitMs);
+        };
+        const std::optional<QPointF> base = baseIn(_rig.preferences());
+        QVERIFY(base);
+        MapPainterInformation viewport(base->y(), base->x());
+        viewport.setDeviceSize(kWindow.width(), kWindow.height());
+        viewport.forceMove(base->y(), base->x());
+        const QPointF oracle =
+            viewport.calcPinOffsetFromLatLon(base->y() + kOracleOffset.y(), base->x() + kOracleOffset.x());
+        const QRect aboveOracle(oracle.toPoint() + QPoint(-60, -62), QSize(120, 26));
+        const bool oracleShown =
+            waitFor([&](const QImage &window) { return anyNear(window, aboveOracle, kOracleBubble); });
+        shot(u"markers"_s);
+        QVERIFY2(oracleShown, "the colour sample's green bubble is not above its point");
+
+        // A right click drops the coordinate pin: its white bubble with the blue copy button.
+        const QPoint pinAt(kCentre.x() + 300, kCentre.y() + 200);
+        QVERIFY2(_rig.clickMouse(pinAt, 3, 1), qPrintable(_rig.lastError()));
+        const bool pinShown = waitFor([&](const QImage &window) {
+            return anyNear(window, QRect(pinAt + QPoint(0, -70), QSize(130, 40)), QColor(0x00, 0x85, 0xFF));
+        });
+        shot(u"pin"_s);
+        QVERIFY2(pinShown, "the right click dropped no pin");
+        // Its copy button says so in a notice at the bottom centre, for four seconds.
+        const QPoint notice(kCentre.x(), kWindow.height() - 10 - 4);
+        const QColor noticeFill(0x32, 0x32, 0x32);
+        QVERIFY2(_rig.clickMouse(pinAt + QPoint(66, -54), 1, 1), qPrintable(_rig.lastError()));
+        const bool noticeShown =
+            waitFor([&](const QImage &window) { return near(window.pixelColor(notice), noticeFill, 3); });
+        shot(u"pin_copied"_s);
+        QVERIFY2(noticeShown, "the copy showed no notice");
+        QVERIFY2(waitFor([&](const QImage &window) { return !near(window.pixelColor(notice), noticeFill, 3); }),
+                 "the notice stayed");
+        QVERIFY2(_rig.clickMouse(pinAt + QPoint(-400, 0), 1, 1), qPrintable(_rig.lastError()));
+
+        // The float menu's choice dims the map; its registration starts the placing with the toast.
+        const auto isBlack = [](const QImage &window, QPoint at) { return near(window.pixelColor(at), Qt::black, 2); };
+        const bool menuShown = waitFor([&](const QImage &window) { return isBlack(window, kFloatMenu); });
+        shot(u"float_menu"_s);
+        QVERIFY2(menuShown, "no float menu");
+        QVERIFY2(_rig.clickMouse(kFloatMenu, 1, 1), qPrintable(_rig.lastError()));
+        // Off the close button, which shades itself under the pointer.
+        QVERIFY2(_rig.moveMouse(kCentre), qPrintable(_rig.lastError()));
+        const bool choiceShown = waitFor([&](const QImage &window) {
+            return near(window.pixelColor(kCautionRegistration), Qt::white, 2) &&
+                   near(window.pixelColor(kFloatMenu), Qt::white, 2);
+        });
+        shot(u"float_menu_choice"_s);
+        QVERIFY2(choiceShown, "the float menu's choice did not open");
+        QVERIFY2(_rig.clickMouse(kCautionRegistration, 1, 1), qPrintable(_rig.lastError()));
+        const QPoint toast(kCentre.x(), kWindow.height() - 24 - 10);
+        const bool placing = waitFor([&](const QImage &window) {
+            return window.pixelColor(toast).value() < 80 && !isBlack(window, kFloatMenu);
+        });
+        shot(u"caution_toast"_s);
+        QVERIFY2(placing, "no toast, or the float menu stayed");
+
+        // The caution pin follows the pointer; a click opens the caution form at the top right.
+        const QPoint cautionAt(kCentre.x() + 200, kCentre.y() - 150);
+        QVERIFY2(_rig.moveMouse(cautionAt + QPoint(-30, 0)), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.moveMouse(cautionAt), qPrintable(_rig.lastError()));
+        QTest::qWait(500);
+        shot(u"caution_selecting"_s);
+        QVERIFY2(_rig.clickMouse(cautionAt, 1, 1), qPrintable(_rig.lastError()));
+        const QPoint form(kWindow.width() - 80, 120);
+        const bool formShown = waitFor([&](const QImage &window) {
+            return near(window.pixelColor(form), Qt::white, 2) && window.pixelColor(toast).value() > 80;
+        });
+        shot(u"caution_form"_s);
+        QVERIFY2(formShown, "the caution form did not open");
+
+        // "キャンセル" holds the form's focus; the map comes back with its float menu.
+        QVERIFY(_rig.pressKey(u"Return"_s));
+        const bool menuBack = waitFor([&](const QImage &window) { return isBlack(window, kFloatMenu); });
+        shot(u"caution_cancelled"_s);
+        QVERIFY2(menuBack, "the float menu did not come back");
+        QVERIFY(_rig.programRunning());
     }
 
     // Runs after the offline restart above: the map of the signed-in user, no server needed for a logout.

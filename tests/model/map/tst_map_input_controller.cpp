@@ -6,12 +6,15 @@
 #include <optional>
 
 #include <QList>
+#include <QStringList>
 #include <QTest>
 
 #include "model/map/map_input_controller.h"
 #include "model/map/map_painter_information.h"
+#include "support/fake_clock.h"
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using hv::MapInputController;
 using hv::MapPainterInformation;
 using hv::PinchVelocityTracker;
@@ -40,6 +43,60 @@ Pixel centrePixel(const MapPainterInformation &info)
             MapPainterInformation::pixelYOfLatitude(info.centerLat(), info.zoomLevel())};
 }
 
+// Writes down what the controller reported, as "tap x,y", "long x,y", "secondary x,y", "hover x,y" and
+// "hover none".
+class RecordingGestures final : public hv::MapGestureListener
+{
+public:
+    QStringList calls;
+
+    void onTap(QPointF at) override { calls << QStringLiteral("tap %1,%2").arg(at.x()).arg(at.y()); }
+    void onLongPressStart(QPointF at) override { calls << QStringLiteral("long %1,%2").arg(at.x()).arg(at.y()); }
+    void onSecondaryPress(QPointF at) override { calls << QStringLiteral("secondary %1,%2").arg(at.x()).arg(at.y()); }
+    void onHover(std::optional<QPointF> at) override
+    {
+        calls << (at ? QStringLiteral("hover %1,%2").arg(at->x()).arg(at->y()) : QStringLiteral("hover none"));
+    }
+};
+
+// Runs a script of pointer steps, separated by ";": "down x y B [touch] [pin]" with B one of L (primary),
+// R (secondary) or LR (both), "move x y", "up x y [B]" with the buttons still held, "wait ms", "hover x y",
+// "leave", "cancel". Moves report the distance from the previous pointer position.
+void runScript(MapInputController &controller, hv::test::FakeClock &clock, const QString &script)
+{
+    QPointF last;
+    for (const QString &step : script.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList words = step.simplified().split(u' ');
+        const QString verb = words.at(0);
+        const QPointF at = words.size() >= 3 ? QPointF(words.at(1).toDouble(), words.at(2).toDouble()) : last;
+        const auto buttonsOf = [](const QString &code) {
+            Qt::MouseButtons buttons;
+            buttons.setFlag(Qt::LeftButton, code.contains(u'L'));
+            buttons.setFlag(Qt::RightButton, code.contains(u'R'));
+            return buttons;
+        };
+        if (verb == u"down") {
+            const auto kind = words.contains(u"touch"_s) ? hv::MapPointerKind::touch : hv::MapPointerKind::mouse;
+            controller.pointerDown(at, buttonsOf(words.at(3)), kind, words.contains(u"pin"_s));
+        } else if (verb == u"move") {
+            controller.pointerMove(at, at.x() - last.x(), at.y() - last.y());
+        } else if (verb == u"up") {
+            controller.pointerUp(at, buttonsOf(words.value(3)));
+        } else if (verb == u"wait") {
+            clock.advance(std::chrono::milliseconds(words.at(1).toInt()));
+        } else if (verb == u"hover") {
+            controller.hover(at);
+        } else if (verb == u"leave") {
+            controller.leave();
+        } else if (verb == u"cancel") {
+            controller.pointerCancel();
+        } else {
+            QFAIL(qPrintable(u"unknown step "_s + step));
+        }
+        last = at;
+    }
+}
+
 } // namespace
 
 class MapInputControllerTest final : public QObject
@@ -47,6 +104,80 @@ class MapInputControllerTest final : public QObject
     Q_OBJECT
 
 private slots:
+    // Taps, long presses and secondary presses are told apart by the slop, the long-press time and the
+    // buttons; a long press and a press on the pin hold the map still until the release.
+    void gestures_data()
+    {
+        QTest::addColumn<bool>("selecting");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("panned");
+
+        const QStringList none;
+        QTest::newRow("click") << false << u"down 100 100 L; up 100 100"_s << QStringList{u"tap 100,100"_s} << false;
+        QTest::newRow("click within the mouse slop")
+            << false << u"down 100 100 L; move 101 101; up 101 101"_s << QStringList{u"tap 101,101"_s} << true;
+        QTest::newRow("short mouse drag") << false << u"down 100 100 L; move 103 100; up 103 100"_s << none << true;
+        QTest::newRow("finger rolls within its slop")
+            << false << u"down 100 100 L touch; move 112 108; up 112 108"_s << QStringList{u"tap 112,108"_s} << true;
+        QTest::newRow("finger drag") << false << u"down 100 100 L touch; move 130 100; up 130 100"_s << none << true;
+        QTest::newRow("double click is two taps")
+            << false << u"down 5 5 L; up 5 5; down 5 5 L; up 5 5"_s << QStringList{u"tap 5,5"_s, u"tap 5,5"_s} << false;
+        QTest::newRow("released just before the long press")
+            << false << u"down 100 100 L; wait 499; up 100 100"_s << QStringList{u"tap 100,100"_s} << false;
+        QTest::newRow("long press holds the map and is no tap")
+            << false << u"down 100 100 L; wait 500; move 200 100; up 200 100"_s << QStringList{u"long 100,100"_s}
+            << false;
+        QTest::newRow("long press by finger")
+            << false << u"down 40 50 L touch; wait 500; up 40 50"_s << QStringList{u"long 40,50"_s} << false;
+        QTest::newRow("long press while selecting pans and opens nothing")
+            << true << u"down 100 100 L; wait 500; move 200 100; up 200 100"_s << none << true;
+        QTest::newRow("moving away cancels the long press")
+            << false << u"down 100 100 L; move 110 100; wait 600; up 110 100"_s << none << true;
+        QTest::newRow("after a long press the map pans again")
+            << false << u"down 1 1 L; wait 500; up 1 1; down 10 10 L; move 60 10; up 60 10"_s
+            << QStringList{u"long 1,1"_s} << true;
+        QTest::newRow("secondary press") << false << u"down 7 8 R; up 7 8"_s << QStringList{u"secondary 7,8"_s}
+                                         << false;
+        QTest::newRow("secondary press while selecting")
+            << true << u"down 7 8 R; up 7 8"_s << QStringList{u"secondary 7,8"_s} << false;
+        QTest::newRow("secondary drag pans, no long press")
+            << false << u"down 7 8 R; wait 600; move 70 8; up 70 8"_s << QStringList{u"secondary 7,8"_s} << true;
+        QTest::newRow("a finger is never secondary") << false << u"down 7 8 R touch; up 7 8"_s << none << false;
+        QTest::newRow("a second button ends the tap")
+            << false << u"down 5 5 L; down 5 5 LR; up 5 5 L; up 5 5"_s << none << false;
+        QTest::newRow("press on the pin holds the map")
+            << false << u"down 100 100 L pin; move 200 100; up 200 100"_s << none << false;
+        QTest::newRow("released from the pin, the map pans")
+            << false << u"down 100 100 L pin; move 200 100; up 200 100; down 0 0 L; move 50 0; up 50 0"_s << none
+            << true;
+        QTest::newRow("cancel ends a long press")
+            << false << u"down 1 1 L touch; wait 500; cancel; down 5 5 L touch; move 60 5"_s
+            << QStringList{u"long 1,1"_s} << true;
+        QTest::newRow("hover and leave") << false << u"hover 5 6; hover 7 8; leave"_s
+                                         << QStringList{u"hover 5,6"_s, u"hover 7,8"_s, u"hover none"_s} << false;
+    }
+
+    void gestures()
+    {
+        QFETCH(bool, selecting);
+        QFETCH(QString, script);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, panned);
+        hv::test::FakeClock clock;
+        RecordingGestures gestures;
+        const auto viewport = viewportAt(1.0);
+        const Pixel before = centrePixel(*viewport);
+        MapInputController controller(viewport, &clock, &gestures);
+        controller.setSelectingCautionPoint(selecting);
+        runScript(controller, clock, script);
+        QCOMPARE(gestures.calls, calls);
+        const Pixel after = centrePixel(*viewport);
+        QCOMPARE(after.x != before.x || after.y != before.y, panned);
+        QVERIFY(controller.isDraggable());
+        QVERIFY(!controller.isLongPressPending());
+    }
+
     void wheel_data()
     {
         QTest::addColumn<double>("scale");

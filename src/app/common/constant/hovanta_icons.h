@@ -22,6 +22,8 @@ struct HovantaIcons final {
     // The menus' glyphs sit on the code points their design fixes; the management screens' own icons
     // (account, locationGroup, rendezvousPoint) are free to move and keep clear of those.
     static constexpr char16_t close = 0xE805;
+    static constexpr char16_t warning = 0xE80A;
+    static constexpr char16_t add = 0xE815;
     static constexpr char16_t delete_ = 0xE806;
     static constexpr char16_t flightMemo = 0xE807;
     static constexpr char16_t settings = 0xE80B;
@@ -38,10 +40,12 @@ struct HovantaIcons final {
     static constexpr char16_t wifi = 0xE830;
     static constexpr char16_t wifiOff = 0xE831;
     static constexpr char16_t edit = 0xE840;
-    static constexpr char16_t add = 0xE841;
     static constexpr char16_t expand = 0xE842;
     static constexpr char16_t visibility = 0xE8F4;
     static constexpr char16_t visibilityOff = 0xE8F5;
+    // The map pin's buttons.
+    static constexpr char16_t copy = 0xE843;
+    static constexpr char16_t listAdd = 0xE844;
 
     struct Glyph {
         char16_t codePoint;
@@ -50,6 +54,8 @@ struct HovantaIcons final {
 
     static constexpr std::array kGlyphs{
         Glyph{close, 0xE5CD},            // close
+        Glyph{warning, 0xE002},          // warning
+        Glyph{add, 0xE145},              // add
         Glyph{delete_, 0xE872},          // delete
         Glyph{flightMemo, 0xE85D},       // assignment
         Glyph{settings, 0xE8B8},         // settings
@@ -68,8 +74,9 @@ struct HovantaIcons final {
         Glyph{visibility, 0xE8F4},       // visibility
         Glyph{visibilityOff, 0xE8F5},    // visibility_off
         Glyph{edit, 0xE3C9},             // edit
-        Glyph{add, 0xE145},              // add
         Glyph{expand, 0xE5CF},           // expand_more
+        Glyph{copy, 0xE14D},             // content_copy
+        Glyph{listAdd, 0xE03B},          // playlist_add
     };
 
     // No two rows share a code point, or one glyph would hide another.

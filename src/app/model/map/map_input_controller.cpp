@@ -4,12 +4,109 @@
 #include <cmath>
 #include <utility>
 
+#include <QLineF>
+
 #include "model/map/map_painter_information.h"
+#include "platform/clock.h"
 
 namespace hv {
 
-MapInputController::MapInputController(std::shared_ptr<MapPainterInformation> viewport) : _viewport(std::move(viewport))
+MapInputController::MapInputController(std::shared_ptr<MapPainterInformation> viewport, Clock *clock,
+                                       MapGestureListener *listener)
+    : _viewport(std::move(viewport)), _clock(clock), _listener(listener)
 {}
+
+MapInputController::~MapInputController() = default;
+
+void MapInputController::pointerDown(QPointF position, Qt::MouseButtons buttons, MapPointerKind kind, bool onPin)
+{
+    if (onPin) {
+        _isDraggable = false;
+    }
+    // A second button joining a press ends its tap and long press; only a lone primary press can become one.
+    const bool firstPrimary = buttons == Qt::LeftButton && !_pressStart && !_longPressFired;
+    endGesture();
+    if (firstPrimary) {
+        _pressStart = position;
+        _pressKind = kind;
+        if (_clock) {
+            _longPressTimer = _clock->singleShot(kLongPressTime, [this] { fireLongPress(); });
+        }
+    } else if (kind == MapPointerKind::mouse && buttons == Qt::RightButton && _listener) {
+        _listener->onSecondaryPress(position);
+    }
+}
+
+void MapInputController::fireLongPress()
+{
+    // The timer dies with this call's handle; keep the position first.
+    const QPointF at = _pressStart.value_or(QPointF());
+    _longPressTimer.reset();
+    _pressStart.reset();
+    _longPressFired = true;
+    if (_isSelectingCautionPoint) {
+        return;
+    }
+    if (_listener) {
+        _listener->onLongPressStart(at);
+    }
+    _isDraggable = false;
+}
+
+bool MapInputController::pointerMove(QPointF position, double dx, double dy)
+{
+    if (_pressStart) {
+        const double slop = _pressKind == MapPointerKind::touch ? kTouchSlop : kMouseSlop;
+        if (QLineF(*_pressStart, position).length() > slop) {
+            endGesture();
+        }
+    }
+    return drag(dx, dy);
+}
+
+void MapInputController::pointerUp(QPointF position, Qt::MouseButtons buttons)
+{
+    if (buttons != Qt::NoButton) {
+        // Another button is still down: whatever this was, it is no tap.
+        endGesture();
+        return;
+    }
+    const bool tapped = _pressStart.has_value();
+    endGesture();
+    // The end of a long press, or the release of the pin: the map pans again.
+    _longPressFired = false;
+    _isDraggable = true;
+    if (tapped && _listener) {
+        _listener->onTap(position);
+    }
+}
+
+void MapInputController::pointerCancel()
+{
+    endGesture();
+    _longPressFired = false;
+    _isDraggable = true;
+}
+
+void MapInputController::endGesture()
+{
+    _pressStart.reset();
+    _longPressTimer.reset();
+}
+
+void MapInputController::hover(QPointF position)
+{
+    if (_listener) {
+        _listener->onHover(position);
+    }
+}
+
+void MapInputController::leave()
+{
+    if (_listener) {
+        _listener->onHover(std::nullopt);
+    }
+}
 
 bool MapInputController::drag(double dx, double dy)
 {

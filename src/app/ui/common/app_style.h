@@ -137,6 +137,15 @@ struct AppStyle final {
     static constexpr QColor kMapBubbleText = kBlack;
     static constexpr QColor kMapBubble = kWhite;
     static constexpr QColor kMapRendezvousPointDot{0x00, 0x84, 0xFF};
+    // The map's short notices: a dark floating bar, white text, red for failures.
+    static constexpr QColor kNotificationBackground{0x32, 0x32, 0x32};
+    static constexpr QColor kNotificationText = kWhite;
+    static constexpr QColor kNotificationErrorText{0xFF, 0x5C, 0x5C};
+    // The float menu and its choice, and the toast of the caution placing.
+    static constexpr QColor kFloatMenuButton = kBlack;
+    static constexpr QColor kFloatMenuChoice = kWhite;
+    static constexpr QColor kFloatMenuBarrier{0x00, 0x00, 0x00, 0x99};
+    static constexpr QColor kCautionToastBackground{0x00, 0x00, 0x00, 0xB3};
     // The menus beside the map and on the management screens, and the side panels over the map.
     static constexpr QColor kMenuBackground{0x1B, 0x1B, 0x1B};
     static constexpr QColor kMenuSelection = kPrimary;

@@ -7,6 +7,7 @@
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPointingDevice>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -46,7 +47,8 @@ const QEventPoint *pointOf(const QTouchEvent *event, std::optional<int> id)
 } // namespace
 
 MapLayerWidget::MapLayerWidget(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), _container(container), _controller(container.read(mapPainterInformationProvider))
+    : QWidget(parent), _container(container),
+      _controller(container.read(mapPainterInformationProvider), &container.clock(), this)
 {
     setObjectName(u"mapPageKey"_s);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -83,6 +85,23 @@ void MapLayerWidget::forceMove(double latitude, double longitude, std::optional<
 {
     viewport()->forceMove(latitude, longitude, forceZoomLevel);
     clearPins();
+}
+
+void MapLayerWidget::setSelectingCautionPoint(bool selecting)
+{
+    _selectingCautionPoint = selecting;
+    _controller.setSelectingCautionPoint(selecting);
+    dispatchHover(_hoverPosition);
+}
+
+bool MapLayerWidget::holdsPress(QPointF position) const
+{
+    for (const auto &layer : _layers) {
+        if (layer->hitTest(position)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void MapLayerWidget::clearPins()
@@ -130,10 +149,7 @@ void MapLayerWidget::mousePressEvent(QMouseEvent *event)
         return;
     }
     _lastMousePosition = event->position();
-    _tapStart.reset();
-    if (event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton) {
-        _tapStart = event->position();
-    }
+    _controller.pointerDown(event->position(), event->buttons(), MapPointerKind::mouse, holdsPress(event->position()));
 }
 
 void MapLayerWidget::mouseMoveEvent(QMouseEvent *event)
@@ -141,16 +157,17 @@ void MapLayerWidget::mouseMoveEvent(QMouseEvent *event)
     if (fromTouchScreen(event)) {
         return;
     }
-    if (_tapStart && (event->position() - *_tapStart).manhattanLength() > QApplication::startDragDistance()) {
-        _tapStart.reset();
+    if (event->buttons() == Qt::NoButton) {
+        _controller.hover(event->position());
+        return;
     }
     dispatchHover(event->position());
-    if (event->buttons() == Qt::NoButton || !_lastMousePosition) {
+    if (!_lastMousePosition) {
         return;
     }
     const QPointF delta = event->position() - *_lastMousePosition;
     _lastMousePosition = event->position();
-    if (_controller.drag(delta.x(), delta.y())) {
+    if (_controller.pointerMove(event->position(), delta.x(), delta.y())) {
         clearPins();
     }
 }
@@ -163,25 +180,49 @@ void MapLayerWidget::mouseReleaseEvent(QMouseEvent *event)
     if (event->buttons() == Qt::NoButton) {
         _lastMousePosition.reset();
     }
-    if (event->button() == Qt::LeftButton && std::exchange(_tapStart, std::nullopt)) {
-        dispatchTap(event->position());
-    }
+    _controller.pointerUp(event->position(), event->buttons());
 }
 
 void MapLayerWidget::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    dispatchHover(std::nullopt);
+    _controller.leave();
+}
+
+void MapLayerWidget::onTap(QPointF position)
+{
+    dispatchTap(position);
+}
+
+void MapLayerWidget::onLongPressStart(QPointF position)
+{
+    emit longPressed(position);
+}
+
+void MapLayerWidget::onSecondaryPress(QPointF position)
+{
+    emit secondaryPressed(position);
+}
+
+void MapLayerWidget::onHover(std::optional<QPointF> position)
+{
+    _hoverPosition = position;
+    dispatchHover(position);
+    emit hovered(position);
 }
 
 void MapLayerWidget::dispatchTap(QPointF position)
 {
+    const QPointer<MapLayerWidget> self(this);
     for (auto layer = _layers.rbegin(); layer != _layers.rend(); ++layer) {
         if ((*layer)->tap(position)) {
             return;
         }
     }
-    clearPins();
+    emit tapped(position);
+    if (self) {
+        clearPins();
+    }
 }
 
 void MapLayerWidget::dispatchHover(std::optional<QPointF> position)
@@ -192,6 +233,10 @@ void MapLayerWidget::dispatchHover(std::optional<QPointF> position)
         if (!cursor && wanted) {
             cursor = wanted;
         }
+    }
+    // The caution pin stands in for the cursor while it follows the mouse.
+    if (_selectingCautionPoint && _hoverPosition && !_hoverPosition->isNull()) {
+        cursor = Qt::BlankCursor;
     }
     if (cursor) {
         setCursor(*cursor);
@@ -229,20 +274,22 @@ bool MapLayerWidget::event(QEvent *event)
     }
 }
 
-void MapLayerWidget::trackTouchTap(const QTouchEvent *event)
+void MapLayerWidget::trackTouchGesture(const QTouchEvent *event)
 {
-    if (event->type() == QEvent::TouchCancel || event->points().size() != 1) {
-        _tapStart.reset();
+    if (event->type() == QEvent::TouchCancel) {
+        _controller.pointerCancel();
         return;
     }
     const QEventPoint &point = event->points().constFirst();
-    if (event->type() == QEvent::TouchBegin) {
-        _tapStart = point.position();
-    } else if (_tapStart && (point.position() - *_tapStart).manhattanLength() > QApplication::startDragDistance()) {
-        _tapStart.reset();
+    if (event->points().size() != 1) {
+        // More than one finger: a pinch, never a tap or a long press.
+        _controller.pointerDown(point.position(), Qt::LeftButton | Qt::RightButton, MapPointerKind::touch);
+        return;
     }
-    if (event->type() == QEvent::TouchEnd && std::exchange(_tapStart, std::nullopt)) {
-        dispatchTap(point.position());
+    if (point.state() == QEventPoint::Pressed) {
+        _controller.pointerDown(point.position(), Qt::LeftButton, MapPointerKind::touch, holdsPress(point.position()));
+    } else if (event->type() == QEvent::TouchEnd) {
+        _controller.pointerUp(point.position(), Qt::NoButton);
     }
 }
 
@@ -250,16 +297,17 @@ void MapLayerWidget::touch(QTouchEvent *event)
 {
     const auto now = PinchVelocityTracker::Clock::now();
     bool viewportChanged = false;
-    trackTouchTap(event);
     // Every finger pans by its own move, so two fingers pan at the sum of their moves.
     for (const QEventPoint &point : event->points()) {
         if (point.state() == QEventPoint::Updated) {
             const QPointF delta = point.position() - point.lastPosition();
             if (!delta.isNull()) {
-                viewportChanged = _controller.drag(delta.x(), delta.y()) || viewportChanged;
+                viewportChanged = _controller.pointerMove(point.position(), delta.x(), delta.y()) || viewportChanged;
             }
         }
     }
+    // After the moves, so a lifting finger taps where it last was.
+    trackTouchGesture(event);
 
     const QEventPoint *first = pointOf(event, _pinchFirstId);
     const QEventPoint *second = pointOf(event, _pinchSecondId);

@@ -3,8 +3,12 @@
 #include <utility>
 
 #include "common/constant/preference_key.h"
+#include "common/constant/select_marker_state_type.h"
 #include "common/util/shared_preference.h"
+#include "model/entity/deg_min_sec.h"
+#include "model/map/map_painter_information.h"
 #include "state/session_state_notifier.h"
+#include "ui/caution/caution_diff_notifier.h"
 
 namespace hv {
 
@@ -32,6 +36,73 @@ QCoro::Task<> MapNotifier::logoutUnlessLocalDbFilled()
 UserRole MapNotifier::storedRole() const
 {
     return userRoleFrom(SharedPreference::getRole().value_or(code(UserRole::general).toString()));
+}
+
+void MapNotifier::setFloatMenuOpen(bool open)
+{
+    _ref.set(_isOpenFloatMenuProvider, open);
+}
+
+void MapNotifier::startSelectingCaution()
+{
+    _ref.set(selectCautionMarkerStateProvider, text(SelectMarkerStateType::selecting).toString());
+}
+
+void MapNotifier::setCautionCursorPosition(std::optional<QPointF> position)
+{
+    const QPointF at = position.value_or(QPointF());
+    _ref.set(_cautionCursorPositionProvider, at);
+    // The pin stays where the mouse left the map.
+    const auto state = selectMarkerStateTypeFrom(_ref.read(selectCautionMarkerStateProvider));
+    if (state == SelectMarkerStateType::selecting && !at.isNull()) {
+        _ref.set(_selectingCautionMarkerProvider, std::optional<QPointF>(at));
+    }
+}
+
+std::shared_ptr<const Caution> MapNotifier::beginAddingCaution(QPointF position)
+{
+    const auto state = selectMarkerStateTypeFrom(_ref.read(selectCautionMarkerStateProvider));
+    if (state != SelectMarkerStateType::selecting && state != SelectMarkerStateType::adding) {
+        return nullptr;
+    }
+    _ref.set(selectCautionMarkerStateProvider, text(SelectMarkerStateType::adding).toString());
+    const std::shared_ptr<MapPainterInformation> viewport = _ref.read(mapPainterInformationProvider);
+    const double latitude = viewport->calcLatFromOffset(position.y());
+    const double longitude = viewport->calcLonFromOffset(position.x());
+    _ref.set(_addCautionMarkerProvider, std::optional<QPointF>(viewport->calcPinOffsetFromLatLon(latitude, longitude)));
+    auto caution = std::make_shared<Caution>();
+    caution->latitudeDms = DegMinSec::fromLatLon(latitude);
+    caution->longitudeDms = DegMinSec::fromLatLon(longitude);
+    return caution;
+}
+
+QCoro::Task<> MapNotifier::finishAddingCaution(std::optional<DialogActionType> result)
+{
+    if (result == DialogActionType::add) {
+        QCoro::Task<> pull = _ref.notifier(cautionDiffNotifierProvider).fetchCautionsDiff();
+        co_await pull;
+        if (!_ref.mounted()) {
+            co_return;
+        }
+    }
+    finishSelectCautionMode();
+}
+
+void MapNotifier::finishSelectCautionMode()
+{
+    _ref.set(_addCautionMarkerProvider, std::optional<QPointF>());
+    _ref.set(_isOpenFloatMenuProvider, false);
+    _ref.set(selectCautionMarkerStateProvider, text(SelectMarkerStateType::none).toString());
+}
+
+void MapNotifier::markSearchedRendezvousPoint(qint64 id)
+{
+    _ref.set(searchedRendezvousPointIdProvider, std::optional<qint64>(id));
+}
+
+void MapNotifier::forgetSearchedRendezvousPoint()
+{
+    _ref.set(searchedRendezvousPointIdProvider, std::optional<qint64>());
 }
 
 std::shared_ptr<MapNotifier> map_detail::makeMapNotifier(Ref ref)

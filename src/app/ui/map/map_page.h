@@ -1,17 +1,24 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <QList>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include "common/constant/user_role.h"
 #include "state/notifier.h"
 #include "state/provider.h"
+#include "ui/map/map_notifier.h"
 #include "ui/map/marker/lat_lon_map_marker.h"
 
 namespace hv {
 
+class MapCautionToast;
+class MapFloatMenu;
 class MapLayerWidget;
 class StackMenuBar;
 
@@ -45,12 +52,6 @@ inline constexpr StateProvider<bool> isShowRpRelatedBaseOnlyMarkerProvider{[](Re
                                                                            ProviderLifetime::autoDispose};
 inline constexpr StateProvider<bool> isShowSpeechBubbleOfPinProvider{[](Ref) { return true; },
                                                                      ProviderLifetime::autoDispose};
-// The rendezvous point chosen in the side panel's search, drawn last and larger.
-inline constexpr StateProvider<std::optional<qint64>> searchedRendezvousPointIdProvider{
-    [](Ref) { return std::optional<qint64>{}; }, ProviderLifetime::autoDispose};
-// The caution-placing state: "none", "selecting" or "adding".
-inline constexpr StateProvider<QString> selectCautionMarkerStateProvider{[](Ref) { return QStringLiteral("none"); },
-                                                                         ProviderLifetime::autoDispose};
 
 namespace map_page {
 // The role read from the preferences after the map's first frame; another screen has a provider of the
@@ -61,8 +62,10 @@ inline constexpr StateProvider<UserRole> userRoleProvider{[](Ref) { return UserR
 // True while the zoom slider's thumb is dragged.
 inline constexpr StateProvider<bool> _isUsingScaleBarProvider{[](Ref) { return false; }, ProviderLifetime::autoDispose};
 
-// The main map screen. For now an empty page; after its first frame it ends the session when the local
-// database has never been filled, since nothing could be shown offline.
+// The main map screen: the map with its layers and controls as the background of the side panel. A right
+// click or long press drops a pin with the point's coordinates; cs users place cautions through the float
+// menu. After its first frame it ends the session when the local database has never been filled, since
+// nothing could be shown offline.
 class MapPage final : public QWidget
 {
     Q_OBJECT
@@ -74,6 +77,8 @@ public:
 
     // Centres the map on the point; with forceZoomLevel it lands on that zoom level. Empties the pins.
     void forceMove(double latitude, double longitude, std::optional<int> forceZoomLevel = std::nullopt);
+    [[nodiscard]] MapLayerWidget *map() const { return _map; }
+    [[nodiscard]] StackMenuBar *body() const { return _body; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -81,13 +86,23 @@ protected:
 
 private:
     void checkLocalDb();
+    // Drops the latitude/longitude pin at `position`, replacing any other.
+    void showLatLonPin(QPointF position);
+    void copyLatLon(const QString &text);
+    // A tap on the map while a caution position is selected opens the caution form for that point.
+    void onMapTapped(QPointF position);
+    QCoro::Task<> showAddCautionPage(std::shared_ptr<const Caution> caution);
+    void updatePlacing();
 
     ProviderContainer &_container;
+    std::shared_ptr<MapNotifier> _notifier;
     // The map with the controls over it (their parent), the background of the side panel's bar.
     QWidget *_mapArea;
     MapLayerWidget *_map;
     StackMenuBar *_body;
-    ProviderSubscription _placing;
+    MapFloatMenu *_floatMenu;
+    MapCautionToast *_toast;
+    std::vector<ProviderSubscription> _placing;
     bool _checked = false;
     ProviderSubscription _firstFrame;
 };

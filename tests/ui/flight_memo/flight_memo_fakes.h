@@ -1,0 +1,87 @@
+#pragma once
+
+#include <memory>
+
+#include <QList>
+
+#include "model/entity/flight_memo.h"
+#include "model/entity/location.h"
+#include "model/entity/user.h"
+#include "model/local_db/flight_memos_service.h"
+#include "platform/clock.h"
+
+namespace hv::test {
+
+// The stored memos, answered for their base only, newest first as the store keeps them.
+class StoredFlightMemos final : public FlightMemosService
+{
+public:
+    explicit StoredFlightMemos(QList<FlightMemo> memos) : _memos(std::move(memos)) {}
+
+    QCoro::Task<ApiFlightMemos> fetch(qint64 locationId) override
+    {
+        QList<FlightMemo> ofBase;
+        for (const FlightMemo &memo : _memos) {
+            if (memo.location.locationId == locationId) {
+                ofBase.append(memo);
+            }
+        }
+        co_return ApiFlightMemos{.flightMemos = ofBase};
+    }
+
+private:
+    QList<FlightMemo> _memos;
+};
+
+// Base 1 at the position of the development server's first base, with its speed unless `withSpeed` is false.
+inline std::shared_ptr<Location> baseOne(bool withSpeed = true)
+{
+    auto base = std::make_shared<Location>();
+    base->locationId = 1;
+    base->locationName = QStringLiteral("基地1");
+    base->baseHospitalName = QStringLiteral("基地病院1");
+    base->latitude = 35.66;
+    base->longitude = 139.32;
+    if (withSpeed) {
+        base->flightSpeed = 120;
+    }
+    return base;
+}
+
+// A signed-in user of `role` whose attribute names `base` (none when null).
+inline std::shared_ptr<User> userAt(const QString &role, std::shared_ptr<Location> base)
+{
+    auto user = std::make_shared<User>();
+    user->userId = QStringLiteral("u1");
+    user->companyId = QStringLiteral("C001");
+    user->role = role;
+    if (base) {
+        AccountAttribute attribute;
+        attribute.accountAttributeId = 1;
+        attribute.location = std::move(base);
+        user->accountAttribute = attribute;
+    }
+    return user;
+}
+
+// A memo of `base` dated `days` from the clock's day, with `entries` destinations.
+inline FlightMemo memoOn(const Clock &clock, qint64 id, const Location &base, int days, int entries = 0)
+{
+    FlightMemo memo;
+    memo.flightMemoId = id;
+    memo.location = {.locationId = base.locationId,
+                     .locationName = base.locationName,
+                     .flightSpeed = base.flightSpeed.value_or(0),
+                     .latitude = base.latitude.value_or(0),
+                     .longitude = base.longitude.value_or(0)};
+    // The store gives back the local start of the memo's day.
+    memo.takeoffDate = clock.now().toLocalTime().date().addDays(days).startOfDay();
+    QList<Destination> destinations;
+    for (int i = 0; i < entries; ++i) {
+        destinations.append({.rendezvousPointName = QStringLiteral("地点%1").arg(i), .latitude = 35, .longitude = 139});
+    }
+    memo.destinations = destinations;
+    return memo;
+}
+
+} // namespace hv::test
