@@ -12,7 +12,6 @@
 #include "ui/account/delete_account_page.h"
 #include "ui/account/editing_account_page.h"
 #include "ui/common/admin/admin_list_view.h"
-#include "ui/common/admin/request_overlay.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 
@@ -49,26 +48,11 @@ AccountPage::AccountPage(ProviderContainer &container, QWidget *parent)
     setObjectName(u"accountPage"_s);
     _list->setListName(u"listView"_s);
     _list->setRowButtonNames(u"tapEditButton"_s, u"deleteButton"_s, false);
-    _list->bind(
-        container, accountNotifierProvider,
-        [this](const QList<std::shared_ptr<User>> &users) {
-            _shown = users;
-            return rowsOf(users);
-        },
-        [this] { reload(); });
+    _list->bindRecords(
+        container, accountNotifierProvider, &rowsOf, [this] { reload(); },
+        [this](const std::shared_ptr<User> &user) { detach(editAccount(user)); },
+        [this](const std::shared_ptr<User> &user) { detach(deleteAccount(user)); });
     connect(_list, &AdminListView::registerClicked, this, [this] { detach(registerAccount()); });
-    connect(_list, &AdminListView::editClicked, this, [this](int row) {
-        if (row >= 0 && row < _shown.size()) {
-            detach(editAccount(_shown.at(row)));
-        }
-    });
-    connect(_list, &AdminListView::deleteClicked, this, [this](int row) {
-        if (row >= 0 && row < _shown.size()) {
-            const std::shared_ptr<const User> user = _shown.at(row);
-            // On the next turn, and only while the page still stands.
-            whileShown(this, [this, user] { detach(deleteAccount(user)); });
-        }
-    });
     RowMenuBar::frame(this, container, _list, u"アカウント管理"_s);
 }
 

@@ -35,7 +35,6 @@ private:
     ProviderContainer &_container;
     AdminListView *_list;
     // The rows as shown, to map a row back to its account.
-    QList<std::shared_ptr<User>> _shown;
 };
 
 } // namespace hv

@@ -11,7 +11,6 @@
 #include "ui/account_attribute/account_attribute_notifier.h"
 #include "ui/account_attribute/delete_account_attribute_page.h"
 #include "ui/common/admin/admin_list_view.h"
-#include "ui/common/admin/request_overlay.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 
@@ -39,26 +38,11 @@ AccountAttributePage::AccountAttributePage(ProviderContainer &container, QWidget
     _list->setRowNamePrefix(u"AccountAttributeRow"_s);
     _list->setRegisterButtonName(u"registerButton"_s);
     _list->setRowButtonNames(u"editButton"_s, u"deleteButton"_s, true);
-    _list->bind(
-        container, accountAttributeProvider,
-        [this](const QList<AccountAttribute> &attributes) {
-            _shown = attributes;
-            return rows(attributes);
-        },
-        [this] { reload(); });
+    _list->bindRecords(
+        container, accountAttributeProvider, &AccountAttributePage::rows, [this] { reload(); },
+        [this](const AccountAttribute &attribute) { detach(edit(attribute)); },
+        [this](const AccountAttribute &attribute) { detach(remove(attribute)); });
     connect(_list, &AdminListView::registerClicked, this, [this] { detach(add()); });
-    connect(_list, &AdminListView::editClicked, this, [this](int row) {
-        if (row >= 0 && row < _shown.size()) {
-            detach(edit(_shown.at(row)));
-        }
-    });
-    connect(_list, &AdminListView::deleteClicked, this, [this](int row) {
-        if (row < 0 || row >= _shown.size()) {
-            return;
-        }
-        // Opened on the next turn, and only while the page is still shown.
-        whileShown(this, [this, attribute = _shown.at(row)] { detach(remove(attribute)); });
-    });
     RowMenuBar::frame(this, container, _list, u"アカウント属性管理"_s);
 }
 

@@ -38,7 +38,6 @@ private:
 
     ProviderContainer &_container;
     AdminListView *_list;
-    QList<AccountAttribute> _shown;
 };
 
 } // namespace hv

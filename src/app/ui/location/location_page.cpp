@@ -7,7 +7,6 @@
 #include "state/detach.h"
 #include "state/location_notifier.h"
 #include "ui/common/admin/admin_list_view.h"
-#include "ui/common/admin/request_overlay.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 #include "ui/location/add_modify_location_page.h"
@@ -48,10 +47,9 @@ LocationPage::LocationPage(ProviderContainer &container, QWidget *parent)
     // One form for every dialog opened from here.
     _form = container.listen(editingLocationProvider, [](const auto &, const auto &) {});
     _list->setListName(u"locationList"_s);
-    _list->bind(
+    _list->bindRecords(
         container, locationNotifierProvider,
-        [this](const QList<std::shared_ptr<Location>> &locations) {
-            _locations = locations;
+        [](const QList<std::shared_ptr<Location>> &locations) {
             QList<AdminRow> rows;
             rows.reserve(locations.size());
             for (const std::shared_ptr<Location> &location : locations) {
@@ -59,20 +57,9 @@ LocationPage::LocationPage(ProviderContainer &container, QWidget *parent)
             }
             return rows;
         },
-        [this] { fetchLocations(); });
+        [this] { fetchLocations(); }, [this](const std::shared_ptr<Location> &location) { openForm(location); },
+        [this](const std::shared_ptr<Location> &location) { detach(openDeletion(location)); });
     connect(_list, &AdminListView::registerClicked, this, [this] { openForm(nullptr); });
-    connect(_list, &AdminListView::editClicked, this, [this](int row) {
-        if (row >= 0 && row < _locations.size()) {
-            openForm(_locations.at(row));
-        }
-    });
-    connect(_list, &AdminListView::deleteClicked, this, [this](int row) {
-        if (row < 0 || row >= _locations.size()) {
-            return;
-        }
-        std::shared_ptr<const Location> location = _locations.at(row);
-        whileShown(this, [this, location] { detach(openDeletion(location)); });
-    });
     RowMenuBar::frame(this, container, _list, u"拠点管理"_s);
 }
 

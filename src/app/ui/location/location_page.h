@@ -34,7 +34,6 @@ private:
 
     ProviderContainer &_container;
     AdminListView *_list;
-    QList<std::shared_ptr<Location>> _locations;
     ProviderSubscription _form;
 };
 

@@ -10,7 +10,6 @@
 #include "state/detach.h"
 #include "state/location_group_notifier.h"
 #include "ui/common/admin/admin_list_view.h"
-#include "ui/common/admin/request_overlay.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 #include "ui/location_group/delete_location_group_page.h"
@@ -38,26 +37,11 @@ LocationGroupPage::LocationGroupPage(ProviderContainer &container, QWidget *pare
                .title = u"拠点リスト"_s, .key = u"locationsName"_s, .stretch = kMemberStretch, .lines = kCellLines}}))
 {
     setObjectName(u"locationGroupPage"_s);
-    _list->bind(
-        container, locationGroupNotifierProvider,
-        [this](const QList<std::shared_ptr<LocationGroup>> &groups) {
-            _shown = groups;
-            return rows(groups);
-        },
-        [this] { reload(); });
+    _list->bindRecords(
+        container, locationGroupNotifierProvider, &LocationGroupPage::rows, [this] { reload(); },
+        [this](const std::shared_ptr<LocationGroup> &group) { detach(edit(group)); },
+        [this](const std::shared_ptr<LocationGroup> &group) { detach(remove(group)); });
     connect(_list, &AdminListView::registerClicked, this, [this] { detach(add()); });
-    connect(_list, &AdminListView::editClicked, this, [this](int row) {
-        if (row >= 0 && row < _shown.size()) {
-            detach(edit(_shown.at(row)));
-        }
-    });
-    connect(_list, &AdminListView::deleteClicked, this, [this](int row) {
-        if (row < 0 || row >= _shown.size()) {
-            return;
-        }
-        // Opened on the next turn, and only while the page is still shown.
-        whileShown(this, [this, group = _shown.at(row)] { detach(remove(group)); });
-    });
     RowMenuBar::frame(this, container, _list, u"拠点グループ管理"_s);
 }
 

@@ -40,7 +40,6 @@ private:
 
     ProviderContainer &_container;
     AdminListView *_list;
-    QList<std::shared_ptr<LocationGroup>> _shown;
 };
 
 } // namespace hv

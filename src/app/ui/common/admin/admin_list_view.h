@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -13,6 +14,7 @@
 
 #include "state/async_value.h"
 #include "state/provider.h"
+#include "ui/common/admin/request_overlay.h"
 
 class QScrollArea;
 class QStackedLayout;
@@ -50,10 +52,10 @@ struct AdminRow {
 // column. The view stops following the list once its route is removed.
 //
 //   auto *list = new AdminListView(u"拠点管理"_s, columns);
-//   list->bind(container, locationNotifierProvider,
-//              [this](const QList<std::shared_ptr<Location>> &locations) { _shown = locations; return rows(); },
-//              [&container] { detach(container.notifier(locationNotifierProvider).fetchLocations()); });
-//   connect(list, &AdminListView::editClicked, this, [this](int row) { edit(_shown.at(row)); });
+//   list->bindRecords(container, locationNotifierProvider, &rowsOf, [this] { reload(); },
+//                     [this](const std::shared_ptr<Location> &location) { openForm(location); },
+//                     [this](const std::shared_ptr<Location> &location) { detach(openDeletion(location)); });
+//   connect(list, &AdminListView::registerClicked, this, [this] { openForm(nullptr); });
 class AdminListView final : public QWidget
 {
     Q_OBJECT
@@ -76,6 +78,33 @@ public:
         _subscription = container.listen(
             provider, [this, toRows](const Value &, const Value &next) mutable { apply(next, toRows); });
         apply(container.read(provider), toRows);
+    }
+
+    // As bind, and hands the record of the row pressed to onEdit, and to onDelete on the next turn while the
+    // page is still shown (the list may have been reloaded meanwhile; the record is the one that was pressed).
+    template <class P, class ToRows, class OnEdit, class OnDelete>
+    void bindRecords(ProviderContainer &container, const P &provider, ToRows toRows, std::function<void()> retry,
+                     OnEdit onEdit, OnDelete onDelete)
+    {
+        using Record = typename ListOf<typename P::Element::Value>::Record;
+        auto shown = std::make_shared<QList<Record>>();
+        bind(
+            container, provider,
+            [shown, toRows](const QList<Record> &records) mutable {
+                *shown = records;
+                return toRows(records);
+            },
+            std::move(retry));
+        connect(this, &AdminListView::editClicked, this, [shown, onEdit](int row) mutable {
+            if (row >= 0 && row < shown->size()) {
+                onEdit(shown->at(row));
+            }
+        });
+        connect(this, &AdminListView::deleteClicked, this, [this, shown, onDelete](int row) {
+            if (row >= 0 && row < shown->size()) {
+                whileShown(this, [onDelete, record = shown->at(row)]() mutable { onDelete(record); });
+            }
+        });
     }
 
     // Shows the rows directly (for a list that is not an AsyncValue).
@@ -107,6 +136,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    template <class Value>
+    struct ListOf;
+    template <class T>
+    struct ListOf<AsyncValue<QList<T>>> {
+        using Record = T;
+    };
+
     template <class T, class ToRows>
     void apply(const AsyncValue<QList<T>> &value, ToRows &toRows)
     {
