@@ -8,12 +8,15 @@
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QSize>
+#include <QStringList>
 #include <QtEndian>
 
+#include "model/map/map_image_dictionary.h"
 #include "model/map/map_tile.h"
 
 // Tile files for the tests of the map's tile cache and tile layer.
@@ -104,6 +107,20 @@ inline QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The files below the tile cache's folder, hidden ones included, relative to the application-support folder
+// and sorted.
+inline QStringList tileFiles()
+{
+    QStringList files;
+    QDirIterator it(MapImageDictionary::baseFolder() + QStringLiteral("/map"), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.append(QDir(MapImageDictionary::baseFolder()).relativeFilePath(it.next()));
+    }
+    files.sort();
+    return files;
 }
 
 } // namespace hv::test

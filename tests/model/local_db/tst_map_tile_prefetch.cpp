@@ -8,7 +8,6 @@
 #include <set>
 #include <tuple>
 
-#include <QDirIterator>
 #include <QFuture>
 #include <QMetaObject>
 #include <QPromise>
@@ -146,19 +145,6 @@ FlightMemo memoOn(QDate day, double latitude, double longitude, QList<Destinatio
 FlightMemo todaysMemo(QDate today)
 {
     return memoOn(today, 35.36, 138.72, {destination(35.40, 138.80), destination(35.30, 138.65)});
-}
-
-// The files below the tile folder, relative to it.
-QStringList tileFiles()
-{
-    QStringList files;
-    QDirIterator it(MapImageDictionary::baseFolder() + u"/map"_s, QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files.append(QDir(MapImageDictionary::baseFolder()).relativeFilePath(it.next()));
-    }
-    files.sort();
-    return files;
 }
 
 QStringList pathsOf(const std::set<TileKey> &keys)

@@ -5,7 +5,6 @@
 #include <tuple>
 #include <vector>
 
-#include <QDirIterator>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -221,19 +220,6 @@ TransportError failureOfKind(const QString &kind)
         return TransportError(TransportErrorKind::connectionError);
     }
     return TransportError(TransportErrorKind::receiveTimeout);
-}
-
-// The files below the tile folder, relative to the application-support folder.
-QStringList tileFiles()
-{
-    QStringList files;
-    QDirIterator it(MapImageDictionary::baseFolder() + u"/map"_s, QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files.append(QDir(MapImageDictionary::baseFolder()).relativeFilePath(it.next()));
-    }
-    files.sort();
-    return files;
 }
 
 } // namespace
