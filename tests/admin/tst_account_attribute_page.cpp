@@ -161,6 +161,7 @@ private slots:
         QCOMPARE(dialog->findChild<QLabel *>(u"accountAttributeName"_s)->text(), u"川越本部"_s);
         QCOMPARE(dialog->findChild<QLabel *>(u"rendezvousPointDisplayGroup"_s)->text(), QString());
         QCOMPARE(dialog->findChild<QLabel *>(u"csManagementGroup"_s)->text(), QString());
+        QCOMPARE(dialog->findChild<QWidget *>(u"deleteRows"_s)->width(), 432);
 
         _rig->server.deletions.push_back(
             hv::test::refusal(u"AccountAttributeReferenceExist"_s,

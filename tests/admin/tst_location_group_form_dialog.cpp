@@ -1,11 +1,14 @@
 // The group form as the user sees it: the name box, the kind rows, the base box and its chips, the bodies of
 // both saves and what each refusal shows, and the fill of the edit form.
+#include <algorithm>
 #include <memory>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "admin/admin_screen_rig.h"
@@ -198,6 +201,55 @@ private slots:
         QTest::mouseClick(chip(dialog, u"拠点3"_s), Qt::LeftButton);
         QVERIFY(box(dialog)->isEnabled());
         QCOMPARE(offered(dialog), (QStringList{u"拠点3"_s, u"拠点16"_s}));
+    }
+
+    // Wrapping chips grow the form until the window holds it no more; then its column scrolls. Removing them
+    // shrinks it again.
+    void chipsGrowTheFormUpToTheWindow()
+    {
+        QList<std::shared_ptr<Location>> many;
+        for (int id = 1; id <= 15; ++id) {
+            many << base(id, u"とても長い名前の拠点その%1"_s.arg(id));
+        }
+        _rig->server.locations = many;
+        LocationGroupFormDialog *dialog = open();
+        QTRY_COMPARE(box(dialog)->count(), 15);
+        auto *column = dialog->findChild<QScrollArea *>(u"formColumn"_s);
+        // Every chip is laid out, and the one of that base shows within the column, which neither scrolls nor
+        // reaches the buttons.
+        const auto showsWhole = [&](const QString &name) {
+            const QList<hv::LocationChip *> chips = dialog->findChildren<hv::LocationChip *>();
+            const bool laidOut = std::all_of(chips.cbegin(), chips.cend(), [](const hv::LocationChip *each) {
+                return each->width() == each->sizeHint().width();
+            });
+            const QWidget *shown = chip(dialog, name);
+            return laidOut && shown && column->verticalScrollBar()->maximum() == 0 &&
+                   shown->mapTo(dialog, QPoint(0, shown->height())).y() <=
+                       column->mapTo(dialog, QPoint()).y() + column->height() &&
+                   column->mapTo(dialog, QPoint(0, column->height())).y() <= done(dialog)->mapTo(dialog, QPoint()).y();
+        };
+        pick(dialog, many.at(0)->locationName);
+        QTRY_VERIFY(showsWhole(many.at(0)->locationName));
+        const int oneLine = dialog->height();
+        for (int i = 1; i < many.size(); ++i) {
+            pick(dialog, many.at(i)->locationName);
+        }
+        QTRY_VERIFY(showsWhole(many.last()->locationName));
+        QVERIFY(dialog->height() > oneLine + 4 * hv::LocationChip::kHeight);
+
+        for (int i = 1; i < many.size(); ++i) {
+            QTest::mouseClick(chip(dialog, many.at(i)->locationName), Qt::LeftButton);
+        }
+        QTRY_COMPARE(dialog->height(), oneLine);
+
+        for (int i = 1; i < many.size(); ++i) {
+            pick(dialog, many.at(i)->locationName);
+        }
+        QWidget *window = _rig->navigator().window();
+        window->resize(window->width(), 600);
+        QTRY_VERIFY(dialog->height() < 600 && column->verticalScrollBar()->maximum() > 0);
+        QVERIFY(done(dialog)->isVisible());
+        QVERIFY(dialog->geometry().bottom() < _rig->navigator().height());
     }
 
     void bodiesOfBothSaves()

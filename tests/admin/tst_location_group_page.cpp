@@ -171,6 +171,39 @@ private slots:
         QCOMPARE(_rig->calls(kGroupList), 1 + fetches);
     }
 
+    // The deletion shows the member list on at most three lines, the last cut where the list goes on.
+    void deletionCutsTheMembersAtThreeLines_data()
+    {
+        QTest::addColumn<int>("members");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+
+        QTest::newRow("two") << 2 << 1 << false;
+        QTest::newRow("forty") << 40 << 3 << true;
+    }
+    void deletionCutsTheMembersAtThreeLines()
+    {
+        QFETCH(int, members);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        QStringList names;
+        for (int i = 1; i <= members; ++i) {
+            names << u"第%1拠点"_s.arg(i);
+        }
+        _rig->server.groups = {group(1, u"多摩地区"_s, true, true, names)};
+        LocationGroupPage *page = _rig->openPage<LocationGroupPage>();
+        QTRY_COMPARE(page->findChild<hv::AdminListView *>()->shown(), hv::AdminListView::Shown::rows);
+        QTest::mouseClick(rowButtons(page, u"削除"_s).at(0), Qt::LeftButton);
+        QTRY_VERIFY(_rig->topAs<hv::DeleteLocationGroupPage>());
+        auto *dialog = _rig->topAs<hv::DeleteLocationGroupPage>();
+        auto *value = dialog->findChild<hv::ElidedLabel *>();
+        QCOMPARE(value->text(), names.join(u"、"_s));
+        QTRY_COMPARE(value->visibleLines().size(), lines);
+        QCOMPARE(value->visibleLines().last().endsWith(u'…'), cut);
+        QCOMPARE(value->height(), value->heightForWidth(value->width()));
+        QVERIFY(value->width() <= dialog->findChild<QWidget *>(u"deleteRows"_s)->width());
+    }
+
     void deletionShowsTheGroupAndItsRefusal_data()
     {
         QTest::addColumn<hv::test::Answer>("answer");

@@ -17,6 +17,8 @@ namespace hv {
 
 namespace {
 
+constexpr int kContentWidth = 432;
+
 QString groupName(const std::shared_ptr<LocationGroup> &group)
 {
     return group ? group->locationGroupName : QString();
@@ -30,7 +32,8 @@ DeleteAccountAttributePage::DeleteAccountAttributePage(ProviderContainer &contai
           {DeleteConfirmRow{u"accountAttributeName"_s, u"属性名/発着拠点"_s, attribute.accountAttributeName},
            DeleteConfirmRow{u"rendezvousPointDisplayGroup"_s, u"RP情報利用拠点"_s,
                             groupName(attribute.rendezvousPointDisplayGroup)},
-           DeleteConfirmRow{u"csManagementGroup"_s, u"CS管理拠点"_s, groupName(attribute.csManagementGroup)}}),
+           DeleteConfirmRow{u"csManagementGroup"_s, u"CS管理拠点"_s, groupName(attribute.csManagementGroup)}},
+          nullptr, kContentWidth),
       _container(container), _attribute(std::move(attribute))
 {
     setObjectName(u"DeleteAccountAttributePage"_s);

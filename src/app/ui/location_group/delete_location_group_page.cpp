@@ -15,11 +15,19 @@ using namespace Qt::StringLiterals;
 
 namespace hv {
 
+namespace {
+
+// A long member list is cut with an ellipsis; the group's form shows it whole.
+constexpr int kMemberLines = 3;
+
+} // namespace
+
 DeleteLocationGroupPage::DeleteLocationGroupPage(ProviderContainer &container, std::shared_ptr<LocationGroup> group)
-    : DeleteConfirmDialog(u"拠点グループを削除"_s, u"以下の拠点グループを削除します。よろしいですか？"_s, std::nullopt,
-                          {DeleteConfirmRow{u"locationGroupName"_s, u"拠点グループ名"_s, group->locationGroupName},
-                           DeleteConfirmRow{u"groupTypeDisplayName"_s, u"グループ種別"_s, groupTypeDisplayName(*group)},
-                           DeleteConfirmRow{QString(), u"拠点リスト"_s, LocationGroupPage::memberNames(*group)}}),
+    : DeleteConfirmDialog(
+          u"拠点グループを削除"_s, u"以下の拠点グループを削除します。よろしいですか？"_s, std::nullopt,
+          {DeleteConfirmRow{u"locationGroupName"_s, u"拠点グループ名"_s, group->locationGroupName},
+           DeleteConfirmRow{u"groupTypeDisplayName"_s, u"グループ種別"_s, groupTypeDisplayName(*group)},
+           DeleteConfirmRow{QString(), u"拠点リスト"_s, LocationGroupPage::memberNames(*group), kMemberLines}}),
       _container(container), _group(std::move(group))
 {
     setObjectName(u"DeleteLocationGroupPage"_s);

@@ -69,9 +69,6 @@ LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, s
     connect(_picker, &LocationPicker::picked, this,
             [this](const std::shared_ptr<Location> &location) { form().choose(location); });
     _chips->setObjectName(u"locationChips"_s);
-    // The form takes its size when it opens: room for two lines of chips from the start, so wrapped chips
-    // show without scrolling.
-    _chips->setMinimumHeight(2 * LocationChip::kHeight + kChipSpacing);
     new FlowLayout(kChipSpacing, kChipSpacing, _chips);
     addToColumn(_chips);
 

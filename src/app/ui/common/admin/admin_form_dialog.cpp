@@ -1,6 +1,7 @@
 #include "ui/common/admin/admin_form_dialog.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,6 @@ namespace hv {
 namespace {
 
 constexpr int kColumnWidth = 520;
-constexpr int kColumnMaxHeight = 520;
 constexpr int kFieldGap = 16;
 constexpr int kLabelGap = 6;
 constexpr int kInputHeight = 48;
@@ -35,6 +35,40 @@ QString inputStyleSheet(const QString &type)
                                                       AppStyle::kPrimary.name());
 }
 
+// The scrolling column of inputs. QScrollArea keeps the size hint its widget had when it was set, so a form
+// whose column grows (chips wrapping onto new lines) would keep its first size and scroll. This one wants the
+// column's whole height at its width, and asks its dialog again whenever the column's layout changes; the
+// window bounds the dialog, and beyond that the column scrolls.
+class FormColumn final : public QScrollArea
+{
+public:
+    FormColumn() = default;
+    ~FormColumn() override = default;
+    Q_DISABLE_COPY_MOVE(FormColumn)
+
+    QSize sizeHint() const override
+    {
+        const QWidget *holder = widget();
+        if (!holder) {
+            return QScrollArea::sizeHint();
+        }
+        const int height =
+            holder->hasHeightForWidth() ? holder->heightForWidth(kColumnWidth) : holder->sizeHint().height();
+        const int frame = 2 * frameWidth();
+        return {kColumnWidth + kFieldGap + frame, height + frame};
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // QScrollArea watches its widget already; a new layout of the column is a new wanted height.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 AdminFormDialog::AdminFormDialog(const QString &title, const QString &doneLabel, QWidget *parent)
@@ -44,13 +78,12 @@ AdminFormDialog::AdminFormDialog(const QString &title, const QString &doneLabel,
 {
     addText(title, AppStyle::kTitle);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = new FormColumn;
     scroll->setObjectName(u"formColumn"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedWidth(kColumnWidth + kFieldGap);
-    scroll->setMaximumHeight(kColumnMaxHeight);
     auto *holder = new QWidget;
     holder->setFixedWidth(kColumnWidth);
     holder->setLayout(_fields);

@@ -1,6 +1,7 @@
 #include "ui/common/admin/delete_confirm_dialog.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -11,6 +12,7 @@
 #include "ui/common/delete_button.h"
 #include "ui/common/delete_page_column.h"
 #include "ui/common/delete_page_title_description.h"
+#include "ui/common/elided_label.h"
 #include "ui/common/error_dialog.h"
 #include "ui/common/gradient_button.h"
 #include "ui/common/navigator.h"
@@ -21,21 +23,37 @@ namespace hv {
 
 namespace {
 
-constexpr QSize kBlockSize{480, 320};
+constexpr int kBlockHeight = 320;
 constexpr int kButtonWidth = 160;
+
+// A row whose value wraps onto its lines: the label as DeletePageColumn draws it, over an ElidedLabel as wide
+// as the block.
+QWidget *limitedRow(const DeleteConfirmRow &row, int width)
+{
+    auto *widget = new QWidget;
+    auto *column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    QLabel *label = AppStyle::kBodyBold.label(row.label);
+    label->setObjectName(u"label"_s);
+    column->addWidget(label);
+    auto *value = new ElidedLabel(row.value, AppStyle::kBody, row.maxLines, width);
+    value->setObjectName(row.key);
+    column->addWidget(value);
+    return widget;
+}
 
 } // namespace
 
 DeleteConfirmDialog::DeleteConfirmDialog(const QString &title, const QString &description,
                                          const std::optional<QString> &warning, const QList<DeleteConfirmRow> &rows,
-                                         QWidget *parent)
+                                         QWidget *parent, int blockWidth)
     : AlertDialog(AppStyle::kAlertDialogRadius, parent), _delete(new DeleteButton), _overlay(new RequestOverlay(this))
 {
     column()->addWidget(new DeletePageTitleDescription(title, description, warning));
 
     auto *block = new QScrollArea;
     block->setObjectName(u"deleteRows"_s);
-    block->setFixedSize(kBlockSize);
+    block->setFixedSize(blockWidth, kBlockHeight);
     block->setFrameShape(QFrame::NoFrame);
     block->setWidgetResizable(true);
     block->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -48,7 +66,11 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString &title, const QString &de
             list->addWidget(DeletePageColumn::divider());
         }
         const DeleteConfirmRow &row = rows.at(i);
-        list->addWidget(new DeletePageColumn(row.key, row.label, row.value));
+        if (row.maxLines > 0) {
+            list->addWidget(limitedRow(row, blockWidth));
+        } else {
+            list->addWidget(new DeletePageColumn(row.key, row.label, row.value));
+        }
     }
     list->addStretch(1);
     block->setWidget(holder);

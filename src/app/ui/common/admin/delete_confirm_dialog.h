@@ -17,32 +17,37 @@ class DeleteButton;
 class Navigator;
 class TransportError;
 
-// One label-over-value row of a deletion; the value label is named `key` (none when empty).
+// One label-over-value row of a deletion; the value label is named `key` (none when empty). With `maxLines`
+// the value wraps onto at most that many lines, the last cut with an ellipsis (an ElidedLabel); without, it
+// is a QLabel on one line.
 struct DeleteConfirmRow {
     QString key;
     QString label;
     QString value;
+    int maxLines = 0;
 };
 
 // The confirmation of one deletion on the server: the heading, a fixed-size scrolling block of rows with
-// dividers, "削除する" (named deleteButtonKey) and "キャンセル", which closes it with cancel. The subclass
-// starts its request in onDelete and binds the request's notifier with bindRequest: while it runs the busy
-// overlay is up; success closes the dialog with delete_; a failure opens, on the next turn and only while
-// the dialog is still shown, the subclass's refusal dialog (showRefusal) or else the generic error dialog,
-// all closed only by their own buttons. The dialog stays open beneath them.
+// dividers (kBlockWidth wide unless the subclass gives its width), "削除する" (named deleteButtonKey) and "キャンセル",
+// which closes it with cancel. The subclass starts its request in onDelete and binds the request's notifier with
+// bindRequest: while it runs the busy overlay is up; success closes the dialog with delete_; a failure opens, on the
+// next turn and only while the dialog is still shown, the subclass's refusal dialog (showRefusal) or else the generic
+// error dialog, all closed only by their own buttons. The dialog stays open beneath them.
 class DeleteConfirmDialog : public AlertDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeleteConfirmDialog)
 
 public:
+    static constexpr int kBlockWidth = 480;
+
     ~DeleteConfirmDialog() override;
 
     [[nodiscard]] DeleteButton *deleteButton() const { return _delete; }
 
 protected:
     DeleteConfirmDialog(const QString &title, const QString &description, const std::optional<QString> &warning,
-                        const QList<DeleteConfirmRow> &rows, QWidget *parent = nullptr);
+                        const QList<DeleteConfirmRow> &rows, QWidget *parent = nullptr, int blockWidth = kBlockWidth);
 
     // Binds the notifier whose AsyncValue tells how the deletion goes.
     template <class P>
