@@ -30,6 +30,7 @@ RequestOverlay::~RequestOverlay()
 
 void RequestOverlay::showOverlay()
 {
+    log.info(u"showGeneralDialogを表示"_s);
     closeOverlay();
     Navigator *navigator = _dialog ? Navigator::of(_dialog) : nullptr;
     if (!navigator) {
@@ -38,6 +39,12 @@ void RequestOverlay::showOverlay()
     }
     _navigator = navigator;
     _overlay = FullScreenProgressIndicator::show(*navigator);
+}
+
+void RequestOverlay::leaveLoading()
+{
+    log.info(u"showGeneralDialogを閉じる"_s);
+    closeOverlay();
 }
 
 void RequestOverlay::closeOverlay()

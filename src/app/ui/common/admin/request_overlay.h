@@ -61,7 +61,7 @@ private:
                const std::function<void(const std::exception_ptr &)> &onError)
     {
         if (wasLoading) {
-            closeOverlay();
+            leaveLoading();
         }
         if (next.isLoading()) {
             showOverlay();
@@ -75,6 +75,7 @@ private:
     }
 
     void showOverlay();
+    void leaveLoading();
     void closeOverlay();
 
     QPointer<QWidget> _dialog;
