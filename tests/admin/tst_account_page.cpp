@@ -3,10 +3,13 @@
 #include <memory>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 
 #include "admin/account_fakes.h"
@@ -293,6 +296,29 @@ private slots:
         QCOMPARE(_rig->shown<QLineEdit>(u"password2TextField"_s)->echoMode(), QLineEdit::Password);
         type(u"password1TextField"_s, u"a-b c"_s); // each refused character leaves the box as it was
         QCOMPARE(box->text(), u"abc"_s);
+    }
+
+    // The open role list shows the chosen role in its row: the row is not left blank.
+    void theRolePopupShowsTheChosenRole()
+    {
+        auto *dialog = hv::AddAccountPage::create(_rig->container());
+        _rig->navigator().open(dialog, hv::RouteOptions::dialog().withDismissable(false));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        pick(u"userRoleDropdownButton"_s, u"一般"_s);
+        auto *box = _rig->shown<QComboBox>(u"userRoleDropdownButton"_s);
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+        const QRect row = list->visualRect(list->model()->index(box->currentIndex(), 0)).adjusted(3, 3, -3, -3);
+        const QImage image = list->viewport()->grab(row).toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                colours.insert(image.pixel(x, y));
+            }
+        }
+        box->hidePopup();
+        QVERIFY2(colours.size() > 2, "the chosen row is blank");
     }
 
     // Removing the user after its link fails: the dialog that says so, then closed as deleted; for a role

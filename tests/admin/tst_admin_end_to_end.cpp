@@ -18,6 +18,7 @@ namespace {
 constexpr QPoint kRailMenuButton(64, 64);
 constexpr QPoint kExtendedLocations(141, 251);
 constexpr QPoint kFrameLocations(117, 227);
+constexpr QPoint kFrameAccounts(117, 115);
 constexpr QPoint kFrameAccountAttributes(117, 171);
 constexpr QPoint kFrameLocationGroups(117, 283);
 constexpr QPoint kFrameBackToMain(117, 925);
@@ -27,13 +28,13 @@ constexpr int kFirstRowY = 167;
 constexpr int kRowPitch = 73;
 constexpr int kEditX = 1727;
 constexpr int kDeleteX = 1823;
-// The form dialog and the deletion dialog.
-constexpr QPoint kNameBox(953, 312);
-constexpr QPoint kPrefectureBox(953, 406);
-constexpr QPoint kHospitalBox(953, 500);
-constexpr QPoint kLatitudeDegBox(733, 594);
-constexpr QPoint kSubCodeBox(937, 782);
-constexpr QPoint kFormDone(873, 790);
+// The form dialog, whole on the screen, and the deletion dialog.
+constexpr QPoint kNameBox(953, 233);
+constexpr QPoint kPrefectureBox(953, 327);
+constexpr QPoint kHospitalBox(953, 422);
+constexpr QPoint kLatitudeDegBox(733, 516);
+constexpr QPoint kSubCodeBox(937, 704);
+constexpr QPoint kFormDone(873, 874);
 constexpr QPoint kDeleteConfirm(873, 740);
 constexpr QPoint kDeleteCancel(1041, 740);
 
@@ -154,7 +155,7 @@ private slots:
             QVERIFY(type(part) && _rig.pressKey(u"Tab"_s));
         }
         QVERIFY(type(u"S"_s) && _rig.pressKey(u"Tab"_s) && type(u"K"_s));
-        QVERIFY(_rig.pressKey(u"Tab"_s) && type(u"130"_s)); // the speed box scrolls into view
+        QVERIFY(_rig.pressKey(u"Tab"_s) && type(u"130"_s));
         shoot(u"add_dialog_filled"_s);
         clickAndSettle(kFormDone);
         waitFor(u"POST /heli/api/v1/locations 200"_s);
@@ -197,6 +198,17 @@ private slots:
         clickAndSettle(kFrameAccountAttributes);
         waitFor(u"GET /heli/api/v1/account-attributes 200"_s);
         shoot(u"account_attribute_page"_s);
+        QVERIFY(_rig.programRunning());
+    }
+
+    // The account list through the frame's entry: users, their links and the attributes the rows name.
+    void theAccountListShowsTheDemoAccounts()
+    {
+        clickAndSettle(kFrameAccounts);
+        // The user list is asked for the company's users: its query follows the path.
+        waitFor(u"GET /account/api/heli/company/v1/users?"_s);
+        waitFor(u"GET /heli/api/v1/account/account-attributes"_s);
+        shoot(u"account_page"_s);
         QVERIFY(_rig.programRunning());
     }
 };

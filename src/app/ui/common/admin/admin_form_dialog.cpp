@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "common/constant/hovanta_icons.h"
@@ -142,6 +143,9 @@ QComboBox *AdminFormDialog::dropdown(const QString &hint)
     box->setFixedHeight(kInputHeight);
     box->setStyleSheet(inputStyleSheet(u"QComboBox"_s) + u"QComboBox::drop-down { border: none; width: 40px; }"
                                                          "QComboBox::down-arrow { image: none; }"_s);
+    // The popup's rows drawn by the list itself. Under Fusion a box draws its rows as menu entries through its
+    // own style sheet rule, which paints the selected row white on white: blank.
+    box->setItemDelegate(new QStyledItemDelegate(box));
     // The expand glyph over the arrow's place; it lets clicks through to the box.
     auto *expand = new QLabel(box);
     expand->setObjectName(u"expandIcon"_s);
