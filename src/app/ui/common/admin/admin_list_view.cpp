@@ -253,7 +253,10 @@ QWidget *AdminListView::rowButtons(int index, bool canDelete)
     connect(edit, &OutlinedButton::clicked, this, [this, index] { emit editClicked(index); });
     layout->addWidget(edit);
     if (!canDelete) {
-        layout->addSpacing(deleteButtonStyle().size.width());
+        // A widget, not a spacing: the layout puts its gap before it as before the button it stands for.
+        auto *slot = new QWidget;
+        slot->setFixedSize(deleteButtonStyle().size);
+        layout->addWidget(slot);
         return buttons;
     }
 
