@@ -1,9 +1,12 @@
 #include "ui/common/app_style.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QPixmap>
 #include <QWidget>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +64,17 @@ const ButtonStyle &AppStyle::whiteAddFlightMemoButton()
 {
     static const ButtonStyle style{kPrimary, kPrimary, kWhite, 10, QSize(40, 40)};
     return style;
+}
+
+QLabel *AppStyle::imageLabel(QStringView resource, int height)
+{
+    QPixmap image(u":/"_s + resource.toString());
+    const qreal ratio = qApp->devicePixelRatio();
+    image = image.scaledToHeight(qCeil(height * ratio), Qt::SmoothTransformation);
+    image.setDevicePixelRatio(ratio);
+    auto *label = new QLabel;
+    label->setPixmap(image);
+    return label;
 }
 
 QWidget *AppStyle::headerColumn(const QString &text, HeaderColumnLayout layout)

@@ -189,6 +189,9 @@ struct AppStyle final {
     static const ButtonStyle &blueCopyButton();
     static const ButtonStyle &whiteAddFlightMemoButton();
 
+    // A bundled image scaled to `height` logical pixels, sharp at the application's device pixel ratio.
+    static QLabel *imageLabel(QStringView resource, int height);
+
     // A list-header cell: 36 high and `width` wide, then `marginRight` of space.
     static QWidget *headerColumn(const QString &text, HeaderColumnLayout layout = {});
 

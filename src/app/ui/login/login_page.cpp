@@ -1,16 +1,13 @@
 #include "ui/login/login_page.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtMath>
 
 #include "common/constant/dialog_action_type.h"
 #include "common/util/app_info.h"
@@ -42,13 +39,8 @@ constexpr int kLinkGap = 4;
 
 QLabel *logo()
 {
-    QPixmap image(u":/"_s + AppStyle::kLoginLogo.toString());
-    const qreal ratio = qApp->devicePixelRatio();
-    image = image.scaledToHeight(qCeil(kLogoHeight * ratio), Qt::SmoothTransformation);
-    image.setDevicePixelRatio(ratio);
-    auto *label = new QLabel;
+    QLabel *label = AppStyle::imageLabel(AppStyle::kLoginLogo, kLogoHeight);
     label->setObjectName(u"loginLogo"_s);
-    label->setPixmap(image);
     return label;
 }
 

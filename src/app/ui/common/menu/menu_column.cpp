@@ -3,9 +3,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QVBoxLayout>
-#include <QtMath>
 
 #include "ui/common/app_style.h"
 
@@ -25,13 +23,8 @@ constexpr int kBottomPadding = 24;
 
 QLabel *menuLogo()
 {
-    QPixmap image(u":/"_s + AppStyle::kMenuLogo.toString());
-    const qreal ratio = qApp->devicePixelRatio();
-    image = image.scaledToHeight(qCeil(kLogoHeight * ratio), Qt::SmoothTransformation);
-    image.setDevicePixelRatio(ratio);
-    auto *label = new QLabel;
+    QLabel *label = AppStyle::imageLabel(AppStyle::kMenuLogo, kLogoHeight);
     label->setObjectName(u"menuLogo"_s);
-    label->setPixmap(image);
     return label;
 }
 
