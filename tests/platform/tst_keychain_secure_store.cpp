@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QCoreApplication>
 #include <QTest>
 
@@ -49,6 +51,20 @@ private slots:
         awaitTask(first.write(key, u"token"_s));
         QCOMPARE(awaitTask(second.read(key)), std::nullopt);
         awaitTask(first.remove(key));
+    }
+
+    // The jobs run on the program's keychain thread, not on the store: an operation outlives its store.
+    void operationOutlivesItsStore()
+    {
+        const QString key = u"access_token"_s;
+        auto store = std::make_unique<KeychainSecureStore>(service());
+        awaitTask(store->write(key, u"token"_s));
+        QCoro::Task<std::optional<QString>> reading = store->read(key);
+        QCoro::Task<> removing = store->remove(key);
+        store.reset();
+        QCOMPARE(awaitTask(std::move(reading)), u"token"_s);
+        awaitTask(std::move(removing));
+        QCOMPARE(awaitTask(KeychainSecureStore(service()).read(key)), std::nullopt);
     }
 
 private:

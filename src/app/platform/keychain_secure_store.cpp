@@ -1,9 +1,19 @@
 #include "platform/keychain_secure_store.h"
 
-#include <qcoro/qcorosignal.h>
+#include <functional>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
+
+#include <qcoro/qcorofuture.h>
 #include <qt6keychain/keychain.h>
 
 #include "common/constant/storage_names.h"
+
+using namespace Qt::StringLiterals;
 
 namespace hv {
 
@@ -32,20 +42,94 @@ QStringView errorName(QKeychain::Error error)
     return u"OtherError";
 }
 
-// The job lives in the caller's frame and is awaited right after start(), before it can finish.
-void prepare(QKeychain::Job &job, const QString &key)
+// What a job came back with, filled on the keychain's thread before its promise finishes.
+struct Outcome {
+    QKeychain::Error error = QKeychain::OtherError;
+    QString text;
+};
+
+struct PendingJob {
+    QFuture<void> done;
+    std::shared_ptr<Outcome> outcome;
+};
+
+// A job that never finished (the application ended first) fails like any other keychain error.
+const Outcome &finishedOutcome(const PendingJob &job, QStringView operation, QStringView key)
 {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(key);
+    if (job.done.isCanceled()) {
+        throw SecureStoreError(operation, key, errorName(QKeychain::OtherError));
+    }
+    return *job.outcome;
 }
 
-void throwOnError(const QKeychain::Job &job, QStringView operation, QStringView key)
+void throwOnError(const Outcome &outcome, QStringView operation, QStringView key)
 {
-    if (job.error() != QKeychain::NoError) {
-        throw SecureStoreError(operation, key, errorName(job.error()));
+    if (outcome.error != QKeychain::NoError) {
+        throw SecureStoreError(operation, key, errorName(outcome.error));
     }
 }
+
+} // namespace
+
+namespace {
+
+// Secret Service keeps one connection per program, bound to the thread that opened it: every store shares one
+// keychain thread, which ends with the application. Jobs still under way then go with their parent.
+class KeychainThread final
+{
+public:
+    static KeychainThread &instance()
+    {
+        if (!_instance) {
+            _instance = new KeychainThread;
+            qAddPostRoutine([] { delete std::exchange(_instance, nullptr); });
+        }
+        return *_instance;
+    }
+
+    Q_DISABLE_COPY_MOVE(KeychainThread)
+
+    // `make` creates the job on the keychain thread, where its replies arrive.
+    PendingJob start(std::function<QKeychain::Job *(QObject *parent)> make)
+    {
+        auto promise = std::make_shared<QPromise<void>>();
+        PendingJob pending{promise->future(), std::make_shared<Outcome>()};
+        promise->start();
+        QMetaObject::invokeMethod(_home, [home = _home, make = std::move(make), promise, outcome = pending.outcome] {
+            QKeychain::Job *job = make(home);
+            job->setAutoDelete(true);
+            job->setInsecureFallback(false);
+            QObject::connect(job, &QKeychain::Job::finished, [promise, outcome](QKeychain::Job *finished) {
+                outcome->error = finished->error();
+                if (const auto *read = qobject_cast<const QKeychain::ReadPasswordJob *>(finished)) {
+                    outcome->text = read->textData();
+                }
+                promise->finish();
+            });
+            job->start();
+        });
+        return pending;
+    }
+
+private:
+    KeychainThread()
+    {
+        _thread.setObjectName(u"keychain"_s);
+        _home->moveToThread(&_thread);
+        QObject::connect(&_thread, &QThread::finished, _home, &QObject::deleteLater);
+        _thread.start();
+    }
+
+    ~KeychainThread()
+    {
+        _thread.quit();
+        _thread.wait();
+    }
+
+    static inline KeychainThread *_instance = nullptr;
+    QThread _thread;
+    QObject *_home = new QObject;
+};
 
 } // namespace
 
@@ -55,35 +139,43 @@ KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(s
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    QKeychain::ReadPasswordJob job(_service);
-    prepare(job, key);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
-    if (job.error() == QKeychain::EntryNotFound) {
+    const PendingJob job = KeychainThread::instance().start([service = _service, key](QObject *parent) {
+        auto *read = new QKeychain::ReadPasswordJob(service, parent);
+        read->setKey(key);
+        return read;
+    });
+    co_await job.done;
+    const Outcome &outcome = finishedOutcome(job, u"read", key);
+    if (outcome.error == QKeychain::EntryNotFound) {
         co_return std::nullopt;
     }
-    throwOnError(job, u"read", key);
-    co_return job.textData();
+    throwOnError(outcome, u"read", key);
+    co_return outcome.text;
 }
 
 QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 {
-    QKeychain::WritePasswordJob job(_service);
-    prepare(job, key);
-    job.setTextData(value);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
-    throwOnError(job, u"write", key);
+    const PendingJob job = KeychainThread::instance().start([service = _service, key, value](QObject *parent) {
+        auto *write = new QKeychain::WritePasswordJob(service, parent);
+        write->setKey(key);
+        write->setTextData(value);
+        return write;
+    });
+    co_await job.done;
+    throwOnError(finishedOutcome(job, u"write", key), u"write", key);
 }
 
 QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
-    QKeychain::DeletePasswordJob job(_service);
-    prepare(job, key);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
-    if (job.error() != QKeychain::EntryNotFound) {
-        throwOnError(job, u"remove", key);
+    const PendingJob job = KeychainThread::instance().start([service = _service, key](QObject *parent) {
+        auto *remove = new QKeychain::DeletePasswordJob(service, parent);
+        remove->setKey(key);
+        return remove;
+    });
+    co_await job.done;
+    const Outcome &outcome = finishedOutcome(job, u"remove", key);
+    if (outcome.error != QKeychain::EntryNotFound) {
+        throwOnError(outcome, u"remove", key);
     }
 }
 

@@ -5,7 +5,9 @@
 namespace hv {
 
 // The platform keychain through qtkeychain (Windows Credential Store, Secret Service). Never falls back to
-// plain files: without a keychain every operation fails.
+// plain files: without a keychain every operation fails. The jobs run on one keychain thread for the whole
+// program, so that the keychain's replies are taken while the caller's thread is busy (at start-up, building
+// the first screen); an operation finishes even when its store has gone.
 class KeychainSecureStore final : public SecureStore
 {
 public:

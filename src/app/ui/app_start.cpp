@@ -1,13 +1,11 @@
 #include "ui/app_start.h"
 
-#include <coroutine>
 #include <exception>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
-#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -24,9 +22,9 @@
 #include "platform/http/download_roots.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/qt_connectivity_source.h"
-#include "platform/resume_later.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/app_style.h"
+#include "ui/common/bundled_images.h"
 #include "ui/root_page.h"
 
 using namespace Qt::StringLiterals;
@@ -52,13 +50,6 @@ QSize lessFrame(QSize outer, const QMargins &frame)
     return {outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom()};
 }
 
-// Resumes the awaiting coroutine on a later turn of the event loop, after everything queued before.
-struct NextTurn final {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) const { resumeLater({waiter}); }
-    void await_resume() const noexcept {}
-};
-
 QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPlatform platform)
 {
     // Every connection goes straight to the server, whatever the system or the environment names as proxy.
@@ -68,17 +59,13 @@ QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPla
     setDebugPrintSink({});
     setAppVersion(BuildSettings::appVersion(), BuildSettings::appBuildNumber());
 
-    // The keychain answers from another process: the token's read goes out first, and the steps that need no
-    // token run while it is under way, each on a turn of the event loop of its own so that the keychain's
-    // replies are taken in between. The home chooses between login and map only once the token is in.
+    // The keychain answers on a thread of its own and the largest image of a first screen (the login screen's logo)
+    // is decoded on another, while this thread sets the look and opens the faces of the application's font. The home
+    // chooses between login and map only once the token is in.
     TokenStorage::install(platform.secureStore);
     QCoro::Task<> tokenRead = TokenStorage::init();
-    const NextTurn nextTurn;
-    co_await nextTurn;
+    QCoro::Task<> logo = BundledImages::preload(AppStyle::kLoginLogo);
     installAppLookAndFeel(*qApp);
-    co_await nextTurn;
-    std::unique_ptr<ConnectivitySource> connectivity = platform.connectivity();
-    co_await nextTurn;
     const Directories &directories = *platform.directories;
     DownloadRoots::install(DownloadRoots::standard(directories));
     co_await MapImageDictionary::init(directories);
@@ -86,11 +73,12 @@ QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPla
     co_await CautionImageDictionary::init(directories);
     co_await RendezvousPointFileDictionary::init(directories);
     co_await CautionFileDictionary::init(directories);
-    co_await nextTurn;
-    // The login screen's logo is the largest image a first screen shows: decoded now, it waits in the pixmap
-    // cache, and the first image read also loads the image plugins.
-    (void)QPixmap(u":/"_s + AppStyle::kLoginLogo.toString());
+    openAppFaces();
+    co_await logo;
     co_await tokenRead;
+    // The connectivity watch comes after the token's read: on Linux both set up GLib's D-Bus types on first use,
+    // and two threads doing that at once can deadlock.
+    std::unique_ptr<ConnectivitySource> connectivity = platform.connectivity();
     // Opening the preferences finds the token in (and moves one that an older version kept there into the
     // keychain).
     co_await SharedPreference::init(directories.applicationSupport());

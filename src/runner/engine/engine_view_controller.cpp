@@ -10,9 +10,9 @@
 EngineViewController::EngineViewController(int width, int height, const EngineLaunchSettings &settings, QObject *parent)
     : QObject(parent)
 {
-    // The module is never unloaded: its metatypes, resources and vtables outlive its widgets.
+    // The module is never unloaded: its metatypes, resources and vtables outlive its widgets. Its calls into other
+    // libraries bind on first use, as the platform does by default, rather than all of them before the first frame.
     QLibrary library(settings.appLibraryPath);
-    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!library.load()) {
         std::fprintf(stderr, "hovanta: cannot load the application module: %s\n",
                      qUtf8Printable(library.errorString()));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
@@ -12,6 +13,7 @@
 
 #include "common/util/log.h"
 #include "ui/common/app_style.h"
+#include "ui/common/app_widget_style.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,19 +36,6 @@ QPalette themePalette(QPalette palette)
         palette.setColor(QPalette::Disabled, role, AppStyle::kThemeDisabled);
     }
     return palette;
-}
-
-// Only the scroll bars: a style sheet rule on one part of a control restyles the whole control.
-QString scrollBarStyleSheet()
-{
-    return QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-                          "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0; }"
-                          "QScrollBar::handle { background: %1; border-radius: 4px; }"
-                          "QScrollBar::handle:vertical { min-height: 32px; }"
-                          "QScrollBar::handle:horizontal { min-width: 32px; }"
-                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-                          "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-        .arg(AppStyle::kScrollbarThumb.name());
 }
 
 void installQtTranslation(QApplication &app, const QLocale &locale)
@@ -88,10 +77,18 @@ void installAppLookAndFeel(QApplication &app)
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QLocale::setDefault(japanese);
     installQtTranslation(app, japanese);
-    QApplication::setStyle(u"Fusion"_s);
+    if (!qobject_cast<AppWidgetStyle *>(QApplication::style())) {
+        QApplication::setStyle(new AppWidgetStyle);
+    }
     QApplication::setPalette(themePalette(QApplication::style()->standardPalette()));
     QApplication::setFont(TextStyle{}.font());
-    app.setStyleSheet(scrollBarStyleSheet());
+}
+
+void openAppFaces()
+{
+    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
+        (void)QFontMetrics(TextStyle{.weight = weight}.font()).horizontalAdvance(u"ログイン"_s);
+    }
 }
 
 } // namespace hv

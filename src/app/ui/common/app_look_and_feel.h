@@ -5,8 +5,9 @@ class QString;
 
 namespace hv {
 
-// The program's look and language: Fusion style, the theme's palette, the Japanese face behind
-// AppStyle::kFontFamily, the Japanese locale and Qt's own Japanese texts for its standard controls.
+// The program's look and language: AppWidgetStyle (Fusion with the theme's scroll bars), the theme's palette,
+// the Japanese face behind AppStyle::kFontFamily, the Japanese locale and Qt's own Japanese texts for its standard
+// controls.
 // Start-up calls it once, before the first widget; calling it again changes nothing.
 void installAppLookAndFeel(QApplication &app);
 
@@ -14,5 +15,10 @@ void installAppLookAndFeel(QApplication &app);
 // were taken. The Windows package ships the two Noto Sans CJK JP faces in data/fonts beside the program,
 // where the system has none; installAppLookAndFeel registers that folder when it exists.
 int registerFontsIn(const QString &folder);
+
+// Opens the regular and the bold face of the application's font, each by laying out one line of Japanese: the
+// first text a screen lays out in a face would otherwise wait for its font file to be read. On the GUI thread,
+// whose font caches the screens use.
+void openAppFaces();
 
 } // namespace hv

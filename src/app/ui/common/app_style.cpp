@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QtMath>
 
+#include "ui/common/bundled_images.h"
+
 using namespace Qt::StringLiterals;
 
 namespace hv {
@@ -68,12 +70,11 @@ const ButtonStyle &AppStyle::whiteAddFlightMemoButton()
 
 QLabel *AppStyle::imageLabel(QStringView resource, int height)
 {
-    QPixmap image(u":/"_s + resource.toString());
     const qreal ratio = qApp->devicePixelRatio();
-    image = image.scaledToHeight(qCeil(height * ratio), Qt::SmoothTransformation);
+    QImage image = BundledImages::image(resource).scaledToHeight(qCeil(height * ratio), Qt::SmoothTransformation);
     image.setDevicePixelRatio(ratio);
     auto *label = new QLabel;
-    label->setPixmap(image);
+    label->setPixmap(QPixmap::fromImage(std::move(image)));
     return label;
 }
 

@@ -1,0 +1,97 @@
+#include "ui/common/app_widget_style.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+
+#include "ui/common/app_style.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr qreal kThumbRadius = AppWidgetStyle::kScrollBarWidth / 2.0;
+
+// The thumb's start and length along the track, as the Fusion bar places them but over the whole track.
+std::pair<int, int> thumbSpan(const QStyleOptionSlider &bar, int trackLength, int minimumThumb)
+{
+    const qint64 range = qint64(bar.maximum) - bar.minimum;
+    int length = trackLength;
+    if (range > 0) {
+        const qint64 proportional = qint64(bar.pageStep) * trackLength / (range + bar.pageStep);
+        length = int(std::min<qint64>(std::max<qint64>(proportional, minimumThumb), trackLength));
+    }
+    const int start = QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition,
+                                                      trackLength - length, bar.upsideDown);
+    return {start, length};
+}
+
+} // namespace
+
+AppWidgetStyle::AppWidgetStyle() : QProxyStyle(QStyleFactory::create(u"Fusion"_s)) {}
+
+int AppWidgetStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    switch (metric) {
+    case PM_ScrollBarExtent:
+        return kScrollBarWidth;
+    case PM_ScrollBarSliderMin:
+        return kScrollBarMinimumThumb;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+}
+
+QRect AppWidgetStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
+                                     const QWidget *widget) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (control != CC_ScrollBar || !bar) {
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    }
+    const QRect track = bar->rect;
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const int trackLength = horizontal ? track.width() : track.height();
+    const auto [start, length] = thumbSpan(*bar, trackLength, proxy()->pixelMetric(PM_ScrollBarSliderMin, bar, widget));
+    // Spans along the track: [from, to).
+    const auto span = [&](int from, int to) {
+        const QRect rect = horizontal ? QRect(track.left() + from, track.top(), to - from, track.height())
+                                      : QRect(track.left(), track.top() + from, track.width(), to - from);
+        return visualRect(bar->direction, track, rect);
+    };
+    switch (subControl) {
+    case SC_ScrollBarGroove:
+        return track;
+    case SC_ScrollBarSlider:
+        return span(start, start + length);
+    case SC_ScrollBarSubPage:
+        return span(0, start);
+    case SC_ScrollBarAddPage:
+        return span(start + length, trackLength);
+    default:
+        return {};
+    }
+}
+
+void AppWidgetStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                        const QWidget *widget) const
+{
+    if (control != CC_ScrollBar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const QRect thumb = proxy()->subControlRect(CC_ScrollBar, option, SC_ScrollBarSlider, widget);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(AppStyle::kScrollbarThumb);
+    painter->drawRoundedRect(QRectF(thumb), kThumbRadius, kThumbRadius);
+    painter->restore();
+}
+
+} // namespace hv
