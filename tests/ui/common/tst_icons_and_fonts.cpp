@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +16,7 @@
 #include "common/util/enum_table.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/app_style.h"
+#include "ui/common/app_widget_style.h"
 
 using namespace Qt::StringLiterals;
 
@@ -150,6 +153,49 @@ private slots:
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         QCOMPARE(bar.grab().toImage().pixelColor(4, 10), AppStyle::kScrollbarThumb);
+    }
+
+    // The thumb spans the whole track (no arrow buttons), keeps its minimum length and follows the value; a click
+    // beside it pages.
+    void scrollBarThumbSpansTheWholeTrack_data()
+    {
+        QTest::addColumn<int>("trackLength");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QRect>("thumb");
+        QTest::newRow("proportional, at the top") << 200 << 100 << 0 << QRect(0, 0, 8, 100);
+        QTest::newRow("proportional, at the bottom") << 200 << 100 << 100 << QRect(0, 100, 8, 100);
+        QTest::newRow("minimum length, in the middle") << 200 << 10000 << 5000 << QRect(0, 84, 8, 32);
+        QTest::newRow("nothing to scroll") << 200 << 0 << 0 << QRect(0, 0, 8, 200);
+        QTest::newRow("track shorter than the minimum") << 20 << 10000 << 10000 << QRect(0, 0, 8, 20);
+    }
+
+    void scrollBarThumbSpansTheWholeTrack()
+    {
+        QFETCH(int, trackLength);
+        QFETCH(int, maximum);
+        QFETCH(int, value);
+        QFETCH(QRect, thumb);
+        QScrollBar bar(Qt::Vertical);
+        bar.setRange(0, maximum);
+        bar.setPageStep(100);
+        bar.setValue(value);
+        bar.resize(hv::AppWidgetStyle::kScrollBarWidth, trackLength);
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.sliderPosition = bar.sliderPosition();
+        option.pageStep = bar.pageStep();
+        QStyle *style = bar.style();
+        QCOMPARE(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar), thumb);
+        QCOMPARE(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, &bar), QRect());
+        if (thumb.bottom() + 1 < trackLength) {
+            const QPoint below(4, thumb.bottom() + 2);
+            QCOMPARE(style->hitTestComplexControl(QStyle::CC_ScrollBar, &option, below, &bar),
+                     QStyle::SC_ScrollBarAddPage);
+        }
     }
 };
 
