@@ -131,6 +131,20 @@ private:
     QObject *_home = new QObject;
 };
 
+// Starts a job of kind `Job` on `key` of `service`; `prepare` sets anything else the job needs.
+template <class Job>
+PendingJob startJob(const QString &service, const QString &key, std::function<void(Job &)> prepare = {})
+{
+    return KeychainThread::instance().start([service, key, prepare = std::move(prepare)](QObject *parent) {
+        auto *job = new Job(service, parent);
+        job->setKey(key);
+        if (prepare) {
+            prepare(*job);
+        }
+        return job;
+    });
+}
+
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore() : KeychainSecureStore(kAppStorageName.toString()) {}
@@ -139,11 +153,7 @@ KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(s
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    const PendingJob job = KeychainThread::instance().start([service = _service, key](QObject *parent) {
-        auto *read = new QKeychain::ReadPasswordJob(service, parent);
-        read->setKey(key);
-        return read;
-    });
+    const PendingJob job = startJob<QKeychain::ReadPasswordJob>(_service, key);
     co_await job.done;
     const Outcome &outcome = finishedOutcome(job, u"read", key);
     if (outcome.error == QKeychain::EntryNotFound) {
@@ -155,23 +165,15 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 
 QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 {
-    const PendingJob job = KeychainThread::instance().start([service = _service, key, value](QObject *parent) {
-        auto *write = new QKeychain::WritePasswordJob(service, parent);
-        write->setKey(key);
-        write->setTextData(value);
-        return write;
-    });
+    const PendingJob job = startJob<QKeychain::WritePasswordJob>(
+        _service, key, [value](QKeychain::WritePasswordJob &write) { write.setTextData(value); });
     co_await job.done;
     throwOnError(finishedOutcome(job, u"write", key), u"write", key);
 }
 
 QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
-    const PendingJob job = KeychainThread::instance().start([service = _service, key](QObject *parent) {
-        auto *remove = new QKeychain::DeletePasswordJob(service, parent);
-        remove->setKey(key);
-        return remove;
-    });
+    const PendingJob job = startJob<QKeychain::DeletePasswordJob>(_service, key);
     co_await job.done;
     const Outcome &outcome = finishedOutcome(job, u"remove", key);
     if (outcome.error != QKeychain::EntryNotFound) {
