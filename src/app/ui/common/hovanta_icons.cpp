@@ -2,7 +2,6 @@
 #include "common/constant/hovanta_icons.h"
 
 #include <QColor>
-#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -11,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRawFont>
+#include <QResource>
 #include <QScreen>
 #include <QtMath>
 
@@ -28,8 +28,8 @@ constexpr QStringView kFontResource = u":/hovanta/fonts/MaterialIcons-Regular.tt
 const QRawFont &embeddedFont()
 {
     static const QRawFont font = [] {
-        QFile file(kFontResource.toString());
-        QRawFont loaded(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), 24);
+        // Stored uncompressed, the font is read in place, without a copy.
+        QRawFont loaded(QResource(kFontResource.toString()).uncompressedData(), 24);
         if (!loaded.isValid()) {
             log.error(u"the icon font could not be loaded");
         }
