@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "admin/group_attribute_fakes.h"
 #include "common/constant/dialog_action_type.h"
+#include "model/entity/location.h"
 #include "ui/common/menu/menu_test_rig.h"
 
 namespace hv::test {
@@ -70,5 +72,19 @@ private:
     MenuCalls _calls;
     std::optional<MenuRig> _menus;
 };
+
+// What a dialog closed with, filled once it has closed.
+using DialogOutcome = std::shared_ptr<std::optional<std::optional<DialogActionType>>>;
+
+inline QCoro::Task<> recordOutcome(QCoro::Task<std::optional<DialogActionType>> dialog, DialogOutcome outcome)
+{
+    outcome->emplace(co_await dialog);
+}
+
+// A base with only its id and name, as the lists of the forms show it.
+inline std::shared_ptr<Location> baseNamed(qint64 id, const QString &name)
+{
+    return std::make_shared<Location>(Location{.locationId = id, .locationName = name});
+}
 
 } // namespace hv::test

@@ -21,20 +21,11 @@ using hv::DialogActionType;
 using hv::Location;
 using hv::LocationGroup;
 using hv::test::AdminScreenRig;
+using hv::test::baseNamed;
+using hv::test::DialogOutcome;
+using hv::test::recordOutcome;
 
 namespace {
-
-using Outcome = std::shared_ptr<std::optional<std::optional<DialogActionType>>>;
-
-QCoro::Task<> record(QCoro::Task<std::optional<DialogActionType>> dialog, Outcome outcome)
-{
-    outcome->emplace(co_await dialog);
-}
-
-std::shared_ptr<Location> base(qint64 id, const QString &name)
-{
-    return std::make_shared<Location>(Location{.locationId = id, .locationName = name});
-}
 
 std::shared_ptr<LocationGroup> group(qint64 id, const QString &name, bool display, bool management)
 {
@@ -47,10 +38,10 @@ std::shared_ptr<LocationGroup> group(qint64 id, const QString &name, bool displa
 // Attribute 1 on base 1, attribute 2 on base 3 under another name, attribute 3 without a base.
 QList<AccountAttribute> attributes()
 {
-    return {AccountAttribute{.accountAttributeId = 1, .accountAttributeName = u"A"_s, .location = base(1, u"A"_s)},
+    return {AccountAttribute{.accountAttributeId = 1, .accountAttributeName = u"A"_s, .location = baseNamed(1, u"A"_s)},
             AccountAttribute{.accountAttributeId = 2,
                              .accountAttributeName = u"旧名称"_s,
-                             .location = base(3, u"C"_s),
+                             .location = baseNamed(3, u"C"_s),
                              .rendezvousPointDisplayGroup = group(2, u"RPのみ"_s, true, false),
                              .csManagementGroup = group(1, u"両方"_s, true, true)},
             AccountAttribute{.accountAttributeId = 3,
@@ -67,13 +58,13 @@ class TestAccountAttributeFormDialog final : public QObject
 private:
     std::optional<AdminScreenRig> _rig;
     hv::ProviderSubscription _page; // the page's hold on the attribute list
-    Outcome _outcome;
+    DialogOutcome _outcome;
 
     AccountAttributeFormDialog *open(std::optional<AccountAttribute> attribute = std::nullopt)
     {
         _outcome = std::make_shared<std::optional<std::optional<DialogActionType>>>();
-        hv::detach(record(AccountAttributeFormDialog::open(_rig->navigator(), _rig->container(), std::move(attribute)),
-                          _outcome));
+        hv::detach(recordOutcome(
+            AccountAttributeFormDialog::open(_rig->navigator(), _rig->container(), std::move(attribute)), _outcome));
         auto *dialog = _rig->topAs<AccountAttributeFormDialog>();
         if (dialog && !QTest::qWaitForWindowExposed(dialog)) {
             qWarning("the form was not shown");
@@ -112,7 +103,8 @@ private slots:
     void init()
     {
         _rig.emplace();
-        _rig->server.locations = {base(1, u"A"_s), base(2, u"B"_s), base(3, u"C"_s), base(4, u"D"_s)};
+        _rig->server.locations = {baseNamed(1, u"A"_s), baseNamed(2, u"B"_s), baseNamed(3, u"C"_s),
+                                  baseNamed(4, u"D"_s)};
         _rig->server.groups = {group(1, u"両方"_s, true, true), group(2, u"RPのみ"_s, true, false),
                                group(3, u"CSのみ"_s, false, true)};
         _rig->server.attributes = attributes();

@@ -28,29 +28,20 @@ using hv::LocationGroup;
 using hv::LocationGroupFormDialog;
 using hv::test::AdminScreenRig;
 using hv::test::Answer;
+using hv::test::baseNamed;
+using hv::test::DialogOutcome;
+using hv::test::recordOutcome;
 
 namespace {
 
-using Outcome = std::shared_ptr<std::optional<std::optional<DialogActionType>>>;
-
-QCoro::Task<> record(QCoro::Task<std::optional<DialogActionType>> dialog, Outcome outcome)
-{
-    outcome->emplace(co_await dialog);
-}
-
-std::shared_ptr<Location> base(qint64 id, const QString &name)
-{
-    return std::make_shared<Location>(Location{.locationId = id, .locationName = name});
-}
-
 std::shared_ptr<LocationGroup> editedGroup()
 {
-    return std::make_shared<LocationGroup>(
-        LocationGroup{.locationGroupId = 7,
-                      .locationGroupName = u"多摩地区"_s,
-                      .isRendezvousPointDisplayGroup = true,
-                      .isCsManagementGroup = std::nullopt,
-                      .locations = hv::ConstList<std::shared_ptr<Location>>{base(1, u"A病院"_s), base(3, u"C"_s)}});
+    return std::make_shared<LocationGroup>(LocationGroup{
+        .locationGroupId = 7,
+        .locationGroupName = u"多摩地区"_s,
+        .isRendezvousPointDisplayGroup = true,
+        .isCsManagementGroup = std::nullopt,
+        .locations = hv::ConstList<std::shared_ptr<Location>>{baseNamed(1, u"A病院"_s), baseNamed(3, u"C"_s)}});
 }
 
 void type(QLineEdit *edit, const QString &text)
@@ -70,13 +61,13 @@ class TestLocationGroupFormDialog final : public QObject
 
 private:
     std::optional<AdminScreenRig> _rig;
-    Outcome _outcome;
+    DialogOutcome _outcome;
 
     LocationGroupFormDialog *open(std::shared_ptr<LocationGroup> group = nullptr)
     {
         _outcome = std::make_shared<std::optional<std::optional<DialogActionType>>>();
-        hv::detach(
-            record(LocationGroupFormDialog::open(_rig->navigator(), _rig->container(), std::move(group)), _outcome));
+        hv::detach(recordOutcome(LocationGroupFormDialog::open(_rig->navigator(), _rig->container(), std::move(group)),
+                                 _outcome));
         auto *dialog = _rig->topAs<LocationGroupFormDialog>();
         if (dialog && !QTest::qWaitForWindowExposed(dialog)) {
             qWarning("the form was not shown");
@@ -142,8 +133,8 @@ private slots:
     void init()
     {
         _rig.emplace();
-        _rig->server.locations = {base(1, u"A病院"_s), base(2, u"B"_s), base(3, u"C"_s), base(4, u"D"_s),
-                                  base(5, u"A病院分院"_s)};
+        _rig->server.locations = {baseNamed(1, u"A病院"_s), baseNamed(2, u"B"_s), baseNamed(3, u"C"_s),
+                                  baseNamed(4, u"D"_s), baseNamed(5, u"A病院分院"_s)};
     }
     void cleanup()
     {
@@ -187,7 +178,7 @@ private slots:
     {
         QList<std::shared_ptr<Location>> many;
         for (int id = 1; id <= 16; ++id) {
-            many << base(id, u"拠点%1"_s.arg(id));
+            many << baseNamed(id, u"拠点%1"_s.arg(id));
         }
         _rig->server.locations = many;
         LocationGroupFormDialog *dialog = open();
@@ -209,7 +200,7 @@ private slots:
     {
         QList<std::shared_ptr<Location>> many;
         for (int id = 1; id <= 15; ++id) {
-            many << base(id, u"とても長い名前の拠点その%1"_s.arg(id));
+            many << baseNamed(id, u"とても長い名前の拠点その%1"_s.arg(id));
         }
         _rig->server.locations = many;
         LocationGroupFormDialog *dialog = open();

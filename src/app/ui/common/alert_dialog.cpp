@@ -3,14 +3,11 @@
 #include <utility>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QVBoxLayout>
-#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -27,15 +24,9 @@ AlertDialog::~AlertDialog() = default;
 
 void AlertDialog::addWarningImage()
 {
-    const qreal ratio = qApp->devicePixelRatio();
-    const int side = qCeil(AppStyle::kWarningImageSize * ratio);
-    QPixmap image(u":/"_s + AppStyle::kWarningImage.toString());
-    image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    image.setDevicePixelRatio(ratio);
-    auto *label = new QLabel;
+    QLabel *label = AppStyle::imageLabel(AppStyle::kWarningImage, AppStyle::kWarningImageSize);
     label->setObjectName(u"warningImage"_s);
     label->setFixedSize(AppStyle::kWarningImageSize, AppStyle::kWarningImageSize);
-    label->setPixmap(image);
     _column->addWidget(label, 0, Qt::AlignHCenter);
 }
 

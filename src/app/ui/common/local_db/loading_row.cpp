@@ -1,10 +1,7 @@
 #include "ui/common/local_db/loading_row.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
-#include <QtMath>
 
 #include "ui/common/app_style.h"
 
@@ -46,14 +43,8 @@ void LoadingRow::setLoaded(bool loaded)
 
 QLabel *LoadingRow::checkImage(int side)
 {
-    const qreal ratio = qApp->devicePixelRatio();
-    const int pixels = qCeil(side * ratio);
-    QPixmap image(u":/"_s + kCheckImage.toString());
-    image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    image.setDevicePixelRatio(ratio);
-    auto *label = new QLabel;
+    QLabel *label = AppStyle::imageLabel(kCheckImage, side);
     label->setFixedSize(side, side);
-    label->setPixmap(image);
     return label;
 }
 

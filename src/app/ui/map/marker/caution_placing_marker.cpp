@@ -1,6 +1,5 @@
 #include "ui/map/marker/caution_placing_marker.h"
 
-#include "ui/common/app_style.h"
 #include "ui/map/map_notifier.h"
 
 namespace hv {
@@ -30,12 +29,7 @@ std::optional<MapMarker> CautionPlacingMarker::build(const MapPainterInformation
     return MapMarker{.imagePath = kCautionPinImage.toString(),
                      .offset = *at,
                      .onTap = _step == SelectMarkerStateType::adding ? std::function<void()>([] {}) : nullptr,
-                     .isHiddenBubble = true,
-                     .isSelected = false,
-                     .text = QString(),
-                     .bubbleColor = AppStyle::kMapBubble,
-                     .bubbleTextSize = 13,
-                     .bubbleHeight = 45};
+                     .isHiddenBubble = true};
 }
 
 } // namespace hv

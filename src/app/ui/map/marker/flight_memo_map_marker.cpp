@@ -1,7 +1,6 @@
 #include "ui/map/marker/flight_memo_map_marker.h"
 
 #include "model/map/map_painter_information.h"
-#include "ui/common/app_style.h"
 #include "ui/flight_memo/flight_memo_home_notifier.h"
 
 namespace hv {
@@ -23,12 +22,7 @@ std::optional<MapMarker> FlightMemoMapMarker::build(const MapPainterInformation 
     return MapMarker{.imagePath = kLocatePinImage.toString(),
                      .offset = viewport.calcPinOffsetFromLatLon(*latitude, *longitude),
                      .onTap = [] {},
-                     .isHiddenBubble = true,
-                     .isSelected = false,
-                     .text = QString(),
-                     .bubbleColor = AppStyle::kMapBubble,
-                     .bubbleTextSize = 13,
-                     .bubbleHeight = 45};
+                     .isHiddenBubble = true};
 }
 
 } // namespace hv

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "ui/common/app_style.h"
+
 namespace hv {
 
 // The pin images of the map, by the names the markers carry; the zoom-12 rule compares these names.
@@ -29,7 +31,7 @@ struct MapMarker final {
     bool isHiddenBubble = false;
     bool isSelected = false;
     QString text{};
-    QColor bubbleColor{0xFF, 0xFF, 0xFF};
+    QColor bubbleColor = AppStyle::kMapBubble;
     qreal bubbleTextSize = 13;
     qreal bubbleHeight = 45;
 };
