@@ -15,20 +15,6 @@ target_compile_definitions(hv_options INTERFACE
     QT_USE_QSTRINGBUILDER QT_NO_FOREACH QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
-set(HV_PCH_CORE <QtCore/QDateTime> <QtCore/QHash> <QtCore/QJsonArray> <QtCore/QJsonObject> <QtCore/QList>
-    <QtCore/QObject> <QtCore/QString> <memory> <optional> <string> <tuple> <vector>)
-set(HV_PCH_WIDGETS ${HV_PCH_CORE} <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QLayout>)
-
-# Precompiled headers: one list for core targets, one for widget targets.
-function(hv_precompile target)
-    get_target_property(libs ${target} LINK_LIBRARIES)
-    if("Qt6::Widgets" IN_LIST libs OR "hv_ui" IN_LIST libs)
-        target_precompile_headers(${target} PRIVATE ${HV_PCH_WIDGETS})
-    else()
-        target_precompile_headers(${target} PRIVATE ${HV_PCH_CORE})
-    endif()
-endfunction()
-
 set(HV_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
 file(MAKE_DIRECTORY ${HV_TEST_RUNTIME_DIR})
 file(CHMOD ${HV_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

@@ -9,8 +9,8 @@
 #include "common/constant/error_dialog_type.h"
 #include "support/await_task.h"
 #include "support/navigator_window.h"
-#include "ui/common/error_dialog.h"
-#include "ui/common/full_screen_progress_indicator.h"
+#include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/full_screen_progress_indicator.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;

@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "support/navigator_window.h"
-#include "ui/common/code_point_limit_validator.h"
-#include "ui/common/full_screen_progress_indicator.h"
+#include "ui/common/kit/code_point_limit_validator.h"
+#include "ui/common/kit/full_screen_progress_indicator.h"
 #include "ui/login/login_form.h"
 
 using namespace Qt::StringLiterals;

@@ -24,7 +24,7 @@
 #include "support/fake_clock.h"
 #include "support/navigator_window.h"
 #include "support/recording_url_opener.h"
-#include "ui/common/error_dialog.h"
+#include "ui/common/kit/error_dialog.h"
 #include "ui/login/license_page.h"
 #include "ui/login/login_notifier.h"
 #include "ui/login/login_page.h"

@@ -11,10 +11,10 @@
 #include "state/detach.h"
 #include "ui/account/account_form_notifier.h"
 #include "ui/account_attribute/account_attribute_notifier.h"
-#include "ui/common/admin/admin_form_dialog.h"
-#include "ui/common/admin/request_overlay.h"
 #include "ui/common/circular_progress_indicator.h"
-#include "ui/common/error_dialog.h"
+#include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;

@@ -11,7 +11,7 @@
 #include "ui/account/add_account_page.h"
 #include "ui/account/delete_account_page.h"
 #include "ui/account/editing_account_page.h"
-#include "ui/common/admin/admin_list_view.h"
+#include "ui/common/kit/admin_list_view.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 

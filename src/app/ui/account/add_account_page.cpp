@@ -14,14 +14,14 @@
 #include "ui/account/account_form_notifier.h"
 #include "ui/account/add_account_notifier.h"
 #include "ui/account/password_box.h"
-#include "ui/common/admin/line_edit_binder.h"
-#include "ui/common/admin/request_overlay.h"
 #include "ui/common/app_style.h"
-#include "ui/common/error_dialog.h"
-#include "ui/common/gradient_button.h"
 #include "ui/common/input_filters.h"
+#include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/line_edit_binder.h"
+#include "ui/common/kit/outlined_button.h"
+#include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
-#include "ui/common/outlined_button.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,7 +8,7 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/user.h"
-#include "ui/common/admin/admin_form_dialog.h"
+#include "ui/common/kit/admin_form_dialog.h"
 
 class QComboBox;
 class QLabel;

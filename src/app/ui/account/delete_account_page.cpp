@@ -7,9 +7,9 @@
 #include "state/detach.h"
 #include "ui/account/delete_account_notifier.h"
 #include "ui/account/editing_account_notifier.h"
-#include "ui/common/admin/request_overlay.h"
-#include "ui/common/delete_button.h"
-#include "ui/common/error_dialog.h"
+#include "ui/common/kit/delete_button.h"
+#include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;

@@ -8,7 +8,7 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/user.h"
-#include "ui/common/admin/delete_confirm_dialog.h"
+#include "ui/common/kit/delete_confirm_dialog.h"
 
 namespace hv {
 

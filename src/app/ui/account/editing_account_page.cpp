@@ -5,8 +5,8 @@
 #include "state/detach.h"
 #include "ui/account/account_form_notifier.h"
 #include "ui/account/editing_account_notifier.h"
-#include "ui/common/admin/request_overlay.h"
 #include "ui/common/app_style.h"
+#include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;

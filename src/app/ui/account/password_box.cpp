@@ -4,8 +4,8 @@
 
 #include "common/constant/hovanta_icons.h"
 #include "common/util/password_validator.h"
-#include "ui/common/admin/admin_form_dialog.h"
 #include "ui/common/app_style.h"
+#include "ui/common/kit/admin_form_dialog.h"
 
 using namespace Qt::StringLiterals;
 

@@ -11,11 +11,11 @@
 #include "ui/account_attribute/add_account_attribute_notifier.h"
 #include "ui/account_attribute/attribute_dropdown.h"
 #include "ui/account_attribute/editing_account_attribute_notifier.h"
-#include "ui/common/admin/request_overlay.h"
-#include "ui/common/error_dialog.h"
-#include "ui/common/gradient_button.h"
+#include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/outlined_button.h"
+#include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
-#include "ui/common/outlined_button.h"
 
 using namespace Qt::StringLiterals;
 

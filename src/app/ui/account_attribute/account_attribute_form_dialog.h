@@ -13,7 +13,7 @@
 #include "model/entity/account_attribute.h"
 #include "state/provider_element.h"
 #include "ui/account_attribute/account_attribute_form_notifier.h"
-#include "ui/common/admin/admin_form_dialog.h"
+#include "ui/common/kit/admin_form_dialog.h"
 
 namespace hv {
 

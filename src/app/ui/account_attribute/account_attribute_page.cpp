@@ -10,7 +10,7 @@
 #include "ui/account_attribute/account_attribute_form_dialog.h"
 #include "ui/account_attribute/account_attribute_notifier.h"
 #include "ui/account_attribute/delete_account_attribute_page.h"
-#include "ui/common/admin/admin_list_view.h"
+#include "ui/common/kit/admin_list_view.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 

@@ -5,8 +5,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "ui/common/admin/admin_form_dialog.h"
 #include "ui/common/circular_progress_indicator.h"
+#include "ui/common/kit/admin_form_dialog.h"
 
 using namespace Qt::StringLiterals;
 

@@ -7,8 +7,8 @@
 #include "model/api/api_error.h"
 #include "state/detach.h"
 #include "ui/account_attribute/delete_account_attribute_notifier.h"
-#include "ui/common/delete_button.h"
-#include "ui/common/list_error_page.h"
+#include "ui/common/kit/delete_button.h"
+#include "ui/common/kit/list_error_page.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;

@@ -6,7 +6,7 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/account_attribute.h"
-#include "ui/common/admin/delete_confirm_dialog.h"
+#include "ui/common/kit/delete_confirm_dialog.h"
 
 namespace hv {
 

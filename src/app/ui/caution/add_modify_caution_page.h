@@ -10,7 +10,7 @@
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/caution.h"
 #include "state/provider.h"
-#include "ui/common/alert_dialog.h"
+#include "ui/common/kit/alert_dialog.h"
 
 namespace hv {
 

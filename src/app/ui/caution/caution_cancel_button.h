@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/common/outlined_button.h"
+#include "ui/common/kit/outlined_button.h"
 
 namespace hv {
 

@@ -7,7 +7,7 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/caution.h"
-#include "ui/common/alert_dialog.h"
+#include "ui/common/kit/alert_dialog.h"
 
 namespace hv {
 

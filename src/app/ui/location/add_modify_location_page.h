@@ -11,7 +11,7 @@
 #include "model/entity/prefecture.h"
 #include "state/provider_element.h"
 #include "state/route_stack.h"
-#include "ui/common/admin/admin_form_dialog.h"
+#include "ui/common/kit/admin_form_dialog.h"
 
 class QComboBox;
 class QLabel;

@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "ui/common/elided_label.h"
+#include "ui/common/kit/outlined_button.h"
 #include "ui/common/navigator.h"
-#include "ui/common/outlined_button.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "ui/common/alert_dialog.h"
+#include "ui/common/kit/alert_dialog.h"
 
 namespace hv {
 

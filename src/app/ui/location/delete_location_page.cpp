@@ -5,7 +5,7 @@
 #include "common/util/log.h"
 #include "model/api/api_error.h"
 #include "state/detach.h"
-#include "ui/common/list_error_page.h"
+#include "ui/common/kit/list_error_page.h"
 #include "ui/common/navigator.h"
 #include "ui/location/delete_location_error_page.h"
 #include "ui/location/delete_location_notifier.h"

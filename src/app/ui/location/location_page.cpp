@@ -6,7 +6,7 @@
 #include "common/util/log.h"
 #include "state/detach.h"
 #include "state/location_notifier.h"
-#include "ui/common/admin/admin_list_view.h"
+#include "ui/common/kit/admin_list_view.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 #include "ui/location/add_modify_location_page.h"

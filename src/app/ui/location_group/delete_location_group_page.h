@@ -7,7 +7,7 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/location_group.h"
-#include "ui/common/admin/delete_confirm_dialog.h"
+#include "ui/common/kit/delete_confirm_dialog.h"
 
 namespace hv {
 

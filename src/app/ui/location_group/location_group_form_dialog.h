@@ -10,7 +10,7 @@
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/location_group.h"
 #include "state/provider_element.h"
-#include "ui/common/admin/admin_form_dialog.h"
+#include "ui/common/kit/admin_form_dialog.h"
 #include "ui/location_group/location_group_form_notifier.h"
 
 class QCheckBox;

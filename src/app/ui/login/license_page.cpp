@@ -13,8 +13,8 @@
 #include "common/util/load_asset.h"
 #include "common/util/log.h"
 #include "ui/common/app_style.h"
+#include "ui/common/kit/outlined_button.h"
 #include "ui/common/navigator.h"
-#include "ui/common/outlined_button.h"
 
 using namespace Qt::StringLiterals;
 

@@ -9,8 +9,8 @@
 
 #include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
-#include "ui/common/form_field.h"
-#include "ui/common/gradient_button.h"
+#include "ui/common/kit/form_field.h"
+#include "ui/common/kit/gradient_button.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,9 +5,9 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "platform/url_opener.h"
-#include "ui/common/gradient_button.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/outlined_button.h"
 #include "ui/common/navigator.h"
-#include "ui/common/outlined_button.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "model/entity/app_version.h"
-#include "ui/common/alert_dialog.h"
+#include "ui/common/kit/alert_dialog.h"
 
 namespace hv {
 

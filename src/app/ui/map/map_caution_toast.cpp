@@ -8,7 +8,7 @@
 #include <QPainter>
 
 #include "ui/common/app_style.h"
-#include "ui/common/outlined_button.h"
+#include "ui/common/kit/outlined_button.h"
 
 using namespace Qt::StringLiterals;
 

@@ -14,7 +14,7 @@
 #include "common/constant/hovanta_icons.h"
 #include "ui/caution/caution_display_switch.h"
 #include "ui/common/app_style.h"
-#include "ui/common/delete_page_column.h"
+#include "ui/common/kit/delete_page_column.h"
 #include "ui/map/map_page.h"
 #include "ui/map/map_visibility_switch.h"
 

@@ -11,7 +11,7 @@
 
 #include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
-#include "ui/common/ink_button.h"
+#include "ui/common/kit/ink_button.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;

@@ -13,7 +13,7 @@
 
 #include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
-#include "ui/common/delete_page_column.h"
+#include "ui/common/kit/delete_page_column.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;

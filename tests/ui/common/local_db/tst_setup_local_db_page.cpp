@@ -11,7 +11,7 @@
 #include "support/fake_clock.h"
 #include "support/navigator_window.h"
 #include "ui/common/circular_progress_indicator.h"
-#include "ui/common/error_dialog.h"
+#include "ui/common/kit/error_dialog.h"
 #include "ui/common/local_db/loading_title.h"
 #include "ui/common/local_db/setup_local_db_notifier.h"
 #include "ui/common/local_db/setup_local_db_page.h"

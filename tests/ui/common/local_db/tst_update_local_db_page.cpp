@@ -14,7 +14,7 @@
 #include "support/navigator_window.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/circular_progress_indicator.h"
-#include "ui/common/error_dialog.h"
+#include "ui/common/kit/error_dialog.h"
 #include "ui/common/local_db/loading_title.h"
 #include "ui/common/local_db/update_local_db_page.h"
 #include "ui/common/menu/sync_database_with_dialog.h"

@@ -10,11 +10,11 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "state/detach.h"
-#include "ui/common/error_dialog.h"
+#include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/outlined_button.h"
 #include "ui/common/local_db/loading_content.h"
 #include "ui/common/local_db/loading_title.h"
 #include "ui/common/navigator.h"
-#include "ui/common/outlined_button.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,7 +4,7 @@
 
 #include "model/entity/setup_local_db_state.h"
 #include "state/provider.h"
-#include "ui/common/alert_dialog.h"
+#include "ui/common/kit/alert_dialog.h"
 
 namespace hv {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/common/alert_dialog.h"
+#include "ui/common/kit/alert_dialog.h"
 
 namespace hv {
 

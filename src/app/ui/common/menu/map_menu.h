@@ -11,7 +11,7 @@
 
 #include "common/constant/user_role.h"
 #include "state/provider_element.h"
-#include "ui/common/ink_button.h"
+#include "ui/common/kit/ink_button.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 
 class QPainter;

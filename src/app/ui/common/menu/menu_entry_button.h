@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QIcon>
 
-#include "ui/common/ink_button.h"
+#include "ui/common/kit/ink_button.h"
 
 namespace hv {
 

@@ -1,0 +1,167 @@
+#include "ui/common/kit/admin_form_dialog.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "common/constant/hovanta_icons.h"
+#include "ui/common/app_style.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/outlined_button.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr int kColumnWidth = 520;
+constexpr int kFieldGap = 16;
+constexpr int kLabelGap = 6;
+constexpr int kInputHeight = 48;
+constexpr int kButtonWidth = 160;
+constexpr int kExpandIconSize = 24;
+constexpr TextStyle kFieldLabel{16, QFont::Bold};
+constexpr TextStyle kInput{16, QFont::Normal};
+
+QString inputStyleSheet(const QString &type)
+{
+    return u"%1 { background: %2; border: 1px solid %3; border-radius: 4px; padding: 0 12px; }"
+           "%1:focus { border: 2px solid %4; }"_s.arg(type, AppStyle::kWhite.name(), AppStyle::kDisabledFill.name(),
+                                                      AppStyle::kPrimary.name());
+}
+
+// The scrolling column of inputs. QScrollArea keeps the size hint its widget had when it was set, so a form
+// whose column grows (chips wrapping onto new lines) would keep its first size and scroll. This one wants the
+// column's whole height at its width, and asks its dialog again whenever the column's layout changes; the
+// window bounds the dialog, and beyond that the column scrolls.
+class FormColumn final : public QScrollArea
+{
+public:
+    FormColumn() = default;
+    ~FormColumn() override = default;
+    Q_DISABLE_COPY_MOVE(FormColumn)
+
+    QSize sizeHint() const override
+    {
+        const QWidget *holder = widget();
+        if (!holder) {
+            return QScrollArea::sizeHint();
+        }
+        const int height =
+            holder->hasHeightForWidth() ? holder->heightForWidth(kColumnWidth) : holder->sizeHint().height();
+        const int frame = 2 * frameWidth();
+        return {kColumnWidth + kFieldGap + frame, height + frame};
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // QScrollArea watches its widget already; a new layout of the column is a new wanted height.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+AdminFormDialog::AdminFormDialog(const QString &title, const QString &doneLabel, QWidget *parent)
+    : AlertDialog(AppStyle::kAlertDialogRadius, parent), _fields(new QVBoxLayout),
+      _done(new GradientButton(doneLabel, kButtonWidth)),
+      _cancel(new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold))
+{
+    addText(title, AppStyle::kTitle);
+
+    auto *scroll = new FormColumn;
+    scroll->setObjectName(u"formColumn"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedWidth(kColumnWidth + kFieldGap);
+    auto *holder = new QWidget;
+    holder->setFixedWidth(kColumnWidth);
+    holder->setLayout(_fields);
+    _fields->setContentsMargins(0, 0, 0, 0);
+    _fields->setSpacing(kFieldGap);
+    _fields->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    scroll->setWidget(holder);
+    column()->addWidget(scroll, 1, Qt::AlignHCenter);
+
+    QHBoxLayout *buttons = addButtonRow();
+    _done->setObjectName(u"doneButton"_s);
+    _cancel->setObjectName(u"cancelButton"_s);
+    buttons->addWidget(_done);
+    buttons->addWidget(_cancel);
+}
+
+AdminFormDialog::~AdminFormDialog() = default;
+
+QWidget *AdminFormDialog::addField(const QString &label, QWidget *input)
+{
+    auto *row = new QWidget;
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kLabelGap);
+    if (!label.isEmpty()) {
+        layout->addWidget(kFieldLabel.label(label));
+    }
+    layout->addWidget(input);
+    _fields->addWidget(row);
+    return row;
+}
+
+void AdminFormDialog::addToColumn(QWidget *widget)
+{
+    _fields->addWidget(widget);
+}
+
+QLineEdit *AdminFormDialog::textBox(const QString &hint, int width)
+{
+    auto *edit = new QLineEdit;
+    kInput.apply(edit);
+    edit->setPlaceholderText(hint);
+    edit->setFixedHeight(kInputHeight);
+    edit->setStyleSheet(inputStyleSheet(u"QLineEdit"_s));
+    if (width > 0) {
+        edit->setFixedWidth(width);
+    }
+    return edit;
+}
+
+QComboBox *AdminFormDialog::dropdown(const QString &hint)
+{
+    auto *box = new QComboBox;
+    kInput.apply(box);
+    box->setPlaceholderText(hint);
+    box->setFixedHeight(kInputHeight);
+    box->setStyleSheet(inputStyleSheet(u"QComboBox"_s) + u"QComboBox::drop-down { border: none; width: 40px; }"
+                                                         "QComboBox::down-arrow { image: none; }"_s);
+    // The popup's rows drawn by the list itself. Under Fusion a box draws its rows as menu entries through its
+    // own style sheet rule, which paints the selected row white on white: blank.
+    box->setItemDelegate(new QStyledItemDelegate(box));
+    // The expand glyph over the arrow's place; it lets clicks through to the box.
+    auto *expand = new QLabel(box);
+    expand->setObjectName(u"expandIcon"_s);
+    expand->setAttribute(Qt::WA_TransparentForMouseEvents);
+    expand->setPixmap(HovantaIcons::icon(HovantaIcons::expand, kExpandIconSize, AppStyle::kBlack)
+                          .pixmap(kExpandIconSize, kExpandIconSize));
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 8, 0);
+    layout->addStretch(1);
+    layout->addWidget(expand);
+    return box;
+}
+
+QWidget *AdminFormDialog::caption(const QString &text)
+{
+    return kInput.label(text);
+}
+
+} // namespace hv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include "ui/common/kit/alert_dialog.h"
+
+class QComboBox;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace hv {
+
+class GradientButton;
+class OutlinedButton;
+
+// The frame of the administration forms: the title, a scrolling column of labelled inputs, and under it the
+// done button (GradientButton, 160 x 56) beside an outlined "キャンセル". The subclass fills the column with
+// addField and connects the two buttons; it also owns what the buttons do (the frame closes nothing).
+class AdminFormDialog : public AlertDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AdminFormDialog)
+
+public:
+    ~AdminFormDialog() override;
+
+    [[nodiscard]] GradientButton *doneButton() const { return _done; }
+    [[nodiscard]] OutlinedButton *cancelButton() const { return _cancel; }
+
+    // A one-line text box in the forms' look, showing `hint` while empty; as wide as the column unless
+    // `width` is given.
+    static QLineEdit *textBox(const QString &hint = {}, int width = 0);
+    // A dropdown in the forms' look with the expand icon, showing `hint` while nothing is selected.
+    static QComboBox *dropdown(const QString &hint);
+    // A unit or caption beside an input ("度", "分", ...).
+    static QWidget *caption(const QString &text);
+
+protected:
+    AdminFormDialog(const QString &title, const QString &doneLabel, QWidget *parent = nullptr);
+
+    // Adds `label` (nothing when empty) over `input` to the column; returns the row holding both.
+    QWidget *addField(const QString &label, QWidget *input);
+    // Adds a widget of its own (an inline error line) to the column.
+    void addToColumn(QWidget *widget);
+
+private:
+    QVBoxLayout *_fields;
+    GradientButton *_done;
+    OutlinedButton *_cancel;
+};
+
+} // namespace hv

@@ -1,0 +1,131 @@
+#include "ui/common/kit/delete_confirm_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "common/constant/error_dialog_type.h"
+#include "common/util/log.h"
+#include "platform/http/transport_error.h"
+#include "state/detach.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/kit/delete_button.h"
+#include "ui/common/kit/delete_page_column.h"
+#include "ui/common/kit/delete_page_title_description.h"
+#include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/navigator.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr int kBlockHeight = 320;
+constexpr int kButtonWidth = 160;
+
+// A row whose value wraps onto its lines: the label as DeletePageColumn draws it, over an ElidedLabel as wide
+// as the block.
+QWidget *limitedRow(const DeleteConfirmRow &row, int width)
+{
+    auto *widget = new QWidget;
+    auto *column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    QLabel *label = AppStyle::kBodyBold.label(row.label);
+    label->setObjectName(u"label"_s);
+    column->addWidget(label);
+    auto *value = new ElidedLabel(row.value, AppStyle::kBody, row.maxLines, width);
+    value->setObjectName(row.key);
+    column->addWidget(value);
+    return widget;
+}
+
+} // namespace
+
+DeleteConfirmDialog::DeleteConfirmDialog(const QString &title, const QString &description,
+                                         const std::optional<QString> &warning, const QList<DeleteConfirmRow> &rows,
+                                         QWidget *parent, int blockWidth)
+    : AlertDialog(AppStyle::kAlertDialogRadius, parent), _delete(new DeleteButton), _overlay(new RequestOverlay(this))
+{
+    column()->addWidget(new DeletePageTitleDescription(title, description, warning));
+
+    auto *block = new QScrollArea;
+    block->setObjectName(u"deleteRows"_s);
+    block->setFixedSize(blockWidth, kBlockHeight);
+    block->setFrameShape(QFrame::NoFrame);
+    block->setWidgetResizable(true);
+    block->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *holder = new QWidget;
+    auto *list = new QVBoxLayout(holder);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            list->addWidget(DeletePageColumn::divider());
+        }
+        const DeleteConfirmRow &row = rows.at(i);
+        if (row.maxLines > 0) {
+            list->addWidget(limitedRow(row, blockWidth));
+        } else {
+            list->addWidget(new DeletePageColumn(row.key, row.label, row.value));
+        }
+    }
+    list->addStretch(1);
+    block->setWidget(holder);
+    column()->addWidget(block, 0, Qt::AlignHCenter);
+
+    QHBoxLayout *buttons = addButtonRow();
+    _delete->setObjectName(u"deleteButtonKey"_s);
+    connect(_delete, &DeleteButton::clicked, this, [this] { onDelete(); });
+    buttons->addWidget(_delete);
+    auto *cancel = new GradientButton(u"キャンセル"_s, kButtonWidth);
+    cancel->setObjectName(u"cancelButton"_s);
+    connect(cancel, &GradientButton::clicked, this, [this] { closeWith(DialogActionType::cancel); });
+    buttons->addWidget(cancel);
+}
+
+DeleteConfirmDialog::~DeleteConfirmDialog() = default;
+
+bool DeleteConfirmDialog::showRefusal(Navigator &, const TransportError &)
+{
+    return false;
+}
+
+void DeleteConfirmDialog::closeWith(DialogActionType action)
+{
+    if (Navigator *navigator = Navigator::of(this)) {
+        navigator->close(this, action);
+    }
+}
+
+void DeleteConfirmDialog::onFailed(std::exception_ptr error)
+{
+    log.info(u"エラー画面を表示"_s);
+    whileShown(this, [this, error = std::move(error)] { showFailure(error); });
+}
+
+void DeleteConfirmDialog::showFailure(const std::exception_ptr &error)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
+        return;
+    }
+    try {
+        if (!error) {
+            throw std::logic_error("a failed deletion without its error");
+        }
+        std::rethrow_exception(error);
+    } catch (const TransportError &transportError) {
+        if (showRefusal(*navigator, transportError)) {
+            return;
+        }
+        log.info(u"【Error】Others"_s);
+    } catch (...) {
+        log.info(u"【Error】Others: "_s + exceptionText(std::current_exception()));
+    }
+    detach(ErrorDialog::show(*navigator, ErrorDialogType::error, false));
+}
+
+} // namespace hv

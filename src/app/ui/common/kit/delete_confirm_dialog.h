@@ -1,0 +1,76 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+#include "common/constant/dialog_action_type.h"
+#include "state/provider.h"
+#include "ui/common/kit/alert_dialog.h"
+#include "ui/common/kit/request_overlay.h"
+
+namespace hv {
+
+class DeleteButton;
+class Navigator;
+class TransportError;
+
+// One label-over-value row of a deletion; the value label is named `key` (none when empty). With `maxLines`
+// the value wraps onto at most that many lines, the last cut with an ellipsis (an ElidedLabel); without, it
+// is a QLabel on one line.
+struct DeleteConfirmRow {
+    QString key;
+    QString label;
+    QString value;
+    int maxLines = 0;
+};
+
+// The confirmation of one deletion on the server: the heading, a fixed-size scrolling block of rows with
+// dividers (kBlockWidth wide unless the subclass gives its width), "削除する" (named deleteButtonKey) and "キャンセル",
+// which closes it with cancel. The subclass starts its request in onDelete and binds the request's notifier with
+// bindRequest: while it runs the busy overlay is up; success closes the dialog with delete_; a failure opens, on the
+// next turn and only while the dialog is still shown, the subclass's refusal dialog (showRefusal) or else the generic
+// error dialog, all closed only by their own buttons. The dialog stays open beneath them.
+class DeleteConfirmDialog : public AlertDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DeleteConfirmDialog)
+
+public:
+    static constexpr int kBlockWidth = 480;
+
+    ~DeleteConfirmDialog() override;
+
+    [[nodiscard]] DeleteButton *deleteButton() const { return _delete; }
+
+protected:
+    DeleteConfirmDialog(const QString &title, const QString &description, const std::optional<QString> &warning,
+                        const QList<DeleteConfirmRow> &rows, QWidget *parent = nullptr, int blockWidth = kBlockWidth);
+
+    // Binds the notifier whose AsyncValue tells how the deletion goes.
+    template <class P>
+    void bindRequest(ProviderContainer &container, const P &provider)
+    {
+        _overlay->bind(
+            container, provider, [this](const auto &) { closeWith(DialogActionType::delete_); },
+            [this](const std::exception_ptr &error) { onFailed(error); });
+    }
+
+    // "削除する" was pressed.
+    virtual void onDelete() = 0;
+    // Opens the dialog of a refusal this deletion knows (detached, non-dismissable) and returns true; false
+    // for any other failure, which gets the generic error dialog.
+    virtual bool showRefusal(Navigator &navigator, const TransportError &error);
+
+private:
+    void closeWith(DialogActionType action);
+    void onFailed(std::exception_ptr error);
+    void showFailure(const std::exception_ptr &error);
+
+    DeleteButton *_delete;
+    RequestOverlay *_overlay;
+};
+
+} // namespace hv

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ui/common/app_style.h"
+#include "ui/common/kit/ink_button.h"
+
+namespace hv {
+
+// A button drawn in one of AppStyle's outlined styles (fixed size, thin border, fill, label colour), with
+// the label in `labelStyle`'s font. Connect `clicked` for the action.
+class OutlinedButton : public InkButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OutlinedButton)
+
+public:
+    OutlinedButton(const QString &label, const ButtonStyle &style, const TextStyle &labelStyle,
+                   QWidget *parent = nullptr);
+    ~OutlinedButton() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ButtonStyle _style;
+};
+
+} // namespace hv

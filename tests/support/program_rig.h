@@ -1,0 +1,282 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "dev_server.h"
+#include "model/repository/auth_repository.h"
+#include "support/app_fixture.h"
+#include "support/await_task.h"
+#include "support/fake_connectivity_source.h"
+#include "ui/app_start.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/kit/admin_list_view.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/menu/main_menu_item.h"
+#include "ui/common/menu/map_extended_menu.h"
+#include "ui/common/menu/menu_entry_button.h"
+#include "ui/common/navigator.h"
+#include "ui/root_page.h"
+
+namespace hv::test {
+
+// The whole program in this process, started as the runner starts it, against the development server in this
+// process, in a 1920 x 1080 window standing in for the runner's. Widgets are found by their keys and driven
+// as the user would; the helpers that check use QTest macros, so call them from test functions.
+class ProgramRig final
+{
+public:
+    static constexpr int kLimitMs = 30000;
+
+    ProgramRig()
+    {
+        _app.emplace(AppFixture::Options{.install = false});
+        _server = std::make_unique<dev::DevServer>();
+        if (!_server->start({.gatewayPort = 0, .authServerPort = 0, .rendezvousPointCount = 5})) {
+            return;
+        }
+        AppFixture::useServers(_server->gatewayOrigin().toString(), _server->authServerOrigin().toString());
+        _window = std::make_unique<QWidget>();
+        _window->resize(1920, 1080);
+        StartUpPlatform platform{_app->secureStore(), _app->directories(),
+                                 [] { return std::make_unique<FakeConnectivitySource>(); }};
+        awaitTask(startApp(
+            [this](QWidget *rootView) {
+                auto *layout = new QVBoxLayout(_window.get());
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(rootView);
+            },
+            std::move(platform)));
+        _window->show();
+        _started = QTest::qWaitForWindowActive(_window.get());
+    }
+    ~ProgramRig()
+    {
+        _window.reset();
+        _server.reset();
+        _app.reset();
+    }
+    Q_DISABLE_COPY_MOVE(ProgramRig)
+
+    [[nodiscard]] bool started() const { return _started; }
+    dev::DevServer &server() { return *_server; }
+    QWidget &window() const { return *_window; }
+    Navigator *navigator() const { return _window->findChild<Navigator *>(); }
+    QWidget *top() const { return navigator()->widgetOf(navigator()->stack().top()); }
+    qsizetype routes() const { return navigator()->stack().routes().size(); }
+
+    // The shown widget of that type and name; closed routes may linger hidden until deleted.
+    template <class T = QWidget>
+    T *shown(const QString &name = {}) const
+    {
+        for (T *widget : _window->findChildren<T *>(name)) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
+    static void type(QWidget *edit, const QString &text)
+    {
+        edit->setFocus();
+        for (const QChar character : text) {
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        }
+    }
+    static void click(QWidget *button)
+    {
+        QVERIFY(button);
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static void clickIn(QWidget *inside, const QString &name)
+    {
+        QVERIFY(inside);
+        click(inside->findChild<QAbstractButton *>(name));
+    }
+    // Picks the item as the user does: `activated` is what the forms listen to.
+    static void pick(QComboBox *box, const QString &item)
+    {
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(box->findText(item) >= 0, kLimitMs);
+        const int index = box->findText(item);
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+
+    // Through the login form, then past the first fill of the local database to the map.
+    void signInAsTheAdministrator()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("loginPage")), kLimitMs);
+        QWidget *page = shown(QStringLiteral("loginPage"));
+        const std::pair<const char *, QString> inputs[] = {{"companyIdKey", QStringLiteral("demo")},
+                                                           {"userIdKey", QStringLiteral("demo-admin")},
+                                                           {"passwordKey", QStringLiteral("admin-pass")}};
+        for (const auto &[key, text] : inputs) {
+            auto *edit = page->findChild<QLineEdit *>(QString::fromLatin1(key));
+            QVERIFY(edit);
+            edit->clear();
+            type(edit, text);
+        }
+        click(page->findChild<QAbstractButton *>(QStringLiteral("loginButtonKey")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("finishedCheckImage")), kLimitMs);
+        clickIn(shown(QStringLiteral("SetupLocalDbPage")), QStringLiteral("actionButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("mapPage")) && !shown(QStringLiteral("SetupLocalDbPage")),
+                                 kLimitMs);
+    }
+
+    // From the map, the management screen of that entry of the extended menu.
+    void openFromExtendedMenu(const QString &entry)
+    {
+        click(shown(QStringLiteral("openExtendedMenu")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("mapExtendedMenu")), kLimitMs);
+        const auto *menu = qobject_cast<MapExtendedMenu *>(shown(QStringLiteral("mapExtendedMenu")));
+        QVERIFY(menu);
+        const auto found = std::find_if(menu->entries().cbegin(), menu->entries().cend(),
+                                        [&entry](const MenuEntryButton *button) { return button->text() == entry; });
+        QVERIFY(found != menu->entries().cend());
+        click(*found);
+    }
+    // From one management screen to another through the frame's menu.
+    void openFromFrame(const QString &entry)
+    {
+        MainMenuItem *item = nullptr;
+        for (MainMenuItem *candidate : _window->findChildren<MainMenuItem *>()) {
+            if (candidate->isVisible() && candidate->text() == entry) {
+                item = candidate;
+            }
+        }
+        QVERIFY2(item, qPrintable(entry));
+        QVERIFY(!item->isCurrent());
+        click(item);
+        QTRY_VERIFY_WITH_TIMEOUT(currentFrameEntry() == entry, kLimitMs);
+    }
+    // The marked entry of the shown management frame.
+    QString currentFrameEntry() const
+    {
+        for (const MainMenuItem *item : _window->findChildren<MainMenuItem *>()) {
+            if (item->isVisible() && item->isCurrent()) {
+                return item->text();
+            }
+        }
+        return {};
+    }
+
+    // On the base list: registers a base of that name and prefecture (35度41分22秒, 139度42分01秒, code "S"-"K",
+    // 130 km/h) through the form, and waits until the list shows it.
+    void registerBase(const QString &name, const QString &prefecture)
+    {
+        auto *list = shown<AdminListView>();
+        QVERIFY(list);
+        click(list->registerButton());
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("addModifyLocationPage")), kLimitMs);
+        auto *prefectures = shown<QComboBox>(QStringLiteral("prefectureDropdown"));
+        QTRY_VERIFY_WITH_TIMEOUT(prefectures->count() > 0, kLimitMs);
+        type(shown(QStringLiteral("locationNameInput")), name);
+        pick(prefectures, prefecture);
+        type(shown(QStringLiteral("baseHospitalNameInput")), QStringLiteral("臨時病院"));
+        const std::pair<const char *, QString> numbers[] = {
+            {"latitudeDegInput", QStringLiteral("35")},        {"latitudeMinInput", QStringLiteral("41")},
+            {"latitudeSecInput", QStringLiteral("22")},        {"longitudeDegInput", QStringLiteral("139")},
+            {"longitudeMinInput", QStringLiteral("42")},       {"longitudeSecInput", QStringLiteral("1")},
+            {"managementCodeMajorInput", QStringLiteral("S")}, {"managementCodeSubInput", QStringLiteral("K")},
+            {"flightSpeedInput", QStringLiteral("130")}};
+        for (const auto &[key, text] : numbers) {
+            type(shown(QString::fromLatin1(key)), text);
+        }
+        clickIn(shown(QStringLiteral("addModifyLocationPage")), QStringLiteral("doneButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("addModifyLocationPage")) &&
+                                     listShows(QStringLiteral("locationName"), name),
+                                 kLimitMs);
+    }
+
+    // The row button with that label in the shown row whose cell `cellKey`<row> reads `text`.
+    QAbstractButton *rowButton(const QString &cellKey, const QString &text, const QString &label) const
+    {
+        const ElidedLabel *cell = rowCell(cellKey, text);
+        if (!cell) {
+            return nullptr;
+        }
+        for (auto *button : cell->parentWidget()->findChildren<QAbstractButton *>()) {
+            if (button->text() == label) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+    bool listShows(const QString &cellKey, const QString &text) const { return rowCell(cellKey, text) != nullptr; }
+    // The cell `column` of the row whose cell `cellKey`<row> reads `text`; "<none>" without such a row.
+    QString cellOf(const QString &cellKey, const QString &text, const QString &column) const
+    {
+        const ElidedLabel *cell = rowCell(cellKey, text);
+        if (!cell) {
+            return QStringLiteral("<none>");
+        }
+        const QString row = cell->objectName().mid(cellKey.size());
+        const auto *other = cell->parentWidget()->findChild<ElidedLabel *>(column + row);
+        return other ? other->text() : QStringLiteral("<none>");
+    }
+    // The text of the shown cell of that name; "<none>" while the list loads.
+    QString cellText(const QString &name) const
+    {
+        const auto *cell = shown<ElidedLabel>(name);
+        return cell ? cell->text() : QStringLiteral("<none>");
+    }
+
+    // "METHOD path status" of the requests the server logged from `from` on that `keep` takes.
+    QStringList requests(qsizetype from, const std::function<bool(const dev::LoggedRequest &)> &keep) const
+    {
+        QStringList lines;
+        const QList<dev::LoggedRequest> &all = _server->requests();
+        for (qsizetype i = from; i < all.size(); ++i) {
+            const dev::LoggedRequest &request = all.at(i);
+            if (keep(request)) {
+                lines << QString::fromLatin1(request.method + ' ' + request.path + ' ' +
+                                             QByteArray::number(request.status));
+            }
+        }
+        return lines;
+    }
+
+    // A token request of the program's own client, outside the session: a second session through the
+    // screens would replace the administrator's.
+    bool signsIn(const QString &userId, const QString &password)
+    {
+        auto *root = _window->findChild<RootPage *>();
+        const std::shared_ptr<AuthRepository> auth = root->container().read(authRepositoryProvider);
+        return awaitTask(auth->postAuth(QStringLiteral("demo"), userId, password)).isSuccess();
+    }
+
+private:
+    const ElidedLabel *rowCell(const QString &cellKey, const QString &text) const
+    {
+        for (const auto *cell : _window->findChildren<ElidedLabel *>()) {
+            if (cell->isVisible() && cell->objectName().startsWith(cellKey) && cell->text() == text) {
+                bool numbered = false;
+                cell->objectName().mid(cellKey.size()).toInt(&numbered);
+                if (numbered) {
+                    return cell;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    std::optional<AppFixture> _app;
+    std::unique_ptr<dev::DevServer> _server;
+    std::unique_ptr<QWidget> _window;
+    bool _started = false;
+};
+
+} // namespace hv::test
