@@ -33,7 +33,7 @@
 #include "ui/caution/caution_diff_notifier.h"
 #include "ui/caution/delete_caution_page.h"
 #include "ui/caution/detail_caution_page.h"
-#include "ui/caution/detail_caution_provider.h"
+#include "ui/common/provider/detail_caution_provider.h"
 #include "ui/map/map_page.h"
 #include "ui/map/marker/map_marker_detail.h"
 

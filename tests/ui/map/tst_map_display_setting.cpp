@@ -14,13 +14,13 @@
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
-#include "ui/caution/detail_caution_provider.h"
 #include "ui/common/app_look_and_feel.h"
+#include "ui/common/provider/detail_caution_provider.h"
+#include "ui/common/provider/detail_rendezvous_point_provider.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/map/map_display_setting.h"
 #include "ui/map/map_page.h"
 #include "ui/map/map_visibility_switch.h"
-#include "ui/rendezvous_point/detail_rendezvous_point_provider.h"
 
 using namespace Qt::StringLiterals;
 using hv::MapDisplaySetting;

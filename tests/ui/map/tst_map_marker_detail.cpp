@@ -24,13 +24,13 @@
 #include "ui/caution/caution_diff_notifier.h"
 #include "ui/caution/delete_caution_page.h"
 #include "ui/caution/detail_caution_page.h"
-#include "ui/caution/detail_caution_provider.h"
 #include "ui/common/app_look_and_feel.h"
+#include "ui/common/provider/detail_caution_provider.h"
+#include "ui/common/provider/detail_rendezvous_point_provider.h"
 #include "ui/map/map_display_setting.h"
 #include "ui/map/map_page.h"
 #include "ui/map/marker/map_marker_detail.h"
 #include "ui/rendezvous_point/detail_rendezvous_point_page.h"
-#include "ui/rendezvous_point/detail_rendezvous_point_provider.h"
 
 using namespace Qt::StringLiterals;
 using hv::CautionPageType;

@@ -16,11 +16,12 @@
 #include "support/app_fixture.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
-#include "ui/caution/detail_caution_provider.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/menu/search_address/search_address_notifier.h"
 #include "ui/common/menu/search_coordinate_notifier.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
+#include "ui/common/provider/detail_caution_provider.h"
+#include "ui/common/provider/detail_rendezvous_point_provider.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/flight_memo/flight_memo_home_notifier.h"
 #include "ui/map/map_layer_widget.h"
@@ -32,7 +33,6 @@
 #include "ui/map/marker/map_main_markers.h"
 #include "ui/map/marker/marker_detail_opener.h"
 #include "ui/map/marker/mouse_hover_bubble/mouse_hover_bubble.h"
-#include "ui/rendezvous_point/detail_rendezvous_point_provider.h"
 
 using namespace Qt::StringLiterals;
 using hv::MapLayerWidget;

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "state/connectivity_state.h"
-#include "ui/caution/detail_caution_provider.h"
+#include "ui/common/provider/detail_caution_provider.h"
 #include "ui/map/map_page.h"
 
 using namespace Qt::StringLiterals;

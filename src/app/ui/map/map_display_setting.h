@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "state/provider.h"
-#include "ui/caution/detail_caution_provider.h"
-#include "ui/rendezvous_point/detail_rendezvous_point_provider.h"
+#include "ui/common/provider/detail_caution_provider.h"
+#include "ui/common/provider/detail_rendezvous_point_provider.h"
 
 namespace hv {
 

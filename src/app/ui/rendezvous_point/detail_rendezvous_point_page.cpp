@@ -4,8 +4,7 @@
 
 #include <QVBoxLayout>
 
-#include "ui/map/map_provider.h"
-#include "ui/rendezvous_point/detail_rendezvous_point_provider.h"
+#include "ui/common/provider/detail_rendezvous_point_provider.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,20 +4,21 @@
 
 #include "model/entity/user.h"
 #include "model/map/map_painter_information.h"
-#include "ui/caution/detail_caution_provider.h"
+#include "ui/common/provider/detail_rendezvous_point_provider.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/map/map_layer_widget.h"
 #include "ui/map/map_page.h"
 #include "ui/map/map_provider.h"
+#include "ui/map/marker/map_main_markers_notifier.h"
 #include "ui/map/marker/map_marker_painter.h"
 #include "ui/map/marker/map_rp_circle.h"
 #include "ui/map/marker/marker_detail_opener.h"
-#include "ui/rendezvous_point/detail_rendezvous_point_provider.h"
 
 namespace hv {
 
 MapMainMarkers::MapMainMarkers(ProviderContainer &container, MapLayerWidget *map)
-    : _container(container), _map(map), _viewport(map->viewport())
+    : _container(container), _notifier(container.read(mapMainMarkersNotifierProvider)), _map(map),
+      _viewport(map->viewport())
 {
     rebuildOn(rendezvousPointMarkerSourcesProvider);
     rebuildOn(cautionMarkerSourcesProvider);
@@ -188,14 +189,7 @@ bool MapMainMarkers::tap(QPointF position)
 void MapMainMarkers::tapRendezvousPoint(const MapMarkerItem &item)
 {
     const RendezvousPointMarkerSource source = (*_input.rendezvousPoints)[static_cast<std::size_t>(item.source)];
-    if (source.id != _container.read(searchedRendezvousPointIdProvider)) {
-        _container.set(searchedRendezvousPointIdProvider, std::optional<qint64>{});
-    }
-    if (source.id != _container.read(selectedRendezvousPointIdProvider)) {
-        _container.set(selectedRendezvousPointIdProvider, source.id);
-    }
-    _container.set(isRPCheckedFilesExistsProvider, false);
-    _container.set(isRPCheckedImagesExistsProvider, false);
+    _notifier->tapRendezvousPoint(source.id);
     const std::shared_ptr<MarkerDetailOpener> opener = _container.read(markerDetailOpenerProvider);
     opener->openRendezvousPoint(_map, _container, source.point);
 }
@@ -203,9 +197,7 @@ void MapMainMarkers::tapRendezvousPoint(const MapMarkerItem &item)
 void MapMainMarkers::tapCaution(const MapMarkerItem &item)
 {
     const std::shared_ptr<Caution> caution = (*_input.cautions)[static_cast<std::size_t>(item.source)].caution;
-    _container.set(isCautionCheckedFilesExistsProvider, false);
-    _container.set(isCautionCheckedImagesExistsProvider, false);
-    _container.set(selectedRendezvousPointIdProvider, std::optional<qint64>{});
+    _notifier->tapCaution();
     const std::shared_ptr<MarkerDetailOpener> opener = _container.read(markerDetailOpenerProvider);
     opener->openCaution(_map, _container, caution);
 }

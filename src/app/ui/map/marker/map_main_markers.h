@@ -13,11 +13,13 @@
 namespace hv {
 
 class MapLayerWidget;
+class MapMainMarkersNotifier;
 
 // The marker layer of the map: the stored cautions and rendezvous points as pins with speech bubbles, dots at
 // zoom level 12 with the hover bubble of the dot under the pointer, and their taps, which select and open the
 // detail. It listens to what it draws from and rebuilds its scene lazily, at most once per paint (or when a
-// tap or the pointer needs it); only the markers reaching the map area are painted.
+// tap or the pointer needs it); only the markers reaching the map area are painted. What a tap writes is the
+// rule of MapMainMarkersNotifier; the layer then opens the detail.
 class MapMainMarkers final : public MapLayer
 {
 public:
@@ -50,6 +52,7 @@ private:
     [[nodiscard]] const void *identity(const MapMarkerItem &item) const;
 
     ProviderContainer &_container;
+    std::shared_ptr<MapMainMarkersNotifier> _notifier;
     QPointer<MapLayerWidget> _map;
     std::shared_ptr<MapPainterInformation> _viewport;
     std::vector<ProviderSubscription> _subscriptions;

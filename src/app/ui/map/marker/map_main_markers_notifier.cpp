@@ -1,8 +1,13 @@
 #include "ui/map/marker/map_main_markers_notifier.h"
 
+#include <utility>
+
 #include "common/constant/rendezvous_point_bubble_background_color.h"
 #include "common/constant/rendezvous_point_status.h"
 #include "model/local_db/local_read_providers.h"
+#include "ui/common/provider/detail_caution_provider.h"
+#include "ui/common/provider/detail_rendezvous_point_provider.h"
+#include "ui/map/map_notifier.h"
 
 using namespace Qt::StringLiterals;
 
@@ -87,6 +92,40 @@ std::shared_ptr<const LocationGroupList> readLocationGroups(Ref ref)
     return groups ? std::make_shared<const LocationGroupList>(*groups) : nullptr;
 }
 
+std::shared_ptr<MapMainMarkersNotifier> makeMapMainMarkersNotifier(Ref ref)
+{
+    return std::make_shared<MapMainMarkersNotifier>(std::move(ref));
+}
+
 } // namespace map_marker_detail
+
+MapMainMarkersNotifier::MapMainMarkersNotifier(Ref ref) : _ref(std::move(ref)) {}
+
+MapMainMarkersNotifier::~MapMainMarkersNotifier() = default;
+
+void MapMainMarkersNotifier::tapRendezvousPoint(std::optional<qint64> id)
+{
+    if (id != _ref.read(searchedRendezvousPointIdProvider)) {
+        _ref.set(searchedRendezvousPointIdProvider, std::optional<qint64>{});
+    }
+    if (id != _ref.read(selectedRendezvousPointIdProvider)) {
+        _ref.set(selectedRendezvousPointIdProvider, id);
+    }
+    _ref.set(isRPCheckedFilesExistsProvider, false);
+    _ref.set(isRPCheckedImagesExistsProvider, false);
+}
+
+void MapMainMarkersNotifier::tapCaution()
+{
+    _ref.set(isCautionCheckedFilesExistsProvider, false);
+    _ref.set(isCautionCheckedImagesExistsProvider, false);
+    _ref.set(selectedRendezvousPointIdProvider, std::optional<qint64>{});
+}
+
+void MapMainMarkersNotifier::detailGaveWay()
+{
+    _ref.set(isShowDetailRendezvousPointPageProvider, false);
+    _ref.set(isShowDetailCautionProvider, false);
+}
 
 } // namespace hv

@@ -70,4 +70,34 @@ inline constexpr Provider<std::shared_ptr<const CautionMarkerSources>> cautionMa
 inline constexpr Provider<std::shared_ptr<const LocationGroupList>> markerLocationGroupsProvider{
     &map_marker_detail::readLocationGroups, ProviderLifetime::autoDispose};
 
+// What a tap on a marker writes before its detail opens, and what a detail giving way to another lowers. One
+// gesture writes several providers here, so the marker layer and the detail opener only call these.
+class MapMainMarkersNotifier final
+{
+public:
+    explicit MapMainMarkersNotifier(Ref ref);
+    Q_DISABLE_COPY_MOVE(MapMainMarkersNotifier)
+    ~MapMainMarkersNotifier();
+
+    // A rendezvous point's pin, bubble or dot: another point than the searched one takes the search mark
+    // away; the point becomes the selection; its detail checks its files and photos afresh.
+    void tapRendezvousPoint(std::optional<qint64> id);
+    // A caution's marker: no point stays selected; the caution detail checks its files and photos afresh.
+    void tapCaution();
+    // A detail open over the map was closed to make room for another, without its own buttons: neither detail
+    // counts as shown until the new one says so, or the map's controls would stay hidden once it closes.
+    void detailGaveWay();
+
+private:
+    Ref _ref;
+};
+
+namespace map_marker_detail {
+[[nodiscard]] std::shared_ptr<MapMainMarkersNotifier> makeMapMainMarkersNotifier(Ref ref);
+} // namespace map_marker_detail
+
+// Lives for the whole run.
+inline constexpr Provider<std::shared_ptr<MapMainMarkersNotifier>> mapMainMarkersNotifierProvider{
+    &map_marker_detail::makeMapMainMarkersNotifier};
+
 } // namespace hv

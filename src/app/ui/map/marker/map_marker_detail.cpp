@@ -21,12 +21,11 @@
 #include "ui/caution/caution_diff_notifier.h"
 #include "ui/caution/delete_caution_page.h"
 #include "ui/caution/detail_caution_page.h"
-#include "ui/caution/detail_caution_provider.h"
 #include "ui/common/navigator.h"
 #include "ui/common/provider/login_user_notifier.h"
+#include "ui/map/marker/map_main_markers_notifier.h"
 #include "ui/rendezvous_point/detail_over_map_frame.h"
 #include "ui/rendezvous_point/detail_rendezvous_point_page.h"
-#include "ui/rendezvous_point/detail_rendezvous_point_provider.h"
 
 using namespace Qt::StringLiterals;
 
@@ -65,8 +64,7 @@ struct NextTurn final {
 };
 
 // Shows the detail over the map without a barrier, so the map beside it stays usable. A detail open over the
-// map gives way first; it goes without its own buttons, which would have lowered its flag, so both flags
-// are lowered here: otherwise the map's controls would stay hidden once the new detail closes.
+// map gives way first.
 void showNonBarrierDialog(QWidget *map, ProviderContainer &container, QWidget *detail)
 {
     Navigator *navigator = map ? Navigator::of(map) : nullptr;
@@ -77,8 +75,7 @@ void showNonBarrierDialog(QWidget *map, ProviderContainer &container, QWidget *d
     const RouteHandle mapRoute = navigator->routeOf(map);
     if (!mapRoute.isNull() && navigator->stack().top() != mapRoute) {
         navigator->pop();
-        container.set(isShowDetailRendezvousPointPageProvider, false);
-        container.set(isShowDetailCautionProvider, false);
+        container.read(mapMainMarkersNotifierProvider)->detailGaveWay();
     }
     navigator->open(
         new NonBarrierOverlayRoute(detail),

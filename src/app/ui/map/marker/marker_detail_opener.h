@@ -12,7 +12,7 @@ struct Caution;
 struct RendezvousPoint;
 
 // Opens the detail of a tapped marker over the map (showRendezvousPointDetail, showCautionDetail). The marker
-// layer sets the selection and the check flags first. Tests replace it to see what a tap opens.
+// notifier's tap rule sets the selection and the check flags first. Tests replace it to see what a tap opens.
 class MarkerDetailOpener
 {
 public:
