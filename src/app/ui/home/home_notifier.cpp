@@ -1,20 +1,24 @@
 #include "ui/home/home_notifier.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include <QDateTime>
+#include <QPointer>
 
 #include "common/constant/preference_key.h"
 #include "common/constant/user_role.h"
 #include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"
 #include "state/session_state_notifier.h"
+#include "ui/common/provider/login_user_notifier.h"
+#include "ui/common/provider/should_setup_local_db_provider.h"
 #include "ui/common/provider/side_panel_search_provider.h"
 
 namespace hv {
 
-HomeNotifier::HomeNotifier(Ref ref) : _ref(std::move(ref)) {}
+HomeNotifier::HomeNotifier(Ref ref) : Notifier(HomeIdle{}), _ref(std::move(ref)) {}
 
 HomeNotifier::~HomeNotifier() = default;
 
@@ -42,9 +46,42 @@ QCoro::Task<> HomeNotifier::forcedLogout()
     return _ref.notifier(sessionStateProvider).logout();
 }
 
-std::shared_ptr<HomeNotifier> home_detail::makeHomeNotifier(Ref ref)
+void HomeNotifier::clearSearches()
 {
-    return std::make_shared<HomeNotifier>(std::move(ref));
+    const std::shared_ptr<SidePanelSearch> search = _ref.read(sidePanelSearchProvider);
+    search->clearSearchedAddress();
+    search->clearSearchedCoordinate();
+}
+
+QCoro::Task<> HomeNotifier::loadUserDetail()
+{
+    const std::shared_ptr<LoginUserNotifier> user = _ref.read(loginUserNotifierProvider);
+    return user->fetchUserDetail();
+}
+
+QCoro::Task<> HomeNotifier::loadSignedInUser()
+{
+    const QPointer<HomeNotifier> self(this);
+    const Ref ref = _ref;
+    const bool setupLocalDb = ref.read(shouldSetupLocalDbProvider);
+    const quint64 signIn = ++_signIns;
+    setState(HomeLoadingUser{});
+    const std::shared_ptr<LoginUserNotifier> user = ref.read(loginUserNotifierProvider);
+    QCoro::Task<> fetching = user->fetchUserDetail();
+    co_await fetching;
+    if (!self || !ref.mounted() || signIn != _signIns) {
+        co_return;
+    }
+    setState(HomeUserLoaded{setupLocalDb});
+}
+
+bool HomeNotifier::signedOut()
+{
+    const bool setupLocalDb = _ref.read(shouldSetupLocalDbProvider);
+    ++_signIns;
+    _ref.read(loginUserNotifierProvider)->logout();
+    setState(HomeIdle{});
+    return setupLocalDb;
 }
 
 } // namespace hv

@@ -1,5 +1,7 @@
 #include "ui/home/kivo_nure_home.h"
 
+#include <variant>
+
 #include <QMetaObject>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -10,8 +12,6 @@
 #include "ui/common/navigator.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/provider/migration_provider.h"
-#include "ui/common/provider/should_setup_local_db_provider.h"
-#include "ui/common/provider/side_panel_search_provider.h"
 #include "ui/home/home_notifier.h"
 #include "ui/home/home_pages.h"
 
@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace hv {
 
 KivoNureHome::KivoNureHome(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), _container(container), _notifier(container.read(homeNotifierProvider))
+    : QWidget(parent), _container(container), _notifier(container.notifier(homeNotifierProvider))
 {
     setObjectName(u"kivoNureHome"_s);
     auto *layout = new QVBoxLayout(this);
@@ -33,6 +33,8 @@ KivoNureHome::KivoNureHome(ProviderContainer &container, QWidget *parent)
                                    [this](const std::shared_ptr<User> &prev, const std::shared_ptr<User> &next) {
                                        onLoginUserChanged(prev, next);
                                    });
+    _signIn = _container.listen(homeNotifierProvider,
+                                [this](const HomeState &, const HomeState &next) { onSignInState(next); });
     // The database starting to open again is a reopened database.
     _database = _container.listen(localDbOpeningProvider, [this](bool, bool opening) {
         if (opening) {
@@ -48,20 +50,18 @@ void KivoNureHome::build()
 {
     expireOfflineLogin();
     detach(performMigrationIfNeeded(_container));
-    if (!_notifier->isSignedIn()) {
-        const std::shared_ptr<SidePanelSearch> search = _container.read(sidePanelSearchProvider);
-        search->clearSearchedAddress();
-        search->clearSearchedCoordinate();
+    if (!_notifier.isSignedIn()) {
+        _notifier.clearSearches();
         show(Choice::login);
         return;
     }
-    detach(_container.read(loginUserNotifierProvider)->fetchUserDetail());
+    detach(_notifier.loadUserDetail());
     show(Choice::map);
 }
 
 void KivoNureHome::expireOfflineLogin()
 {
-    if (_notifier->offlineLoginExpired()) {
+    if (_notifier.offlineLoginExpired()) {
         QMetaObject::invokeMethod(this, &KivoNureHome::forcedLogout, Qt::QueuedConnection);
     }
 }
@@ -71,7 +71,7 @@ void KivoNureHome::forcedLogout()
     if (!_hooked) {
         return;
     }
-    detach(_notifier->forcedLogout());
+    detach(_notifier.forcedLogout());
 }
 
 void KivoNureHome::show(Choice choice)
@@ -91,43 +91,47 @@ void KivoNureHome::onSessionChanged(const std::shared_ptr<const Auth> &prev, con
     if (!prev || next) {
         return; // only a sign-out concerns this listener
     }
-    const bool shouldSetupLocalDb = _container.read(shouldSetupLocalDbProvider);
-    _container.read(loginUserNotifierProvider)->logout();
     // A cancelled setup ends the session under its dialog: the login screen lies beneath it already.
-    if (!shouldSetupLocalDb) {
+    const bool setupWasPending = _notifier.signedOut();
+    if (!setupWasPending) {
         replaceWithNewHome();
     }
 }
 
 void KivoNureHome::onLoginUserChanged(const std::shared_ptr<User> &prev, const std::shared_ptr<User> &next)
 {
-    const bool shouldSetupLocalDb = _container.read(shouldSetupLocalDbProvider);
     if (!prev || !next || next->userId.isEmpty() || prev->userId == next->userId) {
         return;
     }
-    detach(routeAfterSignIn(shouldSetupLocalDb));
+    detach(_notifier.loadSignedInUser());
 }
 
-QCoro::Task<> KivoNureHome::routeAfterSignIn(bool shouldSetupLocalDb)
+void KivoNureHome::onSignInState(const HomeState &state)
+{
+    const auto *loaded = std::get_if<HomeUserLoaded>(&state);
+    if (!loaded) {
+        return;
+    }
+    if (loaded->setupLocalDb) {
+        detach(setupLocalDbThenRoute());
+    } else {
+        replaceWithNewHome();
+    }
+}
+
+QCoro::Task<> KivoNureHome::setupLocalDbThenRoute()
 {
     const QPointer<KivoNureHome> self(this);
-    ProviderContainer &container = _container;
-    const std::shared_ptr<LoginUserNotifier> user = container.read(loginUserNotifierProvider);
-    co_await user->fetchUserDetail();
-    if (!self || !_hooked) {
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
         co_return;
     }
-    if (shouldSetupLocalDb) {
-        Navigator *navigator = Navigator::of(this);
-        if (!navigator) {
-            co_return;
-        }
-        QWidget *dialog = container.read(setupLocalDbPageProvider)(container);
-        const std::optional<DialogActionType> action =
-            co_await navigator->push<DialogActionType>(dialog, RouteOptions::dialog().withDismissable(false));
-        if (!self || !_hooked || action != DialogActionType::complete) {
-            co_return;
-        }
+    ProviderContainer &container = _container;
+    QWidget *dialog = container.read(setupLocalDbPageProvider)(container);
+    const std::optional<DialogActionType> action =
+        co_await navigator->push<DialogActionType>(dialog, RouteOptions::dialog().withDismissable(false));
+    if (!self || !_hooked || action != DialogActionType::complete) {
+        co_return;
     }
     replaceWithNewHome();
 }
@@ -155,6 +159,7 @@ void KivoNureHome::unhook()
     _hooked = false;
     _session.close();
     _loginUser.close();
+    _signIn.close();
     _database.close();
 }
 

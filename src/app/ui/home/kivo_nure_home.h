@@ -9,10 +9,10 @@
 #include "model/entity/auth.h"
 #include "model/entity/user.h"
 #include "state/provider_element.h"
+#include "ui/home/home_notifier.h"
 
 namespace hv {
 
-class HomeNotifier;
 class ProviderContainer;
 
 // The root route's widget: shows the login screen while nobody is signed in and the map page otherwise,
@@ -45,15 +45,18 @@ private:
     void show(Choice choice);
     void onSessionChanged(const std::shared_ptr<const Auth> &prev, const std::shared_ptr<const Auth> &next);
     void onLoginUserChanged(const std::shared_ptr<User> &prev, const std::shared_ptr<User> &next);
-    QCoro::Task<> routeAfterSignIn(bool shouldSetupLocalDb);
+    // The signed-in user's details are read: on to a new home, through the first-time setup if it is pending.
+    void onSignInState(const HomeState &state);
+    QCoro::Task<> setupLocalDbThenRoute();
     // Replaces every route with a new home; this one stops reacting at once.
     void replaceWithNewHome();
     void unhook();
 
     ProviderContainer &_container;
-    std::shared_ptr<HomeNotifier> _notifier;
+    HomeNotifier &_notifier;
     ProviderSubscription _session;
     ProviderSubscription _loginUser;
+    ProviderSubscription _signIn;
     ProviderSubscription _database;
     // False once its route is removed or it has handed over to a new home.
     bool _hooked = true;

@@ -72,16 +72,14 @@ QCoro::Task<> AddModifyLocationNotifier::send(Request request)
     setState(error ? State().failed(error) : State::data(saved));
 }
 
-QCoro::Task<QList<std::shared_ptr<Prefecture>>> AddModifyLocationNotifier::prefectures()
+QList<std::shared_ptr<Prefecture>> add_modify_location_detail::readPrefectures(Ref ref)
 {
-    const Ref ref = _ref;
-    try {
-        QList<std::shared_ptr<Prefecture>> all = co_await ref.readFuture(prefecturesProvider);
-        co_return all;
-    } catch (...) {
-        log.error(std::current_exception());
+    const AsyncValue<QList<std::shared_ptr<Prefecture>>> prefectures = ref.watch(prefecturesProvider);
+    if (prefectures.hasError()) {
+        log.error(prefectures.error());
+        return {};
     }
-    co_return {};
+    return prefectures.value().value_or(QList<std::shared_ptr<Prefecture>>());
 }
 
 } // namespace hv

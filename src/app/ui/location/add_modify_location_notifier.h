@@ -36,10 +36,6 @@ public:
     QCoro::Task<> addLocation(EditingLocationEntity entity);
     QCoro::Task<> modifyLocation(EditingLocationEntity entity);
 
-    // The prefectures of the local database in code order, for the dialog's dropdown; none when they cannot
-    // be read.
-    QCoro::Task<QList<std::shared_ptr<Prefecture>>> prefectures();
-
 private:
     using Request = std::function<QCoro::Task<Result<std::shared_ptr<Location>>>(
         const std::shared_ptr<LocationRepository> &repository)>;
@@ -50,6 +46,15 @@ private:
 };
 
 inline constexpr NotifierProvider<AddModifyLocationNotifier> addModifyLocationProvider;
+
+namespace add_modify_location_detail {
+[[nodiscard]] QList<std::shared_ptr<Prefecture>> readPrefectures(Ref ref);
+} // namespace add_modify_location_detail
+
+// The prefectures of the local database in code order, for the dialog's dropdown: none until they are read
+// and none when they cannot be read. Disposed with the dialog.
+inline constexpr Provider<QList<std::shared_ptr<Prefecture>>> addModifyLocationPrefecturesProvider{
+    &add_modify_location_detail::readPrefectures, ProviderLifetime::autoDispose};
 
 // Shows the "name already in use" line under the name box; each dialog starts with it hidden.
 inline constexpr StateProvider<bool> errorLocationAlreadyExistProvider{[](Ref) { return false; },

@@ -62,7 +62,9 @@ AddModifyLocationPage::AddModifyLocationPage(ProviderContainer &container, std::
     });
     connect(cancelButton(), &OutlinedButton::clicked, this, &AddModifyLocationPage::cancel);
     onFormChanged();
-    detach(loadPrefectures());
+    _prefectureList = container.listen(addModifyLocationPrefecturesProvider,
+                                       [this](const auto &, const auto &next) { showPrefectures(next); });
+    showPrefectures(container.read(addModifyLocationPrefecturesProvider));
 }
 
 AddModifyLocationPage::~AddModifyLocationPage() = default;
@@ -203,14 +205,8 @@ void AddModifyLocationPage::cancel()
     }
 }
 
-QCoro::Task<> AddModifyLocationPage::loadPrefectures()
+void AddModifyLocationPage::showPrefectures(const QList<std::shared_ptr<Prefecture>> &prefectures)
 {
-    const QPointer<AddModifyLocationPage> self(this);
-    AddModifyLocationNotifier &notifier = _container.notifier(addModifyLocationProvider);
-    const QList<std::shared_ptr<Prefecture>> prefectures = co_await notifier.prefectures();
-    if (!self) {
-        co_return;
-    }
     _prefectures = prefectures;
     _prefecture->clear();
     for (const std::shared_ptr<Prefecture> &prefecture : prefectures) {

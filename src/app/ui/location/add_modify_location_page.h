@@ -48,7 +48,7 @@ private:
     void onFormChanged();
     void onPrefectureActivated(int index);
     void selectPrefecture();
-    QCoro::Task<> loadPrefectures();
+    void showPrefectures(const QList<std::shared_ptr<Prefecture>> &prefectures);
     void cancel();
 
     ProviderContainer &_container;
@@ -59,6 +59,7 @@ private:
     RequestOverlay *_overlay;
     ProviderSubscription _formState;
     ProviderSubscription _nameInUseState;
+    ProviderSubscription _prefectureList;
 };
 
 } // namespace hv

@@ -196,8 +196,8 @@ QCoro::Task<> MapPage::showAddCautionPage(std::shared_ptr<const Caution> caution
     if (!self) {
         co_return;
     }
-    QCoro::Task<> finishing = notifier->finishAddingCaution(result);
-    co_await finishing;
+    // The pull after a registration is the notifier's; the page waits for nothing but the form.
+    detach(notifier->finishAddingCaution(result));
 }
 
 } // namespace hv

@@ -39,9 +39,8 @@ QCoro::Task<> LogoutMenuButton::confirmLogout()
         co_return;
     }
     const std::shared_ptr<MenuNotifier> notifier = _container.read(menuNotifierProvider);
-    QCoro::Task<> logout = notifier->logout();
-    co_await logout;
-    // Nothing more: the page that held this button is gone.
+    // Nothing waits for it: the page that held this button goes with the session.
+    detach(notifier->logout());
 }
 
 } // namespace hv
