@@ -89,7 +89,6 @@ int main(int argc, char *argv[])
     hv::ServerOrigins::use(arguments.at(2), arguments.at(3));
     hv::TokenStorage::install(std::make_shared<hv::test::MemorySecureStore>());
     hv::DownloadRoots::install(hv::DownloadRoots::standard(*directories));
-    hv::test::awaitTask(hv::MapImageDictionary::init(*directories));
     hv::test::awaitTask(hv::RendezvousPointImageDictionary::init(*directories));
     hv::test::awaitTask(hv::CautionImageDictionary::init(*directories));
     hv::test::awaitTask(hv::RendezvousPointFileDictionary::init(*directories));
