@@ -20,7 +20,6 @@
 #include "dev_server.h"
 #include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
-#include "model/map/map_image_dictionary.h"
 #include "platform/directories.h"
 #include "platform/http/download_roots.h"
 #include "platform/http/server_origins.h"
