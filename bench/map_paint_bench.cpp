@@ -31,6 +31,7 @@
 #include "model/map/map_input_controller.h"
 #include "model/map/map_painter_information.h"
 #include "model/repository/map_repository.h"
+#include "state/app_directory_provider.h"
 #include "state/provider_container.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
@@ -39,6 +40,7 @@
 #include "ui/map/airspace/airspace.h"
 #include "ui/map/map_image.h"
 #include "ui/map/map_layer_widget.h"
+#include "ui/map/map_notifier.h"
 #include "ui/map/map_page.h"
 #include "ui/map/marker/address_map_marker.h"
 #include "ui/map/marker/coordinate_map_marker.h"
@@ -211,13 +213,14 @@ QCoro::Task<hv::LocationGroupList> noGroups()
 }
 
 // One frame's tiles as they are blitted, from the cache's images.
-std::vector<std::pair<QRectF, const QImage *>> tileBlits(const MapPainterInformation &start, const Frame &frame)
+std::vector<std::pair<QRectF, const QImage *>> tileBlits(const hv::MapImageDictionary &tiles,
+                                                         const MapPainterInformation &start, const Frame &frame)
 {
     MapPainterInformation picture = start;
     picture.setLocation(frame.lat, frame.lon, frame.scale);
     std::vector<std::pair<QRectF, const QImage *>> blits;
     for (const MapTile &tile : picture.getMapTiles()) {
-        if (const QImage *image = hv::MapImageDictionary::image(tile)) {
+        if (const QImage *image = tiles.image(tile)) {
             blits.emplace_back(QRectF(tile.offsetX, tile.offsetY, image->width() * tile.displayScale,
                                       image->height() * tile.displayScale),
                                image);
@@ -300,17 +303,19 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     hv::test::AppFixture fixture;
-    hv::test::awaitTask(hv::MapImageDictionary::init(*fixture.directories()));
     hv::test::FakeClock clock(QDateTime::currentDateTime());
     // The marker lists are filled before the marker layer first reads them.
     const auto points = std::make_shared<Points>();
     const auto cautions = std::make_shared<Cautions>();
     hv::ProviderContainer container(
-        clock, {hv::mapRepositoryProvider.overrideWithValue(std::make_shared<RefusingRepository>()),
+        clock, {hv::directoriesProvider.overrideWithValue(
+                    std::static_pointer_cast<const hv::Directories>(fixture.directories())),
+                hv::mapRepositoryProvider.overrideWithValue(std::make_shared<RefusingRepository>()),
                 hv::rendezvousPointProvider.overrideWith([points](hv::Ref) { return readyPoints(*points); }),
                 hv::cautionsProvider.overrideWith([cautions](hv::Ref) { return readyCautions(*cautions); }),
                 hv::locationGroupProvider.overrideWith([](hv::Ref) { return noGroups(); })});
-    hv::MapImageDictionary::attach(container);
+    hv::MapImageDictionary &tiles = *container.read(hv::mapImageDictionaryProvider);
+    const std::shared_ptr<hv::MapNotifier> notifier = container.read(hv::mapNotifierProvider);
 
     // The map as it opens: the default centre (no base is stored) at zoom 13, measured to its size.
     MapPainterInformation start;
@@ -335,7 +340,7 @@ int main(int argc, char **argv)
             }
         });
     }
-    const QDir cache(hv::MapImageDictionary::baseFolder());
+    const QDir cache(tiles.baseFolder());
     for (const MapTile &tile : std::as_const(pathTiles)) {
         const QString file = cache.filePath(tile.path());
         QDir().mkpath(QFileInfo(file).path());
@@ -345,7 +350,7 @@ int main(int argc, char **argv)
         }
     }
     {
-        const std::unique_ptr<hv::TileLoadBatch> batch = hv::MapImageDictionary::loadMapTiles(start, pathTiles);
+        const std::unique_ptr<hv::TileLoadBatch> batch = tiles.loadMapTiles(start, pathTiles);
         bool finished = false;
         QObject::connect(batch.get(), &hv::TileLoadBatch::finished, &app, [&finished] { finished = true; });
         while (!finished) {
@@ -353,7 +358,7 @@ int main(int argc, char **argv)
         }
     }
     for (const MapTile &tile : std::as_const(pathTiles)) {
-        if (hv::MapImageDictionary::image(tile) == nullptr) {
+        if (tiles.image(tile) == nullptr) {
             fail(u"not in memory after warming: "_s + tile.path());
         }
     }
@@ -365,12 +370,12 @@ int main(int argc, char **argv)
     std::vector<double> baselineMs;
     {
         hv::MapLayerWidget widget(container);
-        widget.addLayer(std::make_unique<hv::MapImage>(&widget));
+        widget.addLayer(std::make_unique<hv::MapImage>(notifier, &widget));
         openAt(widget, start, true);
         std::vector<Frame> frames;
         projectMs = pan(container, widget, start, target, frames, [](int) {});
         for (const Frame &frame : frames) {
-            const auto blits = tileBlits(start, frame);
+            const auto blits = tileBlits(tiles, start, frame);
             QElapsedTimer timer;
             timer.start();
             {
@@ -393,7 +398,7 @@ int main(int argc, char **argv)
     double markersInView = 0.0;
     {
         hv::MapLayerWidget widget(container);
-        widget.addLayer(std::make_unique<hv::MapImage>(&widget));
+        widget.addLayer(std::make_unique<hv::MapImage>(notifier, &widget));
         widget.addLayer(std::make_unique<hv::Airspace>(container, &widget));
         auto layer = std::make_unique<hv::MapMainMarkers>(container, &widget);
         hv::MapMainMarkers *markers = layer.get();
@@ -444,7 +449,7 @@ int main(int argc, char **argv)
             placedByFrame.push_back(std::move(placed));
         });
         for (std::size_t frame = 0; frame < frames.size(); ++frame) {
-            const auto blits = tileBlits(start, frames[frame]);
+            const auto blits = tileBlits(tiles, start, frames[frame]);
             QElapsedTimer timer;
             timer.start();
             {
@@ -473,9 +478,7 @@ int main(int argc, char **argv)
                 markersProject / markersBaseline);
     if (markersInView < kMinMarkersInView) {
         std::fprintf(stderr, "bench: only %.1f markers in view\n", markersInView);
-        hv::MapImageDictionary::detach();
         return 1;
     }
-    hv::MapImageDictionary::detach();
     return 0;
 }

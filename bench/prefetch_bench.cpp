@@ -121,7 +121,6 @@ struct Pass {
         container = std::make_unique<ProviderContainer>(
             clock, std::vector{directoriesProvider.overrideWithValue(
                        std::static_pointer_cast<const Directories>(profile.directories()))});
-        MapImageDictionary::attach(*container);
         const std::shared_ptr<LocalDb> db = test::awaitProvider(*container, isarProvider);
         wait(completed(db->write([](WriteTxn &txn) { txn.collection(flightMemoSchema()).put(benchMemo()); })));
         livePage = container->listen(mapPainterInformationProvider, [](const auto &, const auto &) {});
@@ -129,23 +128,24 @@ struct Pass {
     }
     ~Pass()
     {
-        MapImageDictionary::dropWaitingLoads();
+        tiles().dropWaitingLoads();
         QEventLoop loop;
         QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
-            if (MapImageDictionary::runningDownloadCount() == 0 && MapTilePrefetch::currentBatch() == nullptr) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+            if (tiles().runningDownloadCount() == 0 && prefetch().currentBatch() == nullptr) {
                 loop.quit();
             }
         });
         poll.start(5);
         loop.exec();
-        MapImageDictionary::reset();
         livePage.close();
         container.reset();
     }
     Q_DISABLE_COPY_MOVE(Pass)
 
-    void startPrefetch() { wait(completed(MapTilePrefetch::fetchMapFromFlightMemo(container.get()))); }
+    MapImageDictionary &tiles() { return *container->read(mapImageDictionaryProvider); }
+    MapTilePrefetch &prefetch() { return *container->read(mapTilePrefetchProvider); }
+    void startPrefetch() { wait(completed(prefetch().fetchMapFromFlightMemo(container.get()))); }
 };
 
 double prefetchCold(const DevServerProcess &server, const Auth &auth, const std::vector<MapTile> &tiles)
@@ -154,10 +154,10 @@ double prefetchCold(const DevServerProcess &server, const Auth &auth, const std:
     QElapsedTimer timer;
     timer.start();
     pass.startPrefetch();
-    waitFinished(MapTilePrefetch::currentBatch());
+    waitFinished(pass.prefetch().currentBatch());
     const double ms = msSince(timer);
     for (const MapTile &tile : tiles) {
-        if (!QFile::exists(MapImageDictionary::baseFolder() + u'/' + tile.path())) {
+        if (!QFile::exists(pass.tiles().baseFolder() + u'/' + tile.path())) {
             fail(u"the pre-fetch left out "_s + tile.path());
         }
     }
@@ -176,7 +176,7 @@ double mapLatency(const DevServerProcess &server, const Auth &auth, bool duringP
     }
     QElapsedTimer timer;
     timer.start();
-    const std::unique_ptr<TileLoadBatch> batch = MapImageDictionary::loadMapTiles(farMapTiles());
+    const std::unique_ptr<TileLoadBatch> batch = pass.tiles().loadMapTiles(farMapTiles());
     waitFinished(batch.get());
     return msSince(timer);
 }

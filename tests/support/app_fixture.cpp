@@ -7,7 +7,6 @@
 #include "model/api/file_download.h"
 #include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
-#include "model/map/map_image_dictionary.h"
 #include "platform/http/download_roots.h"
 #include "platform/http/server_origins.h"
 #include "support/await_task.h"
@@ -22,7 +21,7 @@ struct DictionaryList {
     static void init(const Directories &directories) { (awaitTask(Dictionaries::init(directories)), ...); }
     static void reset() { (Dictionaries::reset(), ...); }
 };
-using FolderDictionaries = DictionaryList<MapImageDictionary, RendezvousPointImageDictionary, CautionImageDictionary,
+using FolderDictionaries = DictionaryList<RendezvousPointImageDictionary, CautionImageDictionary,
                                           RendezvousPointFileDictionary, CautionFileDictionary>;
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -16,8 +18,12 @@
 #include <QStringList>
 #include <QtEndian>
 
-#include "model/map/map_image_dictionary.h"
 #include "model/map/map_tile.h"
+#include "model/repository/map_repository.h"
+#include "platform/directories.h"
+#include "platform/http/transport_error.h"
+#include "state/app_directory_provider.h"
+#include "state/provider.h"
 
 // Tile files for the tests of the map's tile cache and tile layer.
 namespace hv::test {
@@ -109,18 +115,35 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The files below the tile cache's folder, hidden ones included, relative to the application-support folder
-// and sorted.
-inline QStringList tileFiles()
+// The files below a tile cache's folder, hidden ones included, relative to that folder and sorted.
+inline QStringList tileFiles(const QString &folder)
 {
     QStringList files;
-    QDirIterator it(MapImageDictionary::baseFolder() + QStringLiteral("/map"), QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(folder + QStringLiteral("/map"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        files.append(QDir(MapImageDictionary::baseFolder()).relativeFilePath(it.next()));
+        files.append(QDir(folder).relativeFilePath(it.next()));
     }
     files.sort();
     return files;
+}
+
+// A tile server that cannot be reached: every download fails.
+class OfflineMapRepository final : public MapRepository
+{
+public:
+    QCoro::Task<void> fetchMap(QString, QString) override
+    {
+        throw TransportError(TransportErrorKind::connectionError);
+        co_return;
+    }
+};
+
+// A tile cache below the folders that never downloads, for tests that show the map but not its tiles.
+inline std::vector<ProviderOverride> offlineTileCache(std::shared_ptr<const Directories> directories)
+{
+    return {directoriesProvider.overrideWithValue(std::move(directories)),
+            mapRepositoryProvider.overrideWithValue(
+                std::static_pointer_cast<MapRepository>(std::make_shared<OfflineMapRepository>()))};
 }
 
 } // namespace hv::test

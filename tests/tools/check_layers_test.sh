@@ -39,6 +39,8 @@ tree sound \
     model/repository/auth_repository.cpp:state/result.h \
     state/result.h:platform/http/transport_error.h \
     model/entity/city.h:platform/object_store/schema.h \
+    ui/map/map_image.cpp:model/map/map_painter_information.h \
+    ui/map/map_notifier.cpp:model/map/map_image_dictionary.h \
     ui/app_start.cpp:common/util/token_storage.h
 expect pass sound
 
@@ -59,3 +61,9 @@ expect fail widget_to_store "ui/home/home.cpp:1: includes platform/object_store/
 
 tree widget_to_local_db ui/common/local_db/setup_local_db_page.cpp:model/local_db/local_db.h
 expect fail widget_to_local_db "setup_local_db_page.cpp:1: includes model/local_db/local_db.h"
+
+tree widget_to_tile_cache ui/map/map_painter.cpp:model/map/map_image_dictionary.h
+expect fail widget_to_tile_cache "ui/map/map_painter.cpp:1: includes model/map/map_image_dictionary.h"
+
+tree widget_to_tile_queue ui/map/map_image.cpp:model/map/tile_download_queue.h
+expect fail widget_to_tile_queue "ui/map/map_image.cpp:1: includes model/map/tile_download_queue.h"

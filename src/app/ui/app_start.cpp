@@ -17,7 +17,6 @@
 #include "common/util/token_storage.h"
 #include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
-#include "model/map/map_image_dictionary.h"
 #include "platform/directories.h"
 #include "platform/http/download_roots.h"
 #include "platform/keychain_secure_store.h"
@@ -68,7 +67,6 @@ QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPla
     installAppLookAndFeel(*qApp);
     const Directories &directories = *platform.directories;
     DownloadRoots::install(DownloadRoots::standard(directories));
-    co_await MapImageDictionary::init(directories);
     co_await RendezvousPointImageDictionary::init(directories);
     co_await CautionImageDictionary::init(directories);
     co_await RendezvousPointFileDictionary::init(directories);

@@ -21,8 +21,6 @@ KivoNureAppState::KivoNureAppState(ProviderContainer &container, std::unique_ptr
     // After the first frame: the root view is built and handed to the window by then.
     QMetaObject::invokeMethod(this, &KivoNureAppState::onFirstFrame, Qt::QueuedConnection);
     _binder = std::make_unique<ConnectivityBinder>(*_connectivity, _container);
-    // Tiles load through this container from now on, whether or not a map page ever opens.
-    MapImageDictionary::attach(_container);
     _localDb.start(_container);
     (void)sendEventAppOpen();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &KivoNureAppState::dispose);
@@ -65,7 +63,10 @@ void KivoNureAppState::dispose()
         return;
     }
     _binder.reset();
-    MapImageDictionary::detach();
+    // No tile download starts after the window has gone.
+    if (_container.exists(mapImageDictionaryProvider)) {
+        _container.read(mapImageDictionaryProvider)->close();
+    }
     if (_timerRead) {
         detach(_container.notifier(periodicTimerStateProvider).cancel());
     }

@@ -16,8 +16,8 @@ class ConnectivitySource;
 class ProviderContainer;
 
 // The root view's state for the whole run: feeds connectivity changes into the program, keeps the local
-// database open, lends its container to the tile cache and starts the periodic refresh after the first frame.
-// Closing the window (or the end of the application) stops all four; the database stays on disk.
+// database open and starts the periodic refresh after the first frame. Closing the window (or the end of the
+// application) stops all three and the tile downloads; the database stays on disk.
 class KivoNureAppState final : public QObject
 {
     Q_OBJECT

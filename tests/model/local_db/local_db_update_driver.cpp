@@ -20,7 +20,6 @@
 #include "dev_server.h"
 #include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
-#include "model/map/map_image_dictionary.h"
 #include "platform/directories.h"
 #include "platform/http/download_roots.h"
 #include "platform/http/server_origins.h"
@@ -89,7 +88,6 @@ int main(int argc, char *argv[])
     hv::ServerOrigins::use(arguments.at(2), arguments.at(3));
     hv::TokenStorage::install(std::make_shared<hv::test::MemorySecureStore>());
     hv::DownloadRoots::install(hv::DownloadRoots::standard(*directories));
-    hv::test::awaitTask(hv::MapImageDictionary::init(*directories));
     hv::test::awaitTask(hv::RendezvousPointImageDictionary::init(*directories));
     hv::test::awaitTask(hv::CautionImageDictionary::init(*directories));
     hv::test::awaitTask(hv::RendezvousPointFileDictionary::init(*directories));

@@ -199,11 +199,15 @@ private:
         return MapTilePrefetch::flightMemoTiles(viewport, memo, kMaxScale);
     }
 
-    void prefetch() { awaitTask(MapTilePrefetch::fetchMapFromFlightMemo(_container.get())); }
+    // The container's tile cache and pre-fetch.
+    MapImageDictionary &cache() { return *_container->read(mapImageDictionaryProvider); }
+    MapTilePrefetch &prefetcher() { return *_container->read(mapTilePrefetchProvider); }
 
-    [[nodiscard]] static bool waitForPrefetchEnd()
+    void prefetch() { awaitTask(prefetcher().fetchMapFromFlightMemo(_container.get())); }
+
+    [[nodiscard]] bool waitForPrefetchEnd()
     {
-        return QTest::qWaitFor([] { return MapTilePrefetch::currentBatch() == nullptr; }, kWaitLimitMs);
+        return QTest::qWaitFor([this] { return prefetcher().currentBatch() == nullptr; }, kWaitLimitMs);
     }
 
 private slots:
@@ -231,17 +235,15 @@ private slots:
         _container = std::make_unique<ProviderContainer>(
             *_clock, std::vector{directoriesProvider.overrideWithValue(
                          std::static_pointer_cast<const Directories>(_app->directories()))});
-        MapImageDictionary::attach(*_container);
         storeMemos({todaysMemo(today())});
     }
 
     void cleanup()
     {
         _server->answerAll();
-        MapImageDictionary::dropWaitingLoads();
-        QVERIFY(QTest::qWaitFor([] { return MapImageDictionary::runningDownloadCount() == 0; }, kWaitLimitMs));
+        cache().dropWaitingLoads();
+        QVERIFY(QTest::qWaitFor([this] { return cache().runningDownloadCount() == 0; }, kWaitLimitMs));
         QVERIFY(waitForPrefetchEnd());
-        MapImageDictionary::reset();
         _livePage.close();
         _container.reset();
         _clock.reset();
@@ -333,8 +335,8 @@ private slots:
         QCOMPARE(_server->requested().size(), static_cast<qsizetype>(distinct(expected).size()));
         QCOMPARE(distinct(_server->requested()), distinct(expected));
         QVERIFY2(_server->mostWaiting() <= 3, QByteArray::number(_server->mostWaiting()).constData());
-        QCOMPARE(tileFiles(), pathsOf(distinct(expected)));
-        QCOMPARE(MapImageDictionary::memoryTileCount(), 0);
+        QCOMPARE(tileFiles(cache().baseFolder()), pathsOf(distinct(expected)));
+        QCOMPARE(cache().memoryTileCount(), 0);
     }
 
     void loadsNothingWithoutTodaysMemoOrBase_data()
@@ -361,8 +363,8 @@ private slots:
             awaitTask(_container->notifier(sessionStateProvider).logout(), kTaskLimit);
         }
         prefetch();
-        QVERIFY(MapTilePrefetch::currentBatch() == nullptr);
-        QCOMPARE(MapImageDictionary::loadCallCount(), std::uint64_t{0});
+        QVERIFY(prefetcher().currentBatch() == nullptr);
+        QCOMPARE(cache().loadCallCount(), std::uint64_t{0});
         QVERIFY(_server->requested().isEmpty());
     }
 
@@ -373,14 +375,14 @@ private slots:
         _server->hold();
         prefetch();
         QVERIFY(QTest::qWaitFor([this] { return _server->waiting() == 3; }, kWaitLimitMs));
-        QVERIFY(QTest::qWaitFor([] { return MapImageDictionary::waitingDownloadCount() >= 200; }, kWaitLimitMs));
+        QVERIFY(QTest::qWaitFor([this] { return cache().waitingDownloadCount() >= 200; }, kWaitLimitMs));
         const qsizetype before = _server->requested().size();
 
         QList<MapTile> map;
         for (int x = 0; x < 10; ++x) {
             map.append(MapTile{.x = 100 + x, .y = 100, .zoomLevel = 13});
         }
-        const std::unique_ptr<TileLoadBatch> onScreen = MapImageDictionary::loadMapTiles(map);
+        const std::unique_ptr<TileLoadBatch> onScreen = cache().loadMapTiles(map);
         bool mapDone = false;
         connect(onScreen.get(), &TileLoadBatch::finished, this, [&mapDone] { mapDone = true; });
         // The map takes the three free slots; its other seven wait ahead of the pre-fetch.
@@ -389,7 +391,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&mapDone] { return mapDone; }, kWaitLimitMs));
         QCOMPARE(distinct(_server->requested().mid(before, map.size())), distinct(map));
         for (const MapTile &tile : map) {
-            QVERIFY(MapImageDictionary::image(tile) != nullptr);
+            QVERIFY(cache().image(tile) != nullptr);
         }
     }
 
@@ -410,9 +412,9 @@ private slots:
         _server->answerAll();
         QVERIFY(waitForPrefetchEnd());
         QCOMPARE(_server->requested(), requested);
-        QCOMPARE(tileFiles(), pathsOf(distinct(requested)));
+        QCOMPARE(tileFiles(cache().baseFolder()), pathsOf(distinct(requested)));
         for (const MapTile &tile : requested) {
-            QCOMPARE(readFile(MapImageDictionary::baseFolder() + u'/' + tile.path()), codedTilePng(tile));
+            QCOMPARE(readFile(cache().baseFolder() + u'/' + tile.path()), codedTilePng(tile));
         }
     }
 
@@ -421,19 +423,19 @@ private slots:
     {
         const QList<MapTile> expected = expectedTiles(todaysMemo(today()), 0, 0);
         const QList<MapTile> shown = expected.mid(0, 9);
-        const std::unique_ptr<TileLoadBatch> onScreen = MapImageDictionary::loadMapTiles(shown);
+        const std::unique_ptr<TileLoadBatch> onScreen = cache().loadMapTiles(shown);
         bool shownDone = false;
         connect(onScreen.get(), &TileLoadBatch::finished, this, [&shownDone] { shownDone = true; });
         QVERIFY(QTest::qWaitFor([&shownDone] { return shownDone; }, kWaitLimitMs));
-        QCOMPARE(MapImageDictionary::memoryTileCount(), 9);
+        QCOMPARE(cache().memoryTileCount(), 9);
 
         prefetch();
         QVERIFY(waitForPrefetchEnd());
         QCOMPARE(_server->requested().size(), static_cast<qsizetype>(distinct(expected).size()));
         QCOMPARE(distinct(_server->requested()), distinct(expected));
-        QCOMPARE(MapImageDictionary::memoryTileCount(), 9);
+        QCOMPARE(cache().memoryTileCount(), 9);
         for (const MapTile &tile : shown) {
-            QVERIFY(MapImageDictionary::image(tile) != nullptr);
+            QVERIFY(cache().image(tile) != nullptr);
         }
     }
 

@@ -11,14 +11,17 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/util/shared_preference.h"
 #include "common/util/token_storage.h"
 #include "model/api/file_download.h"
 #include "model/map/map_image_dictionary.h"
 #include "model/repository/map_repository.h"
 #include "platform/http/transport_error.h"
 #include "platform/resume_later.h" // std::coroutine_handle (moc cannot parse <coroutine> itself)
+#include "state/app_directory_provider.h"
 #include "state/provider.h"
 #include "state/provider_container.h"
+#include "state/session_state_notifier.h"
 #include "support/app_fixture.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
@@ -34,7 +37,7 @@ namespace {
 
 // Every wait of these tests ends long before this, or the case fails.
 constexpr int kWaitLimitMs = 30000;
-constexpr qint64 kMaxAge = MapImageDictionary::kTileMaxAgeSeconds;
+constexpr qint64 kMaxAge = tile_cache::kTileMaxAgeSeconds;
 
 MapTile tileAt(int zoomLevel, int x, int y)
 {
@@ -53,9 +56,9 @@ QList<MapTile> tileBlock(int zoomLevel, int firstX, int columns, int firstY, int
     return tiles;
 }
 
-QString fileOf(const MapTile &tile)
+QString fileOf(const MapImageDictionary &cache, const MapTile &tile)
 {
-    return MapImageDictionary::baseFolder() + u'/' + tile.path();
+    return cache.baseFolder() + u'/' + tile.path();
 }
 
 // The tile a tile-proxy URL names by its tail z/x/y.png.
@@ -66,9 +69,9 @@ MapTile tileOfUrl(const QString &url)
 }
 
 // The colour in the middle of the tile's image in memory.
-std::optional<QColor> memoryColor(const MapTile &tile)
+std::optional<QColor> memoryColor(const MapImageDictionary &cache, const MapTile &tile)
 {
-    const QImage *image = MapImageDictionary::image(tile);
+    const QImage *image = cache.image(tile);
     if (image == nullptr) {
         return std::nullopt;
     }
@@ -197,9 +200,9 @@ private:
     QSignalSpy _finishing;
 };
 
-std::unique_ptr<Answers> load(const QList<MapTile> &tiles)
+std::unique_ptr<Answers> load(MapImageDictionary &cache, const QList<MapTile> &tiles)
 {
-    return std::make_unique<Answers>(MapImageDictionary::loadMapTiles(tiles), tiles.size());
+    return std::make_unique<Answers>(cache.loadMapTiles(tiles), tiles.size());
 }
 
 // Sorted by position, so answers that arrive in any order compare.
@@ -234,20 +237,31 @@ private:
     std::unique_ptr<FakeClock> _clock;
     std::unique_ptr<ProviderContainer> _container;
 
-    // A new container on a clock at `start`, attached to the cache: with the fake repository, or with the
+    // A new container on a clock at `start`, over the fixture's folders: with the fake repository, or with the
     // real one.
     void useClock(const QDateTime &start, bool realRepository = false)
     {
-        MapImageDictionary::detach();
         _container.reset();
         _clock = std::make_unique<FakeClock>(start);
-        std::vector<ProviderOverride> overrides;
-        if (!realRepository) {
-            overrides.push_back(mapRepositoryProvider.overrideWithValue(std::shared_ptr<MapRepository>(_repository)));
-        }
-        _container = std::make_unique<ProviderContainer>(*_clock, std::move(overrides));
-        MapImageDictionary::attach(*_container);
+        _container = makeContainer(*_clock, *_app, realRepository ? nullptr : _repository);
     }
+
+    static std::unique_ptr<ProviderContainer> makeContainer(Clock &clock, const AppFixture &app,
+                                                            const std::shared_ptr<MapRepository> &repository)
+    {
+        std::vector<ProviderOverride> overrides{
+            directoriesProvider.overrideWithValue(std::static_pointer_cast<const Directories>(app.directories()))};
+        if (repository) {
+            overrides.push_back(mapRepositoryProvider.overrideWithValue(repository));
+        }
+        return std::make_unique<ProviderContainer>(clock, std::move(overrides));
+    }
+
+    // The container's tile cache.
+    MapImageDictionary &cache() { return *_container->read(mapImageDictionaryProvider); }
+    QString fileOf(const MapTile &tile) { return ::fileOf(cache(), tile); }
+    std::optional<QColor> memoryColor(const MapTile &tile) { return ::memoryColor(cache(), tile); }
+    std::unique_ptr<Answers> load(const QList<MapTile> &tiles) { return ::load(cache(), tiles); }
 
 private slots:
     void init()
@@ -260,7 +274,6 @@ private slots:
     void cleanup()
     {
         _repository->releaseAll();
-        MapImageDictionary::reset();
         _container.reset();
         _clock.reset();
         _repository.reset();
@@ -311,7 +324,7 @@ private slots:
         writeTileFile(fileOf(tile), codedTilePng(tile));
         const std::unique_ptr<Answers> answers = load({tile});
         QVERIFY(answers->waitFinished());
-        QCOMPARE(MapImageDictionary::exists(path), exists);
+        QCOMPARE(cache().exists(path), exists);
     }
 
     // Files are used up to and including seven days after their last change and downloaded again after
@@ -367,32 +380,31 @@ private slots:
             others.append(small(tile));
             writeTileFile(fileOf(tile), png);
         }
-        QCOMPARE(others.size(), MapImageDictionary::kMaxMemoryTiles);
+        QCOMPARE(others.size(), tile_cache::kMaxMemoryTiles);
         QList<MapTile> evicted;
-        const QMetaObject::Connection watching =
-            connect(MapImageDictionary::instance(), &MapImageDictionary::tileEvicted, this,
-                    [&evicted](const MapTile &tile) { evicted.append(tile); });
+        const QMetaObject::Connection watching = connect(&cache(), &MapImageDictionary::tileEvicted, this,
+                                                         [&evicted](const MapTile &tile) { evicted.append(tile); });
 
         const std::unique_ptr<Answers> firstLoad = load({first});
         QVERIFY(firstLoad->waitFinished());
         // Lookups and requests of a tile in memory leave its place in the order.
-        QVERIFY(MapImageDictionary::image(first) != nullptr);
-        QVERIFY(MapImageDictionary::exists(first.path()));
+        QVERIFY(cache().image(first) != nullptr);
+        QVERIFY(cache().exists(first.path()));
         const std::unique_ptr<Answers> again = load({first});
         QVERIFY(again->waitFinished());
         const std::unique_ptr<Answers> rest = load(others.first(others.size() - 1));
         QVERIFY(rest->waitFinished());
-        QCOMPARE(MapImageDictionary::memoryTileCount(), MapImageDictionary::kMaxMemoryTiles);
-        QVERIFY(MapImageDictionary::exists(first.path()));
+        QCOMPARE(cache().memoryTileCount(), tile_cache::kMaxMemoryTiles);
+        QVERIFY(cache().exists(first.path()));
         QVERIFY(evicted.isEmpty());
 
         const std::unique_ptr<Answers> last = load({others.last()});
         QVERIFY(last->waitFinished());
         QVERIFY(last->isComplete());
-        QCOMPARE(MapImageDictionary::memoryTileCount(), MapImageDictionary::kMaxMemoryTiles);
-        QVERIFY(!MapImageDictionary::exists(first.path()));
-        QVERIFY(MapImageDictionary::exists(others.first().path()));
-        QVERIFY(MapImageDictionary::exists(others.last().path()));
+        QCOMPARE(cache().memoryTileCount(), tile_cache::kMaxMemoryTiles);
+        QVERIFY(!cache().exists(first.path()));
+        QVERIFY(cache().exists(others.first().path()));
+        QVERIFY(cache().exists(others.last().path()));
         QVERIFY(QFileInfo::exists(fileOf(first)));
         QVERIFY(QFileInfo::exists(fileOf(others.last())));
         QVERIFY(QTest::qWaitFor([&evicted] { return !evicted.isEmpty(); }, kWaitLimitMs));
@@ -443,10 +455,10 @@ private slots:
         const QList<MapTile> older = tileBlock(13, 7000, 10, 3000, 1);
         const QList<MapTile> newer = tileBlock(13, 7100, 10, 3000, 1);
         const std::unique_ptr<Answers> olderAnswers = load(older);
-        QVERIFY(QTest::qWaitFor([] { return MapImageDictionary::waitingDownloadCount() == 4; }, kWaitLimitMs));
+        QVERIFY(QTest::qWaitFor([this] { return cache().waitingDownloadCount() == 4; }, kWaitLimitMs));
         QCOMPARE(_repository->running(), 6);
         const std::unique_ptr<Answers> newerAnswers = load(newer);
-        QVERIFY(QTest::qWaitFor([] { return MapImageDictionary::waitingDownloadCount() == 14; }, kWaitLimitMs));
+        QVERIFY(QTest::qWaitFor([this] { return cache().waitingDownloadCount() == 14; }, kWaitLimitMs));
 
         QList<MapTile> expected = newer;
         for (const MapTile &tile : older) {
@@ -458,7 +470,7 @@ private slots:
         while (_repository->releaseNext()) {
         }
         QCOMPARE(_repository->fetched().mid(6), expected);
-        QCOMPARE(_repository->mostRunning(), MapImageDictionary::kMaxTileDownloads);
+        QCOMPARE(_repository->mostRunning(), tile_cache::kMaxTileDownloads);
         QVERIFY(olderAnswers->waitFinished());
         QVERIFY(newerAnswers->waitFinished());
         QVERIFY(olderAnswers->isComplete());
@@ -472,9 +484,9 @@ private slots:
         _repository->setGated(true);
         const QList<MapTile> first = tileBlock(13, 7000, 8, 3000, 1);
         const std::unique_ptr<Answers> firstAnswers = load(first);
-        QVERIFY(QTest::qWaitFor([] { return MapImageDictionary::waitingDownloadCount() == 2; }, kWaitLimitMs));
+        QVERIFY(QTest::qWaitFor([this] { return cache().waitingDownloadCount() == 2; }, kWaitLimitMs));
         const std::unique_ptr<Answers> secondAnswers = load(tileBlock(13, 7100, 3, 3000, 1));
-        QVERIFY(QTest::qWaitFor([] { return MapImageDictionary::waitingDownloadCount() == 5; }, kWaitLimitMs));
+        QVERIFY(QTest::qWaitFor([this] { return cache().waitingDownloadCount() == 5; }, kWaitLimitMs));
         QList<MapTile> waiting;
         for (const MapTile &tile : first) {
             if (!_repository->fetched().contains(tile)) {
@@ -506,7 +518,7 @@ private slots:
             QVERIFY(answers->waitFinished());
             QVERIFY(answers->isComplete());
             QCOMPARE(answers->loaded, QList<MapTile>{tile});
-            QVERIFY(!MapImageDictionary::exists(tile.path()));
+            QVERIFY(!cache().exists(tile.path()));
             QVERIFY(QFileInfo::exists(fileOf(tile)));
         }
         QCOMPARE(_repository->fetchCount(), 0);
@@ -533,7 +545,7 @@ private slots:
         QVERIFY(answers->waitFinished());
         QVERIFY(answers->isComplete());
         QCOMPARE(answers->loaded, QList<MapTile>{tile});
-        QVERIFY(!MapImageDictionary::exists(tile.path()));
+        QVERIFY(!cache().exists(tile.path()));
         QVERIFY(!QFileInfo::exists(fileOf(tile)));
         QCOMPARE(_repository->fetchCount(), 0);
 
@@ -579,7 +591,7 @@ private slots:
         }
         QCOMPARE(answers->failed, QList<MapTile>{tile});
         QVERIFY(!answers->errors.constFirst().isEmpty());
-        QVERIFY(!MapImageDictionary::exists(tile.path()));
+        QVERIFY(!cache().exists(tile.path()));
         QVERIFY(!QFileInfo::exists(fileOf(tile)));
 
         _repository->failWith(std::nullopt);
@@ -604,10 +616,7 @@ private slots:
         QVERIFY(other->waitFinished());
         QVERIFY(other->isComplete());
         QVERIFY(QTest::qWaitFor(
-            [&tiles] {
-                return MapImageDictionary::exists(tiles.first().path()) &&
-                       MapImageDictionary::exists(tiles.last().path());
-            },
+            [this, &tiles] { return cache().exists(tiles.first().path()) && cache().exists(tiles.last().path()); },
             kWaitLimitMs));
         QCOMPARE(dropped->answerCount(), 0);
     }
@@ -635,33 +644,82 @@ private slots:
         writeTileFile(fileOf(tile), bytes);
         const std::unique_ptr<Answers> answers = load({tile});
         QVERIFY(answers->waitFinished());
-        const QImage *image = MapImageDictionary::image(tile);
+        const QImage *image = cache().image(tile);
         QVERIFY(image != nullptr);
         QCOMPARE(image->format(), format);
         QCOMPARE(image->size(), QSize(256, 256));
     }
 
-    // Without a container nothing downloads (fresh files still load); without a folder nothing loads, and
-    // no file is looked for elsewhere.
+    // Once its container has ended nothing downloads (fresh files still load); without a folder nothing loads,
+    // and no file is looked for elsewhere.
     void needsContainerAndFolder()
     {
         const MapTile present = tileAt(13, 7252, 3234);
         const MapTile missing = tileAt(13, 7253, 3234);
         writeTileFile(fileOf(present), codedTilePng(present));
-        MapImageDictionary::detach();
-        const std::unique_ptr<Answers> detached = load({present, missing});
+        const std::shared_ptr<MapImageDictionary> kept = _container->read(mapImageDictionaryProvider);
+        _container.reset();
+        const std::unique_ptr<Answers> detached = ::load(*kept, {present, missing});
         QVERIFY(detached->waitFinished());
         QVERIFY(detached->isComplete());
         QCOMPARE(detached->loaded, QList<MapTile>{present});
         QCOMPARE(detached->failed, QList<MapTile>{missing});
         QCOMPARE(_repository->fetchCount(), 0);
 
-        MapImageDictionary::reset();
-        const std::unique_ptr<Answers> homeless = load({present});
+        MapImageDictionary noFolder(QString(), _repository, *_clock);
+        const std::unique_ptr<Answers> homeless = ::load(noFolder, {present});
         QVERIFY(homeless->waitFinished());
         QVERIFY(homeless->isComplete());
         QCOMPARE(homeless->failed, QList<MapTile>{present});
         QVERIFY(!QFileInfo::exists(u"map"_s));
+    }
+
+    // Two containers in one process keep two caches: a tile in memory in one is not in the other, and the end of
+    // one's session drops only the downloads queued in its own.
+    void containersDoNotShareTheCache()
+    {
+        awaitTask(
+            SharedPreference::login(
+                Auth{.accessToken = u"tile-token"_s, .companyId = u"C1"_s, .userId = u"pilot"_s, .role = u"heli_cs"_s}),
+            kTaskLimit);
+        useClock(QDateTime::currentDateTime());
+        const MapTile tile = tileAt(13, 7252, 3234);
+        writeTileFile(fileOf(tile), codedTilePng(tile));
+        const std::unique_ptr<Answers> first = load({tile});
+        QVERIFY(first->waitFinished());
+
+        const auto otherRepository = std::make_shared<FakeMapRepository>();
+        const std::unique_ptr<ProviderContainer> other = makeContainer(*_clock, *_app, otherRepository);
+        MapImageDictionary &otherCache = *other->read(mapImageDictionaryProvider);
+        QVERIFY(&otherCache != &cache());
+        QVERIFY(cache().exists(tile.path()));
+        QVERIFY(!otherCache.exists(tile.path()));
+        QCOMPARE(otherCache.loadCallCount(), std::uint64_t{0});
+
+        _repository->setGated(true);
+        otherRepository->setGated(true);
+        const QList<MapTile> queued = tileBlock(13, 7000, 8, 3000, 1);
+        const std::unique_ptr<Answers> mine = load(queued);
+        const std::unique_ptr<Answers> theirs = ::load(otherCache, queued);
+        QVERIFY(QTest::qWaitFor(
+            [this, &otherCache] {
+                return cache().waitingDownloadCount() == 2 && otherCache.waitingDownloadCount() == 2;
+            },
+            kWaitLimitMs));
+        awaitTask(other->notifier(sessionStateProvider).logout(), kTaskLimit);
+        QVERIFY(QTest::qWaitFor([&otherCache] { return otherCache.waitingDownloadCount() == 0; }, kWaitLimitMs));
+        QCOMPARE(cache().waitingDownloadCount(), 2);
+
+        _repository->releaseAll();
+        otherRepository->releaseAll();
+        QVERIFY(mine->waitFinished());
+        QVERIFY(theirs->waitFinished());
+        QVERIFY(mine->isComplete());
+        QVERIFY(theirs->isComplete());
+        QCOMPARE(mine->failed.size(), 0);
+        QCOMPARE(theirs->failed.size(), 2);
+        QCOMPARE(_repository->fetchCount(), 8);
+        QCOMPARE(otherRepository->fetchCount(), 6);
     }
 
     // Through the real repository: the tile lands in the application-support folder, fetched once with the
@@ -727,7 +785,7 @@ private slots:
         QCOMPARE(answers->loaded, QList<MapTile>{tile});
         QCOMPARE(gateway.requests().size(), failure == u"offline" ? 0 : 1);
         QCOMPARE(readFile(fileOf(tile)), oldBytes);
-        QCOMPARE(tileFiles(), QStringList{tile.path()});
+        QCOMPARE(tileFiles(cache().baseFolder()), QStringList{tile.path()});
         QCOMPARE(memoryColor(tile), old);
     }
 };

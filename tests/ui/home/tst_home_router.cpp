@@ -12,6 +12,7 @@
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/map_tile_files.h"
 #include "support/navigator_window.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/provider/should_setup_local_db_provider.h"
@@ -117,6 +118,10 @@ private:
             overrides.push_back(hv::cautionsProvider.overrideWithValue(QList<std::shared_ptr<hv::Caution>>()));
             overrides.push_back(
                 hv::locationGroupProvider.overrideWithValue(QList<std::shared_ptr<hv::LocationGroup>>()));
+            // Its tiles come from the fixture's folder, never from the network.
+            for (hv::ProviderOverride &tiles : hv::test::offlineTileCache(_app->directories())) {
+                overrides.push_back(std::move(tiles));
+            }
         }
         _container = std::make_unique<ProviderContainer>(*_clock, std::move(overrides));
         _window.emplace();

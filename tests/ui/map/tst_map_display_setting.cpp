@@ -14,6 +14,7 @@
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/map_tile_files.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/provider/detail_caution_provider.h"
 #include "ui/common/provider/detail_rendezvous_point_provider.h"
@@ -94,7 +95,8 @@ private slots:
     {
         _fixture.emplace();
         _clock.emplace();
-        _container.emplace(*_clock);
+        // The map page shows tiles from the fixture's folder, never from the network.
+        _container.emplace(*_clock, hv::test::offlineTileCache(_fixture->directories()));
         _map = std::make_unique<QWidget>();
         _map->resize(1000, 700);
         _map->show();

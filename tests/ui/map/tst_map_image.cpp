@@ -11,9 +11,12 @@
 
 #include "model/map/map_image_dictionary.h"
 #include "model/map/map_painter_information.h"
+#include "state/provider_container.h"
 #include "support/app_fixture.h"
+#include "support/fake_clock.h"
 #include "support/map_tile_files.h"
 #include "ui/map/map_image.h"
+#include "ui/map/map_notifier.h"
 #include "ui/map/map_painter.h"
 
 using namespace hv;
@@ -26,9 +29,9 @@ namespace {
 constexpr int kWaitLimitMs = 30000;
 constexpr QSize kMapSize{600, 400};
 
-QString fileOf(const MapTile &tile)
+QString fileOf(const MapImageDictionary &cache, const MapTile &tile)
 {
-    return MapImageDictionary::baseFolder() + u'/' + tile.path();
+    return cache.baseFolder() + u'/' + tile.path();
 }
 
 // The default centre at the given display scale of zoom level 13 (scale 4 × displayScale).
@@ -42,24 +45,24 @@ std::unique_ptr<MapPainterInformation> viewportAt(double displayScale, QSize siz
 }
 
 // Writes the tiles' coded files and loads them into memory.
-[[nodiscard]] bool loadTiles(const QList<MapTile> &tiles, const QByteArray &sharedPng = {})
+[[nodiscard]] bool loadTiles(MapImageDictionary &cache, const QList<MapTile> &tiles, const QByteArray &sharedPng = {})
 {
     for (const MapTile &tile : tiles) {
-        writeTileFile(fileOf(tile), sharedPng.isEmpty() ? codedTilePng(tile) : sharedPng);
+        writeTileFile(fileOf(cache, tile), sharedPng.isEmpty() ? codedTilePng(tile) : sharedPng);
     }
-    const std::unique_ptr<TileLoadBatch> batch = MapImageDictionary::loadMapTiles(tiles);
+    const std::unique_ptr<TileLoadBatch> batch = cache.loadMapTiles(tiles);
     QSignalSpy finished(batch.get(), &TileLoadBatch::finished);
     return finished.wait(kWaitLimitMs);
 }
 
-bool allInMemory(const QList<MapTile> &tiles)
+bool allInMemory(const MapImageDictionary &cache, const QList<MapTile> &tiles)
 {
     return std::all_of(tiles.cbegin(), tiles.cend(),
-                       [](const MapTile &tile) { return MapImageDictionary::image(tile) != nullptr; });
+                       [&cache](const MapTile &tile) { return cache.image(tile) != nullptr; });
 }
 
 // The map painted into an image of the given device pixel ratio, on white.
-QImage painted(const MapPainterInformation &viewport, qreal devicePixelRatio)
+QImage painted(const MapPainterInformation &viewport, const MapNotifier &tiles, qreal devicePixelRatio)
 {
     QImage image(QSize(std::lround(viewport.displayWidth() * devicePixelRatio),
                        std::lround(viewport.displayHeight() * devicePixelRatio)),
@@ -67,7 +70,7 @@ QImage painted(const MapPainterInformation &viewport, qreal devicePixelRatio)
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::white);
     QPainter painter(&image);
-    MapPainter(viewport).paint(painter);
+    MapPainter(viewport, tiles).paint(painter);
     return image;
 }
 
@@ -94,7 +97,8 @@ QColor centreColor(const QImage &image)
 class TileView final : public QWidget
 {
 public:
-    explicit TileView(const MapPainterInformation &viewport) : _viewport(viewport), layer(this)
+    TileView(const MapPainterInformation &viewport, std::shared_ptr<MapNotifier> notifier)
+        : _viewport(viewport), layer(std::move(notifier), this)
     {
         resize(QSize(static_cast<int>(viewport.displayWidth()), static_cast<int>(viewport.displayHeight())));
     }
@@ -125,12 +129,25 @@ class MapImageTest final : public QObject
 
 private:
     std::optional<AppFixture> _app;
+    std::optional<FakeClock> _clock;
+    std::optional<ProviderContainer> _container;
+
+    // The container's tile cache, over the fixture's folders, and the map's notifier that reaches it.
+    MapImageDictionary &cache() { return *_container->read(mapImageDictionaryProvider); }
+    std::shared_ptr<MapNotifier> notifier() { return _container->read(mapNotifierProvider); }
+    QString fileOf(const MapTile &tile) { return ::fileOf(cache(), tile); }
 
 private slots:
-    void init() { _app.emplace(); }
+    void init()
+    {
+        _app.emplace();
+        _clock.emplace(QDateTime::currentDateTime());
+        _container.emplace(*_clock, offlineTileCache(_app->directories()));
+    }
     void cleanup()
     {
-        MapImageDictionary::reset();
+        _container.reset();
+        _clock.reset();
         _app.reset();
     }
 
@@ -208,9 +225,9 @@ private slots:
         if (centreTileMissing) {
             tiles.removeIf([&centre](const MapTile &tile) { return MapTileKey::of(tile) == MapTileKey::of(centre); });
         }
-        QVERIFY(loadTiles(tiles));
+        QVERIFY(loadTiles(cache(), tiles));
 
-        const QImage image = painted(*viewport, devicePixelRatio);
+        const QImage image = painted(*viewport, *notifier(), devicePixelRatio);
         const std::optional<QPoint> white = firstWhitePixel(image);
         QVERIFY2(!white, white ? qPrintable(u"white at %1, %2"_s.arg(white->x()).arg(white->y())) : "");
         const QColor expected = centreTileMissing ? codedTileColor(zoom - 1, centre.x / 2, centre.y / 2)
@@ -224,22 +241,22 @@ private slots:
     {
         const std::unique_ptr<MapPainterInformation> viewport = viewportAt(1.0);
         QWidget view;
-        MapImage layer(&view);
+        MapImage layer(notifier(), &view);
         QImage image(kMapSize, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        const std::uint64_t before = MapImageDictionary::loadCallCount();
+        const std::uint64_t before = cache().loadCallCount();
         QVERIFY(layer.isDirty());
 
         layer.paint(painter, *viewport);
         QVERIFY(!layer.isDirty());
-        QCOMPARE(MapImageDictionary::loadCallCount(), before + 1);
+        QCOMPARE(cache().loadCallCount(), before + 1);
         layer.paint(painter, *viewport);
-        QCOMPARE(MapImageDictionary::loadCallCount(), before + 1);
+        QCOMPARE(cache().loadCallCount(), before + 1);
 
         viewport->move(viewport->scale(), 300.0, 0.0);
         layer.viewportChanged();
         layer.paint(painter, *viewport);
-        QCOMPARE(MapImageDictionary::loadCallCount(), before + 2);
+        QCOMPARE(cache().loadCallCount(), before + 2);
     }
 
     // Each answer repaints the map widget, so tiles appear as they become ready.
@@ -250,17 +267,17 @@ private slots:
         for (const MapTile &tile : tiles) {
             writeTileFile(fileOf(tile), codedTilePng(tile));
         }
-        TileView view(*viewport);
+        TileView view(*viewport, notifier());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QVERIFY(QTest::qWaitFor([&tiles] { return allInMemory(tiles); }, kWaitLimitMs));
+        QVERIFY(QTest::qWaitFor([this, &tiles] { return allInMemory(cache(), tiles); }, kWaitLimitMs));
         QVERIFY(QTest::qWaitFor(
             [&view, &viewport] {
                 return centreColor(view.grab().toImage()) ==
                        codedTileColor(viewport->zoomLevel(), viewport->tileCenterX(), viewport->tileCenterY());
             },
             kWaitLimitMs));
-        QCOMPARE(MapImageDictionary::loadCallCount(), 1U);
+        QCOMPARE(cache().loadCallCount(), 1U);
     }
 
     // Tiles of the view that the cache evicts come back from their files; evicted tiles elsewhere do not.
@@ -272,11 +289,11 @@ private slots:
             writeTileFile(fileOf(tile), codedTilePng(tile));
         }
         QWidget view;
-        MapImage layer(&view);
+        MapImage layer(notifier(), &view);
         QImage image(QSize(300, 200), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         layer.paint(painter, *viewport);
-        QVERIFY(QTest::qWaitFor([&viewTiles] { return allInMemory(viewTiles); }, kWaitLimitMs));
+        QVERIFY(QTest::qWaitFor([this, &viewTiles] { return allInMemory(cache(), viewTiles); }, kWaitLimitMs));
 
         // Small tiles elsewhere push every tile of the view out.
         QList<MapTile> elsewhere;
@@ -285,11 +302,11 @@ private slots:
                 elsewhere.append(MapTile{.x = 1000 + x, .y = 2000 + y, .zoomLevel = 17, .width = 16, .height = 16});
             }
         }
-        QVERIFY(loadTiles(elsewhere, flatPng(QColor(10, 20, 30), {16, 16})));
-        QVERIFY(QTest::qWaitFor([&viewTiles] { return allInMemory(viewTiles); }, kWaitLimitMs));
-        QCOMPARE(MapImageDictionary::memoryTileCount(), MapImageDictionary::kMaxMemoryTiles);
-        const auto elsewhereInMemory = std::count_if(elsewhere.cbegin(), elsewhere.cend(), [](const MapTile &tile) {
-            return MapImageDictionary::image(tile) != nullptr;
+        QVERIFY(loadTiles(cache(), elsewhere, flatPng(QColor(10, 20, 30), {16, 16})));
+        QVERIFY(QTest::qWaitFor([this, &viewTiles] { return allInMemory(cache(), viewTiles); }, kWaitLimitMs));
+        QCOMPARE(cache().memoryTileCount(), tile_cache::kMaxMemoryTiles);
+        const auto elsewhereInMemory = std::count_if(elsewhere.cbegin(), elsewhere.cend(), [this](const MapTile &tile) {
+            return cache().image(tile) != nullptr;
         });
         QCOMPARE(elsewhereInMemory, elsewhere.size() - viewTiles.size());
     }

@@ -7,9 +7,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "model/map/map_image_dictionary.h"
 #include "model/map/map_painter_information.h"
 #include "model/repository/map_repository.h"
+#include "state/app_directory_provider.h"
 #include "state/provider_container.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
@@ -18,6 +18,7 @@
 #include "ui/map/map_image.h"
 #include "ui/map/map_layer.h"
 #include "ui/map/map_layer_widget.h"
+#include "ui/map/map_notifier.h"
 #include "ui/map/map_page.h"
 
 using namespace Qt::StringLiterals;
@@ -233,12 +234,12 @@ private slots:
     // notches and a resize.
     void tilesFollowTheViewport()
     {
-        hv::test::awaitTask(hv::MapImageDictionary::init(*_fixture->directories()));
         hv::ProviderContainer container(
-            *_clock, {hv::mapRepositoryProvider.overrideWithValue(std::make_shared<CodedTileRepository>())});
-        hv::MapImageDictionary::attach(container);
+            *_clock, {hv::directoriesProvider.overrideWithValue(
+                          std::static_pointer_cast<const hv::Directories>(_fixture->directories())),
+                      hv::mapRepositoryProvider.overrideWithValue(std::make_shared<CodedTileRepository>())});
         MapLayerWidget map(container);
-        map.addLayer(std::make_unique<hv::MapImage>(&map));
+        map.addLayer(std::make_unique<hv::MapImage>(container.read(hv::mapNotifierProvider), &map));
         map.resize(900, 700);
         map.show();
         QVERIFY(QTest::qWaitForWindowExposed(&map));
@@ -265,8 +266,6 @@ private slots:
         QCOMPARE(viewport.centerLat(), lat);
         QCOMPARE(viewport.scale(), 2.0);
         QVERIFY(showsItsTiles(&map, viewport));
-        hv::MapImageDictionary::detach();
-        hv::MapImageDictionary::reset();
     }
 
 private:

@@ -120,13 +120,10 @@ using Records = QList<RecordPtr<Traits>>;
 template <class Traits>
 using OwnerList = QList<std::shared_ptr<typename Traits::Owner>>;
 
-// One turn per kind, first come first served.
-template <class Traits>
-FifoLock &kindLock()
-{
-    static FifoLock lock;
-    return lock;
-}
+// The turns of the passes run through one container: one lane per kind, named by its collection, first come first
+// served. Kept for the container's life; a pass holds the lanes through its guard.
+inline constexpr Provider<std::shared_ptr<FifoLanes>> attachmentPassTurnsProvider{
+    [](Ref) { return std::make_shared<FifoLanes>(); }};
 
 // What the steps of one pass share; copied into each step.
 template <class Traits>
@@ -361,7 +358,9 @@ struct Turn {
 template <class Traits>
 QCoro::Task<std::optional<Turn<Traits>>> takeTurn(ProviderContainer *container, std::optional<CancellationToken> token)
 {
-    FifoGuard guard = co_await kindLock<Traits>().acquire();
+    const std::shared_ptr<FifoLanes> turns = container->read(attachmentPassTurnsProvider);
+    const QString lane = Traits::schema().name();
+    FifoGuard guard = co_await turns->acquire(lane);
     if (token && token->isCancelled()) {
         co_return std::nullopt;
     }

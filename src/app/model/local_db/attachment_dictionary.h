@@ -89,7 +89,8 @@ struct CautionImageTraits final : CautionOwned {
 // folder per owner, and one record per attachment is stored. Matching is by fileId alone.
 //
 // Every pass of one kind holds that kind's turn for its whole run, so passes started together end as if run one
-// after the other; each builds its own list of wanted attachments. A pass reads the database through isarProvider
+// after the other; each builds its own list of wanted attachments. The turns belong to the container the passes run
+// through, so passes of two containers never wait for each other. A pass reads the database through isarProvider
 // and downloads through the kind's repository provider, both from the container, which must outlive it. A
 // cancelled token stops a pass between two attachments, before it deletes anything. Database errors are thrown;
 // a failed download only leaves the record's path null, for a later pass to fetch again.

@@ -85,7 +85,13 @@ QCoro::Task<> fetchRendezvousPoints(RunPtr run)
 // Through the container: the run may outlive its notifier, whose Ref then throws.
 QCoro::Task<> fetchMapFromFlightMemo(RunPtr run)
 {
-    co_await MapTilePrefetch::fetchMapFromFlightMemo(run->container);
+    if (!run->container) {
+        co_return;
+    }
+    // Held for the whole call: the provider lets it go with its container.
+    const std::shared_ptr<MapTilePrefetch> prefetch = run->container->read(mapTilePrefetchProvider);
+    QCoro::Task<> fetching = prefetch->fetchMapFromFlightMemo(run->container);
+    co_await fetching;
 }
 
 QCoro::Task<> fetchFlightMemo(RunPtr run)

@@ -44,27 +44,6 @@ QList<GeoPoint> pointsOf(const FlightMemo &memo)
     return points;
 }
 
-// Only one batch is listened to; the one before it stops answering when it is replaced.
-std::unique_ptr<TileLoadBatch> &heldBatch()
-{
-    static std::unique_ptr<TileLoadBatch> batch;
-    return batch;
-}
-
-void startLoads(const MapPainterInformation &viewport, QList<MapTile> tiles)
-{
-    heldBatch().reset();
-    MapImageDictionary::dropWaitingLoads(TileDownloadClass::background);
-    heldBatch() = MapImageDictionary::loadMapTiles(viewport, std::move(tiles), TileDownloadClass::background);
-    TileLoadBatch *batch = heldBatch().get();
-    // A tile that fails is left to the map, which loads it again when it shows it.
-    QObject::connect(batch, &TileLoadBatch::finished, batch, [batch] {
-        if (heldBatch().get() == batch) {
-            heldBatch().release()->deleteLater();
-        }
-    });
-}
-
 } // namespace
 
 QList<MapTile> MapTilePrefetch::getMapTile(const MapPainterInformation &information, int zoomLevel)
@@ -101,7 +80,16 @@ QList<MapTile> MapTilePrefetch::flightMemoTiles(MapPainterInformation &viewport,
     return tiles;
 }
 
+MapTilePrefetch::MapTilePrefetch(std::shared_ptr<MapImageDictionary> tiles) : _tiles(std::move(tiles)) {}
+
+MapTilePrefetch::~MapTilePrefetch() = default;
+
 QCoro::Task<> MapTilePrefetch::fetchMapFromFlightMemo(QPointer<ProviderContainer> container)
+{
+    return fetch(shared_from_this(), std::move(container));
+}
+
+QCoro::Task<> MapTilePrefetch::fetch(std::shared_ptr<MapTilePrefetch> self, QPointer<ProviderContainer> container)
 {
     if (!container) {
         co_return;
@@ -129,12 +117,27 @@ QCoro::Task<> MapTilePrefetch::fetchMapFromFlightMemo(QPointer<ProviderContainer
         co_return;
     }
     QList<MapTile> tiles = flightMemoTiles(viewport, *today, live->maxScale());
-    startLoads(viewport, std::move(tiles));
+    self->startLoads(viewport, std::move(tiles));
 }
 
-TileLoadBatch *MapTilePrefetch::currentBatch()
+void MapTilePrefetch::startLoads(const MapPainterInformation &viewport, QList<MapTile> tiles)
 {
-    return heldBatch().get();
+    _batch.reset();
+    _tiles->dropWaitingLoads(TileDownloadClass::background);
+    _batch = _tiles->loadMapTiles(viewport, std::move(tiles), TileDownloadClass::background);
+    TileLoadBatch *batch = _batch.get();
+    // A tile that fails is left to the map, which loads it again when it shows it. The batch dies with this
+    // object at the latest, and the connection with the batch.
+    QObject::connect(batch, &TileLoadBatch::finished, batch, [this, batch] {
+        if (_batch.get() == batch) {
+            _batch.release()->deleteLater();
+        }
+    });
+}
+
+std::shared_ptr<MapTilePrefetch> map_detail::makeMapTilePrefetch(Ref ref)
+{
+    return std::make_shared<MapTilePrefetch>(ref.read(mapImageDictionaryProvider));
 }
 
 } // namespace hv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QList>
 #include <QPointer>
 
@@ -7,9 +9,11 @@
 
 #include "model/entity/flight_memo.h"
 #include "model/map/map_tile.h"
+#include "state/provider.h"
 
 namespace hv {
 
+class MapImageDictionary;
 class MapPainterInformation;
 class ProviderContainer;
 class TileLoadBatch;
@@ -18,12 +22,14 @@ class TileLoadBatch;
 // that loses the network in flight still sees its base and every destination at zoom levels 17 to 10.
 // The loads are background downloads of the cache: they wait while the map on screen waits for tiles, take
 // at most half of the download slots, and stop once the tile's file is on disk (a pre-fetched tile is not
-// decoded into memory, where it would push out the tiles on screen). One pre-fetch at a time: a new one
-// drops what the previous one still has queued.
-class MapTilePrefetch final
+// decoded into memory, where it would push out the tiles on screen). One pre-fetch at a time per container
+// (mapTilePrefetchProvider): a new one drops what the previous one still has queued.
+class MapTilePrefetch final : public std::enable_shared_from_this<MapTilePrefetch>
 {
 public:
-    MapTilePrefetch() = delete;
+    explicit MapTilePrefetch(std::shared_ptr<MapImageDictionary> tiles);
+    ~MapTilePrefetch();
+    Q_DISABLE_COPY_MOVE(MapTilePrefetch)
 
     // The levels loaded, from the top down.
     static constexpr int kTopZoomLevel = 17;
@@ -32,7 +38,7 @@ public:
     // Reads the signed-in user's base, its stored memos and the live viewport through the container, and
     // starts the loads of today's memo; completes once they are started. Nothing without a base or without
     // a memo dated today.
-    static QCoro::Task<> fetchMapFromFlightMemo(QPointer<ProviderContainer> container);
+    [[nodiscard]] QCoro::Task<> fetchMapFromFlightMemo(QPointer<ProviderContainer> container);
 
     // The tiles of the viewport's visible range labelled with zoomLevel, 256 pixels drawn 1:1 at offset 0:
     // x in the outer order, y in the inner.
@@ -44,7 +50,22 @@ public:
                                                         double maxScale);
 
     // The batch of the pre-fetch under way, until its finished; nullptr when none is.
-    [[nodiscard]] static TileLoadBatch *currentBatch();
+    [[nodiscard]] TileLoadBatch *currentBatch() const { return _batch.get(); }
+
+private:
+    static QCoro::Task<> fetch(std::shared_ptr<MapTilePrefetch> self, QPointer<ProviderContainer> container);
+    void startLoads(const MapPainterInformation &viewport, QList<MapTile> tiles);
+
+    std::shared_ptr<MapImageDictionary> _tiles;
+    // Only one batch is listened to; the one before it stops answering when it is replaced.
+    std::unique_ptr<TileLoadBatch> _batch;
 };
+
+namespace map_detail {
+[[nodiscard]] std::shared_ptr<MapTilePrefetch> makeMapTilePrefetch(Ref ref);
+} // namespace map_detail
+
+// The pre-fetch into the container's tile cache.
+inline constexpr Provider<std::shared_ptr<MapTilePrefetch>> mapTilePrefetchProvider{&map_detail::makeMapTilePrefetch};
 
 } // namespace hv

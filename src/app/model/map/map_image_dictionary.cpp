@@ -1,5 +1,6 @@
 #include "model/map/map_image_dictionary.h"
 
+#include <algorithm>
 #include <list>
 #include <optional>
 #include <stdexcept>
@@ -27,9 +28,9 @@
 #include "model/repository/map_repository.h"
 #include "platform/clock.h"
 #include "platform/directories.h"
+#include "state/app_directory_provider.h"
 #include "state/detach.h"
 #include "state/provider.h"
-#include "state/provider_container.h"
 #include "state/session_state_notifier.h"
 
 using namespace Qt::StringLiterals;
@@ -38,24 +39,10 @@ namespace hv {
 
 namespace {
 
-// The cache's own workers: file checks, reads and decodes never wait behind an archive import or other
-// work of the global pool. Two keep the disk busy without starving the rest of the program.
-QThreadPool &tilePool()
-{
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(2);
-        pool.setObjectName(u"map tiles"_s);
-        return true;
-    }();
-    Q_UNUSED(configured);
-    return pool;
-}
-
-class TileCacheDetached final : public std::runtime_error
+class TileCacheClosed final : public std::runtime_error
 {
 public:
-    TileCacheDetached() : std::runtime_error("the tile cache has no provider container") {}
+    TileCacheClosed() : std::runtime_error("the tile cache is closed") {}
 };
 
 enum class TileFileAge { missing, fresh, stale };
@@ -68,7 +55,7 @@ TileFileAge checkTileFile(QString file, QDateTime now)
     if (!info.exists()) {
         return TileFileAge::missing;
     }
-    const QDateTime expiry = info.lastModified().addSecs(MapImageDictionary::kTileMaxAgeSeconds);
+    const QDateTime expiry = info.lastModified().addSecs(tile_cache::kTileMaxAgeSeconds);
     return now > expiry ? TileFileAge::stale : TileFileAge::fresh;
 }
 
@@ -135,8 +122,8 @@ DecodedTile readTileFile(QString file, QSize tileSize)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize declared = reader.size();
-    if (!declared.isValid() || declared.width() > MapImageDictionary::kMaxImageSide ||
-        declared.height() > MapImageDictionary::kMaxImageSide) {
+    if (!declared.isValid() || declared.width() > tile_cache::kMaxImageSide ||
+        declared.height() > tile_cache::kMaxImageSide) {
         return refuse(file, u"refused image size in "_s + file);
     }
     if (declared != tileSize) {
@@ -188,36 +175,45 @@ struct TileJob {
     bool dropped = false;
 };
 
-// The cache's state. reset() starts a new one; loads still running finish into the one they began with.
+// The cache's state, held by its MapImageDictionary and by the loads under way, which finish into it.
 class TileCache final : public std::enable_shared_from_this<TileCache>
 {
 public:
-    static std::shared_ptr<TileCache> &current()
+    static std::shared_ptr<TileCache> make(QString folder, std::shared_ptr<MapRepository> repository,
+                                           const Clock &clock)
     {
-        static std::shared_ptr<TileCache> cache = make();
-        return cache;
-    }
-
-    static std::shared_ptr<TileCache> make()
-    {
-        auto cache = std::make_shared<TileCache>();
+        auto cache = std::make_shared<TileCache>(std::move(folder), std::move(repository), clock);
         cache->downloads = std::make_unique<TileDownloadQueue>(
-            MapImageDictionary::kMaxTileDownloads, [weak = std::weak_ptr<TileCache>(cache)](MapTile tile) {
+            tile_cache::kMaxTileDownloads, [weak = std::weak_ptr<TileCache>(cache)](MapTile tile) {
                 const std::shared_ptr<TileCache> owner = weak.lock();
-                if (!owner || !owner->container) {
-                    throw TileCacheDetached();
+                if (!owner || owner->_clock == nullptr) {
+                    throw TileCacheClosed();
                 }
-                std::shared_ptr<MapRepository> repository = owner->container->read(mapRepositoryProvider);
-                return fetchTile(std::move(repository), mapTileUrl(tile.zoomLevel, tile.x, tile.y),
-                                 owner->fileOf(tile));
+                return fetchTile(owner->_repository, mapTileUrl(tile.zoomLevel, tile.x, tile.y), owner->fileOf(tile));
             });
         return cache;
     }
 
-    QString folder;
-    QPointer<ProviderContainer> container;
-    ProviderSubscription sessionListener;
+    TileCache(QString folder, std::shared_ptr<MapRepository> repository, const Clock &clock)
+        : folder(std::move(folder)), _repository(std::move(repository)), _clock(&clock)
+    {
+        // File checks, reads and decodes never wait behind an archive import or other work of the global pool.
+        // Two keep the disk busy without starving the rest of the program.
+        _pool.setMaxThreadCount(2);
+        _pool.setObjectName(u"map tiles"_s);
+    }
+
+    const QString folder;
+    // Carries the cache's signals while it lives.
+    QPointer<MapImageDictionary> events;
     std::unique_ptr<TileDownloadQueue> downloads;
+
+    // Downloads fail from now on; the clock may end.
+    void close()
+    {
+        _clock = nullptr;
+        downloads->cancelWaiting();
+    }
 
     [[nodiscard]] const QImage *image(const MapTileKey &key) const
     {
@@ -241,7 +237,7 @@ private:
     static QCoro::Task<> run(std::shared_ptr<TileCache> cache, std::shared_ptr<TileJob> job);
 
     [[nodiscard]] QString fileOf(const MapTile &tile) const { return folder + u'/' + tile.path(); }
-    [[nodiscard]] QDateTime now() const { return container ? container->clock().now() : QDateTime::currentDateTime(); }
+    [[nodiscard]] QDateTime now() const { return _clock != nullptr ? _clock->now() : QDateTime::currentDateTime(); }
     void finish(const std::shared_ptr<TileJob> &job, DecodedTile decoded);
     void fail(const std::shared_ptr<TileJob> &job, const QString &error);
     void endJob(const std::shared_ptr<TileJob> &job);
@@ -251,6 +247,10 @@ private:
     // re-enter the cache in the middle of a change.
     static void answerLater(std::vector<TileWaiter> waiters, QString error);
 
+    std::shared_ptr<MapRepository> _repository;
+    // Null once closed.
+    const Clock *_clock;
+    QThreadPool _pool;
     QHash<MapTileKey, Entry> _images;
     // Insertion order, oldest first; a lookup leaves it as it is.
     std::list<MapTileKey> _order;
@@ -321,7 +321,7 @@ void TileCache::dropWaiting(std::optional<TileDownloadClass> downloadClass)
 
 QCoro::Task<> TileCache::run(std::shared_ptr<TileCache> cache, std::shared_ptr<TileJob> job)
 {
-    QFuture<TileFileAge> checking = QtConcurrent::run(&tilePool(), &checkTileFile, job->file, job->now);
+    QFuture<TileFileAge> checking = QtConcurrent::run(&cache->_pool, &checkTileFile, job->file, job->now);
     const TileFileAge age = co_await checking;
     if (age != TileFileAge::fresh) {
         if (job->dropped) {
@@ -354,7 +354,7 @@ QCoro::Task<> TileCache::run(std::shared_ptr<TileCache> cache, std::shared_ptr<T
     }
     const QSize tileSize(job->tile.width > 0 ? job->tile.width : MapPainterInformation::kTileSize,
                          job->tile.height > 0 ? job->tile.height : MapPainterInformation::kTileSize);
-    QFuture<DecodedTile> reading = QtConcurrent::run(&tilePool(), &readTileFile, job->file, tileSize);
+    QFuture<DecodedTile> reading = QtConcurrent::run(&cache->_pool, &readTileFile, job->file, tileSize);
     DecodedTile decoded = co_await reading;
     cache->finish(job, std::move(decoded));
 }
@@ -402,18 +402,18 @@ void TileCache::store(const MapTileKey &key, const MapTile &tile, QImage image)
     _order.push_back(key);
     _images.insert(key, Entry{std::move(image), tile, std::prev(_order.end())});
     std::vector<MapTile> evicted;
-    while (_images.size() > MapImageDictionary::kMaxMemoryTiles) {
+    while (_images.size() > tile_cache::kMaxMemoryTiles) {
         const MapTileKey oldest = _order.front();
         _order.pop_front();
         evicted.push_back(_images.take(oldest).tile);
     }
-    if (!evicted.empty()) {
-        MapImageDictionary *events = MapImageDictionary::instance();
+    if (!evicted.empty() && events) {
+        MapImageDictionary *target = events;
         QMetaObject::invokeMethod(
-            events,
-            [events, evicted = std::move(evicted)] {
+            target,
+            [target, evicted = std::move(evicted)] {
                 for (const MapTile &gone : evicted) {
-                    emit events->tileEvicted(gone);
+                    emit target->tileEvicted(gone);
                 }
             },
             Qt::QueuedConnection);
@@ -431,19 +431,31 @@ void TileCache::forget(const MapTileKey &key)
 
 void TileCache::answerLater(std::vector<TileWaiter> waiters, QString error)
 {
-    if (waiters.empty()) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        MapImageDictionary::instance(),
-        [waiters = std::move(waiters), error = std::move(error)] {
-            for (const TileWaiter &waiter : waiters) {
-                if (waiter.batch) {
-                    waiter.batch->answer(waiter.tile, error);
-                }
+    // Each run of one batch's answers is posted to that batch, so a batch deleted before its turn drops them,
+    // and the answers arrive in order whether or not the cache still lives.
+    for (auto first = waiters.begin(); first != waiters.end();) {
+        const auto last = std::find_if(first, waiters.end(),
+                                       [&first](const TileWaiter &waiter) { return waiter.batch != first->batch; });
+        const QPointer<TileLoadBatch> batch = first->batch;
+        if (batch) {
+            QList<MapTile> tiles;
+            for (auto it = first; it != last; ++it) {
+                tiles.append(it->tile);
             }
-        },
-        Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                batch.get(),
+                [batch, tiles = std::move(tiles), error] {
+                    for (const MapTile &tile : tiles) {
+                        if (!batch) {
+                            return;
+                        }
+                        batch->answer(tile, error);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        first = last;
+    }
 }
 
 } // namespace detail
@@ -502,87 +514,61 @@ void TileLoadBatch::finishIfDone()
     }
 }
 
-QCoro::Task<> MapImageDictionary::init(const Directories &directories)
+MapImageDictionary::MapImageDictionary(QString folder, std::shared_ptr<MapRepository> repository, const Clock &clock)
+    : _cache(detail::TileCache::make(std::move(folder), std::move(repository), clock))
 {
-    detail::TileCache::current()->folder = directories.applicationSupport();
-    co_return;
+    _cache->events = this;
 }
 
-QString MapImageDictionary::baseFolder()
+MapImageDictionary::~MapImageDictionary()
 {
-    return detail::TileCache::current()->folder;
+    close();
 }
 
-void MapImageDictionary::attach(ProviderContainer &container)
+QString MapImageDictionary::baseFolder() const
 {
-    const std::shared_ptr<detail::TileCache> &cache = detail::TileCache::current();
-    cache->container = &container;
-    cache->sessionListener = container.listen(
-        sessionStateProvider, [weak = std::weak_ptr<detail::TileCache>(cache)](
-                                  const std::shared_ptr<const Auth> &, const std::shared_ptr<const Auth> &next) {
-            const std::shared_ptr<detail::TileCache> owner = weak.lock();
-            if (!next && owner) {
-                owner->dropWaiting(std::nullopt);
-            }
-        });
+    return _cache->folder;
 }
 
-void MapImageDictionary::detach()
+void MapImageDictionary::close()
 {
-    const std::shared_ptr<detail::TileCache> &cache = detail::TileCache::current();
-    cache->sessionListener.close();
-    cache->container = nullptr;
-}
-
-void MapImageDictionary::reset()
-{
-    std::shared_ptr<detail::TileCache> previous =
-        std::exchange(detail::TileCache::current(), detail::TileCache::make());
-    previous->sessionListener.close();
-    previous->container = nullptr;
-    previous->downloads->cancelWaiting();
+    _cache->close();
 }
 
 void MapImageDictionary::dropWaitingLoads(std::optional<TileDownloadClass> downloadClass)
 {
-    detail::TileCache::current()->dropWaiting(downloadClass);
+    _cache->dropWaiting(downloadClass);
 }
 
-MapImageDictionary *MapImageDictionary::instance()
-{
-    static MapImageDictionary events;
-    return &events;
-}
-
-bool MapImageDictionary::exists(const QString &path)
+bool MapImageDictionary::exists(const QString &path) const
 {
     const std::optional<MapTileKey> key = MapTileKey::fromPath(path);
-    return key && detail::TileCache::current()->image(*key) != nullptr;
+    return key && _cache->image(*key) != nullptr;
 }
 
-const QImage *MapImageDictionary::image(const MapTile &tile)
+const QImage *MapImageDictionary::image(const MapTile &tile) const
 {
-    return detail::TileCache::current()->image(MapTileKey::of(tile));
+    return _cache->image(MapTileKey::of(tile));
 }
 
-int MapImageDictionary::memoryTileCount()
+int MapImageDictionary::memoryTileCount() const
 {
-    return detail::TileCache::current()->size();
+    return _cache->size();
 }
 
-int MapImageDictionary::runningDownloadCount()
+int MapImageDictionary::runningDownloadCount() const
 {
-    return detail::TileCache::current()->downloads->runningCount();
+    return _cache->downloads->runningCount();
 }
 
-int MapImageDictionary::waitingDownloadCount()
+int MapImageDictionary::waitingDownloadCount() const
 {
-    return detail::TileCache::current()->downloads->waitingCount();
+    return _cache->downloads->waitingCount();
 }
 
-std::uint64_t MapImageDictionary::loadCallCount()
+std::uint64_t MapImageDictionary::loadCallCount() const
 {
-    return detail::TileCache::current()->calls();
+    return _cache->calls();
 }
 
 std::unique_ptr<TileLoadBatch> MapImageDictionary::loadMapTiles(const MapPainterInformation &information,
@@ -591,12 +577,36 @@ std::unique_ptr<TileLoadBatch> MapImageDictionary::loadMapTiles(const MapPainter
     if (tiles.isEmpty()) {
         tiles = information.getMapTiles();
     }
-    return loadMapTiles(std::move(tiles), downloadClass);
+    return loadMapTiles(tiles, downloadClass);
 }
 
-std::unique_ptr<TileLoadBatch> MapImageDictionary::loadMapTiles(QList<MapTile> tiles, TileDownloadClass downloadClass)
+std::unique_ptr<TileLoadBatch> MapImageDictionary::loadMapTiles(const QList<MapTile> &tiles,
+                                                                TileDownloadClass downloadClass)
 {
-    return detail::TileCache::current()->load(tiles, downloadClass);
+    return _cache->load(tiles, downloadClass);
+}
+
+std::shared_ptr<MapImageDictionary> map_detail::makeMapImageDictionary(Ref ref)
+{
+    const std::shared_ptr<const Directories> directories = ref.read(directoriesProvider);
+    std::shared_ptr<MapRepository> repository = ref.read(mapRepositoryProvider);
+    auto cache =
+        std::make_shared<MapImageDictionary>(directories->applicationSupport(), std::move(repository), ref.clock());
+    const std::weak_ptr<MapImageDictionary> weak(cache);
+    ref.listen(sessionStateProvider,
+               [weak](const std::shared_ptr<const Auth> &, const std::shared_ptr<const Auth> &next) {
+                   const std::shared_ptr<MapImageDictionary> owner = weak.lock();
+                   if (!next && owner) {
+                       owner->dropWaitingLoads();
+                   }
+               });
+    // Loads under way may hold the cache longer than the container lives; they must not read its clock.
+    ref.onDispose([weak] {
+        if (const std::shared_ptr<MapImageDictionary> owner = weak.lock()) {
+            owner->close();
+        }
+    });
+    return cache;
 }
 
 } // namespace hv

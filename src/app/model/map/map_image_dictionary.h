@@ -8,18 +8,17 @@
 #include <QObject>
 #include <QString>
 
-#include <qcoro/qcorotask.h>
-
 #include "model/map/map_tile.h"
 #include "model/map/tile_download_queue.h"
+#include "state/provider.h"
 
 class QImage;
 
 namespace hv {
 
-class Directories;
+class Clock;
 class MapPainterInformation;
-class ProviderContainer;
+class MapRepository;
 
 namespace detail {
 class TileCache;
@@ -58,72 +57,68 @@ private:
     bool _finished = false;
 };
 
-// The map's raster tiles: decoded images in a memory table of at most kMaxMemoryTiles, evicted first in,
-// first out (a lookup does not refresh a tile), over one PNG file per tile below the application-support
-// folder, <folder>/<tile path>, downloaded again when older than kTileMaxAgeSeconds. Files stay across
-// runs and logouts and are deleted only when they cannot be decoded.
+// Bounds of the tile cache.
+namespace tile_cache {
+inline constexpr int kMaxMemoryTiles = 3000;
+inline constexpr std::int64_t kTileMaxAgeSeconds = 604800;
+inline constexpr int kMaxTileDownloads = 6;
+// A tile image whose header declares a larger side is refused before decoding, as corrupt: a broken or hostile
+// file must not allocate gigabytes.
+inline constexpr int kMaxImageSide = 1024;
+} // namespace tile_cache
+
+// The map's raster tiles: decoded images in a memory table of at most tile_cache::kMaxMemoryTiles, evicted first
+// in, first out (a lookup does not refresh a tile), over one PNG file per tile below the folder, <folder>/<tile
+// path>, downloaded again when older than tile_cache::kTileMaxAgeSeconds. Files stay across runs and logouts and
+// are deleted only when they cannot be decoded.
 //
-// Static, as the tiles are shared by the map page and the tile pre-fetch of the periodic update. Start-up
-// awaits init; the root view's state attaches the provider container whose mapRepositoryProvider downloads
-// the tiles and whose clock dates the files, so no load depends on a map page having opened. The table,
-// the download queue and the waiting batches belong to the UI thread; file checks, reads and decoding run
-// on a two-thread pool of the cache's own, so tiles never wait behind other work of the global pool.
-//
-// The one object of the class carries the cache's signals.
+// One cache per provider container (mapImageDictionaryProvider), shared by the map page and the tile pre-fetch
+// of the periodic update, so no load depends on a map page having opened. The table, the download queue and the
+// waiting batches belong to the UI thread; file checks, reads and decoding run on a two-thread pool of the
+// cache's own, so tiles never wait behind other work of the global pool. Loads under way hold the table and
+// finish into it after the container has let the cache go; only their downloads are refused by then.
 class MapImageDictionary final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MapImageDictionary)
 
 public:
-    static constexpr int kMaxMemoryTiles = 3000;
-    static constexpr std::int64_t kTileMaxAgeSeconds = 604800;
-    static constexpr int kMaxTileDownloads = 6;
-    // A tile image whose header declares a larger side is refused before decoding, as corrupt: a broken or
-    // hostile file must not allocate gigabytes.
-    static constexpr int kMaxImageSide = 1024;
+    // Tiles below `folder` (nothing loads when it is empty), downloaded through `repository`; the clock dates
+    // the files until close.
+    MapImageDictionary(QString folder, std::shared_ptr<MapRepository> repository, const Clock &clock);
+    ~MapImageDictionary() override;
 
-    // Stores the application-support folder. A failed folder lookup propagates and ends the start-up.
-    static QCoro::Task<> init(const Directories &directories);
-    // Empty until init has run.
-    [[nodiscard]] static QString baseFolder();
-    // Downloads read mapRepositoryProvider, and ages the clock, of this container until detach. When its
-    // session ends (sessionStateProvider becomes null), every load whose download has not started is dropped:
-    // queued tiles must not go out without a bearer or under the next user's.
-    static void attach(ProviderContainer &container);
-    static void detach();
-    // Forgets the folder, the container, the images and the waiting downloads; tests call it between cases.
-    static void reset();
-
-    // The object whose signals report the cache's changes.
-    [[nodiscard]] static MapImageDictionary *instance();
+    [[nodiscard]] QString baseFolder() const;
+    // Downloads from now on fail, and those waiting are dropped; files still load. The provider closes the
+    // cache when its container ends.
+    void close();
 
     // True when the memory table holds an image under a tile path ("map/13/7252/3234.png").
-    [[nodiscard]] static bool exists(const QString &path);
+    [[nodiscard]] bool exists(const QString &path) const;
     // The tile's image in memory, for painting: no copy, and the table's order stays. Valid until the
     // table next changes; nullptr when the tile is not in memory.
-    [[nodiscard]] static const QImage *image(const MapTile &tile);
-    [[nodiscard]] static int memoryTileCount();
-    [[nodiscard]] static int runningDownloadCount();
-    [[nodiscard]] static int waitingDownloadCount();
+    [[nodiscard]] const QImage *image(const MapTile &tile) const;
+    [[nodiscard]] int memoryTileCount() const;
+    [[nodiscard]] int runningDownloadCount() const;
+    [[nodiscard]] int waitingDownloadCount() const;
     // Drops the loads of the class (of every class without one) that wait for their download or have not
     // reached it yet: their batches get tileFailed. Downloads under way finish and fill their files.
-    static void dropWaitingLoads(std::optional<TileDownloadClass> downloadClass = std::nullopt);
+    void dropWaitingLoads(std::optional<TileDownloadClass> downloadClass = std::nullopt);
 
-    // The loadMapTiles calls since the last reset.
-    [[nodiscard]] static std::uint64_t loadCallCount();
+    // The loadMapTiles calls of this cache.
+    [[nodiscard]] std::uint64_t loadCallCount() const;
 
     // Loads the tiles (those of information.getMapTiles() when none are given) into memory. Tiles already
     // in memory are answered on the next turn of the event loop, so the caller connects first; the others
     // from their file or, when that is missing or too old, after a download. One load runs per tile however
     // many calls ask for it; downloads start newest call first. Background loads (the pre-fetch) end once the
     // tile's file is fresh on disk and decode nothing, unless a foreground call asks for the same tile.
-    [[nodiscard]] static std::unique_ptr<TileLoadBatch>
+    [[nodiscard]] std::unique_ptr<TileLoadBatch>
     loadMapTiles(const MapPainterInformation &information, QList<MapTile> tiles = {},
                  TileDownloadClass downloadClass = TileDownloadClass::foreground);
     // The same for a list of tiles alone.
-    [[nodiscard]] static std::unique_ptr<TileLoadBatch>
-    loadMapTiles(QList<MapTile> tiles, TileDownloadClass downloadClass = TileDownloadClass::foreground);
+    [[nodiscard]] std::unique_ptr<TileLoadBatch>
+    loadMapTiles(const QList<MapTile> &tiles, TileDownloadClass downloadClass = TileDownloadClass::foreground);
 
 signals:
     // A tile left the memory table to keep it within kMaxMemoryTiles; reported on a later turn. A layer
@@ -131,7 +126,19 @@ signals:
     void tileEvicted(hv::MapTile tile);
 
 private:
-    MapImageDictionary() = default;
+    // The table, the jobs and the downloads, held also by the loads under way.
+    std::shared_ptr<detail::TileCache> _cache;
 };
+
+namespace map_detail {
+[[nodiscard]] std::shared_ptr<MapImageDictionary> makeMapImageDictionary(Ref ref);
+} // namespace map_detail
+
+// The run's tile cache: its folder the application-support folder of directoriesProvider (a failed lookup fails
+// the provider), its downloads through mapRepositoryProvider. When the session ends (sessionStateProvider becomes
+// null), every load whose download has not started is dropped: queued tiles must not go out without a bearer or
+// under the next user's.
+inline constexpr Provider<std::shared_ptr<MapImageDictionary>> mapImageDictionaryProvider{
+    &map_detail::makeMapImageDictionary};
 
 } // namespace hv

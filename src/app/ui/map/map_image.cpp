@@ -1,18 +1,20 @@
 #include "ui/map/map_image.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QWidget>
 
-#include "model/map/map_image_dictionary.h"
 #include "model/map/map_painter_information.h"
+#include "ui/map/map_notifier.h"
 #include "ui/map/map_painter.h"
 
 namespace hv {
 
-MapImage::MapImage(QWidget *view, QObject *parent) : QObject(parent), _view(view)
+MapImage::MapImage(std::shared_ptr<MapNotifier> notifier, QWidget *view, QObject *parent)
+    : QObject(parent), _notifier(std::move(notifier)), _view(view)
 {
-    connect(MapImageDictionary::instance(), &MapImageDictionary::tileEvicted, this, &MapImage::onTileEvicted);
+    _notifier->watchEvictedTiles(this, [this](const MapTile &tile) { onTileEvicted(tile); });
 }
 
 MapImage::~MapImage() = default;
@@ -23,7 +25,7 @@ void MapImage::paint(QPainter &painter, const MapPainterInformation &viewport)
         _dirty = false;
         request(viewport);
     }
-    MapPainter(viewport).paint(painter);
+    MapPainter(viewport, *_notifier).paint(painter);
 }
 
 void MapImage::request(const MapPainterInformation &viewport)
@@ -35,9 +37,8 @@ void MapImage::request(const MapPainterInformation &viewport)
         _viewKeys.insert(MapTileKey::of(tile));
     }
     _refills.clear();
-    // Replacing the batch drops the answers of the old view; its loads go on and fill the cache.
-    _batch = MapImageDictionary::loadMapTiles(viewport, tiles);
-    repaintOnAnswers(*_batch);
+    // Replacing the request drops the answers of the old view; its loads go on and fill the cache.
+    _request = _notifier->loadTiles(tiles, [this] { repaint(); });
 }
 
 void MapImage::onTileEvicted(const MapTile &tile)
@@ -45,31 +46,23 @@ void MapImage::onTileEvicted(const MapTile &tile)
     if (!_viewKeys.contains(MapTileKey::of(tile))) {
         return;
     }
-    std::unique_ptr<TileLoadBatch> refill = MapImageDictionary::loadMapTiles(QList<MapTile>{tile});
-    TileLoadBatch *answers = refill.get();
-    repaintOnAnswers(*answers);
-    connect(answers, &TileLoadBatch::finished, this, [this, answers] { dropRefill(answers); });
-    _refills.push_back(std::move(refill));
+    _refills.push_back(_notifier->loadTiles(
+        QList<MapTile>{tile}, [this] { repaint(); }, [this](QObject *refill) { dropRefill(refill); }));
 }
 
-void MapImage::repaintOnAnswers(const TileLoadBatch &batch)
+void MapImage::repaint()
 {
-    const auto repaint = [this] {
-        if (_view) {
-            _view->update();
-        }
-    };
-    connect(&batch, &TileLoadBatch::tileLoaded, this, repaint);
-    connect(&batch, &TileLoadBatch::tileFailed, this, repaint);
+    if (_view) {
+        _view->update();
+    }
 }
 
-void MapImage::dropRefill(TileLoadBatch *batch)
+void MapImage::dropRefill(const QObject *refill)
 {
-    const auto found =
-        std::find_if(_refills.begin(), _refills.end(),
-                     [batch](const std::unique_ptr<TileLoadBatch> &refill) { return refill.get() == batch; });
+    const auto found = std::find_if(_refills.begin(), _refills.end(),
+                                    [refill](const std::unique_ptr<QObject> &held) { return held.get() == refill; });
     if (found != _refills.end()) {
-        // Inside the batch's own signal: deleted once it has returned.
+        // Inside the request's own signal: deleted once it has returned.
         found->release()->deleteLater();
         _refills.erase(found);
     }

@@ -15,7 +15,7 @@ class QWidget;
 
 namespace hv {
 
-class TileLoadBatch;
+class MapNotifier;
 
 // The map's bottom layer: the raster tiles of the viewport. It asks the tile cache for the tiles of the view
 // at the first paint after markDirty and repaints the map widget on every answer, so tiles appear one by
@@ -28,8 +28,8 @@ class MapImage final : public QObject, public MapLayer
     Q_DISABLE_COPY_MOVE(MapImage)
 
 public:
-    // view: the map widget, repainted on each answer.
-    explicit MapImage(QWidget *view, QObject *parent = nullptr);
+    // The tiles come from the notifier's tile cache; view: the map widget, repainted on each answer.
+    MapImage(std::shared_ptr<MapNotifier> notifier, QWidget *view, QObject *parent = nullptr);
     ~MapImage() override;
 
     // The viewport or the size of the map changed: the next paint asks for the tiles of the new view.
@@ -41,16 +41,17 @@ public:
 private:
     void request(const MapPainterInformation &viewport);
     void onTileEvicted(const MapTile &tile);
-    void repaintOnAnswers(const TileLoadBatch &batch);
-    void dropRefill(TileLoadBatch *batch);
+    void repaint();
+    void dropRefill(const QObject *refill);
 
+    std::shared_ptr<MapNotifier> _notifier;
     QPointer<QWidget> _view;
     bool _dirty = true;
     // The answers of the view's request: kept until the next one, so they repaint the map.
-    std::unique_ptr<TileLoadBatch> _batch;
+    std::unique_ptr<QObject> _request;
     QSet<MapTileKey> _viewKeys;
     // Requests of evicted tiles of the view, each dropped when answered.
-    std::vector<std::unique_ptr<TileLoadBatch>> _refills;
+    std::vector<std::unique_ptr<QObject>> _refills;
 };
 
 } // namespace hv

@@ -6,6 +6,7 @@
 #include "common/constant/select_marker_state_type.h"
 #include "common/util/shared_preference.h"
 #include "model/entity/deg_min_sec.h"
+#include "model/map/map_image_dictionary.h"
 #include "model/map/map_painter_information.h"
 #include "state/session_state_notifier.h"
 #include "ui/caution/caution_diff_notifier.h"
@@ -21,7 +22,9 @@ QCoro::Task<> nothing()
 
 } // namespace
 
-MapNotifier::MapNotifier(Ref ref) : _ref(std::move(ref)) {}
+MapNotifier::MapNotifier(Ref ref, std::shared_ptr<MapImageDictionary> tiles)
+    : _ref(std::move(ref)), _tiles(std::move(tiles))
+{}
 
 MapNotifier::~MapNotifier() = default;
 
@@ -105,9 +108,35 @@ void MapNotifier::forgetSearchedRendezvousPoint()
     _ref.set(searchedRendezvousPointIdProvider, std::optional<qint64>());
 }
 
+const QImage *MapNotifier::tileImage(const MapTile &tile) const
+{
+    return _tiles->image(tile);
+}
+
+std::unique_ptr<QObject> MapNotifier::loadTiles(const QList<MapTile> &tiles, std::function<void()> answered,
+                                                std::function<void(QObject *request)> finished) const
+{
+    std::unique_ptr<TileLoadBatch> batch = _tiles->loadMapTiles(tiles);
+    TileLoadBatch *answers = batch.get();
+    QObject::connect(answers, &TileLoadBatch::tileLoaded, answers, [answered](const MapTile &) { answered(); });
+    QObject::connect(answers, &TileLoadBatch::tileFailed, answers,
+                     [answered](const MapTile &, const QString &) { answered(); });
+    if (finished) {
+        QObject::connect(answers, &TileLoadBatch::finished, answers,
+                         [answers, finished = std::move(finished)] { finished(answers); });
+    }
+    return batch;
+}
+
+void MapNotifier::watchEvictedTiles(QObject *context, std::function<void(const MapTile &)> evicted) const
+{
+    QObject::connect(_tiles.get(), &MapImageDictionary::tileEvicted, context, std::move(evicted));
+}
+
 std::shared_ptr<MapNotifier> map_detail::makeMapNotifier(Ref ref)
 {
-    return std::make_shared<MapNotifier>(std::move(ref));
+    std::shared_ptr<MapImageDictionary> tiles = ref.read(mapImageDictionaryProvider);
+    return std::make_shared<MapNotifier>(std::move(ref), std::move(tiles));
 }
 
 } // namespace hv

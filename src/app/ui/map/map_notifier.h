@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include <QList>
 #include <QPointF>
 #include <QString>
 
@@ -11,9 +13,15 @@
 #include "common/constant/dialog_action_type.h"
 #include "common/constant/user_role.h"
 #include "model/entity/caution.h"
+#include "model/map/map_tile.h"
 #include "state/provider.h"
 
+class QImage;
+class QObject;
+
 namespace hv {
+
+class MapImageDictionary;
 
 // The rendezvous point chosen in the side panel's search, drawn last and larger.
 inline constexpr StateProvider<std::optional<qint64>> searchedRendezvousPointIdProvider{
@@ -33,12 +41,12 @@ inline constexpr StateProvider<std::optional<QPointF>> _selectingCautionMarkerPr
 inline constexpr StateProvider<QPointF> _cautionCursorPositionProvider{[](Ref) { return QPointF(); },
                                                                        ProviderLifetime::autoDispose};
 
-// The map screen's access to the session and the preferences, its caution placing and the side panel's
-// choices.
+// The map screen's access to the session, the preferences and the tile cache, its caution placing and the side
+// panel's choices.
 class MapNotifier final
 {
 public:
-    explicit MapNotifier(Ref ref);
+    MapNotifier(Ref ref, std::shared_ptr<MapImageDictionary> tiles);
     Q_DISABLE_COPY_MOVE(MapNotifier)
     ~MapNotifier();
 
@@ -68,8 +76,20 @@ public:
     void markSearchedRendezvousPoint(qint64 id);
     void forgetSearchedRendezvousPoint();
 
+    // The tile's image in memory, for painting: valid until the tile cache next changes; nullptr when the tile is
+    // not in memory.
+    [[nodiscard]] const QImage *tileImage(const MapTile &tile) const;
+    // Loads the tiles into memory. While the returned request lives, `answered` runs after each tile's answer,
+    // loaded or failed, and `finished` once after the last, with the request; deleting the request drops the
+    // answers, not the loads, which go on and fill the cache.
+    [[nodiscard]] std::unique_ptr<QObject> loadTiles(const QList<MapTile> &tiles, std::function<void()> answered,
+                                                     std::function<void(QObject *request)> finished = {}) const;
+    // Runs `evicted` with each tile the cache pushes out of memory, on a later turn, while `context` lives.
+    void watchEvictedTiles(QObject *context, std::function<void(const MapTile &)> evicted) const;
+
 private:
     Ref _ref;
+    std::shared_ptr<MapImageDictionary> _tiles;
 };
 
 namespace map_detail {

@@ -41,7 +41,7 @@ MapPage::MapPage(ProviderContainer &container, QWidget *parent)
 {
     setObjectName(u"mapPage"_s);
     _mapArea->setObjectName(u"mapArea"_s);
-    _map->addLayer(std::make_unique<MapImage>(_map));
+    _map->addLayer(std::make_unique<MapImage>(_notifier, _map));
     _map->addLayer(std::make_unique<Airspace>(container, _map));
 
     // Markers with the latitude/longitude pin, the hover bubble, the caution being placed and the search

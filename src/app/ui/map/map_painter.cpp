@@ -7,9 +7,9 @@
 #include <QPainter>
 
 #include "common/util/log.h"
-#include "model/map/map_image_dictionary.h"
 #include "model/map/map_painter_information.h"
 #include "model/map/map_tile.h"
+#include "ui/map/map_notifier.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +35,7 @@ void MapPainter::paint(QPainter &painter) const
     painter.setOpacity(1.0);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (const MapTile &tile : _viewport.getMapTiles()) {
-        const QImage *image = MapImageDictionary::image(tile);
+        const QImage *image = _tiles.tileImage(tile);
         if (image == nullptr) {
             continue;
         }

@@ -8,16 +8,17 @@ class QPainter;
 
 namespace hv {
 
+class MapNotifier;
 class MapPainterInformation;
 struct MapTile;
 
-// Draws the raster tiles of a viewport that are in memory: layer zoomLevel - 1 first, then zoomLevel over
-// it, each image into its tile's rectangle at the tile's display scale, fully opaque. Tiles not in memory
-// are skipped; the layer below or the background shows there.
+// Draws the raster tiles of a viewport that the notifier's tile cache holds in memory: layer zoomLevel - 1 first,
+// then zoomLevel over it, each image into its tile's rectangle at the tile's display scale, fully opaque. Tiles not
+// in memory are skipped; the layer below or the background shows there.
 class MapPainter final
 {
 public:
-    explicit MapPainter(const MapPainterInformation &viewport) : _viewport(viewport) {}
+    MapPainter(const MapPainterInformation &viewport, const MapNotifier &tiles) : _viewport(viewport), _tiles(tiles) {}
 
     void paint(QPainter &painter) const;
 
@@ -30,6 +31,7 @@ public:
 
 private:
     const MapPainterInformation &_viewport;
+    const MapNotifier &_tiles;
 };
 
 } // namespace hv

@@ -21,7 +21,9 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_connectivity_source.h"
+#include "support/map_tile_files.h"
 #include "support/navigator_window.h"
+#include "support/temporary_directories.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/local_db/update_local_db_page.h"
 #include "ui/common/menu/stack_menu_bar.h"
@@ -109,6 +111,10 @@ public:
         overrides.push_back(rendezvousPointProvider.overrideWithValue(QList<std::shared_ptr<RendezvousPoint>>()));
         overrides.push_back(cautionsProvider.overrideWithValue(QList<std::shared_ptr<Caution>>()));
         overrides.push_back(locationGroupProvider.overrideWithValue(QList<std::shared_ptr<LocationGroup>>()));
+        // Its tiles come from an empty folder of their own, never from the network.
+        for (ProviderOverride &tiles : offlineTileCache(std::make_shared<TemporaryDirectories>())) {
+            overrides.push_back(std::move(tiles));
+        }
         _container = std::make_unique<ProviderContainer>(_clock, std::move(overrides));
         _binder = std::make_unique<ConnectivityBinder>(_connectivity, *_container);
         _window.emplace(QSize(1920, 1080));
