@@ -160,6 +160,8 @@ bool EndToEndRig::windowIsPrepared()
 bool EndToEndRig::startProgram()
 {
     _probe.abort();
+    // A killed program leaves its socket behind; the program never removes a file it did not make.
+    QFile::remove(probeName());
     _program.setProcessEnvironment(programEnvironment());
     _program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _program.start(_programPath, {});

@@ -99,9 +99,8 @@ void UiProbe::startIfAsked()
 bool UiProbe::listen(const QString &name)
 {
     _server = new QLocalServer(this);
-    // Only this user may ask.
+    // Only this user may ask. A file already at that place stays: the tests give a fresh name.
     _server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(name);
     connect(_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = _server->nextPendingConnection()) {
             serve(socket);
