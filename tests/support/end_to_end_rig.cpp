@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -16,6 +17,7 @@
 
 #include "dev_server.h"
 #include "support/await_task.h"
+#include "support/demo_accounts.h"
 #include "support/process_runner.h"
 
 using namespace Qt::StringLiterals;
@@ -130,6 +132,7 @@ QProcessEnvironment EndToEndRig::programEnvironment() const
         QDir().mkpath(folder);
         environment.insert(QString::fromLatin1(name), folder);
     }
+    environment.insert(u"HV_UI_PROBE"_s, probeName());
     return environment;
 }
 
@@ -156,6 +159,9 @@ bool EndToEndRig::windowIsPrepared()
 
 bool EndToEndRig::startProgram()
 {
+    _probe.abort();
+    // A killed program leaves its socket behind; the program never removes a file it did not make.
+    QFile::remove(probeName());
     _program.setProcessEnvironment(programEnvironment());
     _program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _program.start(_programPath, {});
@@ -184,13 +190,13 @@ void EndToEndRig::stopProgram()
     stop(_program);
 }
 
-bool EndToEndRig::signInWithDemoAccount()
+bool EndToEndRig::signIn(DemoRole role)
 {
-    const dev::DemoAccount demo = dev::DevServer::demoAccount();
-    for (const QString &text : {demo.companyId, demo.userId, demo.password}) {
+    const dev::DemoUser account = demoUser(role);
+    for (const QString &text : {account.companyId, account.userId, account.password}) {
         // The form offers the IDs of the last sign-in: the typed text replaces whatever a field holds.
-        if (!pressKey(u"ctrl+a"_s) || !xdotool({u"type"_s, u"--delay"_s, u"20"_s, text}) || !pressKey(u"Return"_s)) {
-            return fail(u"typing into the login screen failed"_s);
+        if (!pressKey(u"ctrl+a"_s) || !typeText(text) || !pressKey(u"Return"_s)) {
+            return fail(u"typing into the login screen failed: "_s + _lastError);
         }
     }
     return true;
@@ -198,7 +204,131 @@ bool EndToEndRig::signInWithDemoAccount()
 
 bool EndToEndRig::pressKey(const QString &key)
 {
-    return xdotool({u"key"_s, key}).has_value();
+    const std::optional<qint64> before = inputs();
+    return xdotool({u"key"_s, key}).has_value() ? waitForInputs(before) : fail(u"xdotool failed on "_s + key);
+}
+
+bool EndToEndRig::typeText(const QString &text)
+{
+    const std::optional<qint64> before = inputs();
+    if (!xdotool({u"type"_s, u"--delay"_s, u"20"_s, text})) {
+        return fail(u"xdotool could not type"_s);
+    }
+    // One release for each character at least; the keys arrive in order, so the last one means all.
+    return !before || text.isEmpty() || waitForInputs(*before + text.size() - 1);
+}
+
+QString EndToEndRig::probeName() const
+{
+    return _profile.filePath(u"ui_probe"_s);
+}
+
+std::optional<QJsonObject> EndToEndRig::ask(const QByteArray &request)
+{
+    if (_program.state() != QProcess::Running) {
+        return std::nullopt;
+    }
+    if (_probe.state() != QLocalSocket::ConnectedState) {
+        _probe.abort();
+        _probe.connectToServer(probeName());
+        if (!_probe.waitForConnected(1000)) {
+            return std::nullopt;
+        }
+    }
+    _probe.write(request + '\n');
+    while (!_probe.canReadLine()) {
+        if (!_probe.waitForReadyRead(10000)) {
+            _probe.abort();
+            return std::nullopt;
+        }
+    }
+    const QJsonDocument answer = QJsonDocument::fromJson(_probe.readLine());
+    return answer.isObject() ? std::optional(answer.object()) : std::nullopt;
+}
+
+std::optional<qint64> EndToEndRig::inputs()
+{
+    const std::optional<QJsonObject> answer = ask(QByteArrayLiteral("inputs"));
+    return answer ? std::optional(answer->value(u"inputs"_s).toInteger()) : std::nullopt;
+}
+
+bool EndToEndRig::waitForInputs(std::optional<qint64> before)
+{
+    if (!before) {
+        // The program was not answering yet (still starting, or gone): the input cannot be followed.
+        return true;
+    }
+    const bool taken = QTest::qWaitFor([&] { return inputs().value_or(-1) > *before; }, kLimitMs);
+    return taken ? true : fail(u"the program did not take the input"_s);
+}
+
+std::optional<std::pair<QRect, bool>> EndToEndRig::locate(const QString &path)
+{
+    const std::optional<QJsonObject> answer = ask("locate " + path.toUtf8());
+    if (!answer || answer->value(u"matches"_s).toInt() != 1) {
+        return std::nullopt;
+    }
+    const QRect area(answer->value(u"x"_s).toInt(), answer->value(u"y"_s).toInt(), answer->value(u"width"_s).toInt(),
+                     answer->value(u"height"_s).toInt());
+    return std::pair(area, answer->value(u"enabled"_s).toBool());
+}
+
+bool EndToEndRig::isShown(const QString &path)
+{
+    const std::optional<std::pair<QRect, bool>> found = locate(path);
+    return found && !found->first.isEmpty();
+}
+
+bool EndToEndRig::waitForShown(const QString &path)
+{
+    if (QTest::qWaitFor([&] { return isShown(path); }, kLimitMs)) {
+        return true;
+    }
+    const std::optional<QJsonObject> answer = ask("locate " + path.toUtf8());
+    return fail(path + u" is not shown once: "_s +
+                QString::fromUtf8(answer ? QJsonDocument(*answer).toJson(QJsonDocument::Compact) : "no answer"));
+}
+
+bool EndToEndRig::waitForGone(const QString &path)
+{
+    const bool gone = QTest::qWaitFor(
+        [&] {
+            const std::optional<QJsonObject> answer = ask("locate " + path.toUtf8());
+            return answer && answer->value(u"matches"_s).toInt() == 0;
+        },
+        kLimitMs);
+    return gone ? true : fail(path + u" stays"_s);
+}
+
+bool EndToEndRig::click(const QString &path, Press press)
+{
+    std::optional<std::pair<QRect, bool>> found;
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            found = locate(path);
+            return found && (found->second || press == Press::evenDisabled) && !found->first.isEmpty();
+        },
+        kLimitMs);
+    if (!ready) {
+        return fail(path + (found ? u" stays disabled"_s : u" is not shown once"_s));
+    }
+    const QPoint middle = found->first.center();
+    const std::optional<qint64> before = inputs();
+    if (!xdotool({u"mousemove"_s, QString::number(middle.x()), QString::number(middle.y()), u"click"_s, u"1"_s})) {
+        return fail(u"the click on "_s + path + u" failed"_s);
+    }
+    return waitForInputs(before);
+}
+
+bool EndToEndRig::waitUntilSettled()
+{
+    const bool settled = QTest::qWaitFor(
+        [this] {
+            const std::optional<QJsonObject> answer = ask(QByteArrayLiteral("settle"));
+            return answer && answer->value(u"settled"_s).toBool();
+        },
+        kLimitMs);
+    return settled ? true : fail(u"the program never settled"_s);
 }
 
 bool EndToEndRig::screenshot(const QString &path)

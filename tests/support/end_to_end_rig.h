@@ -1,16 +1,21 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <QImage>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
+
+#include "support/demo_accounts.h"
 
 namespace hv::test {
 
@@ -21,6 +26,10 @@ QCoro::Task<std::optional<QByteArray>> send(QByteArray method, QUrl url, QByteAr
 // The real program under Xvfb against the development server on the build settings' ports, with its folders
 // in a fresh temporary profile. Runs on the private session bus and keyring of with_keyring.sh. Everything
 // started here is ended by this object.
+//
+// The program runs in its test mode (ui/common/ui_probe.h): widgets are found by objectName paths ("a/b/c",
+// each name inside the shown widget of the name before), clicks land in the middle of the widget, and every
+// click and key waits until the program has taken it. Waits poll the program's answers; none sleeps.
 class EndToEndRig final
 {
 public:
@@ -41,9 +50,28 @@ public:
     [[nodiscard]] bool programRunning() const { return _program.state() == QProcess::Running; }
     [[nodiscard]] const QString &lastError() const { return _lastError; }
 
-    // Types the demo account into the login screen; Enter moves on, and on the password it signs in.
-    bool signInWithDemoAccount();
+    // Types the demo account of that role (the cs user without one) into the login screen; Enter moves on, and
+    // on the password it signs in.
+    bool signIn(DemoRole role);
+    bool signInWithDemoAccount() { return signIn(DemoRole::cs); }
+    // An xdotool key name ("Return", "ctrl+a"); waits until the program has taken it.
     bool pressKey(const QString &key);
+    // Types the text into the focused widget and waits until the program has taken every key.
+    bool typeText(const QString &text);
+
+    // The one shown widget at that path is there (with its area on the screen) or gone; a path that names
+    // several shown widgets fails.
+    bool waitForShown(const QString &path);
+    bool waitForGone(const QString &path);
+    [[nodiscard]] bool isShown(const QString &path);
+    // Clicks the middle of the one shown widget at that path once it is enabled, or as it is (a disabled
+    // widget must ignore the click).
+    enum class Press { whenEnabled, evenDisabled };
+    bool click(const QString &path, Press press = Press::whenEnabled);
+    // Until no animation runs in the program's windows and they are painted: the screen then shows their
+    // final state.
+    bool waitUntilSettled();
+
     bool screenshot(const QString &path);
     // The program window's content as the screen shows it (a root-window screenshot cut to the window);
     // a null image when it cannot be taken.
@@ -76,6 +104,14 @@ private:
     // The window's position on the screen, from xdotool.
     std::optional<QPoint> windowOrigin();
     bool fail(const QString &reason);
+    // The program's answer to one request of its test mode, {} when it gives none.
+    std::optional<QJsonObject> ask(const QByteArray &request);
+    std::optional<qint64> inputs();
+    // Until the program has taken more than `before` clicks and key releases.
+    bool waitForInputs(std::optional<qint64> before);
+    // The area of the one shown widget at that path, with whether it is enabled.
+    std::optional<std::pair<QRect, bool>> locate(const QString &path);
+    QString probeName() const;
 
     QString _programPath;
     QString _devServerPath;
@@ -83,6 +119,7 @@ private:
     QProcess _xvfb;
     QProcess _devServer;
     QProcess _program;
+    QLocalSocket _probe;
     QString _display;
     QString _lastError;
 };

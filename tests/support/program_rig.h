@@ -17,6 +17,7 @@
 #include "model/repository/auth_repository.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
+#include "support/demo_accounts.h"
 #include "support/fake_connectivity_source.h"
 #include "ui/app_start.h"
 #include "ui/common/elided_label.h"
@@ -74,6 +75,7 @@ public:
     Navigator *navigator() const { return _window->findChild<Navigator *>(); }
     QWidget *top() const { return navigator()->widgetOf(navigator()->stack().top()); }
     qsizetype routes() const { return navigator()->stack().routes().size(); }
+    ProviderContainer &container() const { return _window->findChild<RootPage *>()->container(); }
 
     // The shown widget of that type and name; closed routes may linger hidden until deleted.
     template <class T = QWidget>
@@ -115,14 +117,15 @@ public:
         emit box->activated(index);
     }
 
-    // Through the login form, then past the first fill of the local database to the map.
-    void signInAsTheAdministrator()
+    // Through the login form as the demo account of that role, then past the first fill of the local
+    // database to the map.
+    void signIn(DemoRole role)
     {
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("loginPage")), kLimitMs);
         QWidget *page = shown(QStringLiteral("loginPage"));
-        const std::pair<const char *, QString> inputs[] = {{"companyIdKey", QStringLiteral("demo")},
-                                                           {"userIdKey", QStringLiteral("demo-admin")},
-                                                           {"passwordKey", QStringLiteral("admin-pass")}};
+        const dev::DemoUser account = demoUser(role);
+        const std::pair<const char *, QString> inputs[] = {
+            {"companyIdKey", account.companyId}, {"userIdKey", account.userId}, {"passwordKey", account.password}};
         for (const auto &[key, text] : inputs) {
             auto *edit = page->findChild<QLineEdit *>(QString::fromLatin1(key));
             QVERIFY(edit);
@@ -135,6 +138,7 @@ public:
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("mapPage")) && !shown(QStringLiteral("SetupLocalDbPage")),
                                  kLimitMs);
     }
+    void signInAsTheAdministrator() { signIn(DemoRole::systemAdministrator); }
 
     // From the map, the management screen of that entry of the extended menu.
     void openFromExtendedMenu(const QString &entry)
@@ -253,8 +257,7 @@ public:
     // screens would replace the administrator's.
     bool signsIn(const QString &userId, const QString &password)
     {
-        auto *root = _window->findChild<RootPage *>();
-        const std::shared_ptr<AuthRepository> auth = root->container().read(authRepositoryProvider);
+        const std::shared_ptr<AuthRepository> auth = container().read(authRepositoryProvider);
         return awaitTask(auth->postAuth(QStringLiteral("demo"), userId, password)).isSuccess();
     }
 

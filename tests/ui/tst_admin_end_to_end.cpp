@@ -1,8 +1,8 @@
 // The real program under Xvfb against the development server, signed in as the system administrator typed
 // into the login screen: each administration screen is reached through the map's extended menu and then
-// through the management frame's menu, with clicks at the menus' fixed places, and a picture of each screen
-// is kept. On the base list a base is registered (a prefecture picked), changed and deleted, and deleting
-// bases 1 and 6 shows their refusals.
+// through the management frame's menu, and a picture of each screen is kept. On the base list a base is
+// registered (a prefecture picked), changed and deleted, and deleting bases 1 and 6 shows their refusals.
+// Widgets are found by their names through the program's test mode; every step waits for what it needs.
 #include <algorithm>
 
 #include <QTest>
@@ -10,50 +10,14 @@
 #include "support/end_to_end_rig.h"
 
 using namespace Qt::StringLiterals;
+using hv::test::DemoRole;
 using hv::test::EndToEndRig;
 
 namespace {
 
-// Where the controls sit in the program's 1920 x 1038 window.
-constexpr QPoint kRailMenuButton(64, 64);
-constexpr QPoint kExtendedLocations(141, 251);
-constexpr QPoint kFrameLocations(117, 227);
-constexpr QPoint kFrameAccounts(117, 115);
-constexpr QPoint kFrameAccountAttributes(117, 171);
-constexpr QPoint kFrameLocationGroups(117, 283);
-constexpr QPoint kFrameBackToMain(117, 925);
-constexpr QPoint kRegister(1823, 51);
-// The row buttons of row n sit at kFirstRow + n * kRowPitch.
-constexpr int kFirstRowY = 167;
-constexpr int kRowPitch = 73;
-constexpr int kEditX = 1727;
-constexpr int kDeleteX = 1823;
-// The form dialog, whole on the screen, and the deletion dialog.
-constexpr QPoint kNameBox(953, 233);
-constexpr QPoint kPrefectureBox(953, 327);
-constexpr QPoint kHospitalBox(953, 422);
-constexpr QPoint kLatitudeDegBox(733, 516);
-constexpr QPoint kSubCodeBox(937, 704);
-constexpr QPoint kFormDone(873, 874);
-constexpr QPoint kDeleteConfirm(873, 740);
-constexpr QPoint kDeleteCancel(1041, 740);
-
 QString screenshot(const QString &name)
 {
     return QStringLiteral(HV_SCREENSHOTS) + u"/admin_"_s + name + u".png"_s;
-}
-
-// xdotool's key name for a character that is no letter or digit.
-QString keyOf(QChar character)
-{
-    switch (character.unicode()) {
-    case u'-':
-        return u"minus"_s;
-    case u' ':
-        return u"space"_s;
-    default:
-        return QString(character);
-    }
 }
 
 } // namespace
@@ -65,23 +29,11 @@ class TestAdminEndToEnd final : public QObject
 private:
     EndToEndRig _rig{QStringLiteral(HV_HOVANTA), QStringLiteral(HV_DEVSERVER)};
 
-    bool type(const QString &text)
-    {
-        for (const QChar character : text) {
-            if (!_rig.pressKey(keyOf(character))) {
-                return false;
-            }
-        }
-        return true;
-    }
-    bool click(QPoint at) { return _rig.clickMouse(at, 1, 1); }
-    // Clicks, then lets the screen settle (a route opens, a list reloads); the waits pace the user, they
-    // assert nothing.
-    void clickAndSettle(QPoint at, int ms = 800)
-    {
-        QVERIFY2(click(at), qPrintable(_rig.lastError()));
-        QTest::qWait(ms);
-    }
+    void click(const QString &path) { QVERIFY2(_rig.click(path), qPrintable(_rig.lastError())); }
+    void waitForShown(const QString &path) { QVERIFY2(_rig.waitForShown(path), qPrintable(_rig.lastError())); }
+    void waitForGone(const QString &path) { QVERIFY2(_rig.waitForGone(path), qPrintable(_rig.lastError())); }
+    void type(const QString &text) { QVERIFY2(_rig.typeText(text), qPrintable(_rig.lastError())); }
+    void press(const QString &key) { QVERIFY2(_rig.pressKey(key), qPrintable(_rig.lastError())); }
     qsizetype count(const QString &request)
     {
         const QStringList requests = _rig.loggedRequests();
@@ -94,12 +46,17 @@ private:
                                   qPrintable(request + u" is not in the log:\n"_s + _rig.loggedRequests().join(u'\n')),
                                   EndToEndRig::kLimitMs);
     }
+    // Once the routes' fades and the lists' spinners are over and the screen is painted.
     void shoot(const QString &name)
     {
-        QTest::qWait(600); // the route's fade and the paint
+        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.screenshot(screenshot(name)), qPrintable(_rig.lastError()));
     }
-    QPoint rowButton(int x, int row) const { return {x, kFirstRowY + row * kRowPitch}; }
+    void openFromExtendedMenu(const QString &entry)
+    {
+        click(u"openExtendedMenu"_s);
+        click(u"mapExtendedMenu/"_s + entry);
+    }
 
 private slots:
     void initTestCase()
@@ -108,95 +65,127 @@ private slots:
         QVERIFY2(_rig.startDisplay(), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.startDevServer(), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.startProgram(), qPrintable(_rig.lastError()));
-        for (const QString &text : {u"demo"_s, u"demo-admin"_s, u"admin-pass"_s}) {
-            QVERIFY(_rig.pressKey(u"ctrl+a"_s) && type(text) && _rig.pressKey(u"Return"_s));
-        }
+        waitForShown(u"loginPage"_s);
+        QVERIFY2(_rig.signIn(DemoRole::systemAdministrator), qPrintable(_rig.lastError()));
         QTRY_VERIFY_WITH_TIMEOUT(_rig.preferences().value(u"did_setup_local_db"_s) == QJsonValue(true),
                                  EndToEndRig::kLimitMs);
         QCOMPARE(_rig.preferences().value(u"role"_s).toString(), u"heli_system_admin"_s);
-        QTest::qWait(500);
-        QVERIFY(_rig.pressKey(u"Return"_s)); // "閉じる" of the first fill holds the focus
-        QTest::qWait(1000);
+        waitForShown(u"SetupLocalDbPage/finishedCheckImage"_s);
+        click(u"SetupLocalDbPage/actionButton"_s); // "閉じる"
+        waitForGone(u"SetupLocalDbPage"_s);
+        waitForShown(u"mapPage"_s);
     }
 
     void theBaseListIsReachedThroughBothMenus()
     {
-        clickAndSettle(kRailMenuButton);
-        clickAndSettle(kExtendedLocations);
+        openFromExtendedMenu(u"locationManagementEntry"_s);
         waitFor(u"GET /heli/api/v1/locations 200"_s);
+        waitForShown(u"locationPage"_s);
         shoot(u"location_page"_s);
         // Back on the map, then through the management frame's own entry once more.
-        clickAndSettle(kFrameBackToMain, 1500);
-        clickAndSettle(kRailMenuButton);
-        clickAndSettle(kExtendedLocations);
+        click(u"backToMainMenu"_s);
+        waitForGone(u"locationPage"_s);
+        waitForShown(u"mapPage"_s);
+        openFromExtendedMenu(u"locationManagementEntry"_s);
         waitFor(u"GET /heli/api/v1/locations 200"_s, 2);
-        // The marked entry does not react: no further list request.
-        clickAndSettle(kFrameLocations);
+        waitForShown(u"locationPage"_s);
+        // The marked entry does not react: no further list request once the click is taken and all is still.
+        QVERIFY2(_rig.click(u"locationManagementMenuItem"_s, EndToEndRig::Press::evenDisabled),
+                 qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
         QCOMPARE(count(u"GET /heli/api/v1/locations 200"_s), 2);
+        QVERIFY(_rig.isShown(u"locationPage"_s));
         QVERIFY(_rig.programRunning());
     }
 
     void aBaseIsRegisteredChangedAndDeleted()
     {
-        clickAndSettle(kRegister);
-        clickAndSettle(kNameBox, 200);
-        QVERIFY(type(u"Test Base"_s));
-        clickAndSettle(kPrefectureBox, 600);
+        const QString form = u"addModifyLocationPage/"_s;
+        click(u"locationPage/registerButton"_s);
+        click(form + u"locationNameInput"_s);
+        type(u"Test Base"_s);
+        click(form + u"prefectureDropdown"_s);
+        waitForShown(form + u"prefectureDropdown/dropdownList"_s);
         shoot(u"add_dialog_prefectures"_s);
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(_rig.pressKey(u"Down"_s));
+            press(u"Down"_s);
         }
-        QVERIFY(_rig.pressKey(u"Return"_s));
-        clickAndSettle(kHospitalBox, 200);
-        QVERIFY(type(u"Hospital"_s));
-        clickAndSettle(kLatitudeDegBox, 200);
+        press(u"Return"_s);
+        waitForGone(form + u"prefectureDropdown/dropdownList"_s);
+        click(form + u"baseHospitalNameInput"_s);
+        type(u"Hospital"_s);
+        click(form + u"latitudeDegInput"_s);
         // Tab runs through the boxes in order: the three latitude parts, the three longitude parts.
         for (const QString &part : {u"35"_s, u"41"_s, u"22"_s, u"139"_s, u"42"_s, u"1"_s}) {
-            QVERIFY(type(part) && _rig.pressKey(u"Tab"_s));
+            type(part);
+            press(u"Tab"_s);
         }
-        QVERIFY(type(u"S"_s) && _rig.pressKey(u"Tab"_s) && type(u"K"_s));
-        QVERIFY(_rig.pressKey(u"Tab"_s) && type(u"130"_s));
+        type(u"S"_s);
+        press(u"Tab"_s);
+        type(u"K"_s);
+        press(u"Tab"_s);
+        type(u"130"_s);
         shoot(u"add_dialog_filled"_s);
-        clickAndSettle(kFormDone);
+        click(form + u"doneButton"_s);
         waitFor(u"POST /heli/api/v1/locations 200"_s);
         waitFor(u"GET /heli/api/v1/locations 200"_s, 3);
+        waitForGone(u"addModifyLocationPage"_s);
         shoot(u"location_page_registered"_s);
 
-        clickAndSettle(rowButton(kEditX, 6));
-        clickAndSettle(kNameBox, 200);
-        QVERIFY(_rig.pressKey(u"End"_s) && type(u"2"_s));
-        clickAndSettle(kFormDone);
+        click(u"locationPage/editButton6"_s);
+        click(form + u"locationNameInput"_s);
+        press(u"End"_s);
+        type(u"2"_s);
+        click(form + u"doneButton"_s);
         waitFor(u"PATCH /heli/api/v1/locations 200"_s);
+        waitForGone(u"addModifyLocationPage"_s);
 
-        clickAndSettle(rowButton(kDeleteX, 6));
+        click(u"locationPage/deleteButton6"_s);
+        waitForShown(u"deleteLocationPage"_s);
         shoot(u"delete_dialog"_s);
-        clickAndSettle(kDeleteConfirm);
+        click(u"deleteLocationPage/deleteButtonKey"_s);
         waitFor(u"DELETE /heli/api/v1/locations/7 200"_s);
+        waitForGone(u"deleteLocationPage"_s);
         QVERIFY(_rig.programRunning());
     }
 
+    // Base 1 is named by an account attribute; base 6 is the only base of a group.
+    void deletingBases1And6IsRefused_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("1") << 0 << u"deleteLocationErrorPage/closeButtonKey"_s;
+        QTest::newRow("6") << 5 << u"listErrorPage/closeButton"_s;
+    }
     void deletingBases1And6IsRefused()
     {
-        for (const auto &[row, name] : {std::pair{0, u"1"_s}, std::pair{5, u"6"_s}}) {
-            clickAndSettle(rowButton(kDeleteX, row));
-            clickAndSettle(kDeleteConfirm);
-            waitFor(u"DELETE /heli/api/v1/locations/"_s + name + u" 409"_s);
-            shoot(u"delete_refused_"_s + name);
-            QVERIFY(_rig.pressKey(u"Return"_s)); // "閉じる" holds the focus
-            QTest::qWait(500);
-            clickAndSettle(kDeleteCancel);
-        }
+        QFETCH(int, row);
+        QFETCH(QString, refusal);
+        const QString id = QString::fromLatin1(QTest::currentDataTag());
+        // The list after the last deletion or cancel: its reload is over once nothing moves.
+        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        click(u"locationPage/deleteButton"_s + QString::number(row));
+        click(u"deleteLocationPage/deleteButtonKey"_s);
+        waitFor(u"DELETE /heli/api/v1/locations/"_s + id + u" 409"_s);
+        waitForShown(refusal);
+        shoot(u"delete_refused_"_s + id);
+        click(refusal); // "閉じる"
+        waitForGone(refusal);
+        click(u"deleteLocationPage/cancelButton"_s);
+        waitForGone(u"deleteLocationPage"_s);
         QVERIFY(_rig.programRunning());
     }
 
     // The group and attribute lists through the frame's own entries.
     void theGroupAndAttributeListsShowTheDemoData()
     {
-        clickAndSettle(kFrameLocationGroups);
+        click(u"locationGroupManagementMenuItem"_s);
         waitFor(u"GET /heli/api/v1/location-groups 200"_s);
+        waitForShown(u"locationGroupPage"_s);
         shoot(u"location_group_page"_s);
-        clickAndSettle(kFrameAccountAttributes);
+        click(u"accountAttributeManagementMenuItem"_s);
         waitFor(u"GET /heli/api/v1/account-attributes 200"_s);
+        waitForShown(u"accountAttributePage"_s);
         shoot(u"account_attribute_page"_s);
         QVERIFY(_rig.programRunning());
     }
@@ -204,10 +193,11 @@ private slots:
     // The account list through the frame's entry: users, their links and the attributes the rows name.
     void theAccountListShowsTheDemoAccounts()
     {
-        clickAndSettle(kFrameAccounts);
+        click(u"accountManagementMenuItem"_s);
         // The user list is asked for the company's users: its query follows the path.
         waitFor(u"GET /account/api/heli/company/v1/users?"_s);
         waitFor(u"GET /heli/api/v1/account/account-attributes"_s);
+        waitForShown(u"accountPage"_s);
         shoot(u"account_page"_s);
         QVERIFY(_rig.programRunning());
     }

@@ -27,14 +27,10 @@ namespace {
 constexpr QSize kWindow(1920, 1038);
 const QPoint kCentre(kWindow.width() / 2, kWindow.height() / 2);
 
-// Where the menus put their buttons in this window: the rail's menu button, the extended menu's logout entry
-// at its foot, and the question's "ログアウトする".
-constexpr QPoint kRailMenuButton(64, 64);
-constexpr QPoint kLogoutEntry(107, kWindow.height() - 77);
-constexpr QPoint kLogoutConfirm(875, (kWindow.height() - 240) / 2 + 166);
 const QColor kMenuBackground(0x1B, 0x1B, 0x1B);
-// The float menu 48 px from the right and 24 from the bottom (a point of its circle below the glyph), and its
-// choice above it: the registration pill 18 px above the close button (a point of its left end).
+// Where the colour checks look at the float menu, 48 px from the right and 24 from the bottom (a point of its
+// circle below the glyph), and at its choice above it: the registration pill 18 px above the close button (a
+// point of its left end). The clicks find the buttons by name.
 constexpr QPoint kFloatMenu(kWindow.width() - 48 - 40, kWindow.height() - 24 - 10);
 constexpr QPoint kCautionRegistration(kWindow.width() - 48 - 197 + 14, kWindow.height() - 24 - 80 - 18 - 28);
 // The development server's colour sample "5" near the cs demo base: its bubble is green.
@@ -145,9 +141,11 @@ private slots:
             QVERIFY2(_rig.anyRequestStartsWith(request),
                      qPrintable(request + u" is not in the log:\n"_s + _rig.loggedRequests().join(u'\n')));
         }
-        QTest::qWait(500);                   // the done state paints
-        QVERIFY(_rig.pressKey(u"Return"_s)); // "閉じる" holds the focus
-        QTest::qWait(1000);
+        QVERIFY2(_rig.waitForShown(u"SetupLocalDbPage/finishedCheckImage"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError())); // the done state paints
+        QVERIFY(_rig.pressKey(u"Return"_s));                             // "閉じる" holds the focus
+        QVERIFY2(_rig.waitForGone(u"SetupLocalDbPage"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"mapPage"_s) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.screenshot(QStringLiteral(HV_SCREENSHOT)), qPrintable(_rig.lastError()));
         QVERIFY(_rig.programRunning());
     }
@@ -271,7 +269,7 @@ private slots:
         const bool menuShown = waitFor([&](const QImage &window) { return isBlack(window, kFloatMenu); });
         shot(u"float_menu"_s);
         QVERIFY2(menuShown, "no float menu");
-        QVERIFY2(_rig.clickMouse(kFloatMenu, 1, 1), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"mapFloatMenuButton"_s), qPrintable(_rig.lastError()));
         // Off the close button, which shades itself under the pointer.
         QVERIFY2(_rig.moveMouse(kCentre), qPrintable(_rig.lastError()));
         const bool choiceShown = waitFor([&](const QImage &window) {
@@ -280,7 +278,7 @@ private slots:
         });
         shot(u"float_menu_choice"_s);
         QVERIFY2(choiceShown, "the float menu's choice did not open");
-        QVERIFY2(_rig.clickMouse(kCautionRegistration, 1, 1), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"mapFloatMenuCautionRegistration"_s), qPrintable(_rig.lastError()));
         const QPoint toast(kCentre.x(), kWindow.height() - 24 - 10);
         const bool placing = waitFor([&](const QImage &window) {
             return window.pixelColor(toast).value() < 80 && !isBlack(window, kFloatMenu);
@@ -292,7 +290,7 @@ private slots:
         const QPoint cautionAt(kCentre.x() + 200, kCentre.y() - 150);
         QVERIFY2(_rig.moveMouse(cautionAt + QPoint(-30, 0)), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.moveMouse(cautionAt), qPrintable(_rig.lastError()));
-        QTest::qWait(500);
+        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
         shot(u"caution_selecting"_s);
         QVERIFY2(_rig.clickMouse(cautionAt, 1, 1), qPrintable(_rig.lastError()));
         const QPoint form(kWindow.width() - 80, 120);
@@ -329,12 +327,12 @@ private slots:
         QVERIFY2(!darkAt(insideExtendedMenu), "the map should show beside the bare rail");
         shot(u"map"_s);
 
-        QVERIFY2(_rig.clickMouse(kRailMenuButton, 1, 1), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"openExtendedMenu"_s), qPrintable(_rig.lastError()));
         QVERIFY2(QTest::qWaitFor([&] { return darkAt(insideExtendedMenu); }, EndToEndRig::kLimitMs),
                  "the rail's menu button opened no extended menu");
         shot(u"extended"_s);
 
-        QVERIFY2(_rig.clickMouse(kLogoutEntry, 1, 1), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"mapExtendedMenu/logoutMenuButton"_s), qPrintable(_rig.lastError()));
         const QPoint insideDialog(kCentre.x(), (kWindow.height() - 240) / 2 + 8);
         QVERIFY2(QTest::qWaitFor(
                      [&] {
@@ -346,7 +344,7 @@ private slots:
         shot(u"question"_s);
         QVERIFY(_rig.preferences().contains(u"role"_s));
 
-        QVERIFY2(_rig.clickMouse(kLogoutConfirm, 1, 1), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"logoutConfirm"_s), qPrintable(_rig.lastError()));
         QTRY_VERIFY_WITH_TIMEOUT(!_rig.preferences().contains(u"role"_s), EndToEndRig::kLimitMs);
         QVERIFY2(QTest::qWaitFor(
                      [&] {

@@ -63,13 +63,20 @@ private:
         QVERIFY2(_rig->startProgram(), qPrintable(_rig->lastError()));
         // A token that an earlier case left in the keyring opens the map, which ends the session at once on
         // this empty profile; the login screen follows.
-        QTest::qWait(1500);
+        waitForTheLoginScreen();
+    }
+
+    void waitForTheLoginScreen()
+    {
+        QVERIFY2(_rig->waitForShown(u"loginPage"_s), qPrintable(_rig->lastError()));
+        QVERIFY2(_rig->waitForGone(u"mapPage"_s), qPrintable(_rig->lastError()));
+        QVERIFY2(_rig->waitUntilSettled(), qPrintable(_rig->lastError()));
     }
 
     // Signs in and waits for the fill to end, then checks that every block arrived.
     void signInAndFill()
     {
-        QTest::qWait(500); // the login screen replaces the map
+        waitForTheLoginScreen(); // it replaces the map
         QVERIFY2(_rig->signInWithDemoAccount(), qPrintable(_rig->lastError()));
         if (!QTest::qWaitFor([this] { return filled(); }, EndToEndRig::kLimitMs)) {
             _rig->screenshot(shot(u"fill_stuck"_s));
@@ -94,12 +101,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(requestsTo(u"/cautions/diff"_s) > 0, EndToEndRig::kLimitMs);
         QVERIFY(_rig->screenshot(shot(u"fill_running"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(filled(), EndToEndRig::kLimitMs);
-        QTest::qWait(500); // the done state paints
+        QVERIFY2(_rig->waitForShown(u"SetupLocalDbPage/finishedCheckImage"_s), qPrintable(_rig->lastError()));
+        QVERIFY2(_rig->waitUntilSettled(), qPrintable(_rig->lastError())); // the done state paints
         QVERIFY(_rig->screenshot(shot(u"fill_done"_s)));
         QVERIFY2(storedBlocks() >= kBlockRows, qPrintable(QString::number(storedBlocks())));
 
         QVERIFY(_rig->pressKey(u"Return"_s)); // "閉じる" holds the focus
-        QTest::qWait(1000);
+        QVERIFY2(_rig->waitForGone(u"SetupLocalDbPage"_s), qPrintable(_rig->lastError()));
+        QVERIFY2(_rig->waitForShown(u"mapPage"_s) && _rig->waitUntilSettled(), qPrintable(_rig->lastError()));
         QVERIFY(_rig->screenshot(shot(u"map_after_fill"_s)));
         QVERIFY(!signedOut());
         QVERIFY(_rig->programRunning());

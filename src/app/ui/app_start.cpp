@@ -24,6 +24,7 @@
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/app_style.h"
 #include "ui/common/bundled_images.h"
+#include "ui/common/ui_probe.h"
 #include "ui/root_page.h"
 
 using namespace Qt::StringLiterals;
@@ -57,6 +58,8 @@ QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPla
     // The product writes no debug output, from its very first step on.
     setDebugPrintSink({});
     setAppVersion(BuildSettings::appVersion(), BuildSettings::appBuildNumber());
+    // The tests' way in; inert unless they ask for it.
+    UiProbe::startIfAsked();
 
     // The keychain answers on a thread of its own and the largest image of a first screen (the login screen's logo)
     // is decoded on another, while this thread sets the look and opens the faces of the application's font. The home

@@ -47,6 +47,8 @@ LocationPage::LocationPage(ProviderContainer &container, QWidget *parent)
     // One form for every dialog opened from here.
     _form = container.listen(editingLocationProvider, [](const auto &, const auto &) {});
     _list->setListName(u"locationList"_s);
+    _list->setRegisterButtonName(u"registerButton"_s);
+    _list->setRowButtonNames(u"editButton"_s, u"deleteButton"_s, true);
     _list->bindRecords(
         container, locationNotifierProvider,
         [](const QList<std::shared_ptr<Location>> &locations) {

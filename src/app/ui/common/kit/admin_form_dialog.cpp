@@ -1,5 +1,6 @@
 #include "ui/common/kit/admin_form_dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -146,6 +147,7 @@ QComboBox *AdminFormDialog::dropdown(const QString &hint)
     // The popup's rows drawn by the list itself. Under Fusion a box draws its rows as menu entries through its
     // own style sheet rule, which paints the selected row white on white: blank.
     box->setItemDelegate(new QStyledItemDelegate(box));
+    box->view()->setObjectName(u"dropdownList"_s);
     // The expand glyph over the arrow's place; it lets clicks through to the box.
     auto *expand = new QLabel(box);
     expand->setObjectName(u"expandIcon"_s);

@@ -81,6 +81,7 @@ void MapExtendedMenu::showEntries(const QList<MenuTitle> &menus)
             entry = syncEntry();
         } else {
             entry = new MenuEntryButton(icon(title), label(title).toString());
+            entry->setObjectName(enumName(title) + u"Entry"_s);
             connect(entry, &QAbstractButton::clicked, this,
                     [this, title] { _notifier->openScreenFromExtendedMenu(this, title); });
         }

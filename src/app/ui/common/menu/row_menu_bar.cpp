@@ -84,6 +84,7 @@ void RowMenuBar::showEntries(const QList<MenuTitle> &menus)
             action = [this] { _notifier->syncFromRowMenu(this); };
         }
         auto *entry = new MainMenuItem(icon(title), label(title).toString(), std::move(action), _title);
+        entry->setObjectName(enumName(title) + u"MenuItem"_s);
         _entries->addWidget(entry);
     }
 }
