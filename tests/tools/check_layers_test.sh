@@ -67,3 +67,27 @@ expect fail widget_to_tile_cache "ui/map/map_painter.cpp:1: includes model/map/m
 
 tree widget_to_tile_queue ui/map/map_image.cpp:model/map/tile_download_queue.h
 expect fail widget_to_tile_queue "ui/map/map_image.cpp:1: includes model/map/tile_download_queue.h"
+
+# source NAME FILE LINE : a tree whose FILE holds LINE.
+source_line() {
+    mkdir -p "$root/$1/$(dirname "$2")"
+    printf '%s\n' "$3" >>"$root/$1/$2"
+}
+
+source_line widget_rethrows ui/location/delete_location_page.cpp '    std::rethrow_exception(error);'
+expect fail widget_rethrows "ui/location/delete_location_page.cpp:1: rethrows an error"
+
+source_line widget_catches ui/location/add_page.cpp '    } catch (const TransportError &error) {'
+expect fail widget_catches "ui/location/add_page.cpp:1: catches a TransportError"
+
+source_line widget_reads_api_error ui/account/add_account_page.cpp '    if (ApiError::isUserAlreadyExists(error)) {'
+expect fail widget_reads_api_error "ui/account/add_account_page.cpp:1: reads ApiError"
+
+tree widget_includes_api_error ui/account/add_account_page.cpp:model/api/api_error.h
+expect fail widget_includes_api_error "ui/account/add_account_page.cpp:1: includes model/api/api_error.h"
+
+# The notifier sorts the error; the widget switches on the ApiFailure.
+source_line failure_sorted_below ui/account/account_request_notifier.cpp '        std::rethrow_exception(error);'
+source_line failure_sorted_below ui/location/delete_location_page.cpp '    if (failure.isRefusal(ApiErrorType::locationNameAlreadyInUse)) {'
+tree failure_sorted_below ui/location/delete_location_page.cpp:model/api/api_failure.h
+expect pass failure_sorted_below

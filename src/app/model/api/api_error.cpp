@@ -80,13 +80,7 @@ QString entryText(const QJsonValue &value)
 
 bool hasType(const TransportError &error, ApiErrorType type)
 {
-    const auto entry = firstEntry(error);
-    if (!entry) {
-        return false;
-    }
-    // Every server code is a text, so a code of another type matches none.
-    const QJsonValue code = entry->value(u"code");
-    return code.isString() && apiErrorTypeFrom(code.toString()) == type;
+    return ApiError::codeOf(error) == type;
 }
 
 std::optional<QJsonValue> additionalInfo(const TransportError &error, QStringView key)
@@ -117,6 +111,20 @@ QString text_form::toString(ApiErrorType value)
 QString text_form::toString(ApiErrorAdditionalInfoKey value)
 {
     return u"ApiErrorAdditionalInfoKey.%1"_s.arg(enumName(value));
+}
+
+std::optional<ApiErrorType> ApiError::codeOf(const TransportError &error)
+{
+    const auto entry = firstEntry(error);
+    if (!entry) {
+        return std::nullopt;
+    }
+    // Every server code is a text, so a code of another type matches none.
+    const QJsonValue code = entry->value(u"code");
+    if (!code.isString()) {
+        return std::nullopt;
+    }
+    return apiErrorTypeFrom(code.toString());
 }
 
 bool ApiError::isUserAlreadyExists(const TransportError *error)

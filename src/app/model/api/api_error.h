@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -86,6 +87,9 @@ public:
     static bool isLocationAlreadyExists(const TransportError &error);
     static bool isInsufficientNumberOfLocations(const TransportError &error);
     static bool isDuplicatedGpsError(const TransportError &error);
+    // The code of the first entry when it is a text (otherError for a code no screen tells apart), or
+    // nothing when the reply carries no code.
+    static std::optional<ApiErrorType> codeOf(const TransportError &error);
 
     // The entries of the list under the key (texts as they are, numbers in decimal, anything else as compact
     // JSON), or a list holding only kFallbackText.

@@ -13,7 +13,7 @@
 #include "ui/account_attribute/account_attribute_notifier.h"
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/kit/admin_form_dialog.h"
-#include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/async_value_binding.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
 
@@ -24,7 +24,8 @@ namespace hv {
 AccountAttributeDropdown::AccountAttributeDropdown(ProviderContainer &container, AccountFormNotifier *form,
                                                    QWidget *parent)
     : QWidget(parent), _container(container), _form(form), _area(new QStackedLayout(this)), _loading(new QWidget),
-      _box(AdminFormDialog::dropdown(u"選択してください"_s)), _empty(new QWidget)
+      _box(AdminFormDialog::dropdown(u"選択してください"_s)), _empty(new QWidget),
+      _binding(new AsyncValueBinding(this, {OnLoading::spinner, OnFailure::retryDialog, FollowFrom::current, false}))
 {
     _box->setObjectName(u"accountAttributeDropdownButton"_s);
     auto *spinner = new QVBoxLayout(_loading);
@@ -44,21 +45,14 @@ AccountAttributeDropdown::AccountAttributeDropdown(ProviderContainer &container,
     });
     connect(_form, &AccountFormNotifier::changed, this, &AccountAttributeDropdown::showForm);
 
-    using Value = AsyncValue<QList<AccountAttribute>>;
-    const auto apply = [this](const Value &value) {
-        if (value.isLoading()) {
-            _failed = false;
-            _area->setCurrentWidget(_loading);
-        } else if (value.hasError()) {
-            showFailure();
-        } else if (value.hasValue()) {
-            _failed = false;
-            showList(*value.value());
+    _binding->onShown([this](AsyncValueBinding::Shown shown) {
+        if (shown != AsyncValueBinding::Shown::content) {
+            _area->setCurrentWidget(shown == AsyncValueBinding::Shown::loading ? _loading : _empty);
         }
-    };
-    _subscription =
-        container.listen(accountAttributeProvider, [apply](const Value &, const Value &next) { apply(next); });
-    apply(container.read(accountAttributeProvider));
+    });
+    _binding->setRetry([this] { detach(_container.notifier(accountAttributeProvider).fetch()); });
+    _binding->bind(container, accountAttributeProvider,
+                   [this](const QList<AccountAttribute> &attributes) { showList(attributes); });
 }
 
 AccountAttributeDropdown::~AccountAttributeDropdown() = default;
@@ -94,29 +88,6 @@ void AccountAttributeDropdown::showForm()
     }
     const QSignalBlocker quiet(_box);
     _box->setCurrentIndex(index);
-}
-
-void AccountAttributeDropdown::showFailure()
-{
-    _area->setCurrentWidget(_empty);
-    if (std::exchange(_failed, true)) {
-        return;
-    }
-    whileShown(this, [this] { detach(askRetry()); });
-}
-
-QCoro::Task<> AccountAttributeDropdown::askRetry()
-{
-    const QPointer<AccountAttributeDropdown> self(this);
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator) {
-        co_return;
-    }
-    const std::optional<ErrorDialogActionType> action =
-        co_await ErrorDialog::show(*navigator, ErrorDialogType::errorWithRetry, false);
-    if (self && action == ErrorDialogActionType::retry) {
-        detach(_container.notifier(accountAttributeProvider).fetch());
-    }
 }
 
 } // namespace hv

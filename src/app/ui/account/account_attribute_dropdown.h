@@ -14,6 +14,7 @@ class QStackedLayout;
 namespace hv {
 
 class AccountFormNotifier;
+class AsyncValueBinding;
 class ProviderContainer;
 
 // The attribute choice of the account form over the shared attribute list: a spinner while the list loads,
@@ -38,9 +39,7 @@ signals:
 
 private:
     void showList(const QList<AccountAttribute> &attributes);
-    void showFailure();
     void showForm();
-    QCoro::Task<> askRetry();
 
     ProviderContainer &_container;
     AccountFormNotifier *_form;
@@ -50,8 +49,8 @@ private:
     QWidget *_empty;
     QList<AccountAttribute> _attributes;
     bool _loaded = false;
-    bool _failed = false;
-    ProviderSubscription _subscription;
+    // Spinner on every load, one retry dialog per failure.
+    AsyncValueBinding *_binding;
 };
 
 } // namespace hv

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "common/constant/error_dialog_type.h"
-#include "model/api/api_error.h"
+#include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "state/form/text_controller.h"
 #include "ui/account/account_attribute_dropdown.h"
@@ -179,8 +179,8 @@ void AddAccountPage::onRequestFailed(const std::exception_ptr &error, DialogActi
         detach(showLinkFailure(closing));
         return;
     }
-    const bool exists =
-        mayExist && failure.transportError() && ApiError::isUserAlreadyExists(*failure.transportError());
+    const bool exists = mayExist && failure.transportError() &&
+                        ApiFailure::fromTransport(*failure.transportError()).isRefusal(ApiErrorType::userAlreadyExists);
     _form->refuse(exists);
     if (!exists) {
         detach(showError());

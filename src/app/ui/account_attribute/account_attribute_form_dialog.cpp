@@ -11,6 +11,7 @@
 #include "ui/account_attribute/add_account_attribute_notifier.h"
 #include "ui/account_attribute/attribute_dropdown.h"
 #include "ui/account_attribute/editing_account_attribute_notifier.h"
+#include "ui/common/kit/async_value_binding.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/outlined_button.h"
@@ -74,9 +75,13 @@ AccountAttributeFormDialog::AccountAttributeFormDialog(ProviderContainer &contai
     follow(updateRpLocationGroupDropDownChangeProvider);
     follow(updateCsLocationGroupDropDownChangeProvider);
     follow(doneButtonProvider);
-    follow(locationNotifierProvider);
-    follow(locationGroupNotifierProvider);
     follow(accountAttributeProvider);
+    bindList(AttributeBox::location, locationNotifierProvider,
+             [this] { detach(_container.notifier(locationNotifierProvider).fetchLocations()); });
+    for (const AttributeBox box : {AttributeBox::rpGroup, AttributeBox::csGroup}) {
+        bindList(box, locationGroupNotifierProvider,
+                 [this] { detach(_container.notifier(locationGroupNotifierProvider).fetchLocationGroups()); });
+    }
 
     auto *overlay = new RequestOverlay(this);
     const auto onSaved = [this](const std::optional<AccountAttribute> &) {
@@ -94,6 +99,29 @@ AccountAttributeFormDialog::AccountAttributeFormDialog(ProviderContainer &contai
 }
 
 AccountAttributeFormDialog::~AccountAttributeFormDialog() = default;
+
+template <class P>
+void AccountAttributeFormDialog::bindList(AttributeBox box, const P &provider, std::function<void()> retry)
+{
+    auto *binding =
+        new AsyncValueBinding(this, {OnLoading::spinner, OnFailure::retryDialog, FollowFrom::current, false});
+    _lists.at(slotOf(box)) = binding;
+    binding->onShown([this, box](AsyncValueBinding::Shown shown) {
+        switch (shown) {
+        case AsyncValueBinding::Shown::loading:
+            dropdown(box)->showLoading();
+            break;
+        case AsyncValueBinding::Shown::failure:
+            dropdown(box)->showEmpty();
+            break;
+        case AsyncValueBinding::Shown::content:
+            render();
+            break;
+        }
+    });
+    binding->setRetry(std::move(retry));
+    binding->bind(_container, provider, [](const auto &) {});
+}
 
 QCoro::Task<std::optional<DialogActionType>> AccountAttributeFormDialog::open(Navigator &navigator,
                                                                               ProviderContainer &container,
@@ -144,21 +172,21 @@ void AccountAttributeFormDialog::render()
     _rendering = false;
 }
 
+bool AccountAttributeFormDialog::showsList(AttributeBox box) const
+{
+    // A box binds after the one before it; the first binding may render before the others exist.
+    const AsyncValueBinding *binding = _lists.at(slotOf(box));
+    return binding && binding->shown() == AsyncValueBinding::Shown::content;
+}
+
 void AccountAttributeFormDialog::renderLocations()
 {
-    const AsyncValue<QList<std::shared_ptr<Location>>> list = _container.read(locationNotifierProvider);
-    if (list.isLoading()) {
-        _failed.at(slotOf(AttributeBox::location)) = false;
-        _location->showLoading();
+    // The binding shows the spinner or the empty box meanwhile.
+    if (!showsList(AttributeBox::location)) {
         return;
     }
-    if (list.hasError()) {
-        _location->showEmpty();
-        askRetry(AttributeBox::location);
-        return;
-    }
-    _failed.at(slotOf(AttributeBox::location)) = false;
-    const QList<std::shared_ptr<Location>> all = list.value().value_or(QList<std::shared_ptr<Location>>());
+    const QList<std::shared_ptr<Location>> all =
+        _container.read(locationNotifierProvider).value().value_or(QList<std::shared_ptr<Location>>());
     if (_attribute) {
         form().prefillLocation(all, *_attribute);
     }
@@ -171,20 +199,12 @@ void AccountAttributeFormDialog::renderLocations()
 
 void AccountAttributeFormDialog::renderGroups(AttributeBox box)
 {
+    if (!showsList(box)) {
+        return;
+    }
     AttributeDropdown *dropdown = this->dropdown(box);
-    const AsyncValue<QList<std::shared_ptr<LocationGroup>>> list = _container.read(locationGroupNotifierProvider);
-    if (list.isLoading()) {
-        _failed.at(slotOf(box)) = false;
-        dropdown->showLoading();
-        return;
-    }
-    if (list.hasError()) {
-        dropdown->showEmpty();
-        askRetry(box);
-        return;
-    }
-    _failed.at(slotOf(box)) = false;
-    const QList<std::shared_ptr<LocationGroup>> all = list.value().value_or(QList<std::shared_ptr<LocationGroup>>());
+    const QList<std::shared_ptr<LocationGroup>> all =
+        _container.read(locationGroupNotifierProvider).value().value_or(QList<std::shared_ptr<LocationGroup>>());
     if (_attribute) {
         form().prefillGroup(box, all, *_attribute);
     }
@@ -229,35 +249,6 @@ void AccountAttributeFormDialog::onSaveFailed()
         }
     });
     form().applyDoneRule(_attribute);
-}
-
-void AccountAttributeFormDialog::askRetry(AttributeBox box)
-{
-    bool &failed = _failed.at(slotOf(box));
-    if (failed) {
-        return;
-    }
-    failed = true;
-    whileShown(this, [this, box] { detach(retryDialog(box)); });
-}
-
-QCoro::Task<> AccountAttributeFormDialog::retryDialog(AttributeBox box)
-{
-    const QPointer<AccountAttributeFormDialog> self(this);
-    Navigator *navigator = Navigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
-    }
-    const std::optional<ErrorDialogActionType> action =
-        co_await ErrorDialog::show(*navigator, ErrorDialogType::errorWithRetry, false);
-    if (!self || action != ErrorDialogActionType::retry) {
-        co_return;
-    }
-    if (box == AttributeBox::location) {
-        detach(_container.notifier(locationNotifierProvider).fetchLocations());
-    } else {
-        detach(_container.notifier(locationGroupNotifierProvider).fetchLocationGroups());
-    }
 }
 
 void AccountAttributeFormDialog::cancel()

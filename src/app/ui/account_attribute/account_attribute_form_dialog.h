@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@
 
 namespace hv {
 
+class AsyncValueBinding;
 class AttributeDropdown;
 class Navigator;
 class ProviderContainer;
@@ -45,14 +47,15 @@ protected:
 private:
     // Everything the form shows follows from the providers; any change shows all of it again.
     void render();
+    [[nodiscard]] bool showsList(AttributeBox box) const;
     void renderLocations();
     void renderGroups(AttributeBox box);
     void pick(AttributeBox box, int index);
     void tapDoneButton();
     void onSaveFailed();
-    // The retry dialog of a failed list, once for each failure of it.
-    void askRetry(AttributeBox box);
-    QCoro::Task<> retryDialog(AttributeBox box);
+    // Binds a box to its list: a spinner on every load, an empty box and one retry dialog per failure.
+    template <class P>
+    void bindList(AttributeBox box, const P &provider, std::function<void()> retry);
     void cancel();
     [[nodiscard]] AccountAttributeFormNotifier &form() const;
 
@@ -65,8 +68,8 @@ private:
     QList<std::shared_ptr<Location>> _offeredLocations;
     QList<std::shared_ptr<LocationGroup>> _offeredRpGroups;
     QList<std::shared_ptr<LocationGroup>> _offeredCsGroups;
-    // Which lists are in a failure whose dialog has opened (location, rp group, cs group).
-    std::array<bool, 3> _failed{};
+    // The binding of each box to its list (location, rp group, cs group).
+    std::array<AsyncValueBinding *, 3> _lists{};
     bool _rendering = false;
     bool _renderAgain = false;
 };

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/util/log.h"
-#include "model/api/api_error.h"
+#include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "ui/account_attribute/delete_account_attribute_notifier.h"
 #include "ui/common/kit/delete_button.h"
@@ -55,16 +55,16 @@ void DeleteAccountAttributePage::onDelete()
     detach(_container.notifier(deleteAccountAttributeProvider).deleteAccountAttribute(_attribute.accountAttributeId));
 }
 
-bool DeleteAccountAttributePage::showRefusal(Navigator &navigator, const TransportError &error)
+bool DeleteAccountAttributePage::showRefusal(Navigator &navigator, const ApiFailure &failure)
 {
-    if (!ApiError::isAccountAttributeReferenceExist(error)) {
+    if (!failure.isRefusal(ApiErrorType::accountAttributeReferenceExist)) {
         return false;
     }
     log.info(u"【Error】AccountAttributeReferenceExist"_s);
     detach(ListErrorPage::show(
         navigator,
         u"以下のアカウントに属性が紐づけられているため、\n削除できません。\n紐づいているアカウントを確認してください。"_s,
-        ApiError::getErrorAdditionalInfoList(error, ApiErrorAdditionalInfoKey::userIds), false));
+        failure.additionalInfoList(ApiErrorAdditionalInfoKey::userIds), false));
     return true;
 }
 

@@ -7,8 +7,7 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "common/constant/error_dialog_type.h"
-#include "model/api/api_error.h"
-#include "platform/http/transport_error.h"
+#include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "state/form/text_controller.h"
 #include "state/location_notifier.h"
@@ -52,7 +51,7 @@ AddModifyLocationPage::AddModifyLocationPage(ProviderContainer &container, std::
 
     _overlay->bind(
         container, addModifyLocationProvider, [this](const auto &) { onSaved(); },
-        [this](const std::exception_ptr &error) { onFailed(error); });
+        [this](const ApiFailure &failure) { onFailed(failure); });
     connect(doneButton(), &GradientButton::clicked, this, [this] {
         if (!_form) {
             return;
@@ -175,21 +174,16 @@ void AddModifyLocationPage::onSaved()
     }
 }
 
-void AddModifyLocationPage::onFailed(const std::exception_ptr &error)
+void AddModifyLocationPage::onFailed(const ApiFailure &failure)
 {
     if (_form) {
         _form->disable();
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const TransportError &transportError) {
-        if (ApiError::isLocationAlreadyExists(transportError)) {
-            _container.set(errorLocationAlreadyExistProvider, true);
-            return;
-        }
-    } catch (...) {
-        // Anything else, a reply that did not decode included, is the generic failure.
+    if (failure.isRefusal(ApiErrorType::locationNameAlreadyInUse)) {
+        _container.set(errorLocationAlreadyExistProvider, true);
+        return;
     }
+    // Anything else, a reply that did not decode included, is the generic failure.
     if (Navigator *navigator = Navigator::of(this)) {
         detach(ErrorDialog::show(*navigator, ErrorDialogType::error, false));
     }

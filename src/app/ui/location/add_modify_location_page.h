@@ -18,6 +18,7 @@ class QLabel;
 
 namespace hv {
 
+class ApiFailure;
 class EditingLocationNotifier;
 class ProviderContainer;
 class RequestOverlay;
@@ -44,7 +45,7 @@ private:
     void buildFields();
     QWidget *coordinateRow(const QString &keyPrefix, int first);
     void onSaved();
-    void onFailed(const std::exception_ptr &error);
+    void onFailed(const ApiFailure &failure);
     void onFormChanged();
     void onPrefectureActivated(int index);
     void selectPrefecture();

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/util/log.h"
-#include "model/api/api_error.h"
+#include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "ui/common/kit/list_error_page.h"
 #include "ui/common/navigator.h"
@@ -58,20 +58,19 @@ void DeleteLocationPage::onDelete()
     detach(_container.notifier(deleteLocationProvider).deleteLocation(_location->locationId));
 }
 
-bool DeleteLocationPage::showRefusal(Navigator &navigator, const TransportError &error)
+bool DeleteLocationPage::showRefusal(Navigator &navigator, const ApiFailure &failure)
 {
-    if (ApiError::isInsufficientNumberOfLocations(error)) {
+    if (failure.isRefusal(ApiErrorType::insufficientNumberOfLocations)) {
         log.info(u"【Error】InsufficientNumberOfLocations"_s);
-        detach(ListErrorPage::show(
-            navigator,
-            u"以下の拠点グループに紐づけられている拠点が0件になるため、\n削除できません。\n"
-            "紐づいている拠点グループを確認してください。"_s,
-            ApiError::getErrorAdditionalInfoList(error, ApiErrorAdditionalInfoKey::locationGroups), false));
+        detach(ListErrorPage::show(navigator,
+                                   u"以下の拠点グループに紐づけられている拠点が0件になるため、\n削除できません。\n"
+                                   "紐づいている拠点グループを確認してください。"_s,
+                                   failure.additionalInfoList(ApiErrorAdditionalInfoKey::locationGroups), false));
         return true;
     }
-    if (ApiError::isAccountAttributeReferenceExist(error)) {
+    if (failure.isRefusal(ApiErrorType::accountAttributeReferenceExist)) {
         log.info(u"【Error】AccountAttributeReferenceExist"_s);
-        detach(DeleteLocationErrorPage::show(navigator, ApiError::getErrorAdditionalInfo(error)));
+        detach(DeleteLocationErrorPage::show(navigator, failure.additionalInfo()));
         return true;
     }
     return false;

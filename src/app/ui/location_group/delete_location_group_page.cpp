@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/util/log.h"
-#include "model/api/api_error.h"
+#include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "ui/common/kit/delete_button.h"
 #include "ui/common/kit/list_error_page.h"
@@ -50,16 +50,16 @@ void DeleteLocationGroupPage::onDelete()
     detach(_container.notifier(deleteLocationGroupProvider).deleteLocationGroup(_group->locationGroupId));
 }
 
-bool DeleteLocationGroupPage::showRefusal(Navigator &navigator, const TransportError &error)
+bool DeleteLocationGroupPage::showRefusal(Navigator &navigator, const ApiFailure &failure)
 {
-    if (!ApiError::isLocationGroupReferenceExists(error)) {
+    if (!failure.isRefusal(ApiErrorType::locationGroupReferenceExist)) {
         return false;
     }
     log.info(u"【Error】LocationGroupReferenceExist"_s);
     detach(ListErrorPage::show(
         navigator,
         u"以下のアカウント属性にグループが紐づけられているため、\n削除できません。\n紐づいているアカウント属性を確認してください。"_s,
-        ApiError::getErrorAdditionalInfoList(error, ApiErrorAdditionalInfoKey::accoutAttributeNames), false));
+        failure.additionalInfoList(ApiErrorAdditionalInfoKey::accoutAttributeNames), false));
     return true;
 }
 

@@ -31,7 +31,7 @@ public:
 
 protected:
     void onDelete() override;
-    bool showRefusal(Navigator &navigator, const TransportError &error) override;
+    bool showRefusal(Navigator &navigator, const ApiFailure &failure) override;
 
 private:
     ProviderContainer &_container;

@@ -11,8 +11,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "model/api/api_error.h"
-#include "platform/http/transport_error.h"
+#include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/full_screen_progress_indicator.h"
@@ -217,29 +216,23 @@ QCoro::Task<> LocationGroupFormDialog::tapDoneButton()
         navigator->close(this, editing ? DialogActionType::modify : DialogActionType::add);
         co_return;
     }
-    showSaveError(outcome.error());
+    showSaveError(failureOf(outcome));
     form().applyDoneRule(true);
 }
 
-void LocationGroupFormDialog::showSaveError(const std::exception_ptr &error)
+void LocationGroupFormDialog::showSaveError(const ApiFailure &failure)
 {
     Navigator *navigator = Navigator::of(this);
-    try {
-        std::rethrow_exception(error);
-    } catch (const TransportError &transport) {
-        if (ApiError::isLocationGroupAlreadyExists(transport)) {
-            form().setNameTaken(true);
-            return;
-        }
-        if (isEditing() && ApiError::isLocationGroupReferenceExists(transport) && navigator != nullptr) {
-            detach(ListErrorPage::show(
-                *navigator,
-                u"以下のアカウント属性にグループが紐づけられているため、\n種別を変更できません。\n紐づいているアカウント属性を確認してください。"_s,
-                ApiError::getErrorAdditionalInfoList(transport, ApiErrorAdditionalInfoKey::accoutAttributeNames),
-                false));
-            return;
-        }
-    } catch (...) { // anything else that failed gets the general message below
+    if (failure.isRefusal(ApiErrorType::locationGroupNameAlreadyInUse)) {
+        form().setNameTaken(true);
+        return;
+    }
+    if (isEditing() && failure.isRefusal(ApiErrorType::locationGroupReferenceExist) && navigator != nullptr) {
+        detach(ListErrorPage::show(
+            *navigator,
+            u"以下のアカウント属性にグループが紐づけられているため、\n種別を変更できません。\n紐づいているアカウント属性を確認してください。"_s,
+            failure.additionalInfoList(ApiErrorAdditionalInfoKey::accoutAttributeNames), false));
+        return;
     }
     whileShown(this, [this] {
         if (Navigator *shownOn = Navigator::of(this)) {

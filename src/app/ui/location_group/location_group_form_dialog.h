@@ -19,6 +19,7 @@ class QLineEdit;
 
 namespace hv {
 
+class ApiFailure;
 class LocationPicker;
 class Navigator;
 class ProviderContainer;
@@ -55,7 +56,7 @@ private:
     void showChips(const LocationGroupFormState &state);
     QCoro::Task<> tapDoneButton();
     // The refusal or failure of a save, with the form still open.
-    void showSaveError(const std::exception_ptr &error);
+    void showSaveError(const ApiFailure &failure);
     void cancel();
 
     ProviderContainer &_container;

@@ -12,7 +12,7 @@
 #include "state/location_notifier.h"
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/kit/admin_form_dialog.h"
-#include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/async_value_binding.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
 #include "ui/location_group/location_group_form_notifier.h"
@@ -22,8 +22,10 @@ using namespace Qt::StringLiterals;
 namespace hv {
 
 LocationPicker::LocationPicker(ProviderContainer &container, bool dismissableError, QWidget *parent)
-    : QWidget(parent), _container(container), _dismissableError(dismissableError), _area(new QStackedLayout(this)),
-      _box(AdminFormDialog::dropdown(u"選択してください"_s)), _loading(new QWidget), _empty(new QWidget)
+    : QWidget(parent), _container(container), _area(new QStackedLayout(this)),
+      _box(AdminFormDialog::dropdown(u"選択してください"_s)), _loading(new QWidget), _empty(new QWidget),
+      _binding(new AsyncValueBinding(
+          this, {OnLoading::spinner, OnFailure::retryDialog, FollowFrom::current, dismissableError}))
 {
     _box->setObjectName(u"locationGroupLocationBox"_s);
     auto *spinner = new QVBoxLayout(_loading);
@@ -45,10 +47,14 @@ LocationPicker::LocationPicker(ProviderContainer &container, bool dismissableErr
         emit picked(location);
         refill();
     });
-    using Value = AsyncValue<QList<std::shared_ptr<Location>>>;
-    _subscription =
-        container.listen(locationNotifierProvider, [this](const Value &, const Value &next) { apply(next); });
-    apply(container.read(locationNotifierProvider));
+    _binding->onShown([this](AsyncValueBinding::Shown shown) {
+        _area->setCurrentWidget(shown == AsyncValueBinding::Shown::loading   ? _loading
+                                : shown == AsyncValueBinding::Shown::failure ? _empty
+                                                                             : _box);
+    });
+    _binding->setRetry([this] { detach(_container.notifier(locationNotifierProvider).fetchLocations()); });
+    _binding->bind(container, locationNotifierProvider,
+                   [this](const QList<std::shared_ptr<Location>> &all) { show(all); });
 }
 
 LocationPicker::~LocationPicker() = default;
@@ -60,24 +66,11 @@ void LocationPicker::setChosen(const QList<std::shared_ptr<Location>> &chosen, b
     refill();
 }
 
-void LocationPicker::apply(const AsyncValue<QList<std::shared_ptr<Location>>> &value)
+void LocationPicker::show(const QList<std::shared_ptr<Location>> &all)
 {
-    if (value.isLoading()) {
-        _failed = false;
-        _area->setCurrentWidget(_loading);
-    } else if (value.hasError()) {
-        _area->setCurrentWidget(_empty);
-        // One dialog for each failure; a failing retry is a new one.
-        if (!_failed) {
-            _failed = true;
-            whileShown(this, [this] { detach(askRetry()); });
-        }
-    } else if (value.hasValue()) {
-        _failed = false;
-        _all = *value.value();
-        _area->setCurrentWidget(_box);
-        refill();
-    }
+    _all = all;
+    _area->setCurrentWidget(_box);
+    refill();
 }
 
 void LocationPicker::refill()
@@ -89,20 +82,6 @@ void LocationPicker::refill()
         _box->addItem(location->locationName);
     }
     _box->setCurrentIndex(-1);
-}
-
-QCoro::Task<> LocationPicker::askRetry()
-{
-    const QPointer<LocationPicker> self(this);
-    Navigator *navigator = Navigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
-    }
-    const std::optional<ErrorDialogActionType> action =
-        co_await ErrorDialog::show(*navigator, ErrorDialogType::errorWithRetry, _dismissableError);
-    if (self && action == ErrorDialogActionType::retry) {
-        detach(_container.notifier(locationNotifierProvider).fetchLocations());
-    }
 }
 
 } // namespace hv

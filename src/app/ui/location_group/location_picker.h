@@ -5,8 +5,6 @@
 #include <QList>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
-
 #include "model/entity/location.h"
 #include "state/async_value.h"
 #include "state/provider_element.h"
@@ -16,6 +14,7 @@ class QStackedLayout;
 
 namespace hv {
 
+class AsyncValueBinding;
 class ProviderContainer;
 
 // The base box of the group form. It never shows a value: it offers every base of the shared base list
@@ -41,12 +40,10 @@ signals:
     void picked(const std::shared_ptr<Location> &location);
 
 private:
-    void apply(const AsyncValue<QList<std::shared_ptr<Location>>> &value);
+    void show(const QList<std::shared_ptr<Location>> &all);
     void refill();
-    QCoro::Task<> askRetry();
 
     ProviderContainer &_container;
-    bool _dismissableError;
     QStackedLayout *_area;
     QComboBox *_box;
     QWidget *_loading;
@@ -54,8 +51,8 @@ private:
     QList<std::shared_ptr<Location>> _all;
     QList<std::shared_ptr<Location>> _chosen;
     QList<std::shared_ptr<Location>> _offered;
-    bool _failed = false;
-    ProviderSubscription _subscription;
+    // Spinner on every load, one retry dialog per failure.
+    AsyncValueBinding *_binding;
 };
 
 } // namespace hv

@@ -84,7 +84,8 @@ protected:
 
 AdminListView::AdminListView(const QString &title, QList<AdminColumn> columns, QWidget *parent)
     : QWidget(parent), _columns(std::move(columns)), _register(new GradientButton(u"登録"_s, kRegisterWidth)),
-      _loading(new QWidget), _scroll(new QScrollArea), _empty(new QWidget)
+      _loading(new QWidget), _scroll(new QScrollArea), _empty(new QWidget),
+      _binding(new AsyncValueBinding(this, {OnLoading::spinner, OnFailure::retryDialog, FollowFrom::current, false}))
 {
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(kPageMargins);
@@ -121,6 +122,18 @@ AdminListView::AdminListView(const QString &title, QList<AdminColumn> columns, Q
     panelColumn->addWidget(areaHolder, 1);
     page->addWidget(panel, 1);
     showLoading();
+    _binding->onShown([this](AsyncValueBinding::Shown shown) {
+        switch (shown) {
+        case AsyncValueBinding::Shown::loading:
+            showLoading();
+            break;
+        case AsyncValueBinding::Shown::failure:
+            showFailure();
+            break;
+        case AsyncValueBinding::Shown::content: // showRows has run
+            break;
+        }
+    });
 }
 
 AdminListView::~AdminListView() = default;
@@ -156,28 +169,6 @@ void AdminListView::showFailure()
 {
     _shown = Shown::empty;
     _area->setCurrentWidget(_empty);
-    if (_failed) {
-        return;
-    }
-    _failed = true;
-    whileShown(this, [this] { detach(askRetry()); });
-}
-
-QCoro::Task<> AdminListView::askRetry()
-{
-    const QPointer<AdminListView> self(this);
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator) {
-        co_return;
-    }
-    const std::optional<ErrorDialogActionType> action =
-        co_await ErrorDialog::show(*navigator, ErrorDialogType::errorWithRetry, false);
-    if (!self) {
-        co_return;
-    }
-    if (action == ErrorDialogActionType::retry && _retry) {
-        _retry();
-    }
 }
 
 void AdminListView::showRows(const QList<AdminRow> &rows)
@@ -286,15 +277,6 @@ void AdminListView::setRowButtonNames(const QString &edit, const QString &del, b
     _editName = edit;
     _deleteName = del;
     _numberButtons = withRowNumber;
-}
-
-void AdminListView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // A replaced page lingers until it is deleted; its list must not ask for a retry meanwhile.
-    if (!_watchingRoute) {
-        _watchingRoute = Navigator::whenRouteRemoved(this, [this] { _subscription.close(); });
-    }
 }
 
 } // namespace hv

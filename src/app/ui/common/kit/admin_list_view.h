@@ -10,10 +10,9 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
-
 #include "state/async_value.h"
 #include "state/provider.h"
+#include "ui/common/kit/async_value_binding.h"
 #include "ui/common/kit/request_overlay.h"
 
 class QScrollArea;
@@ -48,7 +47,8 @@ struct AdminRow {
 // panel holding the dark header and the rows, each followed by a divider. The area under the header follows
 // the list's state: a centred spinner while it loads, the rows, or nothing after a failure, with exactly one
 // "データの取得に失敗しました。" retry dialog for each failure (a failure already there when the list binds
-// counts; a failing retry is a new failure). The rows are widgets: every cell is an ElidedLabel named by its
+// counts; a failing retry is a new failure): the AsyncValueBinding policies OnLoading::spinner and
+// OnFailure::retryDialog. The rows are widgets: every cell is an ElidedLabel named by its
 // column. The view stops following the list once its route is removed.
 //
 //   auto *list = new AdminListView(u"拠点管理"_s, columns);
@@ -73,11 +73,10 @@ public:
     template <class P, class ToRows>
     void bind(ProviderContainer &container, const P &provider, ToRows toRows, std::function<void()> retry)
     {
-        using Value = typename P::Element::Value;
-        _retry = std::move(retry);
-        _subscription = container.listen(
-            provider, [this, toRows](const Value &, const Value &next) mutable { apply(next, toRows); });
-        apply(container.read(provider), toRows);
+        using Record = typename ListOf<typename P::Element::Value>::Record;
+        _binding->setRetry(std::move(retry));
+        _binding->bind(container, provider,
+                       [this, toRows](const QList<Record> &records) mutable { showRows(toRows(records)); });
     }
 
     // As bind, and hands the record of the row pressed to onEdit, and to onDelete on the next turn while the
@@ -110,10 +109,8 @@ public:
     // Shows the rows directly (for a list that is not an AsyncValue).
     void showRows(const QList<AdminRow> &rows);
     void showLoading();
-    // The empty area after a failure, with its retry dialog once per failure.
+    // The empty area after a failure (the binding asks to load again).
     void showFailure();
-    // The failure is over (data or a new load): the next failure asks again.
-    void clearFailure() { _failed = false; }
 
     // Names for tests, as a screen's design gives them.
     void setListName(const QString &name);
@@ -132,9 +129,6 @@ signals:
     void editClicked(int row);
     void deleteClicked(int row);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     template <class Value>
     struct ListOf;
@@ -143,24 +137,9 @@ private:
         using Record = T;
     };
 
-    template <class T, class ToRows>
-    void apply(const AsyncValue<QList<T>> &value, ToRows &toRows)
-    {
-        if (value.isLoading()) {
-            clearFailure();
-            showLoading();
-        } else if (value.hasError()) {
-            showFailure();
-        } else if (value.hasValue()) {
-            clearFailure();
-            showRows(toRows(*value.value()));
-        }
-    }
-
     QWidget *buildHeader() const;
     QWidget *buildRow(int index, const AdminRow &row);
     QWidget *rowButtons(int index, bool canDelete);
-    QCoro::Task<> askRetry();
 
     QList<AdminColumn> _columns;
     GradientButton *_register;
@@ -174,10 +153,8 @@ private:
     bool _numberButtons = false;
     Shown _shown = Shown::loading;
     int _rowCount = 0;
-    bool _failed = false;
-    bool _watchingRoute = false;
-    std::function<void()> _retry;
-    ProviderSubscription _subscription;
+    // Spinner on every load, one retry dialog per failure.
+    AsyncValueBinding *_binding;
 };
 
 } // namespace hv

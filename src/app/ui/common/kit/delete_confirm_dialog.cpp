@@ -7,7 +7,7 @@
 
 #include "common/constant/error_dialog_type.h"
 #include "common/util/log.h"
-#include "platform/http/transport_error.h"
+#include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/delete_button.h"
@@ -88,7 +88,7 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString &title, const QString &de
 
 DeleteConfirmDialog::~DeleteConfirmDialog() = default;
 
-bool DeleteConfirmDialog::showRefusal(Navigator &, const TransportError &)
+bool DeleteConfirmDialog::showRefusal(Navigator &, const ApiFailure &)
 {
     return false;
 }
@@ -100,30 +100,25 @@ void DeleteConfirmDialog::closeWith(DialogActionType action)
     }
 }
 
-void DeleteConfirmDialog::onFailed(std::exception_ptr error)
+void DeleteConfirmDialog::onFailed(const ApiFailure &failure)
 {
     log.info(u"エラー画面を表示"_s);
-    whileShown(this, [this, error = std::move(error)] { showFailure(error); });
+    whileShown(this, [this, failure] { showFailure(failure); });
 }
 
-void DeleteConfirmDialog::showFailure(const std::exception_ptr &error)
+void DeleteConfirmDialog::showFailure(const ApiFailure &failure)
 {
     Navigator *navigator = Navigator::of(this);
     if (!navigator) {
         return;
     }
-    try {
-        if (!error) {
-            throw std::logic_error("a failed deletion without its error");
-        }
-        std::rethrow_exception(error);
-    } catch (const TransportError &transportError) {
-        if (showRefusal(*navigator, transportError)) {
-            return;
-        }
+    if (showRefusal(*navigator, failure)) {
+        return;
+    }
+    if (failure.transportError()) {
         log.info(u"【Error】Others"_s);
-    } catch (...) {
-        log.info(u"【Error】Others: "_s + exceptionText(std::current_exception()));
+    } else {
+        log.info(u"【Error】Others: "_s + text_form::toString(failure.kind()));
     }
     detach(ErrorDialog::show(*navigator, ErrorDialogType::error, false));
 }

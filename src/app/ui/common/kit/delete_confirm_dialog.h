@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <optional>
 
 #include <QList>
@@ -14,8 +13,8 @@
 namespace hv {
 
 class DeleteButton;
+class ApiFailure;
 class Navigator;
-class TransportError;
 
 // One label-over-value row of a deletion; the value label is named `key` (none when empty). With `maxLines`
 // the value wraps onto at most that many lines, the last cut with an ellipsis (an ElidedLabel); without, it
@@ -55,19 +54,19 @@ protected:
     {
         _overlay->bind(
             container, provider, [this](const auto &) { closeWith(DialogActionType::delete_); },
-            [this](const std::exception_ptr &error) { onFailed(error); });
+            [this](const ApiFailure &failure) { onFailed(failure); });
     }
 
     // "削除する" was pressed.
     virtual void onDelete() = 0;
     // Opens the dialog of a refusal this deletion knows (detached, non-dismissable) and returns true; false
     // for any other failure, which gets the generic error dialog.
-    virtual bool showRefusal(Navigator &navigator, const TransportError &error);
+    virtual bool showRefusal(Navigator &navigator, const ApiFailure &failure);
 
 private:
     void closeWith(DialogActionType action);
-    void onFailed(std::exception_ptr error);
-    void showFailure(const std::exception_ptr &error);
+    void onFailed(const ApiFailure &failure);
+    void showFailure(const ApiFailure &failure);
 
     DeleteButton *_delete;
     RequestOverlay *_overlay;

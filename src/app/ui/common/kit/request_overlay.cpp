@@ -2,8 +2,6 @@
 
 #include <QTimer>
 
-#include "common/util/log.h"
-#include "ui/common/kit/full_screen_progress_indicator.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;
@@ -20,39 +18,11 @@ void whileShown(QWidget *widget, std::function<void()> fn)
     });
 }
 
-RequestOverlay::RequestOverlay(QWidget *dialog) : QObject(dialog), _dialog(dialog) {}
+RequestOverlay::RequestOverlay(QWidget *dialog)
+    : QObject(dialog),
+      _binding(new AsyncValueBinding(dialog, {OnLoading::busyOverlay, OnFailure::handOver, FollowFrom::nextChange}))
+{}
 
-RequestOverlay::~RequestOverlay()
-{
-    _subscription.close();
-    closeOverlay();
-}
-
-void RequestOverlay::showOverlay()
-{
-    log.info(u"showGeneralDialogを表示"_s);
-    closeOverlay();
-    Navigator *navigator = _dialog ? Navigator::of(_dialog) : nullptr;
-    if (!navigator) {
-        log.error(u"no navigator for the busy overlay"_s);
-        return;
-    }
-    _navigator = navigator;
-    _overlay = FullScreenProgressIndicator::show(*navigator);
-}
-
-void RequestOverlay::leaveLoading()
-{
-    log.info(u"showGeneralDialogを閉じる"_s);
-    closeOverlay();
-}
-
-void RequestOverlay::closeOverlay()
-{
-    if (_navigator && !_overlay.isNull()) {
-        _navigator->close(_overlay);
-    }
-    _overlay = RouteHandle();
-}
+RequestOverlay::~RequestOverlay() = default;
 
 } // namespace hv

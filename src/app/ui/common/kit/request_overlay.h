@@ -2,15 +2,14 @@
 
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include <QObject>
-#include <QPointer>
 #include <QWidget>
 
-#include "state/async_value.h"
 #include "state/provider.h"
-#include "state/route_stack.h"
+#include "ui/common/kit/async_value_binding.h"
 
 namespace hv {
 
@@ -21,16 +20,16 @@ class Navigator;
 void whileShown(QWidget *widget, std::function<void()> fn);
 
 // Binds a dialog to the AsyncValue of the notifier that runs its request, from now on (changes made before
-// the dialog opened do not count, so a notifier kept for the whole run may hold an old result):
-// - entering loading opens the full-screen busy overlay and keeps its handle;
-// - leaving loading closes exactly that overlay, wherever it lies;
-// - then data runs onData with the value, and an error runs onError with the error.
-// The overlay also closes when the dialog goes away. The listening keeps an auto-disposed notifier alive
-// for the dialog's life. Owned by the dialog.
+// the dialog opened do not count, so a notifier kept for the whole run may hold an old result): the binding's
+// busy-overlay policy. Entering loading opens the full-screen busy overlay, leaving loading closes exactly that
+// overlay, wherever it lies; then data runs onData with the value, and an error runs onError with its
+// ApiFailure (or, for a notifier whose failure says more, with the error the state holds). The overlay also
+// closes when the dialog goes away. The listening keeps an auto-disposed notifier alive for the dialog's life.
+// Owned by the dialog.
 //
 //   auto *overlay = new RequestOverlay(this);
 //   overlay->bind(container, deleteLocationProvider, [this](const auto &) { close(delete_); },
-//                 [this](const std::exception_ptr &error) { showError(error); });
+//                 [this](const ApiFailure &failure) { showError(failure); });
 class RequestOverlay final : public QObject
 {
     Q_OBJECT
@@ -40,48 +39,26 @@ public:
     explicit RequestOverlay(QWidget *dialog);
     ~RequestOverlay() override;
 
-    template <class P, class OnData>
-    void bind(ProviderContainer &container, const P &provider, OnData onData,
-              std::function<void(const std::exception_ptr &)> onError)
+    template <class P, class OnData, class OnError>
+    void bind(ProviderContainer &container, const P &provider, OnData onData, OnError onError)
     {
-        using Value = typename P::Element::Value;
-        _subscription = container.listen(
-            provider, [this, onData = std::move(onData), onError = std::move(onError)](
-                          const Value &prev, const Value &next) { apply(prev.isLoading(), next, onData, onError); });
+        _binding->onFailure([onError = std::move(onError)](const ApiFailure &failure, const std::exception_ptr &error) {
+            if constexpr (std::is_invocable_v<OnError &, const ApiFailure &>) {
+                onError(failure);
+            } else {
+                onError(error);
+            }
+        });
+        _binding->bind(container, provider, std::move(onData));
     }
 
     // Whether the overlay is up.
-    [[nodiscard]] bool isShowing() const { return !_overlay.isNull() && _overlay.isOpen(); }
+    [[nodiscard]] bool isShowing() const { return _binding->isBusy(); }
     // Stops listening, for a dialog whose route has closed.
-    void unbind() { _subscription.close(); }
+    void unbind() { _binding->unbind(); }
 
 private:
-    template <class T, class OnData>
-    void apply(bool wasLoading, const AsyncValue<T> &next, const OnData &onData,
-               const std::function<void(const std::exception_ptr &)> &onError)
-    {
-        if (wasLoading) {
-            leaveLoading();
-        }
-        if (next.isLoading()) {
-            showOverlay();
-        } else if (next.hasError()) {
-            if (onError) {
-                onError(next.error());
-            }
-        } else if (next.hasValue()) {
-            onData(*next.value());
-        }
-    }
-
-    void showOverlay();
-    void leaveLoading();
-    void closeOverlay();
-
-    QPointer<QWidget> _dialog;
-    QPointer<Navigator> _navigator;
-    RouteHandle _overlay;
-    ProviderSubscription _subscription;
+    AsyncValueBinding *_binding;
 };
 
 } // namespace hv
