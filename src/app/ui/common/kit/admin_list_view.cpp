@@ -57,11 +57,33 @@ QList<RowButton> rowButtons()
                       deleteButtonStyle(), kDeleteButtonLabel, AdminListView::kDeletableRole}};
 }
 
-// The dark header's titles, each over its column as the delegate lays the rows out.
-class ListHeader final : public QWidget
+// The white rounded card under the header and rows.
+class Panel final : public QWidget
 {
 public:
-    explicit ListHeader(const RecordListDelegate &delegate) : _delegate(delegate) { setFixedHeight(kHeaderHeight); }
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
+        painter.fillPath(shape, AppStyle::kWhite);
+        painter.setPen(AppStyle::kDivider);
+        painter.drawPath(shape);
+        // The header's dark band, rounded with the card at the top.
+        painter.setClipPath(shape);
+        painter.fillRect(QRect(0, 0, width(), kHeaderHeight), AppStyle::kMenuBackground);
+    }
+};
+
+} // namespace
+
+// The dark header's titles, each over its column as the delegate lays the rows out.
+class AdminListView::Header final : public QWidget
+{
+public:
+    explicit Header(const RecordListDelegate &delegate) : _delegate(delegate) { setFixedHeight(kHeaderHeight); }
 
     void setTitles(QStringList titles)
     {
@@ -84,28 +106,6 @@ private:
     const RecordListDelegate &_delegate;
     QStringList _titles;
 };
-
-// The white rounded card under the header and rows.
-class Panel final : public QWidget
-{
-public:
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
-        painter.fillPath(shape, AppStyle::kWhite);
-        painter.setPen(AppStyle::kDivider);
-        painter.drawPath(shape);
-        // The header's dark band, rounded with the card at the top.
-        painter.setClipPath(shape);
-        painter.fillRect(QRect(0, 0, width(), kHeaderHeight), AppStyle::kMenuBackground);
-    }
-};
-
-} // namespace
 
 AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QWidget *parent)
     : QWidget(parent), _register(new GradientButton(u"登録"_s, kRegisterWidth)), _loading(new QWidget),
@@ -131,7 +131,7 @@ AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QW
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(0, 0, 0, kPanelRadius / 2);
     panelColumn->setSpacing(0);
-    _header = new ListHeader(*_delegate);
+    _header = new Header(*_delegate);
     panelColumn->addWidget(_header);
 
     auto *loadingLayout = new QVBoxLayout(_loading);
@@ -173,7 +173,7 @@ void AdminListView::setModel(RecordTableModelBase *model)
     for (int c = 0; c < model->columnCount(); ++c) {
         titles << model->headerData(c, Qt::Horizontal).toString();
     }
-    static_cast<ListHeader *>(_header)->setTitles(std::move(titles));
+    _header->setTitles(std::move(titles));
 }
 
 void AdminListView::showLoading()

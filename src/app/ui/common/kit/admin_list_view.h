@@ -160,7 +160,8 @@ private:
     QCoro::Task<> askRetry();
 
     GradientButton *_register;
-    QWidget *_header;
+    class Header;
+    Header *_header;
     QStackedLayout *_area;
     QWidget *_loading;
     QListView *_view;
