@@ -15,6 +15,7 @@
 
 #include "dev_server.h"
 #include "model/repository/auth_repository.h"
+#include "support/admin_list_rows.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/demo_accounts.h"
@@ -205,33 +206,39 @@ public:
                                  kLimitMs);
     }
 
-    // The row button with that label in the shown row whose cell `cellKey`<row> reads `text`.
-    QAbstractButton *rowButton(const QString &cellKey, const QString &text, const QString &label) const
+    // On the shown list: presses the button of that label in the row whose cell `cellKey` reads `text`.
+    void clickRowButton(const QString &cellKey, const QString &text, const QString &label) const
     {
-        const ElidedLabel *cell = rowCell(cellKey, text);
-        if (!cell) {
-            return nullptr;
-        }
-        for (auto *button : cell->parentWidget()->findChildren<QAbstractButton *>()) {
-            if (button->text() == label) {
-                return button;
-            }
-        }
-        return nullptr;
+        AdminListView *list = shownList();
+        QVERIFY(list);
+        QVERIFY2(test::clickRowButton(list, list->rowWhere(cellKey, text), label),
+                 qPrintable(text + QLatin1Char(' ') + label));
     }
-    bool listShows(const QString &cellKey, const QString &text) const { return rowCell(cellKey, text) != nullptr; }
-    // The cell `column` of the row whose cell `cellKey`<row> reads `text`; "<none>" without such a row.
+    // Whether the shown list has a row whose cell `cellKey` reads `text` and that shows that button.
+    bool hasRowButton(const QString &cellKey, const QString &text, const QString &label) const
+    {
+        const AdminListView *list = shownList();
+        return list && !list->buttonRect(list->rowWhere(cellKey, text), label).isEmpty();
+    }
+    bool listShows(const QString &cellKey, const QString &text) const
+    {
+        const AdminListView *list = shownList();
+        return list && list->rowWhere(cellKey, text) >= 0;
+    }
+    // The cell `column` of the row whose cell `cellKey` reads `text`; "<none>" without such a row.
     QString cellOf(const QString &cellKey, const QString &text, const QString &column) const
     {
-        const ElidedLabel *cell = rowCell(cellKey, text);
-        if (!cell) {
-            return QStringLiteral("<none>");
-        }
-        const QString row = cell->objectName().mid(cellKey.size());
-        const auto *other = cell->parentWidget()->findChild<ElidedLabel *>(column + row);
-        return other ? other->text() : QStringLiteral("<none>");
+        const AdminListView *list = shownList();
+        const int row = list ? list->rowWhere(cellKey, text) : -1;
+        return row >= 0 ? list->cellText(row, column) : QStringLiteral("<none>");
     }
-    // The text of the shown cell of that name; "<none>" while the list loads.
+    // The cell `key` of row `row` of the shown list; "<none>" while the list loads.
+    QString listCell(const QString &key, int row) const
+    {
+        const AdminListView *list = shownList();
+        return list && row >= 0 && row < list->rowCount() ? list->cellText(row, key) : QStringLiteral("<none>");
+    }
+    // The text of the shown label of that name; "<none>" while it is not shown.
     QString cellText(const QString &name) const
     {
         const auto *cell = shown<ElidedLabel>(name);
@@ -262,18 +269,11 @@ public:
     }
 
 private:
-    const ElidedLabel *rowCell(const QString &cellKey, const QString &text) const
+    // The shown administration list while it shows its rows.
+    AdminListView *shownList() const
     {
-        for (const auto *cell : _window->findChildren<ElidedLabel *>()) {
-            if (cell->isVisible() && cell->objectName().startsWith(cellKey) && cell->text() == text) {
-                bool numbered = false;
-                cell->objectName().mid(cellKey.size()).toInt(&numbered);
-                if (numbered) {
-                    return cell;
-                }
-            }
-        }
-        return nullptr;
+        AdminListView *list = shown<AdminListView>();
+        return list && list->shown() == AdminListView::Shown::rows ? list : nullptr;
     }
 
     std::optional<AppFixture> _app;

@@ -45,7 +45,7 @@ private:
     // fetched again, lacks the row.
     void deleteRow(const QString &cellKey, const QString &text, const QString &dialog, const QString &confirm)
     {
-        click(_program->rowButton(cellKey, text, u"削除"_s));
+        _program->clickRowButton(cellKey, text, u"削除"_s);
         QTRY_VERIFY_WITH_TIMEOUT(_program->shown(dialog), kLimitMs);
         ProgramRig::clickIn(_program->shown(dialog), confirm);
         QTRY_VERIFY_WITH_TIMEOUT(!_program->shown(dialog) && !_program->listShows(cellKey, text), kLimitMs);
@@ -120,7 +120,7 @@ private slots:
         // The base is held by the attribute.
         _program->openFromFrame(u"拠点管理"_s);
         QTRY_VERIFY_WITH_TIMEOUT(_program->listShows(kBaseCell, kBase), kLimitMs);
-        click(_program->rowButton(kBaseCell, kBase, u"削除"_s));
+        _program->clickRowButton(kBaseCell, kBase, u"削除"_s);
         QTRY_VERIFY_WITH_TIMEOUT(_program->shown(u"deleteLocationPage"_s), kLimitMs);
         ProgramRig::clickIn(_program->shown(u"deleteLocationPage"_s), u"deleteButtonKey"_s);
         QTRY_VERIFY_WITH_TIMEOUT(_program->shown(u"deleteLocationErrorPage"_s), kLimitMs);

@@ -12,6 +12,7 @@
 #include "dev_server.h"
 #include "model/api/app_dio.h"
 #include "platform/http/server_origins.h"
+#include "support/admin_list_rows.h"
 #include "support/admin_screen_rig.h"
 #include "ui/account_attribute/account_attribute_form_dialog.h"
 #include "ui/account_attribute/account_attribute_page.h"
@@ -21,7 +22,6 @@
 #include "ui/common/kit/delete_button.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/list_error_page.h"
-#include "ui/common/kit/outlined_button.h"
 #include "ui/location_group/delete_location_group_page.h"
 #include "ui/location_group/location_chip.h"
 #include "ui/location_group/location_group_form_dialog.h"
@@ -49,26 +49,26 @@ void pick(QComboBox *box, const QString &name)
     emit box->activated(box->findText(name));
 }
 
-// The row button of that label in the row whose first cell reads `name`.
-QAbstractButton *rowButton(QWidget *page, const QString &firstCellKey, const QString &name, const QString &label)
+hv::AdminListView *listOf(QWidget *page)
 {
-    for (int row = 0;; ++row) {
-        auto *cell = page->findChild<hv::ElidedLabel *>(firstCellKey + QString::number(row));
-        if (!cell) {
-            return nullptr;
-        }
-        if (cell->text() != name) {
-            continue;
-        }
-        for (hv::OutlinedButton *button : page->findChildren<hv::OutlinedButton *>()) {
-            const int top = button->mapTo(page, QPoint()).y();
-            const int cellTop = cell->mapTo(page, QPoint()).y();
-            if (button->text() == label && button->isVisible() && std::abs(top - cellTop) < cell->height() + 40) {
-                return button;
-            }
-        }
-        return nullptr;
-    }
+    return page->findChild<hv::AdminListView *>();
+}
+
+int rowCount(QWidget *page)
+{
+    const hv::AdminListView *list = listOf(page);
+    return list && list->shown() == hv::AdminListView::Shown::rows ? list->rowCount() : 0;
+}
+
+QString cell(QWidget *page, const QString &key, int row)
+{
+    return row < rowCount(page) ? listOf(page)->cellText(row, key) : u"<none>"_s;
+}
+
+// Presses the row button of that label in the row whose cell `key` reads `name`.
+bool clickRowButton(QWidget *page, const QString &key, const QString &name, const QString &label)
+{
+    return hv::test::clickRowButton(listOf(page), listOf(page)->rowWhere(key, name), label);
 }
 
 } // namespace
@@ -145,7 +145,7 @@ private slots:
 
         // A group of bases 2 and 4 with both kinds.
         auto *groupPage = _rig->openPage<hv::LocationGroupPage>();
-        QTRY_VERIFY_WITH_TIMEOUT(groupPage->findChild<hv::ElidedLabel *>(u"locationGroupName3"_s), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(groupPage) > 3, kLimitMs);
         shot(u"location_group_page"_s);
         QTest::mouseClick(groupPage->findChild<hv::GradientButton *>(), Qt::LeftButton);
         auto *add = waitFor<hv::AddLocationGroupPage>();
@@ -173,24 +173,23 @@ private slots:
         QCOMPARE(add->findChildren<QLabel *>(u"locationChipName"_s).size(), 2);
         QTest::mouseClick(add->findChild<hv::GradientButton *>(u"addLocationGroupButtonKey"_s), Qt::LeftButton);
         waitForTop(groupPage);
-        QTRY_VERIFY_WITH_TIMEOUT(groupPage->findChild<hv::ElidedLabel *>(u"locationGroupName4"_s), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(groupPage) > 4, kLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(requests().contains(u"POST "_s + groups + u" 200|GET "_s + groups), kLimitMs);
         step();
 
         // Renamed.
-        QTest::mouseClick(rowButton(groupPage, u"locationGroupName"_s, u"新規グループ"_s, u"編集"_s), Qt::LeftButton);
+        QVERIFY(clickRowButton(groupPage, u"locationGroupName"_s, u"新規グループ"_s, u"編集"_s));
         auto *edit = waitFor<hv::EditingLocationGroupPage>();
         QTRY_COMPARE_WITH_TIMEOUT(edit->findChildren<QLabel *>(u"locationChipName"_s).size(), 2, kLimitMs);
         type(edit->findChild<QLineEdit *>(u"editingLocationGroupFieldKey"_s), u"改"_s);
         QTest::mouseClick(edit->findChild<hv::GradientButton *>(u"editingLocationGroupButtonKey"_s), Qt::LeftButton);
         waitForTop(groupPage);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            groupPage->findChild<hv::ElidedLabel *>(u"locationGroupName4"_s)->text() == u"新規グループ改"_s, kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(cell(groupPage, u"locationGroupName"_s, 4) == u"新規グループ改"_s, kLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(requests().contains(u"PATCH "_s + groups + u" 200|GET "_s + groups), kLimitMs);
         step();
 
         // Group 1 loses its display kind while attribute 1 uses it: refused with the attribute's name.
-        QTest::mouseClick(rowButton(groupPage, u"locationGroupName"_s, u"多摩地区"_s, u"編集"_s), Qt::LeftButton);
+        QVERIFY(clickRowButton(groupPage, u"locationGroupName"_s, u"多摩地区"_s, u"編集"_s));
         edit = waitFor<hv::EditingLocationGroupPage>();
         QTRY_COMPARE_WITH_TIMEOUT(edit->findChildren<QLabel *>(u"locationChipName"_s).size(), 2, kLimitMs);
         QTest::mouseClick(edit->findChildren<QLabel *>(u"addLocationGroupCheckBoxLabelKey"_s).at(0), Qt::LeftButton);
@@ -208,7 +207,7 @@ private slots:
 
         // An attribute on base 2 with the new group in both roles, then changed.
         auto *attributePage = _rig->openPage<hv::AccountAttributePage>();
-        QTRY_VERIFY_WITH_TIMEOUT(attributePage->findChild<hv::ElidedLabel *>(u"name2"_s), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(attributePage) > 2, kLimitMs);
         shot(u"account_attribute_page"_s);
         QTest::mouseClick(attributePage->findChild<QAbstractButton *>(u"registerButton"_s), Qt::LeftButton);
         auto *addAttribute = waitFor<hv::AddAccountAttributePage>();
@@ -218,12 +217,12 @@ private slots:
         shot(u"account_attribute_form"_s);
         QTest::mouseClick(addAttribute->findChild<hv::GradientButton *>(u"applyButton"_s), Qt::LeftButton);
         waitForTop(attributePage);
-        QTRY_VERIFY_WITH_TIMEOUT(attributePage->findChild<hv::ElidedLabel *>(u"name3"_s), kLimitMs);
-        QCOMPARE(attributePage->findChild<hv::ElidedLabel *>(u"name3"_s)->text(), u"西東京市消防署"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(attributePage) > 3, kLimitMs);
+        QCOMPARE(cell(attributePage, u"name"_s, 3), u"西東京市消防署"_s);
         QTRY_VERIFY_WITH_TIMEOUT(requests().contains(u"POST "_s + attributes + u" 200|GET "_s + attributes), kLimitMs);
         step();
 
-        QTest::mouseClick(attributePage->findChild<QAbstractButton *>(u"editButton3"_s), Qt::LeftButton);
+        QVERIFY(hv::test::clickRowButton(listOf(attributePage), 3, u"編集"_s));
         auto *editAttribute = waitFor<hv::EditingAccountAttributePage>();
         QTRY_COMPARE_WITH_TIMEOUT(editAttribute->dropdown(AttributeBox::rpGroup)->box()->currentText(),
                                   u"新規グループ改"_s, kLimitMs);
@@ -233,13 +232,12 @@ private slots:
         QVERIFY(editAttribute->findChild<hv::GradientButton *>(u"applyButton"_s)->isEnabled());
         QTest::mouseClick(editAttribute->findChild<hv::GradientButton *>(u"applyButton"_s), Qt::LeftButton);
         waitForTop(attributePage);
-        QTRY_COMPARE_WITH_TIMEOUT(attributePage->findChild<hv::ElidedLabel *>(u"rpGroup3"_s)->text(), u"埼玉連携"_s,
-                                  kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(attributePage, u"rpGroup"_s, 3), u"埼玉連携"_s, kLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(requests().contains(u"PATCH "_s + attributes + u" 200|GET "_s + attributes), kLimitMs);
         step();
 
         // Attribute 1 is held by users: refused with their IDs; the list is fetched again all the same.
-        QTest::mouseClick(attributePage->findChild<QAbstractButton *>(u"deleteButton0"_s), Qt::LeftButton);
+        QVERIFY(hv::test::clickRowButton(listOf(attributePage), 0, u"削除"_s));
         auto *deleteAttribute = waitFor<hv::DeleteAccountAttributePage>();
         shot(u"account_attribute_delete"_s);
         QTest::mouseClick(deleteAttribute->deleteButton(), Qt::LeftButton);
@@ -257,7 +255,7 @@ private slots:
         // Group 1 is used by attributes: refused with their names.
         _rig->navigator().close(attributePage);
         waitForTop(groupPage);
-        QTest::mouseClick(rowButton(groupPage, u"locationGroupName"_s, u"多摩地区"_s, u"削除"_s), Qt::LeftButton);
+        QVERIFY(clickRowButton(groupPage, u"locationGroupName"_s, u"多摩地区"_s, u"削除"_s));
         auto *deleteGroup = waitFor<hv::DeleteLocationGroupPage>();
         shot(u"location_group_delete"_s);
         QTest::mouseClick(deleteGroup->deleteButton(), Qt::LeftButton);
@@ -273,17 +271,17 @@ private slots:
 
         // The new attribute goes, then the new group.
         attributePage = _rig->openPage<hv::AccountAttributePage>();
-        QTRY_VERIFY_WITH_TIMEOUT(attributePage->findChild<QAbstractButton *>(u"deleteButton3"_s), kLimitMs);
-        QTest::mouseClick(attributePage->findChild<QAbstractButton *>(u"deleteButton3"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!listOf(attributePage)->buttonRect(3, u"削除"_s).isEmpty(), kLimitMs);
+        QVERIFY(hv::test::clickRowButton(listOf(attributePage), 3, u"削除"_s));
         QTest::mouseClick(waitFor<hv::DeleteAccountAttributePage>()->deleteButton(), Qt::LeftButton);
         waitForTop(attributePage);
-        QTRY_VERIFY_WITH_TIMEOUT(!attributePage->findChild<hv::ElidedLabel *>(u"name3"_s), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(attributePage) <= 3, kLimitMs);
         _rig->navigator().close(attributePage);
         waitForTop(groupPage);
-        QTest::mouseClick(rowButton(groupPage, u"locationGroupName"_s, u"新規グループ改"_s, u"削除"_s), Qt::LeftButton);
+        QVERIFY(clickRowButton(groupPage, u"locationGroupName"_s, u"新規グループ改"_s, u"削除"_s));
         QTest::mouseClick(waitFor<hv::DeleteLocationGroupPage>()->deleteButton(), Qt::LeftButton);
         waitForTop(groupPage);
-        QTRY_VERIFY_WITH_TIMEOUT(!groupPage->findChild<hv::ElidedLabel *>(u"locationGroupName4"_s), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(groupPage) <= 4, kLimitMs);
         const QString log = requests();
         QVERIFY2(log.contains(u"DELETE "_s + attributes + u"/4 200|GET "_s + attributes), qPrintable(log));
         QVERIFY2(log.contains(u"DELETE "_s + groups + u"/5 200|GET "_s + groups), qPrintable(log));

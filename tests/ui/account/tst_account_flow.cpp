@@ -40,9 +40,13 @@ private:
     {
         _program->window().grab().save(QStringLiteral(HV_SCREENSHOTS) + u"/account_"_s + name + u".png"_s);
     }
-    QAbstractButton *rowButton(const QString &userId, const QString &label) const
+    void clickRowButton(const QString &userId, const QString &label) const
     {
-        return _program->rowButton(u"userId"_s, userId, label);
+        _program->clickRowButton(u"userId"_s, userId, label);
+    }
+    bool hasRowButton(const QString &userId, const QString &label) const
+    {
+        return _program->hasRowButton(u"userId"_s, userId, label);
     }
     QString cellOf(const QString &userId, const QString &column) const
     {
@@ -59,7 +63,7 @@ private:
     void openTheAccountListThroughTheMenu()
     {
         _program->openFromExtendedMenu(u"アカウント管理"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(rowButton(u"demo-admin"_s, u"編集"_s), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hasRowButton(u"demo-admin"_s, u"編集"_s), kLimitMs);
     }
 
 private slots:
@@ -77,8 +81,8 @@ private slots:
         openTheAccountListThroughTheMenu();
         QCOMPARE(cellOf(u"demo-emergency"_s, u"role"_s), u"緊急用アカウント"_s);
         QCOMPARE(cellOf(u"demo-legacy"_s, u"role"_s), u"一般"_s);
-        QVERIFY(rowButton(u"demo-legacy"_s, u"削除"_s));
-        QVERIFY(!rowButton(u"demo-admin"_s, u"削除"_s));
+        QVERIFY(hasRowButton(u"demo-legacy"_s, u"削除"_s));
+        QVERIFY(!hasRowButton(u"demo-admin"_s, u"削除"_s));
         picture(u"list"_s);
         const qsizetype from = _program->server().requests().size();
 
@@ -101,7 +105,7 @@ private slots:
             box->hidePopup();
         }
         click(shown(u"applyButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!shown(u"addAccountPage"_s) && rowButton(u"ops+1@demo"_s, u"編集"_s), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(u"addAccountPage"_s) && hasRowButton(u"ops+1@demo"_s, u"編集"_s), kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(cellOf(u"ops+1@demo"_s, u"attributeName"_s), attribute, kLimitMs);
         QCOMPARE(cellOf(u"ops+1@demo"_s, u"role"_s), u"一般"_s);
 
@@ -110,7 +114,7 @@ private slots:
         QVERIFY(_program->signsIn(u"ops+1@demo"_s, kPassword));
 
         // To emergency: the link goes.
-        click(rowButton(u"ops+1@demo"_s, u"編集"_s));
+        clickRowButton(u"ops+1@demo"_s, u"編集"_s);
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"editingAccountPage"_s), kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(shown<QComboBox>(u"userRoleDropdownButton"_s)->currentText(), u"一般"_s, kLimitMs);
         pick(shown<QComboBox>(u"userRoleDropdownButton"_s), u"緊急用アカウント"_s);
@@ -128,7 +132,7 @@ private slots:
         refused.body = R"({"success": false})";
         refused.times = 1;
         _program->server().faults().add(refused);
-        click(rowButton(u"ops+1@demo"_s, u"編集"_s));
+        clickRowButton(u"ops+1@demo"_s, u"編集"_s);
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"editingAccountPage"_s), kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(shown<QComboBox>(u"userRoleDropdownButton"_s)->currentText(), u"緊急用アカウント"_s,
                                   kLimitMs);
@@ -142,7 +146,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shown(u"editingAccountPage"_s), kLimitMs);
 
         // The administrator: role and attribute fixed.
-        click(rowButton(u"demo-admin"_s, u"編集"_s));
+        clickRowButton(u"demo-admin"_s, u"編集"_s);
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"editingAccountPage"_s), kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(shown<QComboBox>(u"userRoleDropdownButton"_s)->currentText(), u"システム管理者"_s,
                                   kLimitMs);
@@ -154,11 +158,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shown(u"editingAccountPage"_s), kLimitMs);
 
         // Delete it.
-        click(rowButton(u"ops+1@demo"_s, u"削除"_s));
+        clickRowButton(u"ops+1@demo"_s, u"削除"_s);
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"deleteAccountPage"_s), kLimitMs);
         picture(u"delete"_s);
         click(shown(u"deleteAccountPage"_s)->findChild<QAbstractButton *>(u"applyButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!shown(u"deleteAccountPage"_s) && !rowButton(u"ops+1@demo"_s, u"編集"_s), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(u"deleteAccountPage"_s) && !hasRowButton(u"ops+1@demo"_s, u"編集"_s), kLimitMs);
 
         QTRY_COMPARE_WITH_TIMEOUT(accountRequests(from).size(), 12, kLimitMs);
         QCOMPARE(

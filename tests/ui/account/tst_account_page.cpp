@@ -14,12 +14,14 @@
 
 #include "common/constant/error_dialog_type.h"
 #include "support/account_fakes.h"
+#include "support/admin_list_rows.h"
 #include "ui/account/account_form_notifier.h"
 #include "ui/account/account_page.h"
 #include "ui/account/add_account_page.h"
 #include "ui/account/delete_account_page.h"
 #include "ui/account/editing_account_page.h"
-#include "ui/common/elided_label.h"
+#include "ui/common/kit/admin_list_view.h"
+#include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/menu/menu_test_rig.h"
@@ -79,7 +81,8 @@ private:
     }
     void closeError() { QVERIFY(_rig->click(u"closeButton"_s)); }
     int userFetches() const { return static_cast<int>(_server.calls.count(u"GET users"_s)); }
-    QString cell(const QString &name) { return _rig->shown<hv::ElidedLabel>(name)->text(); }
+    hv::AdminListView *list() { return _rig->shown<hv::AdminListView>(); }
+    QString cell(const QString &key, int row) { return list()->cellText(row, key); }
 
     hv::AccountPage *openPage()
     {
@@ -144,20 +147,21 @@ private slots:
                          user(u"e"_s, u"heli_emergency"_s),  user(u"x"_s, u"heli_observer"_s)};
         _server.links = {{.userId = u"c"_s, .accountAttributeName = u"大阪"_s, .accountAttributeId = 4}};
         openPage();
-        QTRY_VERIFY(_rig->shown<hv::ElidedLabel>(u"role5"_s));
+        QTRY_COMPARE(list()->rowCount(), 6);
         QStringList roles;
         for (int i = 0; i < 6; ++i) {
-            roles << cell(u"role%1"_s.arg(i));
+            roles << cell(u"role"_s, i);
         }
         QCOMPARE(roles, (QStringList{u"一般"_s, u"CS"_s, u"データ管理者"_s, u"システム管理者"_s, u"緊急用アカウント"_s,
                                      u"一般"_s}));
-        QCOMPARE(cell(u"attributeName1"_s), u"大阪"_s);
-        QCOMPARE(cell(u"attributeName0"_s), u"-"_s);
-        QCOMPARE(cell(u"userId4"_s), u"e"_s);
-        QCOMPARE(cell(u"companyId4"_s), u"demo"_s);
-        const auto *list = _rig->shown<QWidget>(u"listView"_s);
-        QCOMPARE(list->findChildren<QAbstractButton *>(u"tapEditButton"_s).size(), 6);
-        QCOMPARE(list->findChildren<QAbstractButton *>(u"deleteButton"_s).size(), 5);
+        QCOMPARE(cell(u"attributeName"_s, 1), u"大阪"_s);
+        QCOMPARE(cell(u"attributeName"_s, 0), u"-"_s);
+        QCOMPARE(cell(u"userId"_s, 4), u"e"_s);
+        QCOMPARE(cell(u"companyId"_s, 4), u"demo"_s);
+        QVERIFY(_rig->shown<QWidget>(u"listView"_s));
+        QCOMPARE(hv::test::rowsWithButton(*list(), u"編集"_s), 6);
+        QCOMPARE(hv::test::rowsWithButton(*list(), u"削除"_s), 5);
+        QVERIFY(list()->buttonRect(3, u"削除"_s).isEmpty());
     }
 
     // The list reloads after a registration, not after a cancel; after the deletion dialog always.
@@ -166,7 +170,7 @@ private slots:
         _server.users = {user(u"g"_s, u"heli_general"_s)};
         openPage();
         QTRY_COMPARE(userFetches(), 1);
-        QTRY_VERIFY(_rig->shown<hv::ElidedLabel>(u"userId0"_s));
+        QTRY_COMPARE(list()->rowCount(), 1);
 
         QTest::mouseClick(registerButton(), Qt::LeftButton);
         waitForDialog<hv::AddAccountPage>();
@@ -174,8 +178,7 @@ private slots:
         QTRY_VERIFY(!_rig->shown<hv::AddAccountPage>());
         QCOMPARE(userFetches(), 1);
 
-        QTest::mouseClick(_rig->shown<QWidget>(u"listView"_s)->findChild<QAbstractButton *>(u"deleteButton"_s),
-                          Qt::LeftButton);
+        QVERIFY(hv::test::clickRowButton(list(), 0, u"削除"_s));
         waitForDialog<hv::DeleteAccountPage>();
         QVERIFY(_rig->click(u"cancelButton"_s));
         QTRY_COMPARE(userFetches(), 2);
@@ -288,7 +291,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *box = _rig->shown<QLineEdit>(u"password1TextField"_s);
         QCOMPARE(box->echoMode(), QLineEdit::Password);
-        QCOMPARE(box->maxLength(), 32);
+        const auto *limit = qobject_cast<const hv::CodePointLimitValidator *>(box->validator());
+        QVERIFY(limit);
+        QCOMPARE(limit->limit(), 32);
         QVERIFY(box->styleSheet().contains(u"lineedit-password-character: 8226"_s));
         box->findChild<QAction *>(u"passwordMaskAction"_s)->trigger();
         QCOMPARE(box->echoMode(), QLineEdit::Normal);

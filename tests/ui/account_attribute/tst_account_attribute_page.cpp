@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "state/detach.h"
+#include "support/admin_list_rows.h"
 #include "support/admin_screen_rig.h"
 #include "ui/account_attribute/account_attribute_form_dialog.h"
 #include "ui/account_attribute/account_attribute_notifier.h"
@@ -56,7 +57,7 @@ private:
     std::optional<AdminScreenRig> _rig;
 
     hv::AdminListView *list(QWidget *page) { return page->findChild<hv::AdminListView *>(); }
-    QString cell(QWidget *page, const QString &name) { return page->findChild<hv::ElidedLabel *>(name)->text(); }
+    QString cell(QWidget *page, const QString &key, int row) { return list(page)->cellText(row, key); }
 
     AccountAttributePage *openWithRows()
     {
@@ -88,21 +89,19 @@ private slots:
         AccountAttributePage *page = openWithRows();
         QVERIFY(page->findChild<QWidget *>(u"AccountAttributeListView"_s));
         QVERIFY(page->findChild<QAbstractButton *>(u"registerButton"_s));
-        QCOMPARE(cell(page, u"name0"_s), u"多摩本部"_s);
-        QCOMPARE(cell(page, u"rpGroup0"_s), u"多摩地区"_s);
-        QCOMPARE(cell(page, u"csGroup0"_s), u"首都圏全域"_s);
+        QCOMPARE(cell(page, u"name"_s, 0), u"多摩本部"_s);
+        QCOMPARE(cell(page, u"rpGroup"_s, 0), u"多摩地区"_s);
+        QCOMPARE(cell(page, u"csGroup"_s, 0), u"首都圏全域"_s);
         // Without groups the cells are empty.
-        QCOMPARE(cell(page, u"name1"_s), u"川越本部"_s);
-        QCOMPARE(cell(page, u"rpGroup1"_s), QString());
-        QCOMPARE(cell(page, u"csGroup1"_s), QString());
-        for (const QString &button : {u"editButton1"_s, u"deleteButton1"_s}) {
-            QVERIFY2(page->findChild<QAbstractButton *>(button), qPrintable(button));
+        QCOMPARE(cell(page, u"name"_s, 1), u"川越本部"_s);
+        QCOMPARE(cell(page, u"rpGroup"_s, 1), QString());
+        QCOMPARE(cell(page, u"csGroup"_s, 1), QString());
+        for (const QString &button : {u"編集"_s, u"削除"_s}) {
+            QVERIFY2(!list(page)->buttonRect(1, button).isEmpty(), qPrintable(button));
         }
         // Equal cells: the three columns start at equal distances.
-        const auto left = [page](const QString &name) {
-            return page->findChild<hv::ElidedLabel *>(name)->mapTo(page, QPoint()).x();
-        };
-        QCOMPARE(left(u"csGroup0"_s) - left(u"rpGroup0"_s), left(u"rpGroup0"_s) - left(u"name0"_s));
+        const auto left = [this, page](const QString &key) { return list(page)->cellRect(0, key).left(); };
+        QCOMPARE(left(u"csGroup"_s) - left(u"rpGroup"_s), left(u"rpGroup"_s) - left(u"name"_s));
     }
 
     // Every failed fetch is a failure with its own retry dialog, never an empty list.
@@ -131,10 +130,10 @@ private slots:
 
         QTest::newRow("registered") << u"registerButton"_s << DialogActionType::add << 1;
         QTest::newRow("register cancelled") << u"registerButton"_s << DialogActionType::cancel << 0;
-        QTest::newRow("edited") << u"editButton0"_s << DialogActionType::modify << 1;
-        QTest::newRow("edit cancelled") << u"editButton0"_s << DialogActionType::cancel << 0;
-        QTest::newRow("deleted") << u"deleteButton0"_s << DialogActionType::delete_ << 1;
-        QTest::newRow("deletion cancelled") << u"deleteButton0"_s << DialogActionType::cancel << 1;
+        QTest::newRow("edited") << u"編集"_s << DialogActionType::modify << 1;
+        QTest::newRow("edit cancelled") << u"編集"_s << DialogActionType::cancel << 0;
+        QTest::newRow("deleted") << u"削除"_s << DialogActionType::delete_ << 1;
+        QTest::newRow("deletion cancelled") << u"削除"_s << DialogActionType::cancel << 1;
     }
     void reloadsAfterItsDialogs()
     {
@@ -142,7 +141,11 @@ private slots:
         QFETCH(DialogActionType, result);
         QFETCH(int, fetches);
         AccountAttributePage *page = openWithRows();
-        QTest::mouseClick(page->findChild<QAbstractButton *>(button), Qt::LeftButton);
+        if (button == u"registerButton"_s) {
+            QTest::mouseClick(page->findChild<QAbstractButton *>(button), Qt::LeftButton);
+        } else {
+            QVERIFY(hv::test::clickRowButton(list(page), 0, button));
+        }
         QTRY_COMPARE(_rig->dialogs().size(), 1);
         QVERIFY(_rig->dialogs().first().endsWith(u"(fixed)"_s));
         _rig->closeTop(result);
@@ -155,7 +158,7 @@ private slots:
     void aRefusedDeletionListsTheUsers()
     {
         AccountAttributePage *page = openWithRows();
-        QTest::mouseClick(page->findChild<QAbstractButton *>(u"deleteButton1"_s), Qt::LeftButton);
+        QVERIFY(hv::test::clickRowButton(list(page), 1, u"削除"_s));
         QTRY_VERIFY(_rig->topAs<hv::DeleteAccountAttributePage>());
         auto *dialog = _rig->topAs<hv::DeleteAccountAttributePage>();
         QCOMPARE(dialog->findChild<QLabel *>(u"accountAttributeName"_s)->text(), u"川越本部"_s);

@@ -39,9 +39,13 @@ private:
     static void type(QWidget *edit, const QString &text) { ProgramRig::type(edit, text); }
     static void click(QWidget *button) { ProgramRig::click(button); }
     static void clickIn(QWidget *inside, const QString &name) { ProgramRig::clickIn(inside, name); }
-    QAbstractButton *rowButton(const QString &name, const QString &label) const
+    void clickRowButton(const QString &name, const QString &label) const
     {
-        return _program->rowButton(u"locationName"_s, name, label);
+        _program->clickRowButton(u"locationName"_s, name, label);
+    }
+    bool hasRowButton(const QString &name, const QString &label) const
+    {
+        return _program->hasRowButton(u"locationName"_s, name, label);
     }
     QString cellText(const QString &name) const { return _program->cellText(name); }
     bool listShows(const QString &name) const { return _program->listShows(u"locationName"_s, name); }
@@ -78,20 +82,20 @@ private slots:
         _program->registerBase(u"新宿臨時拠点"_s, u"東京都"_s);
         QCOMPARE(navigator()->stack().routes().size(), 1);
         const int row = shownOf<hv::AdminListView>()->rowCount() - 1;
-        QCOMPARE(cellText(u"prefectureName%1"_s.arg(row)), u"東京都"_s);
-        QCOMPARE(cellText(u"latitudeDmslongitudeDms%1"_s.arg(row)), u"35度41分22秒\n139度42分01秒"_s);
+        QCOMPARE(_program->listCell(u"prefectureName"_s, row), u"東京都"_s);
+        QCOMPARE(_program->listCell(u"latitudeDmslongitudeDms"_s, row), u"35度41分22秒\n139度42分01秒"_s);
 
         // Change it.
-        click(rowButton(u"新宿臨時拠点"_s, u"編集"_s));
+        clickRowButton(u"新宿臨時拠点"_s, u"編集"_s);
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"addModifyLocationPage"_s), kLimitMs);
         QCOMPARE(qobject_cast<QLineEdit *>(shown(u"flightSpeedInput"_s))->text(), u"130"_s);
         type(shown(u"flightSpeedInput"_s), u"5"_s);
         clickIn(shown(u"addModifyLocationPage"_s), u"doneButton"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(u"addModifyLocationPage"_s), kLimitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(cellText(u"flightSpeed%1"_s.arg(row)), u"1305"_s, kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_program->listCell(u"flightSpeed"_s, row), u"1305"_s, kLimitMs);
 
         // Base 1 is the base of an account attribute.
-        click(rowButton(u"八王子市消防署"_s, u"削除"_s));
+        clickRowButton(u"八王子市消防署"_s, u"削除"_s);
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"deleteLocationPage"_s), kLimitMs);
         clickIn(shown(u"deleteLocationPage"_s), u"deleteButtonKey"_s);
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"deleteLocationErrorPage"_s), kLimitMs);
@@ -102,8 +106,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shown(u"deleteLocationPage"_s), kLimitMs);
 
         // Delete the new base.
-        QTRY_VERIFY_WITH_TIMEOUT(rowButton(u"新宿臨時拠点"_s, u"削除"_s), kLimitMs);
-        click(rowButton(u"新宿臨時拠点"_s, u"削除"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(hasRowButton(u"新宿臨時拠点"_s, u"削除"_s), kLimitMs);
+        clickRowButton(u"新宿臨時拠点"_s, u"削除"_s);
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"deleteLocationPage"_s), kLimitMs);
         clickIn(shown(u"deleteLocationPage"_s), u"deleteButtonKey"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(u"deleteLocationPage"_s) && !listShows(u"新宿臨時拠点"_s), kLimitMs);

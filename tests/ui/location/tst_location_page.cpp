@@ -3,9 +3,9 @@
 
 #include <QTest>
 
+#include "support/admin_list_rows.h"
 #include "support/admin_rig.h"
 #include "support/app_fixture.h"
-#include "ui/common/elided_label.h"
 #include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
@@ -39,31 +39,15 @@ private:
     std::optional<hv::test::AppFixture> _app;
     std::optional<AdminRig> _rig;
 
-    QString cell(const QString &key)
+    QString cell(const QString &key, int row)
     {
-        auto *label = _rig->shown<hv::ElidedLabel>(key);
-        return label ? label->text() : u"<none>"_s;
+        return list() && row < list()->rowCount() ? list()->cellText(row, key) : u"<none>"_s;
     }
     hv::AdminListView *list() { return _rig->shown<hv::AdminListView>(); }
     void openPage()
     {
         _rig->openPage<hv::LocationPage>();
         QTRY_VERIFY_WITH_TIMEOUT(list() && list()->shown() != hv::AdminListView::Shown::loading, kLimitMs);
-    }
-    // Clicks the row button of that label ("編集", "削除") in row `row`.
-    bool clickRowButton(const QString &label, int row)
-    {
-        QWidget *rowCell = _rig->shown<hv::ElidedLabel>(u"locationName"_s + QString::number(row));
-        if (!rowCell) {
-            return false;
-        }
-        for (auto *button : rowCell->parentWidget()->findChildren<QAbstractButton *>()) {
-            if (button->text() == label) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return true;
-            }
-        }
-        return false;
     }
 
 private slots:
@@ -113,12 +97,12 @@ private slots:
                                u"baseHospitalName"_s, u"latitudeDmslongitudeDms"_s,
                                u"managementCode"_s,   u"flightSpeed"_s};
         for (qsizetype i = 0; i < keys.size(); ++i) {
-            QCOMPARE(cell(keys.at(i) + u'0'), cells.at(i));
+            QCOMPARE(cell(keys.at(i), 0), cells.at(i));
         }
         QCOMPARE(list()->rowCount(), 1);
         // The two coordinates on their own lines, each whole.
-        auto *coordinates = _rig->shown<hv::ElidedLabel>(u"latitudeDmslongitudeDms0"_s);
-        QCOMPARE(coordinates->visibleLines().join(u'|'), QString(cells.at(3)).replace(u'\n', u'|'));
+        QCOMPARE(list()->visibleLines(0, u"latitudeDmslongitudeDms"_s).join(u'|'),
+                 QString(cells.at(3)).replace(u'\n', u'|'));
     }
 
     void anEmptyListShowsOnlyTheHeader()
@@ -152,7 +136,7 @@ private slots:
         if (open == u"register"_s) {
             QTest::mouseClick(list()->registerButton(), Qt::LeftButton);
         } else {
-            QVERIFY(clickRowButton(open, 1));
+            QVERIFY(hv::test::clickRowButton(list(), 1, open));
         }
         QTRY_COMPARE_WITH_TIMEOUT(_rig->routes(), 2, kLimitMs);
         QWidget *dialog = _rig->navigator().widgetOf(_rig->navigator().stack().top());
@@ -185,7 +169,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(_rig->dialogs.size(), 2, kLimitMs);
         QVERIFY(_rig->click(u"retryButton"_s));
         QTRY_COMPARE_WITH_TIMEOUT(list()->shown(), hv::AdminListView::Shown::rows, kLimitMs);
-        QCOMPARE(cell(u"locationName0"_s), u"八王子"_s);
+        QCOMPARE(cell(u"locationName"_s, 0), u"八王子"_s);
         QCOMPARE(_rig->repository().fetches, 3);
         QCOMPARE(_rig->routes(), 1);
     }

@@ -7,13 +7,13 @@
 #include <QTest>
 
 #include "state/location_group_notifier.h"
+#include "support/admin_list_rows.h"
 #include "support/admin_screen_rig.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/delete_button.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/list_error_page.h"
-#include "ui/common/kit/outlined_button.h"
 #include "ui/location_group/delete_location_group_page.h"
 #include "ui/location_group/location_group_form_dialog.h"
 #include "ui/location_group/location_group_page.h"
@@ -50,18 +50,9 @@ std::shared_ptr<LocationGroup> group(qint64 id, const QString &name, Flag displa
 
 const QString kGroupList = u"GET location-groups"_s;
 
-// The row buttons of that label, top to bottom.
-QList<hv::OutlinedButton *> rowButtons(QWidget *page, const QString &label)
+hv::AdminListView *listOf(QWidget *page)
 {
-    QList<hv::OutlinedButton *> buttons;
-    for (hv::OutlinedButton *button : page->findChildren<hv::OutlinedButton *>()) {
-        if (button->text() == label && button->isVisible()) {
-            buttons << button;
-        }
-    }
-    std::sort(buttons.begin(), buttons.end(),
-              [page](QWidget *a, QWidget *b) { return a->mapTo(page, QPoint()).y() < b->mapTo(page, QPoint()).y(); });
-    return buttons;
+    return page->findChild<hv::AdminListView *>();
 }
 
 } // namespace
@@ -123,11 +114,11 @@ private slots:
                                group(2, u"多摩地区"_s, display, management, members)};
         auto *page = _rig->openPage<LocationGroupPage>();
         QTRY_COMPARE(page->findChild<hv::AdminListView *>()->shown(), hv::AdminListView::Shown::rows);
-        const auto cell = [page](const QString &name) { return page->findChild<hv::ElidedLabel *>(name)->text(); };
-        QCOMPARE(cell(u"locationGroupName1"_s), u"多摩地区"_s);
-        QCOMPARE(cell(u"groupTypeDisplayName1"_s), kind);
-        QCOMPARE(cell(u"locationsName1"_s), memberCell);
-        QCOMPARE(cell(u"locationsName0"_s), u"X"_s);
+        const auto cell = [page](const QString &key, int row) { return listOf(page)->cellText(row, key); };
+        QCOMPARE(cell(u"locationGroupName"_s, 1), u"多摩地区"_s);
+        QCOMPARE(cell(u"groupTypeDisplayName"_s, 1), kind);
+        QCOMPARE(cell(u"locationsName"_s, 1), memberCell);
+        QCOMPARE(cell(u"locationsName"_s, 0), u"X"_s);
     }
 
     // Only a save fetches the list again after the form; any close of the deletion does.
@@ -155,11 +146,11 @@ private slots:
             QTest::mouseClick(page->findChild<hv::AdminListView *>()->registerButton(), Qt::LeftButton);
             QTRY_VERIFY(_rig->topAs<hv::AddLocationGroupPage>());
         } else if (button == u"編集"_s) {
-            QTest::mouseClick(rowButtons(page, button).at(1), Qt::LeftButton);
+            QVERIFY(hv::test::clickRowButton(listOf(page), 1, button));
             QTRY_VERIFY(_rig->topAs<hv::EditingLocationGroupPage>());
             QTRY_COMPARE(_rig->topAs<hv::EditingLocationGroupPage>()->form().state().name, u"埼玉連携"_s);
         } else {
-            QTest::mouseClick(rowButtons(page, button).at(1), Qt::LeftButton);
+            QVERIFY(hv::test::clickRowButton(listOf(page), 1, button));
             QTRY_VERIFY(_rig->topAs<hv::DeleteLocationGroupPage>());
         }
         QCOMPARE(_rig->dialogs().size(), 1);
@@ -193,7 +184,7 @@ private slots:
         _rig->server.groups = {group(1, u"多摩地区"_s, true, true, names)};
         LocationGroupPage *page = _rig->openPage<LocationGroupPage>();
         QTRY_COMPARE(page->findChild<hv::AdminListView *>()->shown(), hv::AdminListView::Shown::rows);
-        QTest::mouseClick(rowButtons(page, u"削除"_s).at(0), Qt::LeftButton);
+        QVERIFY(hv::test::clickRowButton(listOf(page), 0, u"削除"_s));
         QTRY_VERIFY(_rig->topAs<hv::DeleteLocationGroupPage>());
         auto *dialog = _rig->topAs<hv::DeleteLocationGroupPage>();
         auto *value = dialog->findChild<hv::ElidedLabel *>();
@@ -223,7 +214,7 @@ private slots:
         QFETCH(QString, count);
         QFETCH(QString, items);
         LocationGroupPage *page = openWithGroups();
-        QTest::mouseClick(rowButtons(page, u"削除"_s).at(0), Qt::LeftButton);
+        QVERIFY(hv::test::clickRowButton(listOf(page), 0, u"削除"_s));
         QTRY_VERIFY(_rig->topAs<hv::DeleteLocationGroupPage>());
         auto *dialog = _rig->topAs<hv::DeleteLocationGroupPage>();
         QCOMPARE(dialog->findChild<QLabel *>(u"groupTypeDisplayName"_s)->text(), u"RP情報利用拠点/CS管理拠点"_s);

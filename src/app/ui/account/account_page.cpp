@@ -21,37 +21,33 @@ namespace hv {
 
 namespace {
 
-QList<AdminRow> rowsOf(const QList<std::shared_ptr<User>> &users)
+QList<RecordColumn<User>> cells()
 {
-    QList<AdminRow> rows;
-    rows.reserve(users.size());
-    for (const std::shared_ptr<User> &user : users) {
-        const UserRole role = user->authority();
-        rows.append(AdminRow{
-            .cells = {user->userId, user->companyId, label(role).toString(),
-                      user->accountAttribute ? user->accountAttribute->accountAttributeName : u"-"_s},
-            .canDelete = role != UserRole::systemAdmin,
-        });
-    }
-    return rows;
+    using Column = RecordColumn<User>;
+    return {Column::text(u"ユーザーID"_s, [](const User &user) { return user.userId; }),
+            Column::text(u"カンパニーID"_s, [](const User &user) { return user.companyId; }),
+            Column::text(u"権限"_s, [](const User &user) { return label(user.authority()).toString(); }),
+            Column::text(u"属性名"_s, [](const User &user) {
+                return user.accountAttribute ? user.accountAttribute->accountAttributeName : u"-"_s;
+            })};
 }
 
 } // namespace
 
 AccountPage::AccountPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container),
-      _list(new AdminListView(u"アカウント管理"_s, {{.title = u"ユーザーID"_s, .key = u"userId"_s},
-                                                    {.title = u"カンパニーID"_s, .key = u"companyId"_s},
-                                                    {.title = u"権限"_s, .key = u"role"_s},
-                                                    {.title = u"属性名"_s, .key = u"attributeName"_s}}))
+      _list(new AdminListView(
+          u"アカウント管理"_s,
+          {{.key = u"userId"_s}, {.key = u"companyId"_s}, {.key = u"role"_s}, {.key = u"attributeName"_s}}))
 {
     setObjectName(u"accountPage"_s);
     _list->setListName(u"listView"_s);
-    _list->setRowButtonNames(u"tapEditButton"_s, u"deleteButton"_s, false);
+    // A system administrator's row keeps "編集" but offers no "削除".
     _list->bindRecords(
-        container, accountNotifierProvider, &rowsOf, [this] { reload(); },
+        container, accountNotifierProvider, cells(), [this] { reload(); },
         [this](const std::shared_ptr<User> &user) { detach(editAccount(user)); },
-        [this](const std::shared_ptr<User> &user) { detach(deleteAccount(user)); });
+        [this](const std::shared_ptr<User> &user) { detach(deleteAccount(user)); },
+        [](const User &user) { return user.authority() != UserRole::systemAdmin; });
     connect(_list, &AdminListView::registerClicked, this, [this] { detach(registerAccount()); });
     RowMenuBar::frame(this, container, _list, u"アカウント管理"_s);
 }

@@ -16,6 +16,7 @@
 #include "ui/account/password_box.h"
 #include "ui/common/app_style.h"
 #include "ui/common/input_filters.h"
+#include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
@@ -124,7 +125,7 @@ QWidget *AddAccountPage::userIdField()
 {
     QLineEdit *box = textBox(u"半角英数字および-._@+"_s);
     box->setObjectName(u"userIdTextField"_s);
-    box->setMaxLength(kUserIdMaxLength);
+    CodePointLimitValidator::install(box, kUserIdMaxLength);
     LineEditBinder::bind(box, _form->userIdController(), nullptr, InputFilters::userId());
     return box;
 }

@@ -6,6 +6,7 @@
 #include "common/util/password_validator.h"
 #include "ui/common/app_style.h"
 #include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/code_point_limit_validator.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +27,7 @@ PasswordBox::PasswordBox(const QString &hint, QWidget *parent) : QLineEdit(paren
     setFixedHeight(look->minimumHeight());
     setStyleSheet(look->styleSheet() + u"QLineEdit { lineedit-password-character: 8226; }"_s);
     delete look;
-    setMaxLength(static_cast<int>(PasswordValidator::kMaximumLength));
+    CodePointLimitValidator::install(this, static_cast<int>(PasswordValidator::kMaximumLength));
     _mask->setObjectName(u"passwordMaskAction"_s);
     addAction(_mask, QLineEdit::TrailingPosition);
     connect(_mask, &QAction::triggered, this, &PasswordBox::maskToggled);

@@ -25,21 +25,31 @@ QString groupName(const std::shared_ptr<LocationGroup> &group)
     return group ? group->locationGroupName : QString();
 }
 
+// Its name and its two groups' names (empty for none).
+QList<RecordColumn<AccountAttribute>> columns()
+{
+    using Column = RecordColumn<AccountAttribute>;
+    return {Column::text(u"属性名/発着拠点"_s,
+                         [](const AccountAttribute &attribute) { return attribute.accountAttributeName; }),
+            Column::text(
+                u"RP情報利用拠点"_s,
+                [](const AccountAttribute &attribute) { return groupName(attribute.rendezvousPointDisplayGroup); }),
+            Column::text(u"CS管理拠点"_s,
+                         [](const AccountAttribute &attribute) { return groupName(attribute.csManagementGroup); })};
+}
+
 } // namespace
 
 AccountAttributePage::AccountAttributePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container),
-      _list(new AdminListView(u"アカウント属性管理"_s, {AdminColumn{.title = u"属性名/発着拠点"_s, .key = u"name"_s},
-                                                        AdminColumn{.title = u"RP情報利用拠点"_s, .key = u"rpGroup"_s},
-                                                        AdminColumn{.title = u"CS管理拠点"_s, .key = u"csGroup"_s}}))
+      _list(new AdminListView(u"アカウント属性管理"_s,
+                              {{.key = u"name"_s}, {.key = u"rpGroup"_s}, {.key = u"csGroup"_s}}))
 {
     setObjectName(u"accountAttributePage"_s);
     _list->setListName(u"AccountAttributeListView"_s);
-    _list->setRowNamePrefix(u"AccountAttributeRow"_s);
     _list->setRegisterButtonName(u"registerButton"_s);
-    _list->setRowButtonNames(u"editButton"_s, u"deleteButton"_s, true);
     _list->bindRecords(
-        container, accountAttributeProvider, &AccountAttributePage::rows, [this] { reload(); },
+        container, accountAttributeProvider, columns(), [this] { reload(); },
         [this](const AccountAttribute &attribute) { detach(edit(attribute)); },
         [this](const AccountAttribute &attribute) { detach(remove(attribute)); });
     connect(_list, &AdminListView::registerClicked, this, [this] { detach(add()); });
@@ -47,18 +57,6 @@ AccountAttributePage::AccountAttributePage(ProviderContainer &container, QWidget
 }
 
 AccountAttributePage::~AccountAttributePage() = default;
-
-QList<AdminRow> AccountAttributePage::rows(const QList<AccountAttribute> &attributes)
-{
-    QList<AdminRow> result;
-    result.reserve(attributes.size());
-    for (const AccountAttribute &attribute : attributes) {
-        result.append(
-            AdminRow{.cells = {attribute.accountAttributeName, groupName(attribute.rendezvousPointDisplayGroup),
-                               groupName(attribute.csManagementGroup)}});
-    }
-    return result;
-}
 
 QCoro::Task<> AccountAttributePage::add()
 {

@@ -13,7 +13,6 @@ namespace hv {
 
 class AdminListView;
 class ProviderContainer;
-struct AdminRow;
 
 // The account attributes of the company (アカウント属性管理): name, display group and cs group of each, with
 // the dialogs that register, change and delete an attribute. The list is the shared attribute list; it is
@@ -26,9 +25,6 @@ class AccountAttributePage final : public QWidget
 public:
     explicit AccountAttributePage(ProviderContainer &container, QWidget *parent = nullptr);
     ~AccountAttributePage() override;
-
-    // One row per attribute: its name and its two groups' names (empty for none).
-    [[nodiscard]] static QList<AdminRow> rows(const QList<AccountAttribute> &attributes);
 
 private:
     QCoro::Task<> add();

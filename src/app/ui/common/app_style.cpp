@@ -1,7 +1,6 @@
 #include "ui/common/app_style.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
@@ -76,20 +75,6 @@ QLabel *AppStyle::imageLabel(QStringView resource, int height)
     auto *label = new QLabel;
     label->setPixmap(QPixmap::fromImage(std::move(image)));
     return label;
-}
-
-QWidget *AppStyle::headerColumn(const QString &text, HeaderColumnLayout layout)
-{
-    constexpr int kHeight = 36;
-    auto *cell = new QWidget;
-    cell->setFixedSize(layout.width + layout.marginRight, kHeight);
-    auto *row = new QHBoxLayout(cell);
-    row->setContentsMargins(0, 0, layout.marginRight, 0);
-    row->setSpacing(0);
-    QLabel *label = kListHeader.label(text);
-    label->setFixedSize(layout.width, kHeight);
-    row->addWidget(label);
-    return cell;
 }
 
 QString AppStyle::loginInputStyleSheet()

@@ -35,12 +35,6 @@ struct ButtonStyle {
     QSize size;
 };
 
-// Where a list-header cell sits (see AppStyle::headerColumn).
-struct HeaderColumnLayout {
-    int marginRight = 0;
-    int width = 160;
-};
-
 // The palette, the typography, the button styles and the metrics that several screens share; widgets take
 // their colours and fonts from here only. A size or gap that only one screen uses (a column width, the gaps
 // of its form) is a constant in that screen's .cpp, so this file does not grow with every screen.
@@ -191,9 +185,6 @@ struct AppStyle final {
 
     // A bundled image scaled to `height` logical pixels, sharp at the application's device pixel ratio.
     static QLabel *imageLabel(QStringView resource, int height);
-
-    // A list-header cell: 36 high and `width` wide, then `marginRight` of space.
-    static QWidget *headerColumn(const QString &text, HeaderColumnLayout layout = {});
 
     // The login inputs: white, rounded, the hint in kLoginHint, the password mask "•".
     static QString loginInputStyleSheet();

@@ -50,16 +50,22 @@ void ElidedLabel::paintEvent(QPaintEvent *)
 
 QStringList ElidedLabel::linesFor(int width) const
 {
+    return linesOf(_text, font(), _maxLines, width);
+}
+
+QStringList ElidedLabel::linesOf(const QString &text, const QFont &font, int maxLines, int width)
+{
     QStringList lines;
-    if (width <= 0 || _text.isEmpty()) {
+    if (width <= 0 || text.isEmpty()) {
         return lines;
     }
-    const QFontMetrics metrics(font());
+    maxLines = std::max(maxLines, 1);
+    const QFontMetrics metrics(font);
     // A line break in the text starts a new line; each paragraph wraps on its own.
-    const QStringList paragraphs = _text.split(u'\n');
+    const QStringList paragraphs = text.split(u'\n');
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
         const QString &paragraph = paragraphs.at(p);
-        if (lines.size() == _maxLines - 1) {
+        if (lines.size() == maxLines - 1) {
             // The last line allowed takes the rest of the text.
             const QString rest = paragraphs.mid(p).join(u' ');
             lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
@@ -69,14 +75,14 @@ QStringList ElidedLabel::linesFor(int width) const
             lines.append(QString());
             continue;
         }
-        QTextLayout layout(paragraph, font());
+        QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            if (lines.size() == _maxLines - 1) {
+            if (lines.size() == maxLines - 1) {
                 QStringList rest{paragraph.mid(line.textStart())};
                 rest += paragraphs.mid(p + 1);
                 lines.append(metrics.elidedText(rest.join(u' '), Qt::ElideRight, width));

@@ -23,6 +23,9 @@ public:
     // The lines as drawn at the current width.
     QStringList visibleLines() const { return linesFor(width()); }
 
+    // `text` in `font` as it is drawn `width` pixels wide on at most `maxLines` lines.
+    static QStringList linesOf(const QString &text, const QFont &font, int maxLines, int width);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

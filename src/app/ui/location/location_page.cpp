@@ -22,20 +22,28 @@ namespace {
 
 constexpr int kListBlanks = 4;
 
-QList<AdminColumn> columns()
+QList<ListColumn> columns()
 {
     return {
-        {u"拠点名"_s, u"locationName"_s, 0, 3},         {u"都道府県"_s, u"prefectureName"_s, 96},
-        {u"基地病院等"_s, u"baseHospitalName"_s, 0, 3}, {u"基地情報（緯度経度）"_s, u"latitudeDmslongitudeDms"_s, 184},
-        {u"管理コード"_s, u"managementCode"_s, 96},     {u"飛行速度（Kt）"_s, u"flightSpeed"_s, 112},
+        {u"locationName"_s, 0, 3},           {u"prefectureName"_s, 96}, {u"baseHospitalName"_s, 0, 3},
+        {u"latitudeDmslongitudeDms"_s, 184}, {u"managementCode"_s, 96}, {u"flightSpeed"_s, 112},
     };
 }
 
-AdminRow rowOf(const Location &location)
+QList<RecordColumn<Location>> cells()
 {
-    return {{location.locationName, location.prefectureName.value_or(QString()),
-             location.baseHospitalName.value_or(QString()), LocationTexts::coordinates(location),
-             LocationTexts::managementCode(location, kListBlanks), LocationTexts::flightSpeed(location)}};
+    using Column = RecordColumn<Location>;
+    return {
+        Column::text(u"拠点名"_s, [](const Location &location) { return location.locationName; }),
+        Column::text(u"都道府県"_s,
+                     [](const Location &location) { return location.prefectureName.value_or(QString()); }),
+        Column::text(u"基地病院等"_s,
+                     [](const Location &location) { return location.baseHospitalName.value_or(QString()); }),
+        Column::text(u"基地情報（緯度経度）"_s, &LocationTexts::coordinates),
+        Column::text(u"管理コード"_s,
+                     [](const Location &location) { return LocationTexts::managementCode(location, kListBlanks); }),
+        Column::text(u"飛行速度（Kt）"_s, &LocationTexts::flightSpeed),
+    };
 }
 
 } // namespace
@@ -50,16 +58,8 @@ LocationPage::LocationPage(ProviderContainer &container, QWidget *parent)
     _list->setRegisterButtonName(u"registerButton"_s);
     _list->setRowButtonNames(u"editButton"_s, u"deleteButton"_s, true);
     _list->bindRecords(
-        container, locationNotifierProvider,
-        [](const QList<std::shared_ptr<Location>> &locations) {
-            QList<AdminRow> rows;
-            rows.reserve(locations.size());
-            for (const std::shared_ptr<Location> &location : locations) {
-                rows.append(rowOf(*location));
-            }
-            return rows;
-        },
-        [this] { fetchLocations(); }, [this](const std::shared_ptr<Location> &location) { openForm(location); },
+        container, locationNotifierProvider, cells(), [this] { fetchLocations(); },
+        [this](const std::shared_ptr<Location> &location) { openForm(location); },
         [this](const std::shared_ptr<Location> &location) { detach(openDeletion(location)); });
     connect(_list, &AdminListView::registerClicked, this, [this] { openForm(nullptr); });
     RowMenuBar::frame(this, container, _list, u"拠点管理"_s);

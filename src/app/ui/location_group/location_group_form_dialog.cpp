@@ -13,6 +13,7 @@
 
 #include "model/api/api_failure.h"
 #include "state/detach.h"
+#include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/full_screen_progress_indicator.h"
 #include "ui/common/kit/gradient_button.h"
@@ -50,7 +51,7 @@ LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, s
 {
     setObjectName(isEditing() ? u"EditingLocationGroupPage"_s : u"AddLocationGroupPage"_s);
     _name->setObjectName(isEditing() ? u"editingLocationGroupFieldKey"_s : u"locationGroupFieldKey"_s);
-    _name->setMaxLength(LocationGroupFormNotifier::kMaxNameLength);
+    CodePointLimitValidator::install(_name, LocationGroupFormNotifier::kMaxNameLength);
     LineEditBinder::bind(_name, &form().nameController());
     addField(u"拠点グループ名"_s, _name);
     _nameTaken->setObjectName(u"groupNameTakenMessage"_s);

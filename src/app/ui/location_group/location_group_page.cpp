@@ -25,20 +25,27 @@ constexpr int kCellLines = 3;
 // The member list gets twice the room of the other columns.
 constexpr int kMemberStretch = 2;
 
+// Name, kind on two lines for both kinds, member names.
+QList<RecordColumn<LocationGroup>> columns()
+{
+    using Column = RecordColumn<LocationGroup>;
+    return {Column::text(u"拠点グループ名"_s, [](const LocationGroup &group) { return group.locationGroupName; }),
+            Column::text(u"グループ種別"_s, &groupTypeDisplayNameForMultiLine),
+            Column::text(u"拠点リスト"_s, &LocationGroupPage::memberNames)};
+}
+
 } // namespace
 
 LocationGroupPage::LocationGroupPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container),
-      _list(new AdminListView(
-          u"拠点グループ管理"_s,
-          {AdminColumn{.title = u"拠点グループ名"_s, .key = u"locationGroupName"_s, .lines = kCellLines},
-           AdminColumn{.title = u"グループ種別"_s, .key = u"groupTypeDisplayName"_s, .lines = kCellLines},
-           AdminColumn{
-               .title = u"拠点リスト"_s, .key = u"locationsName"_s, .stretch = kMemberStretch, .lines = kCellLines}}))
+      _list(new AdminListView(u"拠点グループ管理"_s,
+                              {{.key = u"locationGroupName"_s, .lines = kCellLines},
+                               {.key = u"groupTypeDisplayName"_s, .lines = kCellLines},
+                               {.key = u"locationsName"_s, .stretch = kMemberStretch, .lines = kCellLines}}))
 {
     setObjectName(u"locationGroupPage"_s);
     _list->bindRecords(
-        container, locationGroupNotifierProvider, &LocationGroupPage::rows, [this] { reload(); },
+        container, locationGroupNotifierProvider, columns(), [this] { reload(); },
         [this](const std::shared_ptr<LocationGroup> &group) { detach(edit(group)); },
         [this](const std::shared_ptr<LocationGroup> &group) { detach(remove(group)); });
     connect(_list, &AdminListView::registerClicked, this, [this] { detach(add()); });
@@ -57,17 +64,6 @@ QString LocationGroupPage::memberNames(const LocationGroup &group)
         names << (location ? location->locationName : QString());
     }
     return names.join(u"、"_s);
-}
-
-QList<AdminRow> LocationGroupPage::rows(const QList<std::shared_ptr<LocationGroup>> &groups)
-{
-    QList<AdminRow> result;
-    result.reserve(groups.size());
-    for (const std::shared_ptr<LocationGroup> &group : groups) {
-        result.append(AdminRow{
-            .cells = {group->locationGroupName, groupTypeDisplayNameForMultiLine(*group), memberNames(*group)}});
-    }
-    return result;
 }
 
 QCoro::Task<> LocationGroupPage::add()

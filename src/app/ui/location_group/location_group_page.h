@@ -13,7 +13,6 @@ namespace hv {
 
 class AdminListView;
 class ProviderContainer;
-struct AdminRow;
 
 // The location groups of the company (拠点グループ管理): name, kind and member bases of each, with the
 // dialogs that register, change and delete a group. The list is the shared group list; it is fetched again
@@ -29,8 +28,6 @@ public:
 
     // The member bases' names joined by "、"; empty without a member list.
     [[nodiscard]] static QString memberNames(const LocationGroup &group);
-    // One row per group: name, kind on two lines for both kinds, member names.
-    [[nodiscard]] static QList<AdminRow> rows(const QList<std::shared_ptr<LocationGroup>> &groups);
 
 private:
     QCoro::Task<> add();

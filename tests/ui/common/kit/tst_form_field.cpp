@@ -3,7 +3,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "ui/account/password_box.h"
 #include "ui/common/app_style.h"
+#include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/form_field.h"
 
 using namespace Qt::StringLiterals;
@@ -74,6 +76,55 @@ private slots:
 
         first->hideError();
         QTRY_COMPARE(topIn(second, &form), inputBottom + kGapBelowInput);
+    }
+
+    // Every limited box counts characters, not UTF-16 units: surrogate pairs up to the limit go in whole, and
+    // what passes the limit is refused a whole character at a time, never half a pair.
+    void limitedBoxesCountCharacters_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("inserts");
+        QTest::addColumn<QString>("kept");
+        const QString pair = u"😀"_s;
+        // The password box, a form field, and a box limited through the kit (the group name, the user ID).
+        const std::pair<const char *, int> boxes[] = {{"password box", 32}, {"form field", 20}, {"installed", 32}};
+        for (const auto &[box, limit] : boxes) {
+            const QString full = pair.repeated(limit);
+            const QString letters = u"a"_s.repeated(limit - 1);
+            QTest::addRow("%s: pairs at the limit", box)
+                << QString::fromLatin1(box) << limit << QStringList{full} << full;
+            QTest::addRow("%s: a pair past the limit", box)
+                << QString::fromLatin1(box) << limit << QStringList{full, pair} << full;
+            QTest::addRow("%s: a pasted text cut whole", box)
+                << QString::fromLatin1(box) << limit << QStringList{letters + pair + pair + u"b"_s} << letters + pair;
+            QTest::addRow("%s: a pair in the last place", box)
+                << QString::fromLatin1(box) << limit << QStringList{letters, pair, u"b"_s} << letters + pair;
+        }
+    }
+    void limitedBoxesCountCharacters()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, limit);
+        QFETCH(QStringList, inserts);
+        QFETCH(QString, kept);
+        QWidget holder;
+        QLineEdit *input = nullptr;
+        if (box == u"password box"_s) {
+            input = new hv::PasswordBox(QString(), &holder);
+        } else if (box == u"form field"_s) {
+            auto *field = new FormField(u"名称"_s, u"nameKey"_s, QString(), style(), &holder);
+            field->setMaxLength(limit);
+            input = field->input();
+        } else {
+            input = new QLineEdit(&holder);
+            hv::CodePointLimitValidator::install(input, limit);
+        }
+        for (const QString &text : inserts) {
+            input->insert(text);
+        }
+        QCOMPARE(input->text(), kept);
+        QVERIFY(hv::CodePointLimitValidator::codePointCount(input->text()) <= limit);
     }
 };
 

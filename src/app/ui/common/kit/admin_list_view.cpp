@@ -2,10 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -14,11 +14,8 @@
 #include "state/detach.h"
 #include "ui/common/app_style.h"
 #include "ui/common/circular_progress_indicator.h"
-#include "ui/common/elided_label.h"
-#include "ui/common/kit/delete_page_column.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
-#include "ui/common/kit/outlined_button.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
 
@@ -33,13 +30,10 @@ constexpr int kTitleGap = 16;
 constexpr int kRegisterWidth = 120;
 constexpr int kPanelRadius = 12;
 constexpr int kHeaderHeight = 36;
-constexpr int kCellPadding = 16;
-constexpr int kRowVerticalPadding = 12;
-constexpr int kRowButtonGap = 8;
-constexpr int kIconSize = 20;
-constexpr int kStretchMaxWidth = 4000;
+constexpr int kIconSize = RecordListDelegate::kIconSize;
 constexpr TextStyle kPageTitle{24, QFont::Bold};
 constexpr TextStyle kRowButtonLabel{14, QFont::Bold};
+constexpr TextStyle kDeleteButtonLabel{14, QFont::Bold, AppStyle::kDanger};
 
 const ButtonStyle &editButtonStyle()
 {
@@ -55,9 +49,12 @@ const ButtonStyle &deleteButtonStyle()
     return style;
 }
 
-int rowButtonsWidth()
+QList<RowButton> rowButtons()
 {
-    return editButtonStyle().size.width() + kRowButtonGap + deleteButtonStyle().size.width() + kCellPadding;
+    return {RowButton{u"編集"_s, HovantaIcons::icon(HovantaIcons::edit, kIconSize, AppStyle::kBlack), editButtonStyle(),
+                      kRowButtonLabel},
+            RowButton{u"削除"_s, HovantaIcons::icon(HovantaIcons::delete_, kIconSize, AppStyle::kDanger),
+                      deleteButtonStyle(), kDeleteButtonLabel, AdminListView::kDeletableRole}};
 }
 
 // The white rounded card under the header and rows.
@@ -82,9 +79,38 @@ protected:
 
 } // namespace
 
-AdminListView::AdminListView(const QString &title, QList<AdminColumn> columns, QWidget *parent)
-    : QWidget(parent), _columns(std::move(columns)), _register(new GradientButton(u"登録"_s, kRegisterWidth)),
-      _loading(new QWidget), _scroll(new QScrollArea), _empty(new QWidget),
+// The dark header's titles, each over its column as the delegate lays the rows out.
+class AdminListView::Header final : public QWidget
+{
+public:
+    explicit Header(const RecordListDelegate &delegate) : _delegate(delegate) { setFixedHeight(kHeaderHeight); }
+
+    void setTitles(QStringList titles)
+    {
+        _titles = std::move(titles);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(AppStyle::kListHeader.font());
+        painter.setPen(AppStyle::kListHeader.colour);
+        for (int c = 0; c < _titles.size(); ++c) {
+            painter.drawText(_delegate.textRect(rect(), c), Qt::AlignLeft | Qt::AlignVCenter, _titles.at(c));
+        }
+    }
+
+private:
+    const RecordListDelegate &_delegate;
+    QStringList _titles;
+};
+
+AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QWidget *parent)
+    : QWidget(parent), _register(new GradientButton(u"登録"_s, kRegisterWidth)), _loading(new QWidget),
+      _view(new QListView), _delegate(new RecordListDelegate(std::move(columns), rowButtons(), _view)),
+      _empty(new QWidget),
       _binding(new AsyncValueBinding(this, {OnLoading::spinner, OnFailure::retryDialog, FollowFrom::current, false}))
 {
     auto *page = new QVBoxLayout(this);
@@ -106,18 +132,33 @@ AdminListView::AdminListView(const QString &title, QList<AdminColumn> columns, Q
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(0, 0, 0, kPanelRadius / 2);
     panelColumn->setSpacing(0);
-    panelColumn->addWidget(buildHeader());
+    _header = new Header(*_delegate);
+    panelColumn->addWidget(_header);
 
     auto *loadingLayout = new QVBoxLayout(_loading);
     loadingLayout->addWidget(new CircularProgressIndicator, 0, Qt::AlignCenter);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _view->setSelectionMode(QAbstractItemView::NoSelection);
+    _view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _view->setFocusPolicy(Qt::NoFocus);
+    // Rows wrap their cells at the view's width: a new width lays them out again.
+    _view->setResizeMode(QListView::Adjust);
+    // A long list is laid out a batch at a time, so the first rows show at once.
+    _view->setLayoutMode(QListView::Batched);
+    _view->viewport()->setAutoFillBackground(false);
+    connect(_delegate, &RecordListDelegate::buttonClicked, this, [this](int row, int button) {
+        if (button == 0) {
+            emit editClicked(row);
+        } else {
+            emit deleteClicked(row);
+        }
+    });
     auto *areaHolder = new QWidget;
     _area = new QStackedLayout(areaHolder);
     _area->addWidget(_loading);
-    _area->addWidget(_scroll);
+    _area->addWidget(_view);
     _area->addWidget(_empty);
     panelColumn->addWidget(areaHolder, 1);
     page->addWidget(panel, 1);
@@ -138,25 +179,14 @@ AdminListView::AdminListView(const QString &title, QList<AdminColumn> columns, Q
 
 AdminListView::~AdminListView() = default;
 
-QWidget *AdminListView::buildHeader() const
+void AdminListView::setModel(RecordTableModelBase *model)
 {
-    auto *header = new QWidget;
-    header->setFixedHeight(kHeaderHeight);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(kCellPadding, 0, 0, 0);
-    row->setSpacing(0);
-    for (const AdminColumn &column : _columns) {
-        if (column.width > 0) {
-            row->addWidget(AppStyle::headerColumn(column.title, {kCellPadding, column.width}));
-        } else {
-            QLabel *label = AppStyle::kListHeader.label(column.title);
-            label->setContentsMargins(0, 0, kCellPadding, 0);
-            row->addWidget(label, column.stretch);
-        }
+    _view->setModel(model);
+    QStringList titles;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        titles << model->headerData(c, Qt::Horizontal).toString();
     }
-    // Over the row buttons.
-    row->addSpacing(rowButtonsWidth());
-    return header;
+    _header->setTitles(std::move(titles));
 }
 
 void AdminListView::showLoading()
@@ -171,112 +201,78 @@ void AdminListView::showFailure()
     _area->setCurrentWidget(_empty);
 }
 
-void AdminListView::showRows(const QList<AdminRow> &rows)
+void AdminListView::showRows()
 {
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (int i = 0; i < rows.size(); ++i) {
-        column->addWidget(buildRow(i, rows.at(i)));
-        column->addWidget(DeletePageColumn::divider());
-    }
-    column->addStretch(1);
-    // takeWidget hands the old rows back; one of their buttons may be the caller.
-    if (QWidget *old = _scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    _scroll->setWidget(holder);
-    _rowCount = static_cast<int>(rows.size());
     _shown = Shown::rows;
-    _area->setCurrentWidget(_scroll);
+    _area->setCurrentWidget(_view);
 }
 
-QWidget *AdminListView::buildRow(int index, const AdminRow &row)
+int AdminListView::rowCount() const
 {
-    auto *widget = new QWidget;
-    if (!_rowPrefix.isEmpty()) {
-        widget->setObjectName(_rowPrefix + QString::number(index));
-    }
-    auto *layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(kCellPadding, kRowVerticalPadding, kCellPadding, kRowVerticalPadding);
-    layout->setSpacing(0);
-    for (int c = 0; c < _columns.size(); ++c) {
-        const AdminColumn &column = _columns.at(c);
-        const bool fixed = column.width > 0;
-        auto *cell =
-            new ElidedLabel(row.cells.value(c), AppStyle::kBody, column.lines, fixed ? column.width : kStretchMaxWidth);
-        cell->setObjectName(column.key + QString::number(index));
-        if (fixed) {
-            cell->setFixedWidth(column.width);
-            layout->addWidget(cell, 0, Qt::AlignVCenter);
-            layout->addSpacing(kCellPadding);
-        } else {
-            cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            cell->setContentsMargins(0, 0, kCellPadding, 0);
-            layout->addWidget(cell, column.stretch, Qt::AlignVCenter);
+    return _view->model() ? _view->model()->rowCount() : 0;
+}
+
+QAbstractItemModel *AdminListView::model() const
+{
+    return _view->model();
+}
+
+QString AdminListView::cellText(int row, const QString &key) const
+{
+    const int column = _delegate->columnOf(key);
+    return model() && column >= 0 ? model()->index(row, column).data().toString() : QString();
+}
+
+int AdminListView::rowWhere(const QString &key, const QString &text) const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        if (cellText(row, key) == text) {
+            return row;
         }
     }
-    if (row.hasButtons) {
-        layout->addWidget(rowButtons(index, row.canDelete), 0, Qt::AlignVCenter);
-    } else {
-        layout->addSpacing(rowButtonsWidth() - kCellPadding);
-    }
-    return widget;
+    return -1;
 }
 
-QWidget *AdminListView::rowButtons(int index, bool canDelete)
+QStringList AdminListView::visibleLines(int row, const QString &key) const
 {
-    auto *buttons = new QWidget;
-    auto *layout = new QHBoxLayout(buttons);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kRowButtonGap);
-    const QString suffix = _numberButtons ? QString::number(index) : QString();
+    const int column = _delegate->columnOf(key);
+    if (!model() || column < 0 || row < 0 || row >= rowCount()) {
+        return {};
+    }
+    return _delegate->visibleLines(model()->index(row, 0), column, _view->viewport()->width());
+}
 
-    auto *edit = new OutlinedButton(u"編集"_s, editButtonStyle(), kRowButtonLabel);
-    edit->setIcon(HovantaIcons::icon(HovantaIcons::edit, kIconSize, AppStyle::kBlack));
-    edit->setIconSize(QSize(kIconSize, kIconSize));
-    if (_editName) {
-        edit->setObjectName(*_editName + suffix);
+QRect AdminListView::cellRect(int row, const QString &key) const
+{
+    const int column = _delegate->columnOf(key);
+    if (!model() || column < 0 || row < 0 || row >= rowCount()) {
+        return {};
     }
-    connect(edit, &OutlinedButton::clicked, this, [this, index] { emit editClicked(index); });
-    layout->addWidget(edit);
-    if (!canDelete) {
-        // A widget, not a spacing: the layout puts its gap before it as before the button it stands for.
-        auto *slot = new QWidget;
-        slot->setFixedSize(deleteButtonStyle().size);
-        layout->addWidget(slot);
-        return buttons;
-    }
+    return _delegate->textRect(_view->visualRect(model()->index(row, 0)), column);
+}
 
-    auto *del = new OutlinedButton(u"削除"_s, deleteButtonStyle(), TextStyle{14, QFont::Bold, AppStyle::kDanger});
-    del->setIcon(HovantaIcons::icon(HovantaIcons::delete_, kIconSize, AppStyle::kDanger));
-    del->setIconSize(QSize(kIconSize, kIconSize));
-    if (_deleteName) {
-        del->setObjectName(*_deleteName + suffix);
+QRect AdminListView::buttonRect(int row, const QString &label) const
+{
+    if (!model() || row < 0 || row >= rowCount()) {
+        return {};
     }
-    connect(del, &OutlinedButton::clicked, this, [this, index] { emit deleteClicked(index); });
-    layout->addWidget(del);
-    return buttons;
+    const QModelIndex index = model()->index(row, 0);
+    for (int b = 0; b < _delegate->buttons().size(); ++b) {
+        if (_delegate->buttons().at(b).label == label && _delegate->showsButton(index, b)) {
+            return _delegate->buttonRect(_view->visualRect(index), b);
+        }
+    }
+    return {};
 }
 
 void AdminListView::setListName(const QString &name)
 {
-    _scroll->setObjectName(name);
+    _view->setObjectName(name);
 }
 
 void AdminListView::setRegisterButtonName(const QString &name)
 {
     _register->setObjectName(name);
-}
-
-void AdminListView::setRowButtonNames(const QString &edit, const QString &del, bool withRowNumber)
-{
-    _editName = edit;
-    _deleteName = del;
-    _numberButtons = withRowNumber;
 }
 
 } // namespace hv

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QLineEdit>
+
 namespace hv {
 
 namespace {
@@ -22,6 +24,12 @@ qsizetype previousStart(QStringView text, qsizetype end)
 CodePointLimitValidator::CodePointLimitValidator(int limit, QObject *parent) : QValidator(parent), _limit(limit) {}
 
 CodePointLimitValidator::~CodePointLimitValidator() = default;
+
+void CodePointLimitValidator::install(QLineEdit *box, int limit)
+{
+    box->setMaxLength(2 * limit);
+    box->setValidator(new CodePointLimitValidator(limit, box));
+}
 
 QValidator::State CodePointLimitValidator::validate(QString &input, int &pos) const
 {

@@ -3,6 +3,8 @@
 #include <QStringView>
 #include <QValidator>
 
+class QLineEdit;
+
 namespace hv {
 
 // Limits an input to a number of characters counted as Unicode code points. QLineEdit::setMaxLength counts
@@ -18,6 +20,10 @@ class CodePointLimitValidator final : public QValidator
 public:
     explicit CodePointLimitValidator(int limit, QObject *parent = nullptr);
     ~CodePointLimitValidator() override;
+
+    // Limits `box` to `limit` code points: this validator, and the unit limit QLineEdit keeps only as a
+    // backstop (twice the code points, so it never cuts first).
+    static void install(QLineEdit *box, int limit);
 
     int limit() const { return _limit; }
     State validate(QString &input, int &pos) const override;

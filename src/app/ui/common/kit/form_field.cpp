@@ -47,9 +47,7 @@ QString FormField::text() const
 
 void FormField::setMaxLength(int codePoints)
 {
-    // Units as a backstop only: the validator counts characters.
-    _input->setMaxLength(2 * codePoints);
-    _input->setValidator(new CodePointLimitValidator(codePoints, _input));
+    CodePointLimitValidator::install(_input, codePoints);
 }
 
 void FormField::showError(const QString &text)

@@ -14,9 +14,7 @@ namespace hv {
 
 namespace {
 
-constexpr qreal kHoverOpacity = 0.08;
 constexpr qreal kFocusOpacity = 0.12;
-constexpr qreal kSplashOpacity = 0.24;
 constexpr int kSpreadMs = 300;
 constexpr int kFadeMs = 200;
 constexpr int kIconGap = 8;
@@ -54,21 +52,28 @@ InkButton::~InkButton() = default;
 
 void InkButton::paintContent(QPainter &painter, const QRect &area, const QColor &labelColour) const
 {
-    const QFontMetrics metrics(font());
-    const int textWidth = metrics.horizontalAdvance(text());
-    const bool hasIcon = !icon().isNull();
-    const int iconWidth = hasIcon ? iconSize().width() : 0;
-    const int gap = hasIcon && !text().isEmpty() ? kIconGap : 0;
+    const QPixmap pixmap =
+        icon().isNull() ? QPixmap()
+                        : icon().pixmap(iconSize(), devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    paintLabel(painter, area, font(), text(), pixmap, iconSize(), labelColour);
+}
+
+void InkButton::paintLabel(QPainter &painter, const QRect &area, const QFont &font, const QString &text,
+                           const QPixmap &icon, QSize iconSize, const QColor &labelColour)
+{
+    const QFontMetrics metrics(font);
+    const int textWidth = metrics.horizontalAdvance(text);
+    const bool hasIcon = !icon.isNull();
+    const int iconWidth = hasIcon ? iconSize.width() : 0;
+    const int gap = hasIcon && !text.isEmpty() ? kIconGap : 0;
     int x = area.left() + (area.width() - (iconWidth + gap + textWidth)) / 2;
     if (hasIcon) {
-        const QPixmap pixmap =
-            icon().pixmap(iconSize(), devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
-        painter.drawPixmap(x, area.top() + (area.height() - iconSize().height()) / 2, pixmap);
+        painter.drawPixmap(x, area.top() + (area.height() - iconSize.height()) / 2, icon);
         x += iconWidth + gap;
     }
-    painter.setFont(font());
+    painter.setFont(font);
     painter.setPen(labelColour);
-    painter.drawText(QRect(x, area.top(), textWidth, area.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRect(x, area.top(), textWidth, area.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 void InkButton::paintInk(QPainter &painter, const QPainterPath &shape, const QColor &ink) const

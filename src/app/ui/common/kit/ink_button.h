@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QPointF>
+#include <QSize>
 
 class QPainter;
 class QPainterPath;
@@ -18,7 +20,16 @@ class InkButton : public QAbstractButton
     Q_DISABLE_COPY_MOVE(InkButton)
 
 public:
+    // The shade of a hovered button, and the splash's opacity where a press starts.
+    static constexpr qreal kHoverOpacity = 0.08;
+    static constexpr qreal kSplashOpacity = 0.24;
+
     ~InkButton() override;
+
+    // The icon (if any, `iconSize` logical pixels) followed by the label, centred in `area`: what an ink
+    // button shows, and what a list delegate paints for a button it draws itself.
+    static void paintLabel(QPainter &painter, const QRect &area, const QFont &font, const QString &text,
+                           const QPixmap &icon, QSize iconSize, const QColor &labelColour);
 
 protected:
     explicit InkButton(QWidget *parent = nullptr);

@@ -16,17 +16,23 @@ OutlinedButton::OutlinedButton(const QString &label, const ButtonStyle &style, c
 
 OutlinedButton::~OutlinedButton() = default;
 
+QPainterPath OutlinedButton::paintFrame(QPainter &painter, const QRect &area, const ButtonStyle &style, bool enabled)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The border is drawn on the half-pixel line so that it stays one pixel wide.
+    const QRectF box = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, style.radius, style.radius);
+    painter.fillPath(shape, style.fill);
+    painter.setPen(QPen(enabled ? style.border : AppStyle::kThemeDisabled, 1));
+    painter.drawPath(shape);
+    return shape;
+}
+
 void OutlinedButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The border is drawn on the half-pixel line so that it stays one pixel wide.
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, _style.radius, _style.radius);
-    painter.fillPath(shape, _style.fill);
-    painter.setPen(QPen(isEnabled() ? _style.border : AppStyle::kThemeDisabled, 1));
-    painter.drawPath(shape);
+    const QPainterPath shape = paintFrame(painter, rect(), _style, isEnabled());
     paintContent(painter, rect(), isEnabled() ? _style.label : AppStyle::kThemeDisabled);
     paintInk(painter, shape, _style.label);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPainterPath>
+
 #include "ui/common/app_style.h"
 #include "ui/common/kit/ink_button.h"
 
@@ -16,6 +18,9 @@ public:
     OutlinedButton(const QString &label, const ButtonStyle &style, const TextStyle &labelStyle,
                    QWidget *parent = nullptr);
     ~OutlinedButton() override;
+
+    // Fills and outlines `area` in `style`; returns the shape, for the ink and hover shading.
+    static QPainterPath paintFrame(QPainter &painter, const QRect &area, const ButtonStyle &style, bool enabled);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -31,6 +31,12 @@ struct RecordColumn {
     std::function<QVariant(const R &)> raw;
     std::function<QString(const R &)> display;
 
+    // A column that shows, and sorts by, the text `text` gives.
+    static RecordColumn text(QString header, std::function<QString(const R &)> text)
+    {
+        return {std::move(header), [text](const R &record) -> QVariant { return text(record); }, text};
+    }
+
     // A member as it stands; an empty optional gives an invalid raw value and an empty text.
     template <class T>
     static RecordColumn of(QString header, T R::*member)
@@ -147,6 +153,13 @@ public:
         }
     }
 
+    // Answers `role` on every cell of a row with what `value` gives for its record: what a delegate asks
+    // about the row as a whole (which of its buttons it shows, for one).
+    void setRowRole(int role, std::function<QVariant(const RecordType &)> value)
+    {
+        _rowRoles.insert_or_assign(role, std::move(value));
+    }
+
     const QList<Item> &records() const { return _records; }
     const Item &recordAt(int row) const { return _records.at(row); }
 
@@ -170,6 +183,9 @@ public:
         }
         if (role == Qt::DisplayRole) {
             return column.display ? column.display(*record) : column.raw(*record).toString();
+        }
+        if (const auto found = _rowRoles.find(role); found != _rowRoles.end()) {
+            return found->second(*record);
         }
         return {};
     }
@@ -283,6 +299,7 @@ private:
     }
 
     QList<Column> _columns;
+    std::unordered_map<int, std::function<QVariant(const RecordType &)>> _rowRoles;
     QList<Item> _records;
     ProviderSubscription _subscription;
 };

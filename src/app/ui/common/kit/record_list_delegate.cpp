@@ -1,0 +1,250 @@
+#include "ui/common/kit/record_list_delegate.h"
+
+#include <algorithm>
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/common/elided_label.h"
+#include "ui/common/kit/ink_button.h"
+#include "ui/common/kit/outlined_button.h"
+
+namespace hv {
+
+RecordListDelegate::RecordListDelegate(QList<ListColumn> columns, QList<RowButton> buttons, QAbstractItemView *view)
+    : QStyledItemDelegate(view), _columns(std::move(columns)), _buttons(std::move(buttons)), _view(view),
+      _cellFont(AppStyle::kBody.font()), _cellColour(AppStyle::kBody.colour)
+{
+    view->setItemDelegate(this);
+    view->setMouseTracking(true);
+    view->viewport()->installEventFilter(this);
+}
+
+RecordListDelegate::~RecordListDelegate() = default;
+
+int RecordListDelegate::columnOf(const QString &key) const
+{
+    for (qsizetype c = 0; c < _columns.size(); ++c) {
+        if (_columns.at(c).key == key) {
+            return static_cast<int>(c);
+        }
+    }
+    return -1;
+}
+
+int RecordListDelegate::buttonsWidth() const
+{
+    int width = 0;
+    for (const RowButton &button : _buttons) {
+        width += button.style.size.width() + (width > 0 ? kButtonGap : 0);
+    }
+    return width;
+}
+
+QRect RecordListDelegate::textRect(const QRect &row, int column) const
+{
+    const int left = row.left() + kCellPadding;
+    const int right = row.left() + row.width() - kCellPadding - buttonsWidth();
+    int fixed = 0;
+    int stretch = 0;
+    int lastStretched = -1;
+    for (qsizetype c = 0; c < _columns.size(); ++c) {
+        const ListColumn &each = _columns.at(c);
+        if (each.width > 0) {
+            fixed += each.width + kCellPadding;
+        } else {
+            stretch += std::max(each.stretch, 1);
+            lastStretched = static_cast<int>(c);
+        }
+    }
+    const int free = std::max(0, right - left - fixed);
+    // Each stretched column takes its share rounded down; the last one takes what the rounding left, so
+    // columns of equal stretch stay equally wide.
+    int given = 0;
+    int x = left;
+    for (int c = 0; c < _columns.size(); ++c) {
+        const ListColumn &each = _columns.at(c);
+        int slot = each.width + kCellPadding;
+        if (each.width <= 0) {
+            slot = c == lastStretched ? free - given : free * std::max(each.stretch, 1) / std::max(stretch, 1);
+            given += slot;
+        }
+        if (c == column) {
+            return {x, row.top(), std::max(slot - kCellPadding, 0), row.height()};
+        }
+        x += slot;
+    }
+    return {};
+}
+
+QRect RecordListDelegate::buttonRect(const QRect &row, int button) const
+{
+    // Centred in the row above its divider.
+    int x = row.left() + row.width() - kCellPadding - buttonsWidth();
+    for (int b = 0; b < _buttons.size(); ++b) {
+        const QSize size = _buttons.at(b).style.size;
+        if (b == button) {
+            return {x, row.top() + (row.height() - 1 - size.height()) / 2, size.width(), size.height()};
+        }
+        x += size.width() + kButtonGap;
+    }
+    return {};
+}
+
+bool RecordListDelegate::showsButton(const QModelIndex &index, int button) const
+{
+    const int role = _buttons.at(button).shownRole;
+    if (role < 0) {
+        return true;
+    }
+    const QVariant shown = index.data(role);
+    return !shown.isValid() || shown.toBool();
+}
+
+QStringList RecordListDelegate::visibleLines(const QModelIndex &index, int column, int rowWidth) const
+{
+    const QString text = index.siblingAtColumn(column).data(Qt::DisplayRole).toString();
+    return ElidedLabel::linesOf(text, _cellFont, _columns.at(column).lines,
+                                textRect(QRect(0, 0, rowWidth, 0), column).width());
+}
+
+QSize RecordListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    // Every row spans the viewport: its cells wrap at the width they get there.
+    const int width = _view->viewport()->width();
+    const int lineSpacing = QFontMetrics(_cellFont).lineSpacing();
+    int content = 0;
+    for (const RowButton &button : _buttons) {
+        content = std::max(content, button.style.size.height());
+    }
+    for (int c = 0; c < _columns.size(); ++c) {
+        const auto lines = std::max<qsizetype>(visibleLines(index, c, width).size(), 1);
+        content = std::max(content, static_cast<int>(lines) * lineSpacing);
+    }
+    return {width, content + 2 * kRowVerticalPadding + 1};
+}
+
+void RecordListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    const QRect row = option.rect;
+    const int lineSpacing = QFontMetrics(_cellFont).lineSpacing();
+    painter->setFont(_cellFont);
+    painter->setPen(_cellColour);
+    for (int c = 0; c < _columns.size(); ++c) {
+        const QRect area = textRect(row, c);
+        const QStringList lines = visibleLines(index, c, row.width());
+        // The cell is centred in the row above its divider, as tall as its lines.
+        int y =
+            row.top() + (row.height() - 1 - static_cast<int>(std::max<qsizetype>(lines.size(), 1)) * lineSpacing) / 2;
+        for (const QString &line : lines) {
+            painter->drawText(QRect(area.left(), y, area.width(), lineSpacing), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += lineSpacing;
+        }
+    }
+    for (int b = 0; b < _buttons.size(); ++b) {
+        if (!showsButton(index, b)) {
+            continue;
+        }
+        const Hit here{index, b};
+        const qreal shade =
+            _pressed == here ? InkButton::kSplashOpacity : (_hovered == here ? InkButton::kHoverOpacity : 0);
+        paintButton(*painter, buttonRect(row, b), b, shade);
+    }
+    painter->fillRect(QRect(row.left(), row.bottom(), row.width(), 1), AppStyle::kDivider);
+    painter->restore();
+}
+
+void RecordListDelegate::paintButton(QPainter &painter, const QRect &area, int button, qreal shade) const
+{
+    const RowButton &look = _buttons.at(button);
+    const QPainterPath shape = OutlinedButton::paintFrame(painter, area, look.style, true);
+    const QSize iconSize(kIconSize, kIconSize);
+    const QPixmap icon = look.icon.isNull() ? QPixmap() : look.icon.pixmap(iconSize, _view->devicePixelRatioF());
+    InkButton::paintLabel(painter, area, look.labelStyle.font(), look.label, icon, iconSize, look.style.label);
+    if (shade > 0) {
+        QColor ink = look.style.label;
+        ink.setAlphaF(static_cast<float>(shade));
+        painter.fillPath(shape, ink);
+    }
+}
+
+RecordListDelegate::Hit RecordListDelegate::hitAt(QPoint position) const
+{
+    const QModelIndex index = _view->indexAt(position);
+    if (!index.isValid()) {
+        return {};
+    }
+    const QRect row = _view->visualRect(index);
+    for (int b = 0; b < _buttons.size(); ++b) {
+        if (showsButton(index, b) && buttonRect(row, b).contains(position)) {
+            return {index, b};
+        }
+    }
+    return {};
+}
+
+void RecordListDelegate::repaint(const Hit &hit) const
+{
+    if (hit.index.isValid()) {
+        _view->viewport()->update(_view->visualRect(hit.index));
+    }
+}
+
+bool RecordListDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _view->viewport()) {
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::Leave: {
+        const Hit hit =
+            event->type() == QEvent::Leave ? Hit{} : hitAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (!(hit == _hovered)) {
+            repaint(_hovered);
+            _hovered = hit;
+            repaint(_hovered);
+            if (hit.button >= 0) {
+                _view->viewport()->setCursor(Qt::PointingHandCursor);
+            } else {
+                _view->viewport()->unsetCursor();
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // A second press of a double click is a press, as on a button.
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const Hit hit = mouse->button() == Qt::LeftButton ? hitAt(mouse->position().toPoint()) : Hit{};
+        if (hit.button >= 0) {
+            _pressed = hit;
+            repaint(hit);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || _pressed.button < 0) {
+            break;
+        }
+        const Hit pressed = _pressed;
+        _pressed = {};
+        repaint(pressed);
+        if (hitAt(mouse->position().toPoint()) == pressed) {
+            // Last: a receiver may close the page that holds the list.
+            emit buttonClicked(pressed.index.row(), pressed.button);
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+} // namespace hv

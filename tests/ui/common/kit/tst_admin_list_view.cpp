@@ -1,0 +1,165 @@
+// The administration list over its RecordTableModel: the model under the model tester through loads and
+// reloads, a list of ten thousand rows without a widget per row, and the painted row buttons answering
+// clicks by row.
+#include <memory>
+
+#include <QAbstractItemModelTester>
+#include <QListView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "model/entity/user.h"
+#include "state/provider.h"
+#include "support/admin_list_rows.h"
+#include "support/fake_clock.h"
+#include "ui/common/app_look_and_feel.h"
+#include "ui/common/kit/admin_list_view.h"
+
+using namespace Qt::StringLiterals;
+using hv::AdminListView;
+using hv::AsyncValue;
+using hv::RecordColumn;
+using hv::User;
+
+namespace {
+
+using Users = QList<std::shared_ptr<User>>;
+
+inline constexpr hv::StateProvider<AsyncValue<Users>> usersProvider{[](hv::Ref) { return AsyncValue<Users>(); }};
+
+std::shared_ptr<User> user(const QString &id, const QString &role = u"heli_general"_s)
+{
+    return std::make_shared<User>(User{.userId = id, .companyId = u"demo"_s, .role = role});
+}
+
+Users manyUsers(int count)
+{
+    Users users;
+    users.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        users << user(u"user%1"_s.arg(i));
+    }
+    return users;
+}
+
+// A list as the account page builds it: a wide user ID column, a role column one line high, and no
+// "削除" for the system administrator.
+struct ListRig {
+    hv::test::FakeClock clock;
+    hv::ProviderContainer container{clock};
+    QWidget window;
+    AdminListView *list = new AdminListView(u"アカウント管理"_s, {{.key = u"userId"_s}, {u"role"_s, 120, 1, 1}});
+    QList<std::shared_ptr<User>> edited;
+
+    ListRig()
+    {
+        list->setParent(&window);
+        list->bindRecords(
+            container, usersProvider,
+            {RecordColumn<User>::text(u"ユーザーID"_s, [](const User &u) { return u.userId; }),
+             RecordColumn<User>::text(u"権限"_s, [](const User &u) { return u.role; })},
+            [] {}, [this](const std::shared_ptr<User> &u) { edited << u; }, [](const std::shared_ptr<User> &) {},
+            [](const User &u) { return u.role != u"heli_system_admin"_s; });
+        window.resize(1280, 720);
+        list->resize(window.size());
+    }
+    void publish(const Users &users) { container.set(usersProvider, AsyncValue<Users>::data(users)); }
+    bool show()
+    {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
+} // namespace
+
+class TestAdminListView final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { hv::installAppLookAndFeel(*qApp); }
+
+    // Loads, reloads and lists that share some rows or none, under the fatal model tester.
+    void theModelStaysConsistentThroughLoads()
+    {
+        ListRig rig;
+        QAbstractItemModelTester tester(rig.list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QVERIFY(rig.show());
+        QCOMPARE(rig.list->shown(), AdminListView::Shown::loading);
+        const auto a = user(u"a"_s);
+        const auto b = user(u"b"_s);
+        const auto c = user(u"c"_s, u"heli_system_admin"_s);
+        rig.publish({a, b, c});
+        QCOMPARE(rig.list->shown(), AdminListView::Shown::rows);
+        QCOMPARE(rig.list->cellText(2, u"role"_s), u"heli_system_admin"_s);
+        rig.container.set(usersProvider, AsyncValue<Users>::data({a, b, c}).reloading());
+        QCOMPARE(rig.list->shown(), AdminListView::Shown::loading);
+        QCOMPARE(rig.list->rowCount(), 3);
+        rig.publish({a, c});
+        QCOMPARE(rig.list->rowWhere(u"userId"_s, u"c"_s), 1);
+        rig.publish({user(u"x"_s), a});
+        rig.publish({});
+        QCOMPARE(rig.list->rowCount(), 0);
+        QCOMPARE(rig.list->shown(), AdminListView::Shown::rows);
+    }
+
+    // Ten thousand rows open and scroll with the widgets the view had without rows.
+    void tenThousandRowsHaveNoWidgetPerRow()
+    {
+        ListRig rig;
+        QVERIFY(rig.show());
+        QListView *view = rig.list->rowsView();
+        const qsizetype empty = view->findChildren<QWidget *>().size();
+        rig.publish(manyUsers(10000));
+        QCOMPARE(rig.list->rowCount(), 10000);
+        QCOMPARE(view->findChildren<QWidget *>().size(), empty);
+        QVERIFY(empty < 10);
+
+        // The rows are laid out a batch at a time; the last one gets its place after the first ones show.
+        QTRY_VERIFY(!hv::test::rowButtonInSight(rig.list, 9999, u"編集"_s).isEmpty());
+        QVERIFY(hv::test::clickRowButton(rig.list, 9999, u"編集"_s));
+        QCOMPARE(rig.edited.size(), 1);
+        QCOMPARE(rig.edited.first()->userId, u"user9999"_s);
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        QCOMPARE(view->findChildren<QWidget *>().size(), empty);
+    }
+
+    // Each painted button answers with its row; a row without "削除" keeps the slot empty and silent; a
+    // cell is cut to its column's lines.
+    void paintedButtonsAnswerByRow()
+    {
+        ListRig rig;
+        QVERIFY(rig.show());
+        const QString longRole = u"とても長い権限の名前がこの列の幅には入りきらない"_s;
+        rig.publish({user(u"a"_s), user(u"admin"_s, u"heli_system_admin"_s), user(u"b"_s, longRole)});
+        QSignalSpy edits(rig.list, &AdminListView::editClicked);
+        QSignalSpy deletions(rig.list, &AdminListView::deleteClicked);
+
+        QVERIFY(hv::test::clickRowButton(rig.list, 2, u"削除"_s));
+        QVERIFY(hv::test::clickRowButton(rig.list, 1, u"編集"_s));
+        QCOMPARE(deletions.size(), 1);
+        QCOMPARE(deletions.first().first().toInt(), 2);
+        QCOMPARE(edits.size(), 1);
+        QCOMPARE(edits.first().first().toInt(), 1);
+        QCOMPARE(rig.edited.first()->userId, u"admin"_s);
+
+        QVERIFY(!hv::test::clickRowButton(rig.list, 1, u"削除"_s));
+        QCOMPARE(hv::test::rowsWithButton(*rig.list, u"削除"_s), 2);
+        // Where row 0's "削除" sits, row 1 has nothing to press.
+        const QRect slot =
+            rig.list->buttonRect(0, u"削除"_s)
+                .translated(0, rig.list->cellRect(1, u"userId"_s).top() - rig.list->cellRect(0, u"userId"_s).top());
+        QTest::mouseClick(rig.list->rowsView()->viewport(), Qt::LeftButton, {}, slot.center());
+        QCOMPARE(deletions.size(), 1);
+
+        const QStringList lines = rig.list->visibleLines(2, u"role"_s);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().endsWith(u'…'));
+        QCOMPARE(rig.list->cellText(2, u"role"_s), longRole);
+    }
+};
+
+QTEST_MAIN(TestAdminListView)
+#include "tst_admin_list_view.moc"
