@@ -1,5 +1,8 @@
 #include "ui/common/ui_probe.h"
 
+#include <optional>
+#include <utility>
+
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QEvent>
@@ -8,7 +11,10 @@
 #include <QList>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStringList>
 #include <QWidget>
+
+#include "ui/common/named_parts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +52,30 @@ QList<QWidget *> shownNamed(const QList<QWidget *> &roots, const QString &name)
         }
         for (QWidget *child : root->findChildren<QWidget *>(name)) {
             keep(child);
+        }
+    }
+    return found;
+}
+
+// The painted parts named `name` of the shown widgets in and below `roots` (a list's row buttons).
+QList<QRect> shownParts(const QList<QWidget *> &roots, const QString &name)
+{
+    QList<QRect> found;
+    QList<const QWidget *> asked;
+    const auto ask = [&](const QWidget *widget) {
+        const auto *parts = dynamic_cast<const NamedParts *>(widget);
+        if (!parts || !widget->isVisible() || asked.contains(widget)) {
+            return;
+        }
+        asked.append(widget);
+        if (const std::optional<QRect> part = parts->namedPartOnScreen(name)) {
+            found.append(*part);
+        }
+    };
+    for (const QWidget *root : roots) {
+        ask(root);
+        for (const QWidget *child : root->findChildren<QWidget *>()) {
+            ask(child);
         }
     }
     return found;
@@ -130,11 +160,25 @@ QByteArray UiProbe::answer(const QByteArray &request) const
     const QByteArray verb = request.left(space < 0 ? request.size() : space);
     if (verb == "locate" && space > 0) {
         QList<QWidget *> matches = shownTopLevels();
-        for (const QString &name : QString::fromUtf8(request.mid(space + 1)).split(u'/')) {
-            matches = shownNamed(matches, name);
+        const QStringList names = QString::fromUtf8(request.mid(space + 1)).split(u'/');
+        QList<QRect> parts;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QList<QWidget *> named = shownNamed(matches, names.at(i));
+            // A list paints its row buttons: the last name may be such a part.
+            if (named.isEmpty() && i == names.size() - 1) {
+                parts = shownParts(matches, names.at(i));
+            }
+            matches = std::move(named);
         }
-        reply.insert(u"matches"_s, matches.size());
-        if (matches.size() == 1) {
+        reply.insert(u"matches"_s, matches.size() + parts.size());
+        if (matches.isEmpty() && parts.size() == 1) {
+            const QRect &area = parts.first();
+            reply.insert(u"x"_s, area.x());
+            reply.insert(u"y"_s, area.y());
+            reply.insert(u"width"_s, area.width());
+            reply.insert(u"height"_s, area.height());
+            reply.insert(u"enabled"_s, true);
+        } else if (matches.size() == 1) {
             const QRect area = onScreen(matches.first());
             reply.insert(u"x"_s, area.x());
             reply.insert(u"y"_s, area.y());

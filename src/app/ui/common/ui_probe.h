@@ -16,7 +16,8 @@ namespace hv {
 // `inputs`, the number of mouse-button and key releases the program's windows have taken so far:
 //   locate a/b/c   the shown widget named c inside a shown widget named b inside one named a: `matches` (how
 //                  many such widgets are shown; a rectangle only for exactly one), `x`, `y`, `width`, `height`
-//                  (the part of it on the screen, in screen coordinates) and `enabled`
+//                  (the part of it on the screen, in screen coordinates) and `enabled`; when no widget has
+//                  the last name, a painted part of that name (a list's row button, see NamedParts) answers
 //   settle         `settled`: no animation runs in a shown window; once settled, the windows are painted
 //                  before the answer, so the screen shows their final state
 //   inputs         only `inputs`

@@ -56,7 +56,7 @@ LocationPage::LocationPage(ProviderContainer &container, QWidget *parent)
     _form = container.listen(editingLocationProvider, [](const auto &, const auto &) {});
     _list->setListName(u"locationList"_s);
     _list->setRegisterButtonName(u"registerButton"_s);
-    _list->setRowButtonNames(u"editButton"_s, u"deleteButton"_s, true);
+    _list->setRowButtonNames(u"editButton"_s, u"deleteButton"_s);
     _list->bindRecords(
         container, locationNotifierProvider, cells(), [this] { fetchLocations(); },
         [this](const std::shared_ptr<Location> &location) { openForm(location); },

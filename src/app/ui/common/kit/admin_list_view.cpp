@@ -275,4 +275,30 @@ void AdminListView::setRegisterButtonName(const QString &name)
     _register->setObjectName(name);
 }
 
+void AdminListView::setRowButtonNames(const QString &edit, const QString &del)
+{
+    _editName = edit;
+    _deleteName = del;
+}
+
+std::optional<QRect> AdminListView::namedPartOnScreen(const QString &name) const
+{
+    const auto rowAfter = [&name](const QString &prefix) {
+        bool ok = false;
+        const int row = prefix.isEmpty() || !name.startsWith(prefix) ? -1 : name.mid(prefix.size()).toInt(&ok);
+        return ok ? row : -1;
+    };
+    const int editRow = rowAfter(_editName);
+    const int deleteRow = rowAfter(_deleteName);
+    const int row = editRow >= 0 ? editRow : deleteRow;
+    if (row < 0 || !_view->isVisible()) {
+        return std::nullopt;
+    }
+    const QRect button = buttonRect(row, editRow >= 0 ? u"編集"_s : u"削除"_s) & _view->viewport()->rect();
+    if (button.isEmpty()) {
+        return std::nullopt;
+    }
+    return QRect(_view->viewport()->mapToGlobal(button.topLeft()), button.size());
+}
+
 } // namespace hv

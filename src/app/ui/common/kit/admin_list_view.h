@@ -16,6 +16,7 @@
 #include "ui/common/kit/record_list_delegate.h"
 #include "ui/common/kit/record_table_model.h"
 #include "ui/common/kit/request_overlay.h"
+#include "ui/common/named_parts.h"
 
 class QListView;
 class QStackedLayout;
@@ -39,7 +40,7 @@ class GradientButton;
 //                     [this](const std::shared_ptr<Location> &location) { openForm(location); },
 //                     [this](const std::shared_ptr<Location> &location) { detach(openDeletion(location)); });
 //   connect(list, &AdminListView::registerClicked, this, [this] { openForm(nullptr); });
-class AdminListView final : public QWidget
+class AdminListView final : public QWidget, public NamedParts
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdminListView)
@@ -112,6 +113,9 @@ public:
     // The name of the rows' view, as a screen's design gives it.
     void setListName(const QString &name);
     void setRegisterButtonName(const QString &name);
+    // The row buttons' names for the test mode: `<edit><row>` and `<delete><row>`.
+    void setRowButtonNames(const QString &edit, const QString &del);
+    [[nodiscard]] std::optional<QRect> namedPartOnScreen(const QString &name) const override;
 
     [[nodiscard]] Shown shown() const { return _shown; }
     [[nodiscard]] int rowCount() const;
@@ -148,6 +152,8 @@ private:
     RecordListDelegate *_delegate;
     QWidget *_empty;
     Shown _shown = Shown::loading;
+    QString _editName;
+    QString _deleteName;
     // Spinner on every load, one retry dialog per failure.
     AsyncValueBinding *_binding;
 };
