@@ -17,9 +17,8 @@ inline constexpr Provider<std::shared_ptr<const Directories>> directoriesProvide
 
 // The application-support folder, where the local database lives. A failed lookup fails the provider, and
 // with it the opening of the database.
-inline constexpr FutureProvider<QString> appDirectoryProvider{[](Ref ref) -> QCoro::Task<QString> {
-    const std::shared_ptr<const Directories> directories = ref.watch(directoriesProvider);
-    co_return directories->applicationSupport();
-}};
+// The coroutine is compiled once, in app_directory_provider.cpp, not in every includer.
+QCoro::Task<QString> applicationSupportDirectory(Ref ref);
+inline constexpr FutureProvider<QString> appDirectoryProvider{&applicationSupportDirectory};
 
 } // namespace hv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@ namespace hv {
 
 // The five block collections, chosen by the prefecture of a block's town2 code.
 enum class Block1Partition { part1, part2, part3, part4, part5 };
+inline constexpr std::array kBlock1Partitions{Block1Partition::part1, Block1Partition::part2, Block1Partition::part3,
+                                              Block1Partition::part4, Block1Partition::part5};
 
 // The partition of a town2, block or prefecture code by its first two characters, compared as exact
 // texts: "01"-"11" part1, "12"-"17" part2, "18"-"26" part3, "27"-"33" part4, "34"-"47" part5. Anything

@@ -15,10 +15,8 @@ namespace hv {
 // The open local database, kept for the whole run and shared by every user. A failed open is the
 // provider's error and is retried by the provider layer; the root state closes the instance at the end
 // (LocalDbKeeper).
-inline constexpr FutureProvider<std::shared_ptr<LocalDb>> isarProvider{
-    [](Ref ref) -> QCoro::Task<std::shared_ptr<LocalDb>> {
-        const QString directory = co_await ref.future(appDirectoryProvider);
-        co_return co_await LocalDb::open(directory);
-    }};
+// The coroutine is compiled once, in isar_provider.cpp, not in every includer.
+QCoro::Task<std::shared_ptr<LocalDb>> openLocalDb(Ref ref);
+inline constexpr FutureProvider<std::shared_ptr<LocalDb>> isarProvider{&openLocalDb};
 
 } // namespace hv

@@ -50,6 +50,25 @@ QList<FireHeadquartersPair> fireHeadquartersOf(const QList<std::shared_ptr<Rende
 
 namespace local_read_detail {
 
+template <class R>
+QCoro::Task<QList<Stored<R>>> readAll(Ref ref, const Schema<R> *schema)
+{
+    const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
+    co_return co_await db->read(
+        [](ReadTxn &txn, const Schema<R> *collection) { return txn.collection(*collection).query().findAll(); },
+        schema);
+}
+
+template QCoro::Task<QList<Stored<RendezvousPoint>>> readAll(Ref, const Schema<RendezvousPoint> *);
+template QCoro::Task<QList<Stored<RendezvousPointImage>>> readAll(Ref, const Schema<RendezvousPointImage> *);
+template QCoro::Task<QList<Stored<RendezvousPointFile>>> readAll(Ref, const Schema<RendezvousPointFile> *);
+template QCoro::Task<QList<Stored<Caution>>> readAll(Ref, const Schema<Caution> *);
+template QCoro::Task<QList<Stored<CautionImage>>> readAll(Ref, const Schema<CautionImage> *);
+template QCoro::Task<QList<Stored<CautionFile>>> readAll(Ref, const Schema<CautionFile> *);
+template QCoro::Task<QList<Stored<Prefecture>>> readAll(Ref, const Schema<Prefecture> *);
+template QCoro::Task<QList<Stored<City>>> readAll(Ref, const Schema<City> *);
+template QCoro::Task<QList<Stored<LocationGroup>>> readAll(Ref, const Schema<LocationGroup> *);
+
 QCoro::Task<QList<std::shared_ptr<RendezvousPoint>>> readRendezvousPoints(Ref ref, RendezvousPointFilter filter)
 {
     const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);

@@ -29,15 +29,11 @@ inline constexpr qint64 kUnknownFireHeadquartersId = 999999999;
 
 namespace local_read_detail {
 
-// Every record of one collection, in ascending id order, read on the reader connection.
+// Every record of one collection, in ascending id order, read on the reader connection. Instantiated once,
+// in local_read_providers.cpp, for the collections of the providers below: every includer would otherwise
+// compile each coroutine again.
 template <class R>
-QCoro::Task<QList<Stored<R>>> readAll(Ref ref, const Schema<R> *schema)
-{
-    const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
-    co_return co_await db->read(
-        [](ReadTxn &txn, const Schema<R> *collection) { return txn.collection(*collection).query().findAll(); },
-        schema);
-}
+QCoro::Task<QList<Stored<R>>> readAll(Ref ref, const Schema<R> *schema);
 
 QCoro::Task<QList<std::shared_ptr<RendezvousPoint>>> readRendezvousPoints(Ref ref, RendezvousPointFilter filter);
 QCoro::Task<QList<FireHeadquartersPair>> readFireHeadquarters(Ref ref, RendezvousPointFilter filter);

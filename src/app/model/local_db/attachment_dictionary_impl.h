@@ -1,4 +1,7 @@
-#include "model/local_db/attachment_dictionary.h"
+#pragma once
+
+// The body of AttachmentDictionary, included only by the units that instantiate it: one per owner kind, so
+// that no unit compiles all four dictionaries.
 
 #include <utility>
 
@@ -9,6 +12,7 @@
 #include "common/constant/storage_names.h"
 #include "common/util/log.h"
 #include "common/util/path_component.h"
+#include "model/local_db/attachment_dictionary.h"
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_db.h"
 #include "model/local_db/local_read_providers.h"
@@ -22,45 +26,15 @@ using namespace Qt::StringLiterals;
 
 namespace hv {
 
-std::shared_ptr<RendezvousPointFilesRepository> RendezvousPointOwned::repository(ProviderContainer &container)
-{
-    return container.read(rendezvousPointFilesRepositoryProvider);
-}
-
-std::shared_ptr<CautionFilesRepository> CautionOwned::repository(ProviderContainer &container)
-{
-    return container.read(cautionFilesRepositoryProvider);
-}
-
-void RendezvousPointFileTraits::invalidateRecords(ProviderContainer &container)
-{
-    container.invalidate(rendezvousPointFileProvider);
-}
-
-void RendezvousPointImageTraits::invalidateRecords(ProviderContainer &container)
-{
-    container.invalidate(rendezvousPointImageProvider);
-}
-
-void CautionFileTraits::invalidateRecords(ProviderContainer &container)
-{
-    container.invalidate(cautionFileProvider);
-}
-
-void CautionImageTraits::invalidateRecords(ProviderContainer &container)
-{
-    container.invalidate(cautionImageProvider);
-}
-
 namespace {
 
-bool isPresent(const std::optional<QString> &text)
+inline bool isPresent(const std::optional<QString> &text)
 {
     return text && !text->isEmpty();
 }
 
 // A folder key part: "null" for a missing value. An empty value stays empty, as it is no path of its own.
-QString keyPart(const std::optional<QString> &value)
+inline QString keyPart(const std::optional<QString> &value)
 {
     if (!value) {
         return u"null"_s;
@@ -469,10 +443,5 @@ QCoro::Task<> AttachmentDictionary<Traits>::detailPass(std::shared_ptr<Record> r
     const Records<Traits> wanted = wantedRecords<Traits>(owners);
     co_await deleteOrphans(pass, wanted);
 }
-
-template class AttachmentDictionary<RendezvousPointFileTraits>;
-template class AttachmentDictionary<RendezvousPointImageTraits>;
-template class AttachmentDictionary<CautionFileTraits>;
-template class AttachmentDictionary<CautionImageTraits>;
 
 } // namespace hv
