@@ -4,11 +4,11 @@
 
 #include <QTest>
 
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "state/connectivity_state.h"
 #include "state/periodic_timer_state_notifier.h"
 #include "state/provider.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "state/update_local_db_notifier.h"
 #include "support/await_task.h"
 #include "support/debug_print_capture.h"

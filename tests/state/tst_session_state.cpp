@@ -5,8 +5,6 @@
 
 #include <QTest>
 
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "model/entity/emergency_user.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
@@ -14,6 +12,8 @@
 #include "state/periodic_timer_state_notifier.h"
 #include "state/provider.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"

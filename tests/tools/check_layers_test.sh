@@ -35,11 +35,11 @@ expect() {
 tree sound \
     ui/login/login_page.cpp:ui/login/login_notifier.h \
     ui/login/login_notifier.cpp:model/repository/auth_repository.h \
-    ui/common/provider/login_user_notifier.cpp:common/util/shared_preference.h \
+    ui/common/provider/login_user_notifier.cpp:state/shared_preference.h \
     model/repository/auth_repository.cpp:state/result.h \
     state/result.h:platform/http/transport_error.h \
     model/entity/city.h:platform/object_store/schema.h \
-    ui/app_start.cpp:common/util/token_storage.h
+    ui/app_start.cpp:state/token_storage.h
 expect pass sound
 
 tree upward platform/http/exchange.h:model/api/api_error.h
@@ -51,8 +51,8 @@ expect fail state_to_model "state/session.cpp:1: includes model/repository/auth_
 tree notifier_to_widget ui/login/login_notifier.cpp:ui/login/login_form.h
 expect fail notifier_to_widget "ui/login/login_notifier.cpp:1: includes ui/login/login_form.h"
 
-tree widget_to_preferences ui/map/map_page.cpp:common/util/shared_preference.h
-expect fail widget_to_preferences "ui/map/map_page.cpp:1: includes common/util/shared_preference.h"
+tree widget_to_preferences ui/map/map_page.cpp:state/shared_preference.h
+expect fail widget_to_preferences "ui/map/map_page.cpp:1: includes state/shared_preference.h"
 
 tree widget_to_store ui/home/home.cpp:platform/object_store/object_store.h
 expect fail widget_to_store "ui/home/home.cpp:1: includes platform/object_store/object_store.h"

@@ -4,10 +4,10 @@
 
 #include "common/util/date_formatter.h"
 #include "common/util/log.h"
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "state/connectivity_state.h"
 #include "state/detach.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "state/update_local_db_notifier.h"
 
 using namespace Qt::StringLiterals;

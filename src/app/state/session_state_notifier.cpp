@@ -7,11 +7,11 @@
 
 #include <QPointer>
 
-#include "common/util/shared_preference.h"
 #include "model/entity/emergency_user.h"
 #include "platform/resume_later.h"
 #include "state/detach.h"
 #include "state/periodic_timer_state_notifier.h"
+#include "state/shared_preference.h"
 
 namespace hv {
 

@@ -15,8 +15,6 @@
 #include <QDir>
 
 #include "common/util/log.h"
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "dev_server.h"
 #include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
@@ -28,6 +26,8 @@
 #include "state/app_directory_provider.h"
 #include "state/provider_container.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "state/update_local_db_notifier.h"
 #include "support/await_task.h"
 #include "support/memory_secure_store.h"

@@ -12,7 +12,6 @@
 
 #include "common/constant/preference_key.h"
 #include "common/util/address_code.h"
-#include "common/util/shared_preference.h"
 #include "model/entity/block1.h"
 #include "model/local_db/address_update.h"
 #include "model/local_db/isar_provider.h"
@@ -20,6 +19,7 @@
 #include "model/local_db/local_read_providers.h"
 #include "model/local_db/update_run.h"
 #include "model/repository/address_repositories.h"
+#include "state/shared_preference.h"
 #include "state/update_local_db_notifier.h"
 #include "support/app_fixture.h"
 #include "support/await_provider.h"

@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include "common/constant/preference_key.h"
-#include "common/util/shared_preference.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/local_db/flight_memos_service.h"
 #include "model/local_db/isar_provider.h"
@@ -18,6 +17,7 @@
 #include "state/change_list_gate.h"
 #include "state/local_db_run_lock.h"
 #include "state/location_provider.h"
+#include "state/shared_preference.h"
 #include "state/update_local_db_notifier.h"
 #include "support/app_fixture.h"
 #include "support/await_provider.h"

@@ -11,7 +11,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/util/token_storage.h"
 #include "model/api/file_download.h"
 #include "model/map/map_image_dictionary.h"
 #include "model/repository/map_repository.h"
@@ -19,6 +18,7 @@
 #include "platform/resume_later.h" // std::coroutine_handle (moc cannot parse <coroutine> itself)
 #include "state/provider.h"
 #include "state/provider_container.h"
+#include "state/token_storage.h"
 #include "support/app_fixture.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"

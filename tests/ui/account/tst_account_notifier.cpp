@@ -5,8 +5,8 @@
 
 #include "admin/account_fakes.h"
 #include "common/constant/preference_key.h"
-#include "common/util/shared_preference.h"
 #include "state/provider_container.h"
+#include "state/shared_preference.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"

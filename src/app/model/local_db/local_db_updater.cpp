@@ -7,7 +7,6 @@
 
 #include "common/constant/preference_key.h"
 #include "common/util/log.h"
-#include "common/util/shared_preference.h"
 #include "model/local_db/address_update.h"
 #include "model/local_db/caution_changes.h"
 #include "model/local_db/caution_dictionaries.h"
@@ -27,6 +26,7 @@
 #include "state/detach.h"
 #include "state/local_db_run_lock.h"
 #include "state/rendezvous_point_notifier.h"
+#include "state/shared_preference.h"
 
 using namespace Qt::StringLiterals;
 

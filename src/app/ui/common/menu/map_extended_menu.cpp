@@ -15,7 +15,7 @@
 #include "ui/common/menu/menu_column.h"
 #include "ui/common/menu/menu_entry_button.h"
 #include "ui/common/menu/menu_notifier.h"
-#include "ui/common/menu/menus_provider.h"
+#include "ui/common/provider/menus_provider.h"
 
 using namespace Qt::StringLiterals;
 
