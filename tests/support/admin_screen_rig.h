@@ -6,9 +6,9 @@
 
 #include <QTest>
 
-#include "admin/group_attribute_fakes.h"
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/location.h"
+#include "support/group_attribute_fakes.h"
 #include "ui/common/menu/menu_test_rig.h"
 
 namespace hv::test {

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "admin/program_rig.h"
+#include "support/program_rig.h"
 #include "ui/account_attribute/account_attribute_form_dialog.h"
 #include "ui/location_group/location_group_form_dialog.h"
 #include "ui/location_group/location_picker.h"

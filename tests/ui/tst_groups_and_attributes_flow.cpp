@@ -9,10 +9,10 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "admin/admin_screen_rig.h"
 #include "dev_server.h"
 #include "model/api/app_dio.h"
 #include "platform/http/server_origins.h"
+#include "support/admin_screen_rig.h"
 #include "ui/account_attribute/account_attribute_form_dialog.h"
 #include "ui/account_attribute/account_attribute_page.h"
 #include "ui/account_attribute/attribute_dropdown.h"

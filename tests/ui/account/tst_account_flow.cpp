@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "admin/program_rig.h"
+#include "support/program_rig.h"
 #include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/gradient_button.h"
 

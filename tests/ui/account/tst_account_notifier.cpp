@@ -3,10 +3,10 @@
 
 #include <QTest>
 
-#include "admin/account_fakes.h"
 #include "common/constant/preference_key.h"
 #include "state/provider_container.h"
 #include "state/shared_preference.h"
+#include "support/account_fakes.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"

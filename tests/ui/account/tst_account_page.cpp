@@ -12,8 +12,8 @@
 #include <QSet>
 #include <QTest>
 
-#include "admin/account_fakes.h"
 #include "common/constant/error_dialog_type.h"
+#include "support/account_fakes.h"
 #include "ui/account/account_form_notifier.h"
 #include "ui/account/account_page.h"
 #include "ui/account/add_account_page.h"

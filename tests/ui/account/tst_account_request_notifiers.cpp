@@ -5,8 +5,8 @@
 
 #include <QTest>
 
-#include "admin/account_fakes.h"
 #include "state/provider_container.h"
+#include "support/account_fakes.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "ui/account/add_account_notifier.h"

@@ -5,8 +5,8 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "admin/admin_screen_rig.h"
 #include "state/detach.h"
+#include "support/admin_screen_rig.h"
 #include "ui/account_attribute/account_attribute_form_dialog.h"
 #include "ui/account_attribute/account_attribute_notifier.h"
 #include "ui/account_attribute/attribute_dropdown.h"

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "admin/program_rig.h"
+#include "support/program_rig.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/admin_list_view.h"
 #include "ui/common/menu/main_menu_item.h"

@@ -11,8 +11,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "admin/admin_screen_rig.h"
 #include "state/detach.h"
+#include "support/admin_screen_rig.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"

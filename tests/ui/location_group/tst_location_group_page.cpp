@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "admin/admin_screen_rig.h"
 #include "state/location_group_notifier.h"
+#include "support/admin_screen_rig.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/delete_button.h"
