@@ -59,3 +59,20 @@ expect fail widget_to_store "ui/home/home.cpp:1: includes platform/object_store/
 
 tree widget_to_local_db ui/common/local_db/setup_local_db_page.cpp:model/local_db/local_db.h
 expect fail widget_to_local_db "setup_local_db_page.cpp:1: includes model/local_db/local_db.h"
+
+# write NAME FILE TEXT : a file of tree NAME with the given text.
+write() {
+    mkdir -p "$(dirname "$root/$1/$2")"
+    printf '%b\n' "$3" >"$root/$1/$2"
+}
+
+header='namespace hv {\nclass Lists {\npublic:\n    void reload();\n};\nstd::unique_ptr<Lists> buildLists(Ref ref);\n} // namespace hv'
+write declared_above state/lists.h "$header"
+write declared_above model/repository/lists.cpp 'namespace hv {\nstd::unique_ptr<Lists> buildLists(Ref ref)\n{\n    return {};\n}\n} // namespace hv'
+expect fail declared_above "state/lists.h:6: declares buildLists, whose body is in model/repository/lists.cpp (state below model)"
+
+# The body in the header's own layer, and a member whose body lies above: no free function crosses a layer.
+write declared_beside state/lists.h "$header"
+write declared_beside state/lists.cpp 'namespace hv {\nstd::unique_ptr<Lists> buildLists(Ref ref)\n{\n    return {};\n}\n} // namespace hv'
+write declared_beside model/repository/lists.cpp 'namespace hv {\nvoid Lists::reload()\n{\n}\n} // namespace hv'
+expect pass declared_beside

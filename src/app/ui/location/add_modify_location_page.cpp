@@ -11,7 +11,6 @@
 #include "platform/http/transport_error.h"
 #include "state/detach.h"
 #include "state/form/text_controller.h"
-#include "state/location_notifier.h"
 #include "ui/common/input_filters.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
@@ -19,6 +18,7 @@
 #include "ui/common/kit/outlined_button.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
+#include "ui/common/provider/location_notifier.h"
 #include "ui/location/add_modify_location_notifier.h"
 #include "ui/location/editing_location_notifier.h"
 

@@ -31,6 +31,7 @@
 #include "platform/clock.h"
 #include "platform/http/cancellation_token.h"
 #include "state/app_directory_provider.h"
+#include "state/change_announcements.h"
 #include "state/change_list_gate.h"
 #include "state/detach.h"
 #include "state/local_db_run_lock.h"
@@ -301,7 +302,7 @@ QCoro::Task<> runFill(RunPtr run)
     }
 
     if (cleared && run->container) {
-        invalidateLocalReadProviders(*run->container);
+        announceChange(*run->container, localDbChangedProvider);
     }
     if (!run->mounted() || run->hasError || run->cancelled()) {
         co_return;

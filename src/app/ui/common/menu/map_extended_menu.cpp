@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/constant/hovanta_icons.h"
-#include "state/update_local_db_notifier.h"
+#include "state/local_db_update_flags.h"
 #include "ui/common/app_style.h"
 #include "ui/common/menu/logout_menu_button.h"
 #include "ui/common/menu/map_menu.h"
