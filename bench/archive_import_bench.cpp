@@ -20,7 +20,6 @@
 
 #include "bench_support.h"
 #include "block_rows.h"
-#include "common/util/token_storage.h"
 #include "demo_data.h"
 #include "model/api/app_dio.h"
 #include "model/api/file_download.h"
@@ -29,6 +28,7 @@
 #include "model/local_db/local_db.h"
 #include "platform/http/download_roots.h"
 #include "platform/http/server_origins.h"
+#include "state/token_storage.h"
 #include "support/memory_secure_store.h"
 
 using namespace Qt::StringLiterals;

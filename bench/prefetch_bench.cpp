@@ -20,8 +20,6 @@
 #include <QTimer>
 
 #include "bench_support.h"
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "model/entity/account_attribute.h"
 #include "model/entity/operational_schemas.h"
 #include "model/local_db/isar_provider.h"
@@ -33,6 +31,8 @@
 #include "platform/system_clock.h"
 #include "state/app_directory_provider.h"
 #include "state/provider_container.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/app_fixture.h"
 #include "support/await_provider.h"
 

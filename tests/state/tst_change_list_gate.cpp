@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include "common/util/shared_preference.h"
 #include "state/change_list_gate.h"
+#include "state/shared_preference.h"
 #include "support/await_task.h"
 #include "support/gate.h"
 #include "support/temporary_preferences.h"

@@ -5,15 +5,14 @@
 
 #include <QTest>
 
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "model/entity/emergency_user.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "state/detach.h"
-#include "state/periodic_timer_state_notifier.h"
 #include "state/provider.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
@@ -101,15 +100,14 @@ private slots:
         QCOMPARE(changes[2].second, nullptr);
     }
 
-    void onlineLoginStartsTheTimerAndLogoutCancelsIt()
+    // The periodic timer follows these transitions (tst_periodic_timer).
+    void onlineLoginThenLogout()
     {
         start();
         awaitTask(notifier().login(onlineAuth()));
         QCOMPARE(session()->accessToken, u"token-a"_s);
-        QCOMPARE(_clock->activeTimerCount(), 1);
         awaitTask(notifier().logout());
         QCOMPARE(session(), nullptr);
-        QCOMPARE(_clock->activeTimerCount(), 0);
         QCOMPARE(SharedPreference::getCompanyId(), u"C001"_s);
         QCOMPARE(SharedPreference::getUserId(), u"pilot1"_s);
     }
@@ -213,11 +211,9 @@ private slots:
         QCOMPARE(session(), nullptr);
         QCOMPARE(TokenStorage::cachedToken(), std::nullopt);
         QCOMPARE(SharedPreference::getRole(), std::nullopt);
-        QCOMPARE(_clock->activeTimerCount(), 0);
-        QVERIFY(!_container->read(hv::periodicTimerStateProvider));
     }
 
-    void emergencyLoginStoresTheTimeAndStartsNoTimer()
+    void emergencyLoginStoresTheTime()
     {
         start();
         const hv::EmergencyUser user{.userId = u"rescue1"_s,
@@ -232,7 +228,6 @@ private slots:
         QCOMPARE(TokenStorage::cachedToken(), QString());
         QCOMPARE(SharedPreference::getString(Key::kOfflineEmLoginTime), u"2024-04-01T23:59:30.250"_s);
         QCOMPARE(SharedPreference::getOfflineEmLoginTime(), _clock->now());
-        QCOMPARE(_clock->activeTimerCount(), 0);
     }
 
 private:

@@ -2,13 +2,13 @@
 
 #include "common/util/app_info.h"
 #include "common/util/build_settings.h"
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "model/api/file_download.h"
 #include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
 #include "platform/http/download_roots.h"
 #include "platform/http/server_origins.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/await_task.h"
 
 namespace hv::test {

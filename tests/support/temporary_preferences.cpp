@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "platform/preference_store.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/await_task.h"
 
 namespace hv::test {

@@ -35,13 +35,13 @@ expect() {
 tree sound \
     ui/login/login_page.cpp:ui/login/login_notifier.h \
     ui/login/login_notifier.cpp:model/repository/auth_repository.h \
-    ui/common/provider/login_user_notifier.cpp:common/util/shared_preference.h \
+    ui/common/provider/login_user_notifier.cpp:state/shared_preference.h \
     model/repository/auth_repository.cpp:state/result.h \
     state/result.h:platform/http/transport_error.h \
     model/entity/city.h:platform/object_store/schema.h \
     ui/map/map_image.cpp:model/map/map_painter_information.h \
     ui/map/map_notifier.cpp:model/map/map_image_dictionary.h \
-    ui/app_start.cpp:common/util/token_storage.h
+    ui/app_start.cpp:state/token_storage.h
 expect pass sound
 
 tree upward platform/http/exchange.h:model/api/api_error.h
@@ -53,8 +53,8 @@ expect fail state_to_model "state/session.cpp:1: includes model/repository/auth_
 tree notifier_to_widget ui/login/login_notifier.cpp:ui/login/login_form.h
 expect fail notifier_to_widget "ui/login/login_notifier.cpp:1: includes ui/login/login_form.h"
 
-tree widget_to_preferences ui/map/map_page.cpp:common/util/shared_preference.h
-expect fail widget_to_preferences "ui/map/map_page.cpp:1: includes common/util/shared_preference.h"
+tree widget_to_preferences ui/map/map_page.cpp:state/shared_preference.h
+expect fail widget_to_preferences "ui/map/map_page.cpp:1: includes state/shared_preference.h"
 
 tree widget_to_store ui/home/home.cpp:platform/object_store/object_store.h
 expect fail widget_to_store "ui/home/home.cpp:1: includes platform/object_store/object_store.h"
@@ -91,3 +91,20 @@ source_line failure_sorted_below ui/account/account_request_notifier.cpp '      
 source_line failure_sorted_below ui/location/delete_location_page.cpp '    if (failure.isRefusal(ApiErrorType::locationNameAlreadyInUse)) {'
 tree failure_sorted_below ui/location/delete_location_page.cpp:model/api/api_failure.h
 expect pass failure_sorted_below
+
+# write NAME FILE TEXT : a file of tree NAME with the given text.
+write() {
+    mkdir -p "$(dirname "$root/$1/$2")"
+    printf '%b\n' "$3" >"$root/$1/$2"
+}
+
+header='namespace hv {\nclass Lists {\npublic:\n    void reload();\n};\nstd::unique_ptr<Lists> buildLists(Ref ref);\n} // namespace hv'
+write declared_above state/lists.h "$header"
+write declared_above model/repository/lists.cpp 'namespace hv {\nstd::unique_ptr<Lists> buildLists(Ref ref)\n{\n    return {};\n}\n} // namespace hv'
+expect fail declared_above "state/lists.h:6: declares buildLists, whose body is in model/repository/lists.cpp (state below model)"
+
+# The body in the header's own layer, and a member whose body lies above: no free function crosses a layer.
+write declared_beside state/lists.h "$header"
+write declared_beside state/lists.cpp 'namespace hv {\nstd::unique_ptr<Lists> buildLists(Ref ref)\n{\n    return {};\n}\n} // namespace hv'
+write declared_beside model/repository/lists.cpp 'namespace hv {\nvoid Lists::reload()\n{\n}\n} // namespace hv'
+expect pass declared_beside

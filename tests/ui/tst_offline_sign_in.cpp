@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "common/constant/preference_key.h"
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "dev_server.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_connectivity_source.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "common/util/shared_preference.h"
+#include "state/shared_preference.h"
 
 namespace hv {
 

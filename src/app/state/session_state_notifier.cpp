@@ -7,11 +7,9 @@
 
 #include <QPointer>
 
-#include "common/util/shared_preference.h"
 #include "model/entity/emergency_user.h"
 #include "platform/resume_later.h"
-#include "state/detach.h"
-#include "state/periodic_timer_state_notifier.h"
+#include "state/shared_preference.h"
 
 namespace hv {
 
@@ -88,7 +86,6 @@ QCoro::Task<> SessionStateNotifier::login(Auth auth)
     if (!self || !_ref.mounted() || isEnding()) {
         co_return;
     }
-    detach(_ref.notifier(periodicTimerStateProvider).execute());
     setState(std::make_shared<const Auth>(std::move(auth)));
 }
 
@@ -134,7 +131,6 @@ QCoro::Task<> SessionStateNotifier::logout()
     }
     if (self) {
         if (_ref.mounted()) {
-            detach(_ref.notifier(periodicTimerStateProvider).cancel());
             setState(nullptr);
         }
         --_pendingLogouts;

@@ -31,14 +31,13 @@ public:
     explicit SessionStateNotifier(Ref ref);
     ~SessionStateNotifier() override;
 
-    // Stores the session, starts the periodic timer without waiting, then sets the state. A failed write
-    // leaves the previous state; so does a logout called meanwhile, which follows and clears the writes.
+    // Stores the session, then sets the state. A failed write leaves the previous state; so does a logout
+    // called meanwhile, which follows and clears the writes.
     QCoro::Task<> login(Auth auth);
-    // An offline login: the session of the user, with its empty token, and the login time. The periodic
-    // timer is not started.
+    // An offline login: the session of the user, with its empty token, and the login time.
     QCoro::Task<> emergencyLogin(const EmergencyUser &user);
-    // Always ends signed out in memory: the token cache is empty, the timer cancelled and the state null
-    // even when deleting the token or removing a preference fails; the first such failure is then rethrown.
+    // Always ends signed out in memory: the token cache is empty and the state null even when deleting the
+    // token or removing a preference fails; the first such failure is then rethrown.
     QCoro::Task<> logout();
 
     // True from the call of logout until it has ended: the session is on its way out, so work done for it

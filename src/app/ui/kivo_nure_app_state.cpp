@@ -5,12 +5,12 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include "common/util/screen_event_logger.h"
+#include "model/local_db/periodic_timer_state_notifier.h"
 #include "model/map/map_image_dictionary.h"
 #include "platform/connectivity_source.h"
 #include "state/connectivity_state.h"
 #include "state/detach.h"
-#include "state/periodic_timer_state_notifier.h"
+#include "state/screen_event_logger.h"
 
 namespace hv {
 

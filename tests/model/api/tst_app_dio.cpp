@@ -1,10 +1,10 @@
 #include <QTest>
 
-#include "common/util/token_storage.h"
 #include "model/api/app_dio.h"
 #include "platform/http/server_origins.h"
 #include "state/result.h"
 #include "state/session_state_notifier.h"
+#include "state/token_storage.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/http_test_helpers.h"

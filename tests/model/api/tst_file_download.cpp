@@ -4,10 +4,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "common/util/token_storage.h"
 #include "model/api/file_download.h"
 #include "platform/http/download_roots.h"
 #include "platform/http/server_origins.h"
+#include "state/token_storage.h"
 #include "support/debug_print_capture.h"
 #include "support/http_test_helpers.h"
 #include "support/memory_secure_store.h"

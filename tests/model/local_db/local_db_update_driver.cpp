@@ -15,10 +15,9 @@
 #include <QDir>
 
 #include "common/util/log.h"
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "dev_server.h"
 #include "model/local_db/caution_dictionaries.h"
+#include "model/local_db/local_db_updater.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
 #include "platform/directories.h"
 #include "platform/http/download_roots.h"
@@ -27,7 +26,8 @@
 #include "state/app_directory_provider.h"
 #include "state/provider_container.h"
 #include "state/session_state_notifier.h"
-#include "state/update_local_db_notifier.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/await_task.h"
 #include "support/memory_secure_store.h"
 #include "ui/common/local_db/setup_local_db_notifier.h"

@@ -19,12 +19,12 @@
 
 #include "common/constant/preference_key.h"
 #include "common/util/date_time_text.h"
-#include "common/util/shared_preference.h"
 #include "model/local_db/block1_archive_import.h"
 #include "model/local_db/local_db.h"
 #include "model/repository/address_repositories.h"
 #include "platform/http/download_roots.h"
 #include "state/app_directory_provider.h"
+#include "state/shared_preference.h"
 #include "support/await_task.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_clock.h"

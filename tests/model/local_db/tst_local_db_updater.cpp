@@ -4,10 +4,10 @@
 #include <QTest>
 
 #include "common/constant/preference_key.h"
-#include "common/util/shared_preference.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/local_db/flight_memos_service.h"
 #include "model/local_db/isar_provider.h"
+#include "model/local_db/local_db_updater.h"
 #include "model/local_db/local_read_providers.h"
 #include "model/local_db/update_run.h"
 #include "model/repository/caution_repository.h"
@@ -17,8 +17,8 @@
 #include "state/app_directory_provider.h"
 #include "state/change_list_gate.h"
 #include "state/local_db_run_lock.h"
-#include "state/location_provider.h"
-#include "state/update_local_db_notifier.h"
+#include "state/local_db_update_flags.h"
+#include "state/shared_preference.h"
 #include "support/app_fixture.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"
@@ -27,6 +27,7 @@
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/toy_schema.h"
+#include "ui/common/provider/location_provider.h"
 
 using namespace Qt::StringLiterals;
 using hv::ProviderContainer;

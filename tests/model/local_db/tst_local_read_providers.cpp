@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "model/local_db/local_read_providers.h"
+#include "state/change_announcements.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
@@ -153,7 +154,7 @@ private slots:
         QCOMPARE(awaitProvider(*_container, hv::allCitiesProvider).size(), 1);
 
         putPoints({point(1, u"A"_s, 1)});
-        hv::invalidateLocalReadProviders(*_container);
+        hv::announceChange(*_container, hv::localDbChangedProvider);
         QCOMPARE(awaitProvider(*_container, hv::allCitiesProvider).size(), 2);
         QCOMPARE(awaitProvider(*_container, hv::rendezvousPointProvider).size(), 1);
         QCOMPARE(awaitProvider(*_container, hv::fireHeadquartersInRRQueryableProvider(nullptr)).size(), 1);

@@ -13,8 +13,6 @@
 #include <QPromise>
 #include <QTest>
 
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "http_server_core.h"
 #include "model/api/file_download.h"
 #include "model/entity/account_attribute.h"
@@ -26,6 +24,8 @@
 #include "state/app_directory_provider.h"
 #include "state/provider_container.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/app_fixture.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"

@@ -11,8 +11,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "model/api/file_download.h"
 #include "model/map/map_image_dictionary.h"
 #include "model/repository/map_repository.h"
@@ -22,6 +20,8 @@
 #include "state/provider.h"
 #include "state/provider_container.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/app_fixture.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"

@@ -13,11 +13,11 @@
 #include <QSizeF>
 #include <QTest>
 
-#include "common/util/shared_preference.h"
 #include "model/entity/account_attribute.h"
 #include "model/entity/location.h"
 #include "model/map/map_painter_information.h"
 #include "state/provider.h"
+#include "state/shared_preference.h"
 #include "support/app_fixture.h"
 #include "support/fake_clock.h"
 

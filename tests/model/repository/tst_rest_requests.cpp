@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "common/util/shared_preference.h"
 #include "model/api/app_dio.h"
 #include "model/repository/account_attribute_repository.h"
 #include "model/repository/account_link_repository.h"
@@ -20,6 +19,7 @@
 #include "model/repository/rendezvous_point_repository.h"
 #include "model/repository/system_repository.h"
 #include "platform/http/server_origins.h"
+#include "state/shared_preference.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/scripted_http_server.h"

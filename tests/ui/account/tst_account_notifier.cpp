@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "common/constant/preference_key.h"
-#include "common/util/shared_preference.h"
 #include "state/provider_container.h"
+#include "state/shared_preference.h"
 #include "support/account_fakes.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"

@@ -4,11 +4,11 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "common/constant/preference_key.h"
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_read_providers.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"

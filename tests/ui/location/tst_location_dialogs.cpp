@@ -9,11 +9,11 @@
 
 #include "state/detach.h"
 #include "state/form/text_controller.h"
-#include "state/location_notifier.h"
 #include "support/admin_rig.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/input_filters.h"
 #include "ui/common/kit/list_error_page.h"
+#include "ui/common/provider/location_notifier.h"
 #include "ui/location/add_modify_location_notifier.h"
 #include "ui/location/add_modify_location_page.h"
 #include "ui/location/delete_location_error_page.h"

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QTest>
 
-#include "state/location_group_notifier.h"
 #include "support/admin_list_rows.h"
 #include "support/admin_screen_rig.h"
 #include "ui/common/elided_label.h"
@@ -14,6 +13,7 @@
 #include "ui/common/kit/delete_button.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/list_error_page.h"
+#include "ui/common/provider/location_group_notifier.h"
 #include "ui/location_group/delete_location_group_page.h"
 #include "ui/location_group/location_group_form_dialog.h"
 #include "ui/location_group/location_group_page.h"

@@ -9,8 +9,8 @@
 
 #include "common/constant/preference_key.h"
 #include "common/constant/user_role.h"
-#include "common/util/shared_preference.h"
 #include "state/provider_container.h"
+#include "state/shared_preference.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"

@@ -1,11 +1,11 @@
 #include "model/api/app_dio.h"
 
 #include "common/constant/http_status.h"
-#include "common/util/token_storage.h"
 #include "platform/http/bearer_rule.h"
 #include "platform/http/transport_error.h"
 #include "state/detach.h"
 #include "state/session_state_notifier.h"
+#include "state/token_storage.h"
 
 namespace hv {
 

@@ -8,9 +8,9 @@
 #include <QUrl>
 
 #include "common/util/log.h"
-#include "common/util/token_storage.h"
 #include "platform/http/bearer_rule.h"
 #include "platform/http/download_roots.h"
+#include "state/token_storage.h"
 
 using namespace Qt::StringLiterals;
 

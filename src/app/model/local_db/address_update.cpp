@@ -19,7 +19,6 @@
 #include "common/util/date_time_text.h"
 #include "common/util/log.h"
 #include "common/util/number_text.h"
-#include "common/util/shared_preference.h"
 #include "model/entity/block1.h"
 #include "model/entity/block1_part.h"
 #include "model/local_db/local_db.h"
@@ -29,6 +28,7 @@
 #include "model/repository/address_repositories.h"
 #include "platform/clock.h"
 #include "platform/http/transport_error.h"
+#include "state/shared_preference.h"
 
 using namespace Qt::StringLiterals;
 

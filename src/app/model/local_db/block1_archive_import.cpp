@@ -24,13 +24,13 @@
 #include "common/constant/preference_key.h"
 #include "common/util/date_time_text.h"
 #include "common/util/log.h"
-#include "common/util/shared_preference.h"
 #include "model/api/file_download.h"
 #include "model/entity/block1.h"
 #include "model/local_db/local_db.h"
 #include "model/repository/address_repositories.h"
 #include "state/app_directory_provider.h"
 #include "state/provider.h"
+#include "state/shared_preference.h"
 
 using namespace Qt::StringLiterals;
 

@@ -13,12 +13,12 @@
 #include "common/util/address_code.h"
 #include "common/util/log.h"
 #include "common/util/number_text.h"
-#include "common/util/shared_preference.h"
 #include "model/entity/block1_part.h"
 #include "model/local_db/address_update.h"
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_db.h"
 #include "model/local_db/update_run.h"
+#include "state/shared_preference.h"
 
 // The one-time clean-up of AddressUpdate, in a unit of its own: its five partitions instantiate the store's
 // templates five times over, which made one unit of the whole step the slowest of the build.

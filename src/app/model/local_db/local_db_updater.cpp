@@ -7,7 +7,6 @@
 
 #include "common/constant/preference_key.h"
 #include "common/util/log.h"
-#include "common/util/shared_preference.h"
 #include "model/local_db/address_update.h"
 #include "model/local_db/caution_changes.h"
 #include "model/local_db/caution_dictionaries.h"
@@ -23,10 +22,12 @@
 #include "model/repository/location_group_repository.h"
 #include "model/repository/location_repository.h"
 #include "model/repository/rendezvous_point_repository.h"
+#include "state/change_announcements.h"
 #include "state/change_list_gate.h"
 #include "state/detach.h"
 #include "state/local_db_run_lock.h"
-#include "state/rendezvous_point_notifier.h"
+#include "state/local_db_update_flags.h"
+#include "state/shared_preference.h"
 
 using namespace Qt::StringLiterals;
 
@@ -74,9 +75,7 @@ QCoro::Task<> fetchRendezvousPoints(RunPtr run)
         co_await RendezvousPointFileDictionary::fetchRendezvousPointFiles(run->scope(), token);
         co_await turn.advance(reply->latestUpdatedAt);
         if (!records.isEmpty() || !deletedIds.isEmpty()) {
-            run->scope().invalidate(rendezvousPointProvider);
-            run->scope().invalidate(rendezvousPointNotifierProvider);
-            run->scope().invalidate(rendezvousPointQueryableProvider);
+            announceChange(run->scope(), rendezvousPointsChangedProvider);
         }
     }
     run->raise(&SetupLocalDbState::didSetupRendezvousPoint);
@@ -102,6 +101,7 @@ QCoro::Task<> fetchFlightMemo(RunPtr run)
     if (!synced) {
         throw LocalDbStepError(u"failed: fetch flight memo"_s);
     }
+    announceChange(run->scope(), flightMemosChangedProvider);
     detach(fetchMapFromFlightMemo(run));
     run->raise(&SetupLocalDbState::didSetupFlightMemo);
 }
@@ -122,14 +122,14 @@ QCoro::Task<> fetchCaution(RunPtr run)
         co_await CautionFileDictionary::fetchCautionFiles(run->scope(), token);
         co_await turn.advance(reply->latestUpdatedAt);
         if (!records.isEmpty() || !deletedIds.isEmpty()) {
-            run->scope().invalidate(cautionsProvider);
+            announceChange(run->scope(), cautionsChangedProvider);
         }
     }
     run->raise(&SetupLocalDbState::didSetupCautions);
 }
 
 // The bases' apply, started without waiting. An open account-attribute form keeps its choice: its lists
-// come from the server, so nothing here resets it.
+// come from the server, and it does not watch the bases' announcement.
 QCoro::Task<> applyLocations(RunPtr run, ApiLocation reply)
 {
     try {
@@ -141,6 +141,9 @@ QCoro::Task<> applyLocations(RunPtr run, ApiLocation reply)
         co_await run->database->write(&applyChanges<Location>, &locationSchema(), records, deletedIds, false);
         const QString changeTime = reply.latestUpdatedAt.value_or(QString());
         co_await SharedPreference::setString(PreferenceKey::kLocationUpdatedAt, changeTime);
+        if ((!records.isEmpty() || !deletedIds.isEmpty()) && run->container) {
+            announceChange(*run->container, locationsChangedProvider);
+        }
     } catch (...) {
         log.error(std::current_exception());
     }
@@ -156,8 +159,7 @@ QCoro::Task<> applyLocationGroups(RunPtr run, ApiLocationGroup reply, bool whole
         const QString changeTime = reply.latestUpdatedAt.value_or(QString());
         co_await SharedPreference::setString(PreferenceKey::kLocationGroupUpdatedAt, changeTime);
         if ((!records.isEmpty() || !deletedIds.isEmpty()) && run->container) {
-            run->container->invalidate(locationGroupProvider);
-            run->container->invalidate(locationGroupRPDisplayProvider);
+            announceChange(*run->container, locationGroupsChangedProvider);
         }
     } catch (...) {
         log.error(std::current_exception());
@@ -330,11 +332,6 @@ void LocalDbUpdater::cancel()
         run->isCancelled->store(true);
         run->cancelToken.cancel();
     }
-}
-
-std::unique_ptr<UpdateLocalDbNotifier> buildUpdateLocalDbNotifier(Ref ref)
-{
-    return std::make_unique<LocalDbUpdater>(std::move(ref));
 }
 
 } // namespace hv

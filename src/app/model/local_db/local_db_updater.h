@@ -4,7 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "state/update_local_db_notifier.h"
+#include "model/local_db/update_local_db_notifier.h"
+#include "state/provider.h"
 
 namespace hv {
 
@@ -38,5 +39,9 @@ private:
     // The run in progress or waiting for its turn; cancel reaches it and nothing else.
     std::weak_ptr<detail::UpdateRun> _current;
 };
+
+// Lives for the whole run; the menu's sync invalidates it to start from a fresh notifier.
+inline constexpr NotifierProvider<UpdateLocalDbNotifier> updateLocalDbProvider{
+    [](Ref ref) -> std::unique_ptr<UpdateLocalDbNotifier> { return std::make_unique<LocalDbUpdater>(std::move(ref)); }};
 
 } // namespace hv

@@ -12,24 +12,6 @@ QList<std::shared_ptr<RendezvousPoint>> queryRendezvousPoints(ReadTxn &txn, cons
     return filter ? points.where(*filter).findAll() : points.query().findAll();
 }
 
-template <class Target>
-void invalidateAll(Target &target)
-{
-    target.invalidate(rendezvousPointProvider);
-    target.invalidate(rendezvousPointQueryableProvider);
-    target.invalidate(fireHeadquartersInRRQueryableProvider);
-    target.invalidate(rendezvousPointImageProvider);
-    target.invalidate(rendezvousPointFileProvider);
-    target.invalidate(cautionsProvider);
-    target.invalidate(cautionImageProvider);
-    target.invalidate(cautionFileProvider);
-    target.invalidate(prefecturesProvider);
-    target.invalidate(allCitiesProvider);
-    target.invalidate(citiesProvider);
-    target.invalidate(locationGroupProvider);
-    target.invalidate(locationGroupRPDisplayProvider);
-}
-
 } // namespace
 
 QList<FireHeadquartersPair> fireHeadquartersOf(const QList<std::shared_ptr<RendezvousPoint>> &points)
@@ -96,15 +78,5 @@ QCoro::Task<QList<std::shared_ptr<City>>> readCities(Ref ref, QString prefecture
 }
 
 } // namespace local_read_detail
-
-void invalidateLocalReadProviders(const Ref &ref)
-{
-    invalidateAll(ref);
-}
-
-void invalidateLocalReadProviders(ProviderContainer &container)
-{
-    invalidateAll(container);
-}
 
 } // namespace hv

@@ -11,6 +11,7 @@
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_db.h"
 #include "platform/object_store/filter.h"
+#include "state/change_announcements.h"
 #include "state/provider.h"
 
 namespace hv {
@@ -35,6 +36,14 @@ namespace local_read_detail {
 template <class R>
 QCoro::Task<QList<Stored<R>>> readAll(Ref ref, const Schema<R> *schema);
 
+// The same, read again after each bump of the announcement: the watch is taken before the read starts.
+template <class R>
+QCoro::Task<QList<Stored<R>>> readAllFollowing(Ref ref, const ChangeAnnouncement &announcement, const Schema<R> *schema)
+{
+    ref.watch(announcement);
+    return readAll(std::move(ref), schema);
+}
+
 QCoro::Task<QList<std::shared_ptr<RendezvousPoint>>> readRendezvousPoints(Ref ref, RendezvousPointFilter filter);
 QCoro::Task<QList<FireHeadquartersPair>> readFireHeadquarters(Ref ref, RendezvousPointFilter filter);
 QCoro::Task<QList<std::shared_ptr<City>>> readCities(Ref ref, QString prefectureCode);
@@ -42,56 +51,74 @@ QCoro::Task<QList<std::shared_ptr<City>>> readCities(Ref ref, QString prefecture
 } // namespace local_read_detail
 
 // The lists of stored records that several screens share. Each awaits isarProvider and reads its collection
-// once, then keeps the list until it is invalidated (invalidateLocalReadProviders after a fill, or the
-// writer that changed the collection).
+// once, then keeps the list until it is invalidated or the announcement it watches is bumped: its kind's,
+// bumped by the update, or the whole database's (localDbChangedProvider), bumped after a fill.
 
-inline constexpr FutureProvider<QList<std::shared_ptr<RendezvousPoint>>> rendezvousPointProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &rendezvousPointSchema()); }};
+inline constexpr FutureProvider<QList<std::shared_ptr<RendezvousPoint>>> rendezvousPointProvider{[](Ref ref) {
+    return local_read_detail::readAllFollowing(std::move(ref), rendezvousPointsChangedProvider,
+                                               &rendezvousPointSchema());
+}};
 
 // One entry per filter object, disposed with its last listener.
 inline constexpr FutureProviderFamily<QList<std::shared_ptr<RendezvousPoint>>, RendezvousPointFilter>
-    rendezvousPointQueryableProvider{&local_read_detail::readRendezvousPoints, ProviderLifetime::autoDispose};
+    rendezvousPointQueryableProvider{[](Ref ref, RendezvousPointFilter filter) {
+                                         ref.watch(rendezvousPointsChangedProvider);
+                                         return local_read_detail::readRendezvousPoints(std::move(ref),
+                                                                                        std::move(filter));
+                                     },
+                                     ProviderLifetime::autoDispose};
 
 // One entry per filter object, disposed with its last listener.
 inline constexpr FutureProviderFamily<QList<FireHeadquartersPair>, RendezvousPointFilter>
-    fireHeadquartersInRRQueryableProvider{&local_read_detail::readFireHeadquarters, ProviderLifetime::autoDispose};
+    fireHeadquartersInRRQueryableProvider{[](Ref ref, RendezvousPointFilter filter) {
+                                              ref.watch(localDbChangedProvider);
+                                              return local_read_detail::readFireHeadquarters(std::move(ref),
+                                                                                             std::move(filter));
+                                          },
+                                          ProviderLifetime::autoDispose};
 
-inline constexpr FutureProvider<QList<std::shared_ptr<RendezvousPointImage>>> rendezvousPointImageProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &rendezvousPointImageSchema()); }};
+inline constexpr FutureProvider<QList<std::shared_ptr<RendezvousPointImage>>> rendezvousPointImageProvider{[](Ref ref) {
+    return local_read_detail::readAllFollowing(std::move(ref), localDbChangedProvider, &rendezvousPointImageSchema());
+}};
 
-inline constexpr FutureProvider<QList<std::shared_ptr<RendezvousPointFile>>> rendezvousPointFileProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &rendezvousPointFileSchema()); }};
+inline constexpr FutureProvider<QList<std::shared_ptr<RendezvousPointFile>>> rendezvousPointFileProvider{[](Ref ref) {
+    return local_read_detail::readAllFollowing(std::move(ref), localDbChangedProvider, &rendezvousPointFileSchema());
+}};
 
-inline constexpr FutureProvider<QList<std::shared_ptr<Caution>>> cautionsProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &cautionSchema()); }};
+inline constexpr FutureProvider<QList<std::shared_ptr<Caution>>> cautionsProvider{[](Ref ref) {
+    return local_read_detail::readAllFollowing(std::move(ref), cautionsChangedProvider, &cautionSchema());
+}};
 
-inline constexpr FutureProvider<QList<std::shared_ptr<CautionImage>>> cautionImageProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &cautionImageSchema()); }};
+inline constexpr FutureProvider<QList<std::shared_ptr<CautionImage>>> cautionImageProvider{[](Ref ref) {
+    return local_read_detail::readAllFollowing(std::move(ref), localDbChangedProvider, &cautionImageSchema());
+}};
 
-inline constexpr FutureProvider<QList<std::shared_ptr<CautionFile>>> cautionFileProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &cautionFileSchema()); }};
+inline constexpr FutureProvider<QList<std::shared_ptr<CautionFile>>> cautionFileProvider{[](Ref ref) {
+    return local_read_detail::readAllFollowing(std::move(ref), localDbChangedProvider, &cautionFileSchema());
+}};
 
 // Prefectures in code order (their code is their id).
-inline constexpr FutureProvider<QList<std::shared_ptr<Prefecture>>> prefecturesProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &prefectureSchema()); }};
+inline constexpr FutureProvider<QList<std::shared_ptr<Prefecture>>> prefecturesProvider{[](Ref ref) {
+    return local_read_detail::readAllFollowing(std::move(ref), localDbChangedProvider, &prefectureSchema());
+}};
 
 inline constexpr FutureProvider<QList<std::shared_ptr<City>>> allCitiesProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &citySchema()); }};
+    [](Ref ref) { return local_read_detail::readAllFollowing(std::move(ref), localDbChangedProvider, &citySchema()); }};
 
 // The cities whose prefecture code is exactly the argument.
 inline constexpr FutureProviderFamily<QList<std::shared_ptr<City>>, QString> citiesProvider{
-    &local_read_detail::readCities};
+    [](Ref ref, QString prefectureCode) {
+        ref.watch(localDbChangedProvider);
+        return local_read_detail::readCities(std::move(ref), std::move(prefectureCode));
+    }};
 
-inline constexpr FutureProvider<QList<std::shared_ptr<LocationGroup>>> locationGroupProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &locationGroupSchema()); }};
+inline constexpr FutureProvider<QList<std::shared_ptr<LocationGroup>>> locationGroupProvider{[](Ref ref) {
+    return local_read_detail::readAllFollowing(std::move(ref), locationGroupsChangedProvider, &locationGroupSchema());
+}};
 
 // The same query as locationGroupProvider with a value of its own, for the side panel.
-inline constexpr FutureProvider<QList<std::shared_ptr<LocationGroup>>> locationGroupRPDisplayProvider{
-    [](Ref ref) { return local_read_detail::readAll(std::move(ref), &locationGroupSchema()); }};
-
-// Re-reads every provider above, every family entry included. A completed or cancelled fill of the
-// database calls it, so that no screen keeps showing the previous company's data.
-void invalidateLocalReadProviders(const Ref &ref);
-void invalidateLocalReadProviders(ProviderContainer &container);
+inline constexpr FutureProvider<QList<std::shared_ptr<LocationGroup>>> locationGroupRPDisplayProvider{[](Ref ref) {
+    return local_read_detail::readAllFollowing(std::move(ref), locationGroupsChangedProvider, &locationGroupSchema());
+}};
 
 } // namespace hv

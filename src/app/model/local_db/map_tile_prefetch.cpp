@@ -8,13 +8,13 @@
 #include <QObject>
 
 #include "common/util/log.h"
-#include "common/util/shared_preference.h"
 #include "model/entity/api_flight_memos.h"
 #include "model/local_db/flight_memos_service.h"
 #include "model/map/map_image_dictionary.h"
 #include "model/map/map_painter_information.h"
 #include "state/provider_container.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "common/util/date_time_text.h"
-#include "common/util/shared_preference.h"
+#include "state/shared_preference.h"
 
 namespace hv::detail {
 

@@ -13,9 +13,9 @@
 
 #include "model/entity/setup_local_db_state.h"
 #include "model/local_db/local_db.h"
+#include "model/local_db/update_local_db_notifier.h"
 #include "platform/http/cancellation_token.h"
 #include "state/provider_container.h"
-#include "state/update_local_db_notifier.h"
 
 namespace hv::detail {
 

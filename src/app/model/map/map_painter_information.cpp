@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/util/shared_preference.h"
 #include "model/entity/location.h"
 #include "model/map/map_math.h"
+#include "state/shared_preference.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "common/util/password_validator.h"
-#include "common/util/shared_preference.h"
 #include "state/form/text_controller.h"
+#include "state/shared_preference.h"
 #include "ui/account/editing_account_notifier.h"
 
 namespace hv {

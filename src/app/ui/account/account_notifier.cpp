@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/util/shared_preference.h"
 #include "model/repository/account_attribute_repository.h"
 #include "model/repository/account_link_repository.h"
 #include "model/repository/account_repository.h"
+#include "state/shared_preference.h"
 
 namespace hv {
 

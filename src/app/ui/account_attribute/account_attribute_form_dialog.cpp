@@ -5,8 +5,6 @@
 #include <QPointer>
 
 #include "state/detach.h"
-#include "state/location_group_notifier.h"
-#include "state/location_notifier.h"
 #include "ui/account_attribute/account_attribute_notifier.h"
 #include "ui/account_attribute/add_account_attribute_notifier.h"
 #include "ui/account_attribute/attribute_dropdown.h"
@@ -17,6 +15,8 @@
 #include "ui/common/kit/outlined_button.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
+#include "ui/common/provider/location_group_notifier.h"
+#include "ui/common/provider/location_notifier.h"
 
 using namespace Qt::StringLiterals;
 

@@ -11,8 +11,8 @@
 #include "model/entity/location.h"
 #include "model/entity/location_group.h"
 #include "state/async_value.h"
-#include "state/location_provider.h"
 #include "state/provider.h"
+#include "ui/common/provider/location_provider.h"
 
 namespace hv {
 

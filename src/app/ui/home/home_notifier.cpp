@@ -9,9 +9,9 @@
 
 #include "common/constant/preference_key.h"
 #include "common/constant/user_role.h"
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/provider/should_setup_local_db_provider.h"
 #include "ui/common/provider/side_panel_search_provider.h"

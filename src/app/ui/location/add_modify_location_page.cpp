@@ -10,7 +10,6 @@
 #include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "state/form/text_controller.h"
-#include "state/location_notifier.h"
 #include "ui/common/input_filters.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
@@ -18,6 +17,7 @@
 #include "ui/common/kit/outlined_button.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
+#include "ui/common/provider/location_notifier.h"
 #include "ui/location/add_modify_location_notifier.h"
 #include "ui/location/editing_location_notifier.h"
 

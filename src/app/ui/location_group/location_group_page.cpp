@@ -8,10 +8,10 @@
 #include "common/constant/dialog_action_type.h"
 #include "common/util/log.h"
 #include "state/detach.h"
-#include "state/location_group_notifier.h"
 #include "ui/common/kit/admin_list_view.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
+#include "ui/common/provider/location_group_notifier.h"
 #include "ui/location_group/delete_location_group_page.h"
 #include "ui/location_group/location_group_form_dialog.h"
 

@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 
 #include "state/detach.h"
-#include "state/location_notifier.h"
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/async_value_binding.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
+#include "ui/common/provider/location_notifier.h"
 #include "ui/location_group/location_group_form_notifier.h"
 
 using namespace Qt::StringLiterals;

@@ -8,14 +8,14 @@
 #include "common/constant/http_status.h"
 #include "common/constant/preference_key.h"
 #include "common/util/log.h"
-#include "common/util/screen_event_logger.h"
-#include "common/util/shared_preference.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/repository/app_version_service.h"
 #include "model/repository/auth_repository.h"
 #include "platform/http/transport_error.h"
 #include "state/connectivity_state.h"
+#include "state/screen_event_logger.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
 #include "ui/common/provider/should_setup_local_db_provider.h"
 
 namespace hv {

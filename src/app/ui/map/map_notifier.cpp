@@ -4,11 +4,11 @@
 
 #include "common/constant/preference_key.h"
 #include "common/constant/select_marker_state_type.h"
-#include "common/util/shared_preference.h"
 #include "model/entity/deg_min_sec.h"
 #include "model/map/map_image_dictionary.h"
 #include "model/map/map_painter_information.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
 #include "ui/caution/caution_diff_notifier.h"
 
 namespace hv {

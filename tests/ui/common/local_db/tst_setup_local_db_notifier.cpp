@@ -9,7 +9,6 @@
 #include <quazip/quazipfile.h>
 
 #include "common/constant/preference_key.h"
-#include "common/util/shared_preference.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/local_db/flight_memos_service.h"
 #include "model/local_db/isar_provider.h"
@@ -23,6 +22,7 @@
 #include "state/app_directory_provider.h"
 #include "state/change_list_gate.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
 #include "support/app_fixture.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"

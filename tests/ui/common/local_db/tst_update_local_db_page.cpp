@@ -8,7 +8,8 @@
 #include <QTest>
 
 #include "common/constant/dialog_action_type.h"
-#include "state/update_local_db_notifier.h"
+#include "model/local_db/local_db_updater.h"
+#include "state/local_db_update_flags.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/navigator_window.h"

@@ -8,7 +8,6 @@
 
 #include "dev_server.h"
 #include "menu_test_rig.h"
-#include "state/location_notifier.h"
 #include "support/printable.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/outlined_button.h"
@@ -16,6 +15,7 @@
 #include "ui/common/menu/main_menu_item.h"
 #include "ui/common/menu/menu_screens.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
+#include "ui/common/provider/location_notifier.h"
 #include "ui/home/home_pages.h"
 #include "ui/home/kivo_nure_home.h"
 

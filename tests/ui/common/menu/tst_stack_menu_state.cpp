@@ -11,8 +11,8 @@
 #include "support/fake_clock.h"
 #include "support/fake_connectivity_source.h"
 #include "support/printable.h"
-#include "ui/common/menu/menus_provider.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
+#include "ui/common/provider/menus_provider.h"
 #include "ui/common/provider/now_address_layer_provider.h"
 
 using namespace Qt::StringLiterals;

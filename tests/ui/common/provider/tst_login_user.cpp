@@ -3,12 +3,12 @@
 #include <QTest>
 
 #include "common/constant/preference_key.h"
-#include "common/util/shared_preference.h"
 #include "model/repository/account_attribute_repository.h"
 #include "model/repository/account_link_repository.h"
 #include "model/repository/location_group_repository.h"
 #include "model/repository/location_repository.h"
 #include "state/detach.h"
+#include "state/shared_preference.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"

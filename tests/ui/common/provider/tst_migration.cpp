@@ -4,10 +4,10 @@
 #include <QTest>
 
 #include "common/constant/preference_key.h"
-#include "common/util/shared_preference.h"
 #include "model/local_db/isar_provider.h"
 #include "state/app_directory_provider.h"
 #include "state/change_list_gate.h"
+#include "state/shared_preference.h"
 #include "support/app_fixture.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"

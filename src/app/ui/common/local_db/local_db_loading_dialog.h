@@ -41,6 +41,17 @@ protected:
         render();
     }
 
+    // The same over a notifier of the logic layer: subscribe(listener) listens to its states, `current` is
+    // the state now.
+    template <class Subscribe>
+    void followWith(const Subscribe &subscribe, SetupLocalDbState current)
+    {
+        _subscription =
+            subscribe([this](const SetupLocalDbState &prev, const SetupLocalDbState &next) { onState(prev, next); });
+        _state = std::move(current);
+        render();
+    }
+
     // Starts the load: once, after the first frame, while the dialog is still open.
     virtual void startLoad() = 0;
     // Stops the load; called at most once.

@@ -14,7 +14,6 @@
 #include "common/constant/storage_names.h"
 #include "common/util/date_time_text.h"
 #include "common/util/log.h"
-#include "common/util/shared_preference.h"
 #include "model/local_db/block1_archive_import.h"
 #include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/emergency_users_service_provider.h"
@@ -32,10 +31,12 @@
 #include "platform/clock.h"
 #include "platform/http/cancellation_token.h"
 #include "state/app_directory_provider.h"
+#include "state/change_announcements.h"
 #include "state/change_list_gate.h"
 #include "state/detach.h"
 #include "state/local_db_run_lock.h"
 #include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
 #include "ui/common/provider/should_setup_local_db_provider.h"
 
 using namespace Qt::StringLiterals;
@@ -301,7 +302,7 @@ QCoro::Task<> runFill(RunPtr run)
     }
 
     if (cleared && run->container) {
-        invalidateLocalReadProviders(*run->container);
+        announceChange(*run->container, localDbChangedProvider);
     }
     if (!run->mounted() || run->hasError || run->cancelled()) {
         co_return;

@@ -1,18 +1,17 @@
 #include "ui/common/local_db/update_local_db_page.h"
 
-#include "state/detach.h"
-#include "state/update_local_db_notifier.h"
+#include "ui/common/local_db/update_local_db_page_notifier.h"
 
 using namespace Qt::StringLiterals;
 
 namespace hv {
 
 UpdateLocalDbPage::UpdateLocalDbPage(ProviderContainer &container, QWidget *parent)
-    : LocalDbLoadingDialog(parent), _container(&container)
+    : LocalDbLoadingDialog(parent), _update(std::make_unique<UpdateLocalDbPageNotifier>(container))
 {
     setObjectName(u"UpdateLocalDbPage"_s);
-    follow(container, updateLocalDbProvider);
-    _notifier = &container.notifier(updateLocalDbProvider);
+    followWith([this](UpdateLocalDbPageNotifier::Listener listener) { return _update->listen(std::move(listener)); },
+               _update->state());
 }
 
 UpdateLocalDbPage::~UpdateLocalDbPage()
@@ -22,25 +21,17 @@ UpdateLocalDbPage::~UpdateLocalDbPage()
 
 void UpdateLocalDbPage::startLoad()
 {
-    if (!_container || !_notifier) {
-        return;
-    }
-    _container->set(isDisplayingUpdateLocalDbPageProvider, true);
-    detach(_notifier->updateLocalDb());
+    _update->start();
 }
 
 void UpdateLocalDbPage::cancelLoad()
 {
-    if (_notifier) {
-        _notifier->cancel();
-    }
+    _update->cancel();
 }
 
 void UpdateLocalDbPage::leave()
 {
-    if (_container) {
-        _container->set(isDisplayingUpdateLocalDbPageProvider, false);
-    }
+    _update->leave();
 }
 
 } // namespace hv

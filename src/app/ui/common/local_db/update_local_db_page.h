@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QPointer>
+#include <memory>
 
 #include "ui/common/local_db/local_db_loading_dialog.h"
 
 namespace hv {
 
 class ProviderContainer;
-class UpdateLocalDbNotifier;
+class UpdateLocalDbPageNotifier;
 
 // The manual update of the local database: it runs the update of the notifier that updateLocalDbProvider
 // holds when the dialog is built (the caller has just made it fresh). While the dialog is shown it keeps
@@ -27,8 +27,7 @@ private:
     void cancelLoad() override;
     void leave() override;
 
-    QPointer<ProviderContainer> _container;
-    QPointer<UpdateLocalDbNotifier> _notifier;
+    std::unique_ptr<UpdateLocalDbPageNotifier> _update;
 };
 
 } // namespace hv

@@ -8,14 +8,14 @@
 #include <QVBoxLayout>
 
 #include "common/constant/hovanta_icons.h"
-#include "state/update_local_db_notifier.h"
+#include "state/local_db_update_flags.h"
 #include "ui/common/app_style.h"
 #include "ui/common/menu/logout_menu_button.h"
 #include "ui/common/menu/map_menu.h"
 #include "ui/common/menu/menu_column.h"
 #include "ui/common/menu/menu_entry_button.h"
 #include "ui/common/menu/menu_notifier.h"
-#include "ui/common/menu/menus_provider.h"
+#include "ui/common/provider/menus_provider.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "state/local_db_update_flags.h"
 #include "state/session_state_notifier.h"
-#include "state/update_local_db_notifier.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/provider/side_panel_search_provider.h"

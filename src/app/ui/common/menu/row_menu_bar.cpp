@@ -14,8 +14,8 @@
 #include "ui/common/menu/main_menu_item.h"
 #include "ui/common/menu/menu_column.h"
 #include "ui/common/menu/menu_notifier.h"
-#include "ui/common/menu/menus_provider.h"
 #include "ui/common/navigator.h"
+#include "ui/common/provider/menus_provider.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 #include "ui/common/menu/sync_database_with_dialog.h"
 
 #include "common/util/log.h"
-#include "state/update_local_db_notifier.h"
 #include "ui/common/local_db/update_local_db_page.h"
+#include "ui/common/local_db/update_local_db_page_notifier.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;
@@ -16,7 +16,7 @@ void syncDatabaseWithDialog(ProviderContainer &container, QWidget *context)
         log.error(u"no navigator to show the update on"_s);
         return;
     }
-    container.invalidate(updateLocalDbProvider);
+    UpdateLocalDbPageNotifier::renew(container);
     navigator->open(new UpdateLocalDbPage(container), RouteOptions::dialog().withDismissable(false));
 }
 

@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "common/util/log.h"
-#include "common/util/shared_preference.h"
 #include "model/repository/account_attribute_repository.h"
 #include "model/repository/account_link_repository.h"
 #include "model/repository/location_group_repository.h"
 #include "model/repository/location_repository.h"
+#include "state/shared_preference.h"
 
 using namespace Qt::StringLiterals;
 

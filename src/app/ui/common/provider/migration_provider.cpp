@@ -7,10 +7,10 @@
 
 #include "common/constant/preference_key.h"
 #include "common/util/log.h"
-#include "common/util/shared_preference.h"
 #include "model/local_db/isar_provider.h"
 #include "state/change_list_gate.h"
 #include "state/fifo_lock.h"
+#include "state/shared_preference.h"
 
 using namespace Qt::StringLiterals;
 

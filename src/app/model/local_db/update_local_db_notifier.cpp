@@ -1,4 +1,4 @@
-#include "state/update_local_db_notifier.h"
+#include "model/local_db/update_local_db_notifier.h"
 
 #include <utility>
 

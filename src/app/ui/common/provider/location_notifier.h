@@ -15,17 +15,15 @@ class LocationNotifier final : public ServerListNotifier<std::shared_ptr<Locatio
     Q_DISABLE_COPY_MOVE(LocationNotifier)
 
 public:
+    // Fetches through the repository.
+    explicit LocationNotifier(Ref ref);
     explicit LocationNotifier(Fetch fetch);
     ~LocationNotifier() override;
 
     QCoro::Task<> fetchLocations() { return fetch(); }
 };
 
-// Built over the base repository, which sits above this layer (model/repository/server_lists.cpp).
-std::unique_ptr<LocationNotifier> buildLocationNotifier(Ref ref);
-
 // Disposed with its last watcher: a screen opened while another shows the list shares it.
-inline constexpr NotifierProvider<LocationNotifier> locationNotifierProvider{&buildLocationNotifier,
-                                                                             ProviderLifetime::autoDispose};
+inline constexpr NotifierProvider<LocationNotifier> locationNotifierProvider{ProviderLifetime::autoDispose};
 
 } // namespace hv

@@ -8,13 +8,13 @@
 
 #include "dev_server.h"
 #include "model/repository/location_group_repository.h"
-#include "state/location_group_notifier.h"
-#include "state/location_notifier.h"
 #include "state/session_state_notifier.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/location_fakes.h"
+#include "ui/common/provider/location_group_notifier.h"
+#include "ui/common/provider/location_notifier.h"
 
 using namespace Qt::StringLiterals;
 using hv::AsyncValue;

@@ -1,4 +1,4 @@
-#include "ui/common/menu/menus_provider.h"
+#include "ui/common/provider/menus_provider.h"
 
 namespace hv {
 

@@ -1,4 +1,4 @@
-#include "common/util/screen_event_logger.h"
+#include "state/screen_event_logger.h"
 
 #include "common/util/app_info.h"
 #include "model/entity/auth.h"

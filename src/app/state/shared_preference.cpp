@@ -1,4 +1,4 @@
-#include "common/util/shared_preference.h"
+#include "state/shared_preference.h"
 
 #include <array>
 #include <exception>
@@ -12,11 +12,11 @@
 #include "common/util/format_error.h"
 #include "common/util/log.h"
 #include "common/util/record.h"
-#include "common/util/token_storage.h"
 #include "model/entity/account_attribute.h"
 #include "model/entity/auth.h"
 #include "platform/preference_store.h"
 #include "state/detach.h"
+#include "state/token_storage.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,20 +1,33 @@
-#include "state/periodic_timer_state_notifier.h"
+#include "model/local_db/periodic_timer_state_notifier.h"
 
 #include <utility>
 
 #include "common/util/date_formatter.h"
 #include "common/util/log.h"
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
+#include "model/local_db/local_db_updater.h"
 #include "state/connectivity_state.h"
 #include "state/detach.h"
-#include "state/update_local_db_notifier.h"
+#include "state/local_db_update_flags.h"
+#include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 
 using namespace Qt::StringLiterals;
 
 namespace hv {
 
-PeriodicTimerStateNotifier::PeriodicTimerStateNotifier(Ref ref) : Notifier(false), _ref(std::move(ref)) {}
+PeriodicTimerStateNotifier::PeriodicTimerStateNotifier(Ref ref) : Notifier(false), _ref(std::move(ref))
+{
+    // The subscription ends with this notifier's build, so the listener never outlives it.
+    _ref.listen(sessionStateProvider,
+                [this](const std::shared_ptr<const Auth> &, const std::shared_ptr<const Auth> &session) {
+                    if (!session) {
+                        detach(cancel());
+                    } else if (!session->accessToken.value_or(QString()).isEmpty()) {
+                        detach(execute());
+                    }
+                });
+}
 
 PeriodicTimerStateNotifier::~PeriodicTimerStateNotifier() = default;
 

@@ -6,12 +6,12 @@
 #include <QTest>
 
 #include "common/util/record.h"
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
 #include "model/entity/account_attribute.h"
 #include "model/entity/auth.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/await_task.h"
 #include "support/memory_secure_store.h"
 #include "support/temporary_preferences.h"

@@ -2,8 +2,8 @@
 
 #include "common/util/app_info.h"
 #include "common/util/build_settings.h"
-#include "common/util/screen_event_logger.h"
 #include "model/entity/auth.h"
+#include "state/screen_event_logger.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "common/util/token_storage.h"
+#include "state/token_storage.h"
 
 #include <stdexcept>
 #include <utility>

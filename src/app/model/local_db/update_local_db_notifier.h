@@ -15,9 +15,8 @@ struct UpdateRun;
 
 // The incremental update of the local database, as the timer, the update dialog and the menus see it. The
 // periodic timer starts fetchLocalDb without waiting; the dialog awaits updateLocalDb and may cancel. A run
-// reports its errors through the state, never to the caller. The offline store builds the notifier that
-// does the work (buildUpdateLocalDbNotifier); tests derive fakes from this class, whose operations do
-// nothing.
+// reports its errors through the state, never to the caller. LocalDbUpdater does the work
+// (updateLocalDbProvider); tests derive fakes from this class, whose operations do nothing.
 class UpdateLocalDbNotifier : public Notifier<SetupLocalDbState>
 {
     Q_OBJECT
@@ -46,17 +45,5 @@ private:
 
     Ref _ref;
 };
-
-// Built by the offline store, which sits above this layer (model/local_db/local_db_updater.cpp).
-std::unique_ptr<UpdateLocalDbNotifier> buildUpdateLocalDbNotifier(Ref ref);
-
-// Lives for the whole run; the menu's sync invalidates it to start from a fresh notifier.
-inline constexpr NotifierProvider<UpdateLocalDbNotifier> updateLocalDbProvider{&buildUpdateLocalDbNotifier};
-
-// True while the manual update dialog is open; the periodic timer starts no update then.
-inline constexpr StateProvider<bool> isDisplayingUpdateLocalDbPageProvider{[](Ref) { return false; }};
-
-// Whether a run includes the address step; the menu's "住所マスタ更新" checkbox writes it.
-inline constexpr StateProvider<bool> isValidAddressUpdateProvider{[](Ref) { return true; }};
 
 } // namespace hv

@@ -15,17 +15,15 @@ class LocationGroupNotifier final : public ServerListNotifier<std::shared_ptr<Lo
     Q_DISABLE_COPY_MOVE(LocationGroupNotifier)
 
 public:
+    // Fetches through the repository.
+    explicit LocationGroupNotifier(Ref ref);
     explicit LocationGroupNotifier(Fetch fetch);
     ~LocationGroupNotifier() override;
 
     QCoro::Task<> fetchLocationGroups() { return fetch(); }
 };
 
-// Built over the group repository, which sits above this layer (model/repository/server_lists.cpp).
-std::unique_ptr<LocationGroupNotifier> buildLocationGroupNotifier(Ref ref);
-
 // Disposed with its last watcher, like locationNotifierProvider.
-inline constexpr NotifierProvider<LocationGroupNotifier> locationGroupNotifierProvider{&buildLocationGroupNotifier,
-                                                                                       ProviderLifetime::autoDispose};
+inline constexpr NotifierProvider<LocationGroupNotifier> locationGroupNotifierProvider{ProviderLifetime::autoDispose};
 
 } // namespace hv

@@ -13,6 +13,9 @@ namespace hv {
 // The ten-minute refresh of the local database. Each tick starts the incremental update when the program
 // is online, an online session holds a token, the last update started at least 8 whole minutes ago (or
 // never) and the manual update dialog is closed. The state tells whether the timer runs.
+//
+// It follows the session: an online login starts it, a logout cancels it, and an offline login leaves it
+// as it is. Start-up starts it once the first frame is shown.
 class PeriodicTimerStateNotifier final : public Notifier<bool>
 {
     Q_OBJECT
@@ -22,6 +25,7 @@ public:
     static constexpr std::chrono::seconds kPeriod{600};
     static constexpr qint64 kMinimumMinutesBetweenUpdates = 8;
 
+    // Listens to the session from now on.
     explicit PeriodicTimerStateNotifier(Ref ref);
     ~PeriodicTimerStateNotifier() override;
 

@@ -4,12 +4,16 @@
 
 #include <QTest>
 
-#include "common/util/shared_preference.h"
-#include "common/util/token_storage.h"
+#include "model/entity/emergency_user.h"
+#include "model/local_db/local_db_updater.h"
+#include "model/local_db/periodic_timer_state_notifier.h"
+#include "platform/secure_store.h"
 #include "state/connectivity_state.h"
-#include "state/periodic_timer_state_notifier.h"
+#include "state/local_db_update_flags.h"
 #include "state/provider.h"
-#include "state/update_local_db_notifier.h"
+#include "state/session_state_notifier.h"
+#include "state/shared_preference.h"
+#include "state/token_storage.h"
 #include "support/await_task.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_clock.h"
@@ -182,6 +186,48 @@ private slots:
         QCOMPARE(_starts, 0);
         _clock->advance(PeriodicTimerStateNotifier::kPeriod);
         QCOMPARE(_starts, 1);
+    }
+
+    // The timer follows the session: an offline login leaves it stopped, an online login starts it, and a
+    // logout cancels it, also one whose deletion of the token fails.
+    void followsTheSession_data()
+    {
+        QTest::addColumn<bool>("deletionFails");
+        QTest::newRow("logout") << false;
+        QTest::newRow("failing logout") << true;
+    }
+
+    void followsTheSession()
+    {
+        QFETCH(bool, deletionFails);
+        timer();
+        hv::SessionStateNotifier &session = _container->notifier(hv::sessionStateProvider);
+        awaitTask(session.emergencyLogin(hv::EmergencyUser{.userId = u"rescue1"_s,
+                                                           .companyId = u"C001"_s,
+                                                           .role = u"heli_cs"_s,
+                                                           .salt = u"salt"_s,
+                                                           .passwordHash = u"hash"_s}));
+        QVERIFY(!_container->read(hv::periodicTimerStateProvider));
+        QCOMPARE(_clock->activeTimerCount(), 0);
+
+        awaitTask(session.login(hv::Auth{.accessToken = u"token-a"_s,
+                                         .expiresIn = 3600,
+                                         .companyId = u"C001"_s,
+                                         .userId = u"pilot1"_s,
+                                         .role = u"heli_general"_s}));
+        QVERIFY(_container->read(hv::periodicTimerStateProvider));
+        QCOMPARE(_clock->activeTimerCount(), 1);
+
+        _preferences->secure().setFailing(hv::test::MemorySecureStore::Operation::remove, deletionFails);
+        bool failed = false;
+        try {
+            awaitTask(session.logout());
+        } catch (const hv::SecureStoreError &) {
+            failed = true;
+        }
+        QCOMPARE(failed, deletionFails);
+        QVERIFY(!_container->read(hv::periodicTimerStateProvider));
+        QCOMPARE(_clock->activeTimerCount(), 0);
     }
 
 private:
