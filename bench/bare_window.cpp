@@ -1,5 +1,6 @@
-// Baseline for the start-up benchmark: one 1920x1080 window at (0, 0) showing one line of Japanese text in the
-// program's face, the least any Japanese screen has to load and draw.
+// Information line of the start-up benchmark: one 1920x1080 window at (0, 0) showing one line of Japanese text in
+// the program's face, the least any Japanese screen has to load and draw. It reads no keychain, so it is not the
+// baseline (keychain_window.cpp is).
 #include <QApplication>
 #include <QFont>
 #include <QLabel>

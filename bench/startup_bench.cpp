@@ -1,5 +1,7 @@
-// Time from process start to the first painted frame of hovanta, against a bare Qt window. hovanta reads its
-// token from the Secret Service at start: run it on a private bus with a throw-away keyring and profile,
+// Time from process start to the first painted frame of hovanta, against the least a right first screen needs: a
+// window that reads the token from the same keychain and draws a regular and a bold line of Japanese text in the
+// program's face. A bare window with one line of text is timed too, for information. hovanta reads its token
+// from the Secret Service at start: run it on a private bus with a throw-away keyring and profile,
 //   sh tools/with_keyring.sh build/<preset>/bench/startup_bench
 #include <algorithm>
 #include <cerrno>
@@ -130,10 +132,12 @@ double median(std::vector<double> values)
 
 int main()
 {
-    const char *programs[] = {HV_HOVANTA, HV_BARE_WINDOW};
-    std::vector<double> samples[2];
+    // The three programs take turns, so that a load that comes and goes touches each alike.
+    const char *programs[] = {HV_HOVANTA, HV_KEYCHAIN_WINDOW, HV_BARE_WINDOW};
+    constexpr int kPrograms = 3;
+    std::vector<double> samples[kPrograms];
     for (int run = 0; run < kWarmUpRuns + kMeasuredRuns; ++run) {
-        for (int which = 0; which < 2; ++which) {
+        for (int which = 0; which < kPrograms; ++which) {
             const std::optional<double> ms = runOnce(programs[which]);
             if (!ms) {
                 std::fprintf(stderr, "startup_bench: %s failed or stayed silent\n", programs[which]);
@@ -146,6 +150,12 @@ int main()
     }
     const double project = median(samples[0]);
     const double baseline = median(samples[1]);
+    const double bare = median(samples[2]);
+    const auto [projectLow, projectHigh] = std::minmax_element(samples[0].begin(), samples[0].end());
+    const auto [baselineLow, baselineHigh] = std::minmax_element(samples[1].begin(), samples[1].end());
+    std::printf("spread: project %.1f-%.1fms, baseline %.1f-%.1fms over %d runs\n", *projectLow, *projectHigh,
+                *baselineLow, *baselineHigh, kMeasuredRuns);
+    std::printf("bare-window: %.1fms, project against it %.2f\n", bare, project / bare);
     std::printf("bench: startup-first-frame project=%.1fms baseline=%.1fms ratio=%.2f\n", project, baseline,
                 project / baseline);
     return 0;

@@ -1,6 +1,7 @@
 // The real program in temporary install folders.
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "support/install_layout.h"
@@ -115,6 +116,24 @@ private slots:
         const auto result = runProcess(layout.programPath(), {}, options);
         QVERIFY2(result.finished, result.standardError.constData());
         QCOMPARE(probeLines(result.standardOutput, u"frame"_s), QStringList{frame});
+    }
+
+    // The cipher library is loaded by the offline login's first hash, not with the module at every start.
+    void moduleLeavesTheCipherLibraryUnloaded()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the module's libraries are listed with ldd, on Linux");
+#else
+        const QString ldd = QStandardPaths::findExecutable(u"ldd"_s);
+        if (ldd.isEmpty()) {
+            QSKIP("no ldd");
+        }
+        const auto result = runProcess(ldd, {QStringLiteral(HV_APP)});
+        QVERIFY2(result.finished && result.exitCode == 0, result.standardError.constData());
+        // The listing is the module's: the libraries it does link are in it.
+        QVERIFY2(result.standardOutput.contains("libQt6Widgets"), result.standardOutput.constData());
+        QVERIFY2(!result.standardOutput.contains("libcrypto"), result.standardOutput.constData());
+#endif
     }
 };
 

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "common/util/easy_crypt.h"
+#include "common/util/lib_crypto.h"
 #include "common/util/password_validator.h"
 #include "support/await_task.h"
 
@@ -136,6 +137,30 @@ private slots:
         QFETCH(QString, b);
         QFETCH(bool, equal);
         QCOMPARE(EasyCrypt::hashesEqual(a, b), equal);
+    }
+
+    void cipherLibraryFailsByName_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("missing") << u"hv-no-such-cipher-library"_s << 3 << u"hv-no-such-cipher-library"_s;
+#ifdef Q_OS_LINUX
+        QTest::newRow("without the functions") << u"Qt6Core"_s << 6 << u"lacks OPENSSL_cleanse"_s;
+#endif
+    }
+
+    void cipherLibraryFailsByName()
+    {
+        QFETCH(QString, library);
+        QFETCH(int, version);
+        QFETCH(QString, named);
+        try {
+            (void)hv::LibCrypto::load(library, version);
+            QFAIL("a library without the cipher functions was taken");
+        } catch (const CryptError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(named), error.what());
+        }
     }
 
     void passwordLength_data()

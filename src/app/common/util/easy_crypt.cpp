@@ -7,11 +7,10 @@
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <qcoro/qcorofuture.h>
 
 #include "common/util/build_settings.h"
+#include "common/util/lib_crypto.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,11 +28,11 @@ constexpr int kHashLength = 32;
 class Wiped final
 {
 public:
-    explicit Wiped(QByteArray bytes) : _bytes(std::move(bytes)) {}
+    Wiped(const LibCrypto &crypto, QByteArray bytes) : _crypto(crypto), _bytes(std::move(bytes)) {}
     ~Wiped()
     {
         if (!_bytes.isEmpty()) {
-            OPENSSL_cleanse(_bytes.data(), static_cast<size_t>(_bytes.size()));
+            _crypto.cleanse(_bytes.data(), static_cast<size_t>(_bytes.size()));
         }
     }
     Q_DISABLE_COPY_MOVE(Wiped)
@@ -41,11 +40,13 @@ public:
     QByteArray &bytes() { return _bytes; }
 
 private:
+    const LibCrypto &_crypto;
     QByteArray _bytes;
 };
 
 struct CipherContextDeleter {
-    void operator()(EVP_CIPHER_CTX *context) const { EVP_CIPHER_CTX_free(context); }
+    const LibCrypto *crypto;
+    void operator()(EVP_CIPHER_CTX *context) const { crypto->cipherContextFree(context); }
 };
 
 QByteArray asciiKey(const QString &keyText)
@@ -61,25 +62,27 @@ QByteArray asciiKey(const QString &keyText)
     return keyText.toLatin1();
 }
 
-QByteArray decipher(const QByteArray &key, const QByteArray &cipherText)
+QByteArray decipher(const LibCrypto &crypto, const QByteArray &key, const QByteArray &cipherText)
 {
-    const std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
+    const std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(crypto.cipherContextNew(),
+                                                                        CipherContextDeleter{&crypto});
     if (!context) {
         throw CryptError("the cipher context could not be created");
     }
     // The vector is the key's first 16 bytes.
     const auto *keyBytes = reinterpret_cast<const unsigned char *>(key.constData());
-    if (EVP_DecryptInit_ex(context.get(), EVP_aes_256_ctr(), nullptr, keyBytes, keyBytes) != 1) {
+    if (crypto.decryptInit(context.get(), crypto.aes256Ctr(), nullptr, keyBytes, keyBytes) != 1) {
         throw CryptError("the pepper cipher could not be set up");
     }
     QByteArray plain(cipherText.size() + kBlockLength, '\0');
     auto *out = reinterpret_cast<unsigned char *>(plain.data());
     int written = 0;
     int finalWritten = 0;
-    if (EVP_DecryptUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char *>(cipherText.constData()),
-                          static_cast<int>(cipherText.size())) != 1 ||
-        EVP_DecryptFinal_ex(context.get(), out + written, &finalWritten) != 1) {
-        OPENSSL_cleanse(plain.data(), static_cast<size_t>(plain.size()));
+    if (crypto.decryptUpdate(context.get(), out, &written,
+                             reinterpret_cast<const unsigned char *>(cipherText.constData()),
+                             static_cast<int>(cipherText.size())) != 1 ||
+        crypto.decryptFinal(context.get(), out + written, &finalWritten) != 1) {
+        crypto.cleanse(plain.data(), static_cast<size_t>(plain.size()));
         throw CryptError("the pepper could not be deciphered");
     }
     plain.truncate(written + finalWritten);
@@ -87,7 +90,7 @@ QByteArray decipher(const QByteArray &key, const QByteArray &cipherText)
 }
 
 // Counter mode does not pad, so the PKCS #7 pad is checked and removed here.
-void stripPad(QByteArray &plain)
+void stripPad(const LibCrypto &crypto, QByteArray &plain)
 {
     const int pad = plain.isEmpty() ? 0 : static_cast<unsigned char>(plain.back());
     bool valid = pad >= 1 && pad <= kBlockLength && pad <= plain.size();
@@ -97,7 +100,7 @@ void stripPad(QByteArray &plain)
     if (!valid) {
         throw CryptError("the deciphered pepper has a bad pad");
     }
-    OPENSSL_cleanse(plain.data() + plain.size() - pad, static_cast<size_t>(pad));
+    crypto.cleanse(plain.data() + plain.size() - pad, static_cast<size_t>(pad));
     plain.chop(pad);
 }
 
@@ -126,14 +129,15 @@ EasyCrypt::EasyCrypt(QString keyText, QString encryptedPepper)
 
 QByteArray EasyCrypt::pepperBytes() const
 {
-    Wiped key(asciiKey(_keyText));
+    const LibCrypto &crypto = LibCrypto::instance();
+    Wiped key(crypto, asciiKey(_keyText));
     const auto decoded =
         QByteArray::fromBase64Encoding(_encryptedPepper.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != kCipherLength) {
         throw CryptError("the enciphered pepper is not 32 bytes of Base64");
     }
-    Wiped plain(decipher(key.bytes(), decoded.decoded));
-    stripPad(plain.bytes());
+    Wiped plain(crypto, decipher(crypto, key.bytes(), decoded.decoded));
+    stripPad(crypto, plain.bytes());
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(plain.bytes());
     text.fill(u'\0');
@@ -145,20 +149,21 @@ QByteArray EasyCrypt::pepperBytes() const
 
 QString EasyCrypt::decrypt() const
 {
-    Wiped pepper(pepperBytes());
+    Wiped pepper(LibCrypto::instance(), pepperBytes());
     return QString::fromUtf8(pepper.bytes());
 }
 
 QString EasyCrypt::computeHash(const QString &password, const QString &salt) const
 {
-    Wiped pepper(pepperBytes());
-    Wiped input(password.toUtf8() + pepper.bytes());
+    const LibCrypto &crypto = LibCrypto::instance();
+    Wiped pepper(crypto, pepperBytes());
+    Wiped input(crypto, password.toUtf8() + pepper.bytes());
     const QByteArray saltBytes = salt.toUtf8();
     QByteArray derived(kHashLength, '\0');
-    if (PKCS5_PBKDF2_HMAC(input.bytes().constData(), static_cast<int>(input.bytes().size()),
-                          reinterpret_cast<const unsigned char *>(saltBytes.constData()),
-                          static_cast<int>(saltBytes.size()), kIterations, EVP_sha256(), kHashLength,
-                          reinterpret_cast<unsigned char *>(derived.data())) != 1) {
+    if (crypto.pbkdf2HmacSha(input.bytes().constData(), static_cast<int>(input.bytes().size()),
+                             reinterpret_cast<const unsigned char *>(saltBytes.constData()),
+                             static_cast<int>(saltBytes.size()), kIterations, crypto.sha256(), kHashLength,
+                             reinterpret_cast<unsigned char *>(derived.data())) != 1) {
         throw CryptError("the password hash could not be derived");
     }
     return QString::fromLatin1(derived.toBase64());
@@ -184,12 +189,13 @@ QCoro::Task<QString> EasyCrypt::generatePasswordHash(QString password, QString s
 
 bool EasyCrypt::hashesEqual(const QString &a, const QString &b)
 {
+    const LibCrypto &crypto = LibCrypto::instance();
     const QByteArray left = a.toUtf8();
     const QByteArray right = b.toUtf8();
     if (left.size() != right.size()) {
         return false;
     }
-    return CRYPTO_memcmp(left.constData(), right.constData(), static_cast<size_t>(left.size())) == 0;
+    return crypto.memcmp(left.constData(), right.constData(), static_cast<size_t>(left.size())) == 0;
 }
 
 } // namespace hv

@@ -1,27 +1,20 @@
 #pragma once
 
-#include <stdexcept>
-
 #include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-namespace hv {
+#include "common/util/crypt_error.h"
 
-// A failure to decipher the pepper or to derive a hash. Its text names the step, never a key, a pepper,
-// a password or a salt.
-class CryptError final : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace hv {
 
 // The offline-login password hash: PBKDF2-HMAC-SHA256 (100,000 iterations, 32 bytes, padded Base64) over
 // UTF-8(password) followed by the pepper, salted with UTF-8(salt). The pepper ships enciphered with
 // AES-256-CTR and PKCS #7 padding; the key is the key text's bytes and the vector its first 16 bytes. The
 // key ships beside the ciphertext, so the pepper is obscured rather than protected; the server's stored
-// hashes depend on this very scheme.
+// hashes depend on this very scheme. The cipher library is loaded on the first call that needs it (LibCrypto);
+// without it every call throws CryptError.
 class EasyCrypt final
 {
 public:
@@ -36,7 +29,7 @@ public:
     // The hash, computed on a worker thread from a copy of this object; throws CryptError.
     [[nodiscard]] QCoro::Task<QString> generatePasswordHash(QString password, QString salt) const;
 
-    // Compares two hashes in constant time for equal lengths.
+    // Compares two hashes in constant time for equal lengths; throws CryptError without the cipher library.
     [[nodiscard]] static bool hashesEqual(const QString &a, const QString &b);
 
 private:
