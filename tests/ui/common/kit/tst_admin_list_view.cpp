@@ -1,9 +1,10 @@
 // The administration list over its RecordTableModel: the model under the model tester through loads and
 // reloads, a list of ten thousand rows without a widget per row, and the painted row buttons answering
-// clicks by row.
+// clicks and the keyboard by row.
 #include <memory>
 
 #include <QAbstractItemModelTester>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -158,6 +159,45 @@ private slots:
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.first().endsWith(u'…'));
         QCOMPARE(rig.list->cellText(2, u"role"_s), longRole);
+    }
+
+    // The keyboard reaches the painted buttons: Tab and Shift+Tab step through the shown ones row by row,
+    // past a row's missing "削除"; Return and Space press the focused one; Tab past the last leaves the list.
+    void keyboardPressesRowButtons()
+    {
+        ListRig rig;
+        auto *next = new QLineEdit(&rig.window);
+        next->move(0, 700);
+        QVERIFY(rig.show());
+        rig.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        rig.publish({user(u"a"_s), user(u"admin"_s, u"heli_system_admin"_s), user(u"b"_s)});
+        QSignalSpy edits(rig.list, &AdminListView::editClicked);
+        QSignalSpy deletions(rig.list, &AdminListView::deleteClicked);
+        QListView *view = rig.list->rowsView();
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(view->hasFocus());
+
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_Tab); // row 0 "削除"
+        QTest::keyClick(view, Qt::Key_Tab); // row 1 "編集"
+        QTest::keyClick(view, Qt::Key_Tab); // row 2 "編集": row 1 has no "削除"
+        QTest::keyClick(view, Qt::Key_Space);
+        QTest::keyClick(view, Qt::Key_Backtab); // row 1 "編集"
+        QTest::keyClick(view, Qt::Key_Enter);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QTest::keyClick(view, Qt::Key_Tab); // row 2 "削除"
+        QTest::keyClick(view, Qt::Key_Return);
+        QList<int> editedRows;
+        for (const QList<QVariant> &signal : edits) {
+            editedRows << signal.first().toInt();
+        }
+        QCOMPARE(editedRows, (QList<int>{0, 2, 1}));
+        QCOMPARE(deletions.size(), 1);
+        QCOMPARE(deletions.first().first().toInt(), 2);
+
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(next->hasFocus());
     }
 };
 

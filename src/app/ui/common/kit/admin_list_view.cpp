@@ -142,7 +142,6 @@ AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QW
     _view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _view->setSelectionMode(QAbstractItemView::NoSelection);
     _view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _view->setFocusPolicy(Qt::NoFocus);
     // Rows wrap their cells at the view's width: a new width lays them out again.
     _view->setResizeMode(QListView::Adjust);
     // A long list is laid out a batch at a time, so the first rows show at once.

@@ -14,7 +14,6 @@ namespace hv {
 
 namespace {
 
-constexpr qreal kFocusOpacity = 0.12;
 constexpr int kSpreadMs = 300;
 constexpr int kFadeMs = 200;
 constexpr int kIconGap = 8;

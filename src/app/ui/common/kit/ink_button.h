@@ -23,6 +23,8 @@ public:
     // The shade of a hovered button, and the splash's opacity where a press starts.
     static constexpr qreal kHoverOpacity = 0.08;
     static constexpr qreal kSplashOpacity = 0.24;
+    // The shade of a button the keyboard has focused.
+    static constexpr qreal kFocusOpacity = 0.12;
 
     ~InkButton() override;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +22,10 @@ RecordListDelegate::RecordListDelegate(QList<ListColumn> columns, QList<RowButto
     view->setItemDelegate(this);
     view->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
+    if (!_buttons.isEmpty()) {
+        view->setFocusPolicy(Qt::TabFocus);
+        view->installEventFilter(this);
+    }
 }
 
 RecordListDelegate::~RecordListDelegate() = default;
@@ -149,8 +155,14 @@ void RecordListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
             continue;
         }
         const Hit here{index, b};
-        const qreal shade =
-            _pressed == here ? InkButton::kSplashOpacity : (_hovered == here ? InkButton::kHoverOpacity : 0);
+        qreal shade = 0;
+        if (_pressed == here) {
+            shade = InkButton::kSplashOpacity;
+        } else if (_view->hasFocus() && _focused == here) {
+            shade = InkButton::kFocusOpacity;
+        } else if (_hovered == here) {
+            shade = InkButton::kHoverOpacity;
+        }
         paintButton(*painter, buttonRect(row, b), b, shade);
     }
     painter->fillRect(QRect(row.left(), row.bottom(), row.width(), 1), AppStyle::kDivider);
@@ -193,8 +205,78 @@ void RecordListDelegate::repaint(const Hit &hit) const
     }
 }
 
+RecordListDelegate::Hit RecordListDelegate::stepFocus(const Hit &from, int step) const
+{
+    const QAbstractItemModel *model = _view->model();
+    if (!model || _buttons.isEmpty()) {
+        return {};
+    }
+    const int last = static_cast<int>(_buttons.size()) - 1;
+    const bool fresh = !from.index.isValid() || from.button < 0;
+    int row = fresh ? (step > 0 ? 0 : model->rowCount() - 1) : from.index.row();
+    int button = fresh ? (step > 0 ? 0 : last) : from.button + step;
+    for (; row >= 0 && row<model->rowCount(); row += step, button = step> 0 ? 0 : last) {
+        const QModelIndex index = model->index(row, 0);
+        for (; button >= 0 && button <= last; button += step) {
+            if (showsButton(index, button)) {
+                return {index, button};
+            }
+        }
+    }
+    return {};
+}
+
+bool RecordListDelegate::keyboardEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || !_focused.index.isValid()) {
+            _focused = stepFocus({}, reason == Qt::BacktabFocusReason ? -1 : 1);
+        }
+        repaint(_focused);
+        return false;
+    }
+    case QEvent::FocusOut:
+        repaint(_focused);
+        return false;
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            return false;
+        }
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            const Hit next = stepFocus(_focused, key->key() == Qt::Key_Tab ? 1 : -1);
+            if (next.button < 0) {
+                // Past the last button the focus moves on to the next widget.
+                return false;
+            }
+            repaint(_focused);
+            _focused = next;
+            _view->scrollTo(next.index);
+            repaint(_focused);
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space) {
+            if (_focused.index.isValid() && _focused.button >= 0 && showsButton(_focused.index, _focused.button)) {
+                // Last: a receiver may close the page that holds the list.
+                emit buttonClicked(_focused.index.row(), _focused.button);
+            }
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
 bool RecordListDelegate::eventFilter(QObject *watched, QEvent *event)
 {
+    // The view is no editor: the base class would take its Tab for an editor's.
+    if (watched == _view) {
+        return keyboardEvent(event);
+    }
     if (watched != _view->viewport()) {
         return QStyledItemDelegate::eventFilter(watched, event);
     }

@@ -37,7 +37,9 @@ struct RowButton {
 // table (each wrapped and cut to its lines), the row's buttons at the end, and a divider under it. The view
 // is a QListView over the model's column 0; no row has a widget, so a list of any length costs only the rows
 // in sight. The buttons are hit-tested on the view's viewport: a press and release on one emits
-// buttonClicked; it shades the hovered and the pressed one as a button does.
+// buttonClicked; it shades the hovered and the pressed one as a button does. The keyboard reaches them too:
+// Tab and Shift+Tab step through the shown buttons row by row (and leave the list past its ends), Return,
+// Enter and Space press the focused one.
 //
 //   auto *view = new QListView;
 //   auto *delegate = new RecordListDelegate({{u"userId"_s}, {u"role"_s, 120}}, {editButton}, view);
@@ -88,6 +90,10 @@ private:
     };
 
     [[nodiscard]] Hit hitAt(QPoint position) const;
+    // The next shown button after `from` in reading order (`step` 1) or before it (-1); from an empty hit, the
+    // first or the last. Empty past the ends.
+    [[nodiscard]] Hit stepFocus(const Hit &from, int step) const;
+    bool keyboardEvent(QEvent *event);
     [[nodiscard]] int buttonsWidth() const;
     void repaint(const Hit &hit) const;
     void paintButton(QPainter &painter, const QRect &area, int button, qreal shade) const;
@@ -99,6 +105,7 @@ private:
     QColor _cellColour;
     Hit _hovered;
     Hit _pressed;
+    Hit _focused;
 };
 
 } // namespace hv
