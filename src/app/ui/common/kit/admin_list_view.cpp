@@ -161,16 +161,17 @@ AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QW
     _area->addWidget(_empty);
     panelColumn->addWidget(areaHolder, 1);
     page->addWidget(panel, 1);
-    showLoading();
+    _area->setCurrentWidget(_loading);
     _binding->onShown([this](AsyncValueBinding::Shown shown) {
         switch (shown) {
         case AsyncValueBinding::Shown::loading:
-            showLoading();
+            _area->setCurrentWidget(_loading);
             break;
         case AsyncValueBinding::Shown::failure:
-            showFailure();
+            _area->setCurrentWidget(_empty);
             break;
-        case AsyncValueBinding::Shown::content: // showRows has run
+        case AsyncValueBinding::Shown::content:
+            _area->setCurrentWidget(_view);
             break;
         }
     });
@@ -188,22 +189,17 @@ void AdminListView::setModel(RecordTableModelBase *model)
     _header->setTitles(std::move(titles));
 }
 
-void AdminListView::showLoading()
+AdminListView::Shown AdminListView::shown() const
 {
-    _shown = Shown::loading;
-    _area->setCurrentWidget(_loading);
-}
-
-void AdminListView::showFailure()
-{
-    _shown = Shown::empty;
-    _area->setCurrentWidget(_empty);
-}
-
-void AdminListView::showRows()
-{
-    _shown = Shown::rows;
-    _area->setCurrentWidget(_view);
+    switch (_binding->shown()) {
+    case AsyncValueBinding::Shown::loading:
+        return Shown::loading;
+    case AsyncValueBinding::Shown::failure:
+        return Shown::empty;
+    case AsyncValueBinding::Shown::content:
+        break;
+    }
+    return Shown::rows;
 }
 
 int AdminListView::rowCount() const

@@ -70,10 +70,7 @@ public:
     {
         using Item = typename ItemOf<typename P::Element::Value>::Item;
         _binding->setRetry(std::move(retry));
-        _binding->bind(container, provider, [this, take](const QList<Item> &items) mutable {
-            take(items);
-            showRows();
-        });
+        _binding->bind(container, provider, [take](const QList<Item> &items) mutable { take(items); });
     }
 
     // As bind, into a model of these columns (in the order of the column table), and hands the record of the
@@ -106,10 +103,6 @@ public:
         });
     }
 
-    void showLoading();
-    // The empty area after a failure (the binding asks to load again).
-    void showFailure();
-
     // The name of the rows' view, as a screen's design gives it.
     void setListName(const QString &name);
     void setRegisterButtonName(const QString &name);
@@ -117,7 +110,8 @@ public:
     void setRowButtonNames(const QString &edit, const QString &del);
     [[nodiscard]] std::optional<QRect> namedPartOnScreen(const QString &name) const override;
 
-    [[nodiscard]] Shown shown() const { return _shown; }
+    // The binding's page: the spinner, the rows, or the empty area after a failure.
+    [[nodiscard]] Shown shown() const;
     [[nodiscard]] int rowCount() const;
     [[nodiscard]] GradientButton *registerButton() const { return _register; }
 
@@ -141,7 +135,6 @@ signals:
 
 private:
     void setModel(RecordTableModelBase *model);
-    void showRows();
 
     GradientButton *_register;
     class Header;
@@ -151,7 +144,6 @@ private:
     QListView *_view;
     RecordListDelegate *_delegate;
     QWidget *_empty;
-    Shown _shown = Shown::loading;
     QString _editName;
     QString _deleteName;
     // Spinner on every load, one retry dialog per failure.
