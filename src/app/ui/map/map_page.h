@@ -12,6 +12,7 @@
 #include "common/constant/user_role.h"
 #include "state/notifier.h"
 #include "state/provider.h"
+#include "ui/map/lat_lon_pin_notifier.h"
 #include "ui/map/map_notifier.h"
 #include "ui/map/marker/lat_lon_map_marker.h"
 
@@ -22,25 +23,6 @@ class MapFloatMenu;
 class MapLayerWidget;
 class StackMenuBar;
 
-// The latitude/longitude pins of the map page (none or one). Every viewport change stores a new empty list,
-// and every store notifies, also an empty list over an empty list: listeners rebuild the map's layers from
-// it, and the pins of the searches read the viewport without watching it.
-class LatLonPinNotifier final : public Notifier<QList<LatLonMapMarker>>
-{
-public:
-    LatLonPinNotifier() : Notifier({}) {}
-
-    void set(QList<LatLonMapMarker> pins) { setState(std::move(pins)); }
-    void clear() { setState({}); }
-
-protected:
-    bool updateShouldNotify(const QList<LatLonMapMarker> &, const QList<LatLonMapMarker> &) const override
-    {
-        return true;
-    }
-};
-
-inline constexpr NotifierProvider<LatLonPinNotifier> latLonPinProvider{ProviderLifetime::autoDispose};
 // True until the page has measured its map area for the first time.
 inline constexpr StateProvider<bool> _isFirstBuildProvider{[](Ref) { return true; }, ProviderLifetime::autoDispose};
 // What the markers show; the display settings write them. Each opening of the map starts with all on.

@@ -7,23 +7,14 @@
 #include <QRectF>
 #include <QString>
 
+#include "ui/map/lat_lon_pin_notifier.h"
+
 class QPainter;
 class QWidget;
 
 namespace hv {
 
 class ProviderContainer;
-
-// The pin a right click or long press drops on the map: the point in decimal degrees, where its bottom
-// centre is drawn, its bubble text in degrees, minutes and seconds, and the action of its copy button.
-struct LatLonMapMarker final {
-    QString imagePath = QStringLiteral("asset/image/locate_pin.png");
-    QPointF offset;
-    std::function<void()> onCopy;
-    QString text;
-    double latitude = 0.0;
-    double longitude = 0.0;
-};
 
 // Where the parts of a latitude/longitude pin lie, in the map's logical pixels: the pin image with its bottom
 // centre on the point, the bubble above it holding the text, the copy button and, when the point can go to
