@@ -362,6 +362,9 @@ private slots:
                 .put(std::make_shared<hv::Caution>(hv::Caution{.cautionId = 99, .cautionName = u"old"_s}));
         }));
         QCOMPARE(hv::test::awaitProvider(*_container, hv::cautionsProvider).size(), 1);
+        // A block pass of the earlier data, pending at page 5.
+        awaitTask(hv::SharedPreference::setInt(5));
+        awaitTask(hv::SharedPreference::setString(Key::kBlock1LatestUpdatedAt, u"pinned"_s));
 
         awaitTask(notifier().setupLocalDb());
 
@@ -410,6 +413,9 @@ private slots:
             QCOMPARE(stored(key), std::optional<QString>(value));
         }
         QVERIFY(hv::SharedPreference::getBool(Key::kCleanupOldBlock1Id));
+        // The next update starts its block pass afresh, at page 1.
+        QCOMPARE(hv::SharedPreference::getInt(), std::optional<qint64>(0));
+        QCOMPARE(stored(Key::kBlock1LatestUpdatedAt), std::optional<QString>(u""_s));
     }
 
     void aCancelDuringTheTownPagesEndsThePagingAfterTheRunningPage()

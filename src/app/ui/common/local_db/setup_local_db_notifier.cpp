@@ -290,6 +290,10 @@ QCoro::Task<> runFill(RunPtr run)
 
         const QDateTime startedAt = run->scope().clock().now();
         co_await SharedPreference::setLocalDbUpdatedAt(startedAt);
+        // A block pass left pending belongs to the data about to be cleared: its page would be asked of the
+        // next query, and a matching pin would finish the pass with its first pages never fetched.
+        co_await SharedPreference::setInt(0);
+        co_await SharedPreference::setString(PreferenceKey::kBlock1LatestUpdatedAt, QString());
         co_await run->database->write(&clearEverything);
         cleared = true;
         const std::shared_ptr<const Directories> directories = run->scope().read(directoriesProvider);
