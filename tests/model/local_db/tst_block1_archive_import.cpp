@@ -416,6 +416,12 @@ private slots:
             << Entries{file(u"a.csv"_s, csv({"0110100100100001,1番,139.5,01101001001"}))} << defaults.maxLineBytes
             << defaults.maxTotalBytes << defaults.maxEntries
             << u"line 2 of the archive entry \"a.csv\": A block row has fewer than five fields"_s;
+        // "1番" in CP932: rows of another encoding are refused, never stored as replacement characters.
+        QTest::newRow("CP932 row") << Entries{file(u"a.csv"_s, good),
+                                              file(u"sjis.csv"_s,
+                                                   csv({"0110100100100001,1\x94\xd4,139.5,35.1,01101001001"}))}
+                                   << defaults.maxLineBytes << defaults.maxTotalBytes << defaults.maxEntries
+                                   << u"line 2 of the archive entry \"sjis.csv\" is not UTF-8"_s;
     }
     void checksArchive()
     {

@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QThreadPool>
 
 #include <qcoro/qcorofuture.h>
@@ -310,7 +311,13 @@ private:
             return;
         }
         ++lines;
-        const QString text = QString::fromUtf8(line);
+        // Strictly: a file in another encoding would otherwise be stored as replacement characters.
+        _decoder.resetState();
+        const QString text = _decoder.decode(line);
+        if (_decoder.hasError()) {
+            throw Block1ArchiveError(u"line %1 of the archive entry "_s.arg(_lineNumber) + entryText(_entryName) +
+                                     u" is not UTF-8"_s);
+        }
         std::optional<Block1PartRecord> record;
         try {
             record = Block1::fromCSV(text).convertToSubIsarEntity();
@@ -354,7 +361,8 @@ private:
     QByteArray _buffer;
     qsizetype _position = 0; // the part of the buffer not yet split into lines
     qsizetype _length = 0;
-    QByteArray _partial;        // a line begun in an earlier read
+    QByteArray _partial; // a line begun in an earlier read
+    QStringDecoder _decoder{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
     bool _skipLineFeed = false; // the previous read ended in CR
 };
 
