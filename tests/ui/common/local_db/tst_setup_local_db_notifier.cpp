@@ -105,8 +105,10 @@ public:
         }
         auto town =
             std::make_shared<hv::Town1>(hv::Town1{.town1Code = u"1310100%1"_s.arg(page), .cityCode = u"13101"_s});
+        // A code the store refuses is skipped; the rows beside it and the town2 level still go.
+        auto refused = std::make_shared<hv::Town1>(hv::Town1{.town1Code = u"1310!00"_s, .cityCode = u"13101"_s});
         const std::optional<qint64> next = server->town1NextPages.value(page - 1);
-        co_return Success<hv::ApiTown1>{{.town1s = {{town}}, .page = page, .nextPage = next}};
+        co_return Success<hv::ApiTown1>{{.town1s = {{refused, town}}, .page = page, .nextPage = next}};
     }
 };
 
