@@ -392,7 +392,10 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
         std::rethrow_exception(monitor->sinkError());
     }
     if (monitor->bodyRefused()) {
-        throw JsonTypeError("a reply body of at most " + std::to_string(*exchange.maxBodyBytes) + " bytes");
+        // Names the request and the limit; the body is never part of an error.
+        throw JsonTypeError("a reply body of at most " + std::to_string(*exchange.maxBodyBytes) + " bytes (" +
+                            exchange.request.method.toStdString() + " " + exchange.request.url.path().toStdString() +
+                            ")");
     }
     if (const auto kind = monitor->abortKind()) {
         failWith(*kind, arrived());
