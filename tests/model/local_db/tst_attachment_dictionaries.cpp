@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include "model/api/file_download.h"
@@ -422,6 +423,29 @@ private slots:
         QFile file(root() + u'/' + path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), revised.url().toUtf8());
+    }
+
+    // What a kill left of a download (a save file's temporary file) goes with the next pass, so an emptied folder
+    // goes too; other files stay.
+    void leftoversOfKilledDownloadsGo()
+    {
+        const Attachment a = attachment(u"f1"_s, u"a.pdf"_s);
+        putPoints({Point{.files = {a}}});
+        runRendezvousPointFullPasses();
+        QTemporaryFile leftover(root() + u"/RP/Loc_A_12/a.pdf.XXXXXX"_s);
+        leftover.setAutoRemove(false);
+        QVERIFY(leftover.open());
+        // Named only when asked: an open temporary file may have no name in its folder yet.
+        const QString leftoverName = leftover.fileName();
+        leftover.close();
+        QVERIFY(QFile::exists(leftoverName));
+        QFile unrelated(root() + u"/RP/Loc_B_12/a.pdf.notes"_s);
+        QVERIFY(QDir().mkpath(root() + u"/RP/Loc_B_12"_s) && unrelated.open(QIODevice::WriteOnly));
+        unrelated.close();
+
+        putPoints({Point{}});
+        runRendezvousPointFullPasses();
+        QCOMPARE(listing(), (QStringList{u"RP/"_s, u"RP/Loc_B_12/"_s, u"RP/Loc_B_12/a.pdf.notes"_s}));
     }
 
     void diffPassOverPointWithPhotosOnly()

@@ -271,11 +271,19 @@ QCoro::Task<> moveStep(Pass<Traits> pass, RecordPtr<Traits> record, RecordPtr<Tr
     co_await pass.db->write(&putRecord<Traits>, record);
 }
 
-// False when the pass was cancelled before it went through the list.
+// False when the pass was cancelled before it went through the list. Downloads of these attachments that a kill
+// cut short go first: their temporary files would keep emptied folders alive.
 template <class Traits>
 QCoro::Task<bool> addAndModify(Pass<Traits> pass, Records<Traits> wanted)
 {
     const Records<Traits> stored = co_await pass.db->read(&readRecords<Traits>);
+    for (const Records<Traits> &records : {stored, wanted}) {
+        for (const RecordPtr<Traits> &record : records) {
+            if (const QString path = AttachmentDictionary<Traits>::getPath(*record); !path.isEmpty()) {
+                storageRemoveLeftovers(path);
+            }
+        }
+    }
     for (const RecordPtr<Traits> &want : wanted) {
         if (pass.cancelled()) {
             co_return false;

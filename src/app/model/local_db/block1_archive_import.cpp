@@ -28,6 +28,7 @@
 #include "model/api/file_download.h"
 #include "model/entity/block1.h"
 #include "model/local_db/local_db.h"
+#include "model/local_db/storage_file_dictionary.h"
 #include "model/repository/address_repositories.h"
 #include "state/app_directory_provider.h"
 #include "state/provider.h"
@@ -464,6 +465,8 @@ QCoro::Task<std::optional<QDateTime>> setupBlock1LocalDb(std::shared_ptr<const D
     try {
         const QDir folder(QDir(directories->applicationSupport()).filePath(u"block1"_s));
         const QString archivePath = folder.filePath(u"block1s.zip"_s);
+        // What downloads cut short by a kill left beside the archive would otherwise pile up.
+        storageRemoveLeftovers(archivePath);
         QCoro::Task<DownloadReply> download = downloadZip(std::move(url), archivePath, std::move(token));
         co_await download;
         if (cancelled->load()) {
