@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     const QByteArray token = session->accessToken->toUtf8();
     const std::shared_ptr<HttpClient> dio = AppDio::create({[session] { return session; }, &noLogout});
     const HttpRequest diffRequest{.path = u"/v1/rendezvous-points/diff"_s,
-                                  .maxReplyBytes = kRendezvousPointListReplyBytes};
+                                  .replyLimits = kRendezvousPointListReplyLimits};
 
     QTemporaryDir folder;
     const QString headerFile = folder.filePath(u"headers"_s);

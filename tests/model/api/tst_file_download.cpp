@@ -148,6 +148,70 @@ private slots:
         QCOMPARE(QDir(_root.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // Each kind stops at its own cap, with a clear error and no file left, whether the body is announced or not.
+    void downloadsStopAtTheirCap_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 tile, 1 attachment, 2 archive
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        const QStringList names{u"tile"_s, u"attachment"_s, u"archive"_s};
+        for (int kind = 0; kind < 3; ++kind) {
+            QTest::addRow("%s at its cap", qPrintable(names.at(kind))) << kind << qint64(1000 + kind) << false;
+            QTest::addRow("%s beyond its cap", qPrintable(names.at(kind))) << kind << qint64(1001 + kind) << true;
+        }
+    }
+    void downloadsStopAtTheirCap()
+    {
+        QFETCH(int, kind);
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        FileDownloadLimits limits{kPatientLimits, kPatientLimits};
+        limits.tileBytes = 1000;
+        limits.attachmentBytes = 1001;
+        limits.archiveBytes = 1002;
+        setFileDownloadLimits(limits);
+        _gateway->enqueue(ReplyScript::text(200, QByteArray(size, 'z'), "application/octet-stream"));
+        const QString folder = _root.filePath(u"KIVO Nure/%1-%2"_s.arg(kind).arg(size));
+        const QString target = folder + u"/a.zip"_s;
+        const auto run = [&] {
+            const QString file = url(u"a.zip"_s);
+            switch (kind) {
+            case 0:
+                return awaitTask(download(file, target, FileDownloadKind::tile), kTaskLimit);
+            case 1:
+                return awaitTask(download(file, target), kTaskLimit);
+            default:
+                return awaitTask(downloadZip(file, target, CancellationToken()), kTaskLimit);
+            }
+        };
+        if (!refused) {
+            run();
+            QCOMPARE(QFileInfo(target).size(), size);
+            return;
+        }
+        try {
+            run();
+            QFAIL("the download was kept");
+        } catch (const DownloadFileError &error) {
+            const QString text = QString::fromUtf8(error.what());
+            QVERIFY2(text.contains(u"cap of %1 bytes"_s.arg(size - 1)) && text.contains(u"/heli/api/v1/files/a.zip"_s),
+                     qPrintable(text));
+        }
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // An error body is read only as far as the error keeps it: a slow or endless error page does not hold the
+    // download.
+    void errorBodyIsReadOnlyAsFarAsItIsKept()
+    {
+        ReplyScript page = ReplyScript::text(404, QByteArray(4 * 1024 * 1024, 'e'), "text/html");
+        page.pause = ReplyScript::Pause{2 * 1024 * 1024, 60s, false};
+        _gateway->enqueue(page);
+        const auto error = failureOf(downloadFileBytesWithAuth(url(u"a.png"_s)));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), TransportErrorKind::badResponse);
+    }
+
     void refusesTargetOutsideRoots()
     {
         QVERIFY_THROWS_EXCEPTION(DownloadFileError,

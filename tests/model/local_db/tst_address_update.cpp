@@ -468,7 +468,8 @@ private slots:
     }
 
     // Deleted town codes take the id rule of the towns' puts: the number, else the packed code; a code the
-    // packer refuses is skipped with a log line and the codes after it are still deleted.
+    // packer refuses is skipped with a log line and the codes after it are still deleted. A changed row with such
+    // a code is skipped likewise, and the town2 level still runs.
     void townDeletionsFollowThePutsIdRule()
     {
         QCOMPARE(hv::addressCodeId(u"13101A12"), 433233969622811636);
@@ -481,21 +482,30 @@ private slots:
                       },
                       QList{town(u"13101A12"_s), town(u"13101002"_s), town(u"13101003"_s)}),
                   kLimit);
-        _server->town1s = {.town1s = {{town(u"13101004"_s)}},
+        _server->town1s = {.town1s = {{town(u"1310!005"_s), town(u"13101004"_s)}},
                            .deletedIds = QStringList{u"13101A12"_s, u"13101A1B"_s, u"13101002"_s},
                            .latestUpdatedAt = u"t1-time"_s};
+        _server->town2s = {.town2s = {{std::make_shared<hv::Town2>(hv::Town2{.town2Code = u"1310!004001"_s}),
+                                       std::make_shared<hv::Town2>(hv::Town2{.town2Code = u"13101004001"_s})}},
+                           .latestUpdatedAt = u"t2-time"_s};
 
         fetchAddress();
 
         const QList<qint64> ids =
             read([](hv::ReadTxn &txn) { return txn.collection(hv::town1Schema()).query().ids(); });
         QCOMPARE(ids, (QList<qint64>{13101003, 13101004}));
-        bool skipLine = false;
-        for (const QString &line : _log->lines()) {
-            skipLine = skipLine || line.contains(u"13101A1B"_s);
+        const QList<qint64> town2Ids =
+            read([](hv::ReadTxn &txn) { return txn.collection(hv::town2Schema()).query().ids(); });
+        QCOMPARE(town2Ids, QList<qint64>{13101004001});
+        for (const QString &code : {u"13101A1B"_s, u"1310!005"_s, u"1310!004001"_s}) {
+            bool skipLine = false;
+            for (const QString &line : _log->lines()) {
+                skipLine = skipLine || line.contains(code);
+            }
+            QVERIFY2(skipLine, qPrintable(code));
         }
-        QVERIFY(skipLine);
         QCOMPARE(stored(Key::kTown1UpdatedAt), std::optional<QString>(u"t1-time"_s));
+        QCOMPARE(stored(Key::kTown2UpdatedAt), std::optional<QString>(u"t2-time"_s));
     }
 
     void anEmptyTownReplyStoresItsChangeTime_data()

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include "model/api/file_download.h"
@@ -363,6 +364,88 @@ private slots:
         QCOMPARE(listing(), (QStringList{u"Caution/"_s, u"Caution/7/"_s, u"Caution/7/x.pdf"_s}));
         QCOMPARE(recordLines(), QStringList{u"cautionFile c1 Caution/7/x.pdf"_s});
         QCOMPARE(script->requests, QStringList());
+    }
+
+    // A revised attachment keeps its file name under a new fileId: the old file is replaced, never kept in its
+    // stead, and the orphan step leaves the new one alone.
+    void revisedAttachmentUnderTheSameNameIsFetched_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<bool>("diff");
+        for (const QString &member : {u"file"_s, u"image"_s, u"cautionFile"_s, u"cautionImage"_s}) {
+            QTest::addRow("%s, full pass", qPrintable(member)) << member << false;
+            QTest::addRow("%s, diff pass", qPrintable(member)) << member << true;
+        }
+    }
+
+    void revisedAttachmentUnderTheSameNameIsFetched()
+    {
+        QFETCH(QString, member);
+        QFETCH(bool, diff);
+        const Attachment old = attachment(u"f1"_s, u"a.pdf"_s);
+        const Attachment revised = attachment(u"f5"_s, u"a.pdf"_s, u"v2"_s);
+        const bool isCaution = member.startsWith(u"caution"_s);
+        const bool isPhoto = member.endsWith(u"mage"_s);
+        const auto run = [&](const QList<Attachment> &list) {
+            const QList<Attachment> none;
+            if (isCaution) {
+                const auto owner = caution(7, u"崖"_s, isPhoto ? none : list, isPhoto ? list : none);
+                putCautions({owner});
+                const QList<std::shared_ptr<Caution>> changed{owner};
+                if (isPhoto) {
+                    awaitTask(diff ? CautionImageDictionary::fetchImagesDiff(changed, *_container)
+                                   : CautionImageDictionary::fetchCautionImages(*_container));
+                } else {
+                    awaitTask(diff ? CautionFileDictionary::fetchFilesDiff(changed, *_container)
+                                   : CautionFileDictionary::fetchCautionFiles(*_container));
+                }
+                return;
+            }
+            const Point point = isPhoto ? Point{.photos = list} : Point{.files = list};
+            putPoints({point});
+            const QList<std::shared_ptr<RendezvousPoint>> changed{rendezvousPoint(point)};
+            if (isPhoto) {
+                awaitTask(diff ? RendezvousPointImageDictionary::fetchImagesDiff(*_container, changed)
+                               : RendezvousPointImageDictionary::fetchRendezvousPointImages(*_container));
+            } else {
+                awaitTask(diff ? RendezvousPointFileDictionary::fetchFilesDiff(*_container, changed)
+                               : RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container));
+            }
+        };
+        const QString path = isCaution ? u"Caution/7/a.pdf"_s : u"RP/Loc_A_12/a.pdf"_s;
+
+        run({old});
+        script->requests.clear();
+        run({revised});
+
+        QCOMPARE(script->requests, QStringList{revised.url()});
+        QCOMPARE(recordLines(), QStringList{member + u" f5 "_s + path});
+        QFile file(root() + u'/' + path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), revised.url().toUtf8());
+    }
+
+    // What a kill left of a download (a save file's temporary file) goes with the next pass, so an emptied folder
+    // goes too; other files stay.
+    void leftoversOfKilledDownloadsGo()
+    {
+        const Attachment a = attachment(u"f1"_s, u"a.pdf"_s);
+        putPoints({Point{.files = {a}}});
+        runRendezvousPointFullPasses();
+        QTemporaryFile leftover(root() + u"/RP/Loc_A_12/a.pdf.XXXXXX"_s);
+        leftover.setAutoRemove(false);
+        QVERIFY(leftover.open());
+        // Named only when asked: an open temporary file may have no name in its folder yet.
+        const QString leftoverName = leftover.fileName();
+        leftover.close();
+        QVERIFY(QFile::exists(leftoverName));
+        QFile unrelated(root() + u"/RP/Loc_B_12/a.pdf.notes"_s);
+        QVERIFY(QDir().mkpath(root() + u"/RP/Loc_B_12"_s) && unrelated.open(QIODevice::WriteOnly));
+        unrelated.close();
+
+        putPoints({Point{}});
+        runRendezvousPointFullPasses();
+        QCOMPARE(listing(), (QStringList{u"RP/"_s, u"RP/Loc_B_12/"_s, u"RP/Loc_B_12/a.pdf.notes"_s}));
     }
 
     void diffPassOverPointWithPhotosOnly()

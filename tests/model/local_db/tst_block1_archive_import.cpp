@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <quazip/quazip.h>
@@ -416,6 +417,12 @@ private slots:
             << Entries{file(u"a.csv"_s, csv({"0110100100100001,1番,139.5,01101001001"}))} << defaults.maxLineBytes
             << defaults.maxTotalBytes << defaults.maxEntries
             << u"line 2 of the archive entry \"a.csv\": A block row has fewer than five fields"_s;
+        // "1番" in CP932: rows of another encoding are refused, never stored as replacement characters.
+        QTest::newRow("CP932 row") << Entries{file(u"a.csv"_s, good),
+                                              file(u"sjis.csv"_s,
+                                                   csv({"0110100100100001,1\x94\xd4,139.5,35.1,01101001001"}))}
+                                   << defaults.maxLineBytes << defaults.maxTotalBytes << defaults.maxEntries
+                                   << u"line 2 of the archive entry \"sjis.csv\" is not UTF-8"_s;
     }
     void checksArchive()
     {
@@ -562,6 +569,16 @@ private slots:
                 hv::directoriesProvider.overrideWithValue(std::shared_ptr<const hv::Directories>(directories)),
                 hv::addressSyncurlRepositoryProvider.overrideWithValue(std::shared_ptr<hv::AddressSyncurlRepository>(
                     std::make_shared<FakeSyncurlRepository>(urls, clock)))});
+        // What a download cut short by a kill left beside the archive; a download clears it first.
+        const QString block1Folder = QDir(directories->applicationSupport()).filePath(u"block1"_s);
+        QVERIFY(QDir().mkpath(block1Folder));
+        QTemporaryFile leftover(block1Folder + u"/block1s.zip.XXXXXX"_s);
+        leftover.setAutoRemove(false);
+        QVERIFY(leftover.open());
+        // Named only when asked: an open temporary file may have no name in its folder yet.
+        const QString leftoverName = leftover.fileName();
+        leftover.close();
+        QVERIFY(QFile::exists(leftoverName));
         *_cancelled = cancelled;
         const DebugPrintCapture printed;
         QString result;
@@ -590,6 +607,7 @@ private slots:
         const bool downloaded = urls && outcome != u"noUrl"_s;
         QCOMPARE(server.requests().size(), downloaded ? 1 : 0);
         QCOMPARE(block1.exists(u"block1s.zip"_s), archiveKept);
+        QCOMPARE(QFile::exists(leftoverName), !downloaded);
         if (outcome == u"imported"_s && !cancelled) {
             QVERIFY(block1.exists(u"output"_s));
             QCOMPARE(QDir(block1.filePath(u"output"_s))

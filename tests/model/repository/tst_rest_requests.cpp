@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "model/api/app_dio.h"
+#include "model/entity/town2.h"
 #include "model/repository/account_attribute_repository.h"
 #include "model/repository/account_link_repository.h"
 #include "model/repository/account_repository.h"
@@ -19,6 +20,7 @@
 #include "model/repository/rendezvous_point_repository.h"
 #include "model/repository/system_repository.h"
 #include "platform/http/server_origins.h"
+#include "rendezvous_point_generator.h"
 #include "state/shared_preference.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
@@ -854,6 +856,52 @@ private slots:
         ProviderContainer providers(
             _clock, std::vector{dioProvider.overrideWithValue(AppDio::create(std::move(session), std::move(options)))});
         QCOMPARE(awaitTask(call(providers, _files.path()), 15s), outcome);
+    }
+
+    // The largest legitimate replies of the kinds that outgrow the ordinary limits decode through the real client.
+    void largestRepliesOfTheirKindDecode()
+    {
+        const auto providers = container();
+        _server->enqueue(ok(hv::dev::generateRendezvousPointsDiff(100000, 7, _server->origin())));
+        const Result<ApiRendezvousPoints> points =
+            awaitTask(repo(*providers, rendezvousPointRepositoryProvider)->fetchRendezvousPointsDiff(), 120s);
+        QCOMPARE(points.value().rendezvousPoints.size(), 100000);
+
+        // A whole country's town2s, not paged, with a million deleted codes.
+        QByteArray towns = "{\"town2s\":[";
+        for (int i = 0; i < 300000; ++i) {
+            towns +=
+                (i == 0 ? "" : ",") + QByteArray("{\"town2Code\":\"") + QByteArray::number(13101000000LL + i) +
+                "\",\"town1Code\":\"13101001\",\"town2Name\":\"神田一丁目\",\"town2NameRuby\":\"かんだいっちょうめ\","
+                "\"latitude\":35.69381234,\"longitude\":139.76831234}";
+        }
+        towns += "],\"deletedIds\":[";
+        for (int i = 0; i < 1000000; ++i) {
+            towns += (i == 0 ? "\"" : ",\"") + QByteArray::number(13102000000LL + i) + "\"";
+        }
+        towns += "],\"latestUpdatedAt\":\"t\"}";
+        _server->enqueue(ok(towns));
+        const Result<ApiTown2Diff> town2s =
+            awaitTask(repo(*providers, town2sRepositoryProvider)->fetchTown2sDiff(std::nullopt), 120s);
+        QCOMPARE(town2s.value().town2s.size(), 300000);
+        QCOMPARE(town2s.value().deletedIds->size(), 1000000);
+    }
+
+    // 10 MB of empty elements is refused before it is parsed, even by the largest kind, naming the request and
+    // the limit and nothing of the body.
+    void emptyElementsAreRefusedBeforeParsing()
+    {
+        const auto providers = container();
+        _server->enqueue(ok("{\"rendezvousPoints\":[" + QByteArray("{},").repeated(10000000 / 3) + "{}]}"));
+        try {
+            awaitTask(repo(*providers, rendezvousPointRepositoryProvider)->fetchRendezvousPointsDiff(), 60s);
+            QFAIL("the reply was decoded");
+        } catch (const JsonTypeError &error) {
+            const QString text = QString::fromUtf8(error.what());
+            const QString named = u"objects and arrays \u0028GET /heli/api/v1/rendezvous-points/diff\u0029"_s;
+            QVERIFY2(text.contains(named), qPrintable(text));
+            QVERIFY(!text.contains(u"{}"_s));
+        }
     }
 
     void cancelledDiffIsAFailure()

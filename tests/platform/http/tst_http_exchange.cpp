@@ -222,8 +222,14 @@ private slots:
             return QByteArray(open) + QByteArray(piece).repeated(count) + QByteArray(close);
         };
         // The outer array counts as one object or array, and as one value.
-        QTest::newRow("objects at the limit") << body("[", "{},", kMaxReplyContainers - 2, "{}]") << false;
-        QTest::newRow("objects beyond the limit") << body("[", "{},", kMaxReplyContainers - 1, "{}]") << true;
+        // Objects of 16 bytes, as many as the body's size allows.
+        QTest::newRow("objects at the limit")
+            << body("[", R"({"k":"1234567"},)", kMaxReplyContainers - 2, "{}]") << false;
+        QTest::newRow("objects beyond the limit")
+            << body("[", R"({"k":"1234567"},)", kMaxReplyContainers - 1, "{}]") << true;
+        // Empty objects beyond what the body's size allows: 300 KB of them once decoded into about 99 MiB.
+        QTest::newRow("a small body of empty objects") << body("[", "{},", 1020, "{}]") << false;
+        QTest::newRow("more empty objects than the size allows") << body("[", "{},", 100000, "{}]") << true;
         QTest::newRow("values at the limit") << body("[", "0,", kMaxReplyValues - 1, "0]") << false;
         QTest::newRow("values beyond the limit") << body("[", "0,", kMaxReplyValues, "0]") << true;
         QTest::newRow("brackets and commas inside a string") << body("[\"", "[{,", kMaxReplyValues, "\"]") << false;
@@ -294,7 +300,7 @@ private slots:
         HttpClient client({server.origin(), {}, kPatientLimits, {}, clientLimit});
         HttpRequest request{.path = u"/v1/version"_s};
         if (callLimit > 0) {
-            request.maxReplyBytes = callLimit;
+            request.replyLimits = ReplyLimits{.bytes = callLimit};
         }
         QCOMPARE(outcomeOf(client.fetch<AppVersion>(std::move(request))), outcome);
     }

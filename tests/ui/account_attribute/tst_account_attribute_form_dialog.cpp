@@ -191,6 +191,25 @@ private slots:
                              u"\"locationId\":2,\"rendezvousPointDisplayGroupId\":1,\"csManagementGroupId\":0}"_s});
     }
 
+    // An edit whose group list failed never sends its groups as 0: with both retry dialogs closed, a new base
+    // still leaves "変更する" disabled.
+    void editWithAFailedGroupListStaysDisabled()
+    {
+        _rig->server.groupLists = {hv::test::networkFailure()};
+        AccountAttributeFormDialog *dialog = open(attributes().at(1));
+        QTRY_COMPARE(_rig->dialogs().filter(u"ErrorDialog"_s).size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QTRY_VERIFY(_rig->topAs<hv::ErrorDialog>());
+            QTest::mouseClick(_rig->topAs<hv::ErrorDialog>()->findChild<QAbstractButton *>(u"closeButton"_s),
+                              Qt::LeftButton);
+        }
+        QTRY_COMPARE(_rig->top(), static_cast<QWidget *>(dialog));
+        QTRY_COMPARE(shown(dialog, AttributeBox::location), u"C"_s);
+        pick(dialog, AttributeBox::location, u"B"_s);
+        QVERIFY(!done(dialog)->isEnabled());
+        QCOMPARE(_rig->server.callsStartingWith(u"PATCH"_s), QStringList());
+    }
+
     // Each group box asks on its own; a retry in either fetches the groups again.
     void failedGroupsAskTwice()
     {

@@ -13,11 +13,15 @@
 #include "common/constant/dialog_action_type.h"
 #include "model/repository/caution_repository.h"
 #include "support/change_list_fakes.h"
+#include "support/gate.h"
 #include "ui/caution/add_modify_caution_page.h"
 #include "ui/map/map_layer_widget.h"
 #include "ui/map/map_page.h"
 
 namespace hv::test {
+
+// A pull waits here while a test holds it.
+inline Gate *heldCautionPull = nullptr;
 
 // Counts the caution pulls; each fails, so nothing is written.
 class CountingCautions final : public CautionChangeListFake
@@ -29,6 +33,9 @@ public:
                                                        std::optional<CancellationToken>) override
     {
         ++_pulls;
+        if (heldCautionPull) {
+            co_await *heldCautionPull;
+        }
         co_return transportFailure(TransportErrorKind::other);
     }
 

@@ -193,20 +193,30 @@ private slots:
         QTest::addColumn<qreal>("width");
         QTest::addColumn<qreal>("height");
         QTest::addColumn<qreal>("ratio");
-        QTest::newRow("wide") << 300.0 << 45.0 << 1.0;
-        QTest::newRow("wide, selected height") << 420.0 << 49.0 << 1.0;
-        QTest::newRow("wide, ratio 2") << 300.0 << 45.0 << 2.0;
-        QTest::newRow("narrow") << 120.0 << 45.0 << 1.0;
+        QTest::addColumn<qsizetype>("shadowKiB"); // 0: the default budget
+        QTest::newRow("wide") << 300.0 << 45.0 << 1.0 << qsizetype(0);
+        QTest::newRow("wide, selected height") << 420.0 << 49.0 << 1.0 << qsizetype(0);
+        QTest::newRow("wide, ratio 2") << 300.0 << 45.0 << 2.0 << qsizetype(0);
+        QTest::newRow("narrow") << 120.0 << 45.0 << 1.0 << qsizetype(0);
+        // A shadow larger than the whole cache, as a very long label makes, is drawn all the same.
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            QTest::addRow("above the shadow budget, ratio %g", ratio) << 300.0 << 45.0 << ratio << qsizetype(8);
+            QTest::addRow("narrow above the shadow budget, ratio %g", ratio) << 120.0 << 45.0 << ratio << qsizetype(8);
+        }
     }
     void bubbleShadowsAreTheBlurOfTheOutline()
     {
         QFETCH(qreal, width);
         QFETCH(qreal, height);
         QFETCH(qreal, ratio);
+        QFETCH(qsizetype, shadowKiB);
         const qreal margin = MapMarkerGeometry::kShadowMargin;
         const QSizeF outer(width + 2 * margin, height + 2 * margin);
         const QRectF rect(QPointF(margin, margin), QSizeF(width, height));
         MapMarkerPainter painter;
+        if (shadowKiB > 0) {
+            painter.setShadowBudget(shadowKiB);
+        }
         QImage painted((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         painted.setDevicePixelRatio(ratio);
         painted.fill(Qt::transparent);

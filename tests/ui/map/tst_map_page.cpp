@@ -318,8 +318,8 @@ private slots:
         QVERIFY(!visible(u"mapFloatMenu"_s));
     }
 
-    // However the form closes, the placing ends in "none" without a caution pin; only a registration pulls
-    // the cautions, once.
+    // However the form closes, the placing ends in "none" without a caution pin, at once: the pull that only a
+    // registration starts, once, is held here until the placing has ended.
     void theFormsAnswer_data()
     {
         QTest::addColumn<std::optional<hv::DialogActionType>>("answer");
@@ -337,12 +337,17 @@ private slots:
         setState(hv::SelectMarkerStateType::selecting);
         page().click(QPointF(700, 500));
         QCOMPARE(_form.opened, 1);
+        hv::test::Gate hold;
+        hv::test::heldCautionPull = &hold;
         page().rig->navigator().close(_form.route, answer ? std::any(*answer) : std::any());
         QTRY_COMPARE(page().state(), u"none"_s);
         QCOMPARE(_pulls, pulls);
         QCOMPARE(container().read(hv::_addCautionMarkerProvider), std::optional<QPointF>());
         QCOMPARE(container().read(hv::_isOpenFloatMenuProvider), false);
         QVERIFY(visible(u"mapFloatMenu"_s));
+        hold.open();
+        hv::test::heldCautionPull = nullptr;
+        QCOMPARE(_pulls, pulls);
     }
 
     // The float menu is offered to cs users only.

@@ -10,6 +10,28 @@
 
 namespace hv {
 
+namespace {
+
+// Per thread: replies decode on workers and on the UI thread at once, each under its own kind's limit.
+thread_local qsizetype listElementLimit = kMaxListElements;
+
+} // namespace
+
+qsizetype maxListElements()
+{
+    return listElementLimit;
+}
+
+ListElementLimit::ListElementLimit(qsizetype limit) : _previous(listElementLimit)
+{
+    listElementLimit = limit;
+}
+
+ListElementLimit::~ListElementLimit()
+{
+    listElementLimit = _previous;
+}
+
 QString FieldCodec<QString>::fromJson(const QJsonValue &value)
 {
     if (!value.isString()) {

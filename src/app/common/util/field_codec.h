@@ -31,11 +31,27 @@ namespace hv {
 template <typename T>
 struct FieldCodec;
 
-// The most elements one list may hold. The longest lists that arrive are a change list of 20,000 rendezvous
-// points (what the benchmarks run; a real installation holds about 5,000), town pages of 10,000 and block
-// pages of 5,000. Each element becomes a record, up to about 1 KB even when it is "{}", so without a limit
-// a 10 MB reply of empty elements decoded into more than 3 GB.
+// The most elements one list may hold. Each element becomes a record, up to about 1 KB even when it is "{}",
+// so without a limit a 10 MB reply of empty elements decoded into more than 3 GB. This holds the ordinary
+// replies (town pages of 10,000, block pages of 5,000); a reply of a larger kind raises it for its own decoding
+// with ListElementLimit.
 inline constexpr qsizetype kMaxListElements = 100'000;
+
+// The element limit of the lists this thread decodes now: kMaxListElements unless a ListElementLimit is alive.
+[[nodiscard]] qsizetype maxListElements();
+
+// Sets the element limit of this thread's decoding for its own life.
+class ListElementLimit final
+{
+public:
+    explicit ListElementLimit(qsizetype limit);
+    ~ListElementLimit();
+    ListElementLimit(const ListElementLimit &) = delete;
+    ListElementLimit &operator=(const ListElementLimit &) = delete;
+
+private:
+    qsizetype _previous;
+};
 
 [[nodiscard]] constexpr size_t hashCombine(size_t seed, size_t value)
 {
@@ -139,8 +155,8 @@ struct FieldCodec<QList<T>> {
             throw JsonTypeError("an array");
         }
         const QJsonArray array = value.toArray();
-        if (array.size() > kMaxListElements) {
-            throw JsonTypeError("an array of at most " + std::to_string(kMaxListElements) + " elements");
+        if (const qsizetype limit = maxListElements(); array.size() > limit) {
+            throw JsonTypeError("an array of at most " + std::to_string(limit) + " elements");
         }
         QList<T> list;
         list.reserve(array.size());

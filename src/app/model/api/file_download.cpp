@@ -52,13 +52,14 @@ HttpHeaders bearerFor(const QUrl &url)
     return headers;
 }
 
-QCoro::Task<DownloadReply> downloadFile(QString url, QString path, HttpLimits limits,
+QCoro::Task<DownloadReply> downloadFile(QString url, QString path, HttpLimits limits, qint64 maxBytes,
                                         std::optional<CancellationToken> cancelToken,
                                         std::shared_ptr<Interceptor> interceptor)
 {
     const QUrl checked = checkedUrl(url);
     const QString target = DownloadRoots::confine(path);
-    DownloadRequest request{checked, bearerFor(checked), limits, std::move(cancelToken), {std::move(interceptor)}};
+    DownloadRequest request{checked, bearerFor(checked), limits, std::move(cancelToken), {std::move(interceptor)},
+                            maxBytes};
     co_return co_await Downloader::toFile(std::move(request), target);
 }
 
@@ -88,22 +89,26 @@ bool isAllowDownloadUrlFileType(const QString &url)
     return false;
 }
 
-QCoro::Task<DownloadReply> download(QString url, QString path)
+QCoro::Task<DownloadReply> download(QString url, QString path, FileDownloadKind kind)
 {
-    return downloadFile(std::move(url), std::move(path), fileDownloadLimits().file, std::nullopt,
+    const FileDownloadLimits limits = fileDownloadLimits();
+    const qint64 maxBytes = kind == FileDownloadKind::tile ? limits.tileBytes : limits.attachmentBytes;
+    return downloadFile(std::move(url), std::move(path), limits.file, maxBytes, std::nullopt,
                         std::make_shared<DownloadDioInterceptors>());
 }
 
 QCoro::Task<DownloadReply> downloadZip(QString url, QString path, CancellationToken cancelToken)
 {
-    return downloadFile(std::move(url), std::move(path), fileDownloadLimits().archive, std::move(cancelToken),
+    const FileDownloadLimits limits = fileDownloadLimits();
+    return downloadFile(std::move(url), std::move(path), limits.archive, limits.archiveBytes, std::move(cancelToken),
                         std::make_shared<DownloadZipInterceptors>());
 }
 
 QCoro::Task<QByteArray> downloadFileBytesWithAuth(QString url)
 {
     const QUrl checked = checkedUrl(url);
-    DownloadRequest request{checked, bearerFor(checked), fileDownloadLimits().file, std::nullopt, {}};
+    const FileDownloadLimits limits = fileDownloadLimits();
+    DownloadRequest request{checked, bearerFor(checked), limits.file, std::nullopt, {}, limits.attachmentBytes};
     co_return co_await Downloader::toBytes(std::move(request));
 }
 

@@ -1,5 +1,7 @@
 #include "model/data_source/address_data_sources.h"
 
+#include "model/data_source/reply_kinds.h"
+
 using namespace Qt::StringLiterals;
 
 namespace hv {
@@ -34,7 +36,8 @@ QCoro::Task<ApiCities> CitiesDataSource::fetchCitiesDiff(std::optional<QString> 
 
 QCoro::Task<ApiTown1Diff> Town1sDataSource::fetchTownsDiff(std::optional<QString> updatedAt)
 {
-    return _client->fetch<ApiTown1Diff>({.path = u"/v1/town1s/diff"_s, .query = changedSince(updatedAt)});
+    return _client->fetch<ApiTown1Diff>(
+        {.path = u"/v1/town1s/diff"_s, .query = changedSince(updatedAt), .replyLimits = kTownDiffReplyLimits});
 }
 
 QCoro::Task<ApiTown1> Town1sDataSource::fetchTowns(qint64 page, qint64 limit)
@@ -44,7 +47,8 @@ QCoro::Task<ApiTown1> Town1sDataSource::fetchTowns(qint64 page, qint64 limit)
 
 QCoro::Task<ApiTown2Diff> Town2sDataSource::fetchTownsDiff(std::optional<QString> updatedAt)
 {
-    return _client->fetch<ApiTown2Diff>({.path = u"/v1/town2s/diff"_s, .query = changedSince(updatedAt)});
+    return _client->fetch<ApiTown2Diff>(
+        {.path = u"/v1/town2s/diff"_s, .query = changedSince(updatedAt), .replyLimits = kTownDiffReplyLimits});
 }
 
 QCoro::Task<ApiTown2> Town2sDataSource::fetchTowns(qint64 page, qint64 limit)
@@ -55,8 +59,9 @@ QCoro::Task<ApiTown2> Town2sDataSource::fetchTowns(qint64 page, qint64 limit)
 QCoro::Task<ApiBlock1Diff> Block1sDataSource::fetchBlock1sDiff(std::optional<QString> updatedAt, qint64 page,
                                                                qint64 limit)
 {
-    return _client->fetch<ApiBlock1Diff>(
-        {.path = u"/v2/block1s/diff"_s, .query = changedSince(updatedAt).add(u"page"_s, page).add(u"limit"_s, limit)});
+    return _client->fetch<ApiBlock1Diff>({.path = u"/v2/block1s/diff"_s,
+                                          .query = changedSince(updatedAt).add(u"page"_s, page).add(u"limit"_s, limit),
+                                          .replyLimits = kBlockPageReplyLimits});
 }
 
 QCoro::Task<ApiAdressSyncurl> AddressSyncurlDataSource::fetch()

@@ -1,6 +1,7 @@
 #include "model/data_source/flight_memo_data_source.h"
 
 #include "model/data_source/data_source_support.h"
+#include "model/data_source/reply_kinds.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,8 +17,9 @@ FlightMemoDataSource::FlightMemoDataSource(std::shared_ptr<HttpClient> client) :
 
 QCoro::Task<ApiFlightMemosDiff> FlightMemoDataSource::fetchFlightMemoDiff(std::optional<QString> updatedAt)
 {
-    return _client->fetch<ApiFlightMemosDiff>(
-        {.path = u"/v1/flight-memos/diff"_s, .query = OrderedParams().addOptional(u"updatedAt"_s, updatedAt)});
+    return _client->fetch<ApiFlightMemosDiff>({.path = u"/v1/flight-memos/diff"_s,
+                                               .query = OrderedParams().addOptional(u"updatedAt"_s, updatedAt),
+                                               .replyLimits = kFlightMemoListReplyLimits});
 }
 
 QCoro::Task<FlightMemo> FlightMemoDataSource::addFlightMemo(ApiFlightMemo memo)

@@ -31,7 +31,7 @@ RendezvousPointDataSource::fetchRendezvousPointsDiff(std::optional<QString> upda
     return _client->fetch<ApiRendezvousPoints>({.path = u"/v1/rendezvous-points/diff"_s,
                                                 .query = OrderedParams().addOptional(u"updatedAt"_s, updatedAt),
                                                 .cancelToken = std::move(cancelToken),
-                                                .maxReplyBytes = kRendezvousPointListReplyBytes});
+                                                .replyLimits = kRendezvousPointListReplyLimits});
 }
 
 QCoro::Task<std::shared_ptr<RendezvousPoint>>
@@ -96,7 +96,7 @@ QCoro::Task<ApiRendezvousPoints> RendezvousPointDataSource::bulkUpload(QString c
                                       MultipartPart::field(u"userId"_s, userId)}),
          .limits = kBulkUploadLimits,
          // It answers with the points it made.
-         .maxReplyBytes = kRendezvousPointListReplyBytes});
+         .replyLimits = kRendezvousPointListReplyLimits});
 }
 
 } // namespace hv

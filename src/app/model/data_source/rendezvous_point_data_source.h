@@ -10,6 +10,7 @@
 
 #include "model/api/app_dio.h"
 #include "model/data_source/data_source_support.h"
+#include "model/data_source/reply_kinds.h"
 #include "model/entity/add_modify_rendezvous_point_entity.h"
 #include "model/entity/api_bulk_delete_rendezvous_points_result.h"
 #include "model/entity/file_ids.h"
@@ -21,10 +22,6 @@
 #include "state/provider.h"
 
 namespace hv {
-
-// The reply limit of lists of whole points: a change list of 5,000 points measures 6.6 MB, the benchmarks'
-// 20,000 points 26.6 MB (about 1.33 KB a point); this holds about 50,000.
-inline constexpr qsizetype kRendezvousPointListReplyBytes = 64 * 1024 * 1024;
 
 // The rendezvous-point endpoints under the REST base.
 class RendezvousPointDataSource final

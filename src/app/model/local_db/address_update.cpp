@@ -21,6 +21,8 @@
 #include "common/util/number_text.h"
 #include "model/entity/block1.h"
 #include "model/entity/block1_part.h"
+#include "model/entity/town1.h"
+#include "model/entity/town2.h"
 #include "model/local_db/local_db.h"
 #include "model/local_db/local_db_run.h"
 #include "model/local_db/local_read_providers.h"
@@ -72,6 +74,26 @@ QList<qint64> deletedIdsOf(const QStringList &codes, DeletedCodeRule rule)
         }
     }
     return ids;
+}
+
+template <class R>
+QList<std::shared_ptr<R>> storableRows(QList<std::shared_ptr<R>> rows, QString R::*code)
+{
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        try {
+            static_cast<void>(addressCodeId((*rows.at(i)).*code));
+        } catch (const AddressCodeError &error) {
+            log.error(u"skipped the town "_s + (*rows.at(i)).*code + u": "_s + error.message());
+            continue;
+        }
+        if (kept != i) {
+            rows[kept] = std::move(rows[i]);
+        }
+        ++kept;
+    }
+    rows.resize(kept);
+    return rows;
 }
 
 template <class R>
@@ -160,7 +182,8 @@ QCoro::Task<> fetchTown1s(RunPtr run)
     if (!reply) {
         co_return;
     }
-    QCoro::Task<bool> applying = applyLevel(run, &town1Schema(), reply->town1s.list(), reply->deletedIds,
+    QList<std::shared_ptr<Town1>> towns = AddressUpdate::storableTowns(reply->town1s.list());
+    QCoro::Task<bool> applying = applyLevel(run, &town1Schema(), std::move(towns), reply->deletedIds,
                                             DeletedCodeRule::addressCode, reply->latestUpdatedAt, Key::kTown1UpdatedAt);
     co_await applying;
 }
@@ -174,7 +197,8 @@ QCoro::Task<> fetchTown2s(RunPtr run)
     if (!reply) {
         co_return;
     }
-    QCoro::Task<bool> applying = applyLevel(run, &town2Schema(), reply->town2s.list(), reply->deletedIds,
+    QList<std::shared_ptr<Town2>> towns = AddressUpdate::storableTowns(reply->town2s.list());
+    QCoro::Task<bool> applying = applyLevel(run, &town2Schema(), std::move(towns), reply->deletedIds,
                                             DeletedCodeRule::addressCode, reply->latestUpdatedAt, Key::kTown2UpdatedAt);
     co_await applying;
 }
@@ -414,6 +438,16 @@ void AddressUpdate::deleteBlock1With(const QStringList &codes, WriteTxn &txn, co
             return deleteBatchesByCode(collection, byPartition[i], cancelled);
         });
     }
+}
+
+QList<std::shared_ptr<Town1>> AddressUpdate::storableTowns(QList<std::shared_ptr<Town1>> rows)
+{
+    return storableRows(std::move(rows), &Town1::town1Code);
+}
+
+QList<std::shared_ptr<Town2>> AddressUpdate::storableTowns(QList<std::shared_ptr<Town2>> rows)
+{
+    return storableRows(std::move(rows), &Town2::town2Code);
 }
 
 } // namespace hv

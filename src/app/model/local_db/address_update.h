@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+#include <QList>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -11,6 +12,8 @@
 namespace hv {
 
 class WriteTxn;
+struct Town1;
+struct Town2;
 
 namespace detail {
 struct UpdateRun;
@@ -47,6 +50,11 @@ public:
     // is read between them. A failed batch is logged with its range and its error is thrown on, so that the
     // caller's transaction rolls back.
     static void deleteBlock1With(const QStringList &codes, WriteTxn &txn, const std::atomic_bool &cancelled);
+
+    // The town rows the store can file: a row whose code is neither a number nor packable would fail its whole
+    // put at every run, so it is skipped with a log line and the other rows (and the later levels) still go.
+    static QList<std::shared_ptr<Town1>> storableTowns(QList<std::shared_ptr<Town1>> rows);
+    static QList<std::shared_ptr<Town2>> storableTowns(QList<std::shared_ptr<Town2>> rows);
 
 private:
     std::shared_ptr<detail::UpdateRun> _run;

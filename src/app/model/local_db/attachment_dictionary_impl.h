@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 
@@ -187,26 +188,46 @@ RecordPtr<Traits> firstWithFileId(const Records<Traits> &records, const QString 
     return {};
 }
 
-// True when the file is at the path afterwards. A present file is never requested again; the repository writes
-// through a save file, so a failed download leaves nothing at the path. Never throws.
+// True when a stored record of another fileId files under the path: a file there is that one's, not this one's.
+// A revised attachment may keep its file name under a new fileId.
 template <class Traits>
-QCoro::Task<bool> downloadStep(Pass<Traits> pass, std::optional<QString> url, QString path)
+bool pathOfAnother(const Records<Traits> &stored, const QString &path, const std::optional<QString> &fileId)
 {
-    if (!storageNeedToDownload(path)) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    for (const RecordPtr<Traits> &record : stored) {
+        if (record->fileId != fileId && AttachmentDictionary<Traits>::getPath(*record) == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the file is at the path afterwards. A present file is never requested again, unless `replace` says it
+// belongs to another attachment; the repository writes through a save file, so a failed download leaves nothing
+// new at the path. A replaced file that could not be fetched is deleted, so that it is not taken for this one's
+// and a later pass fetches it. Never throws.
+template <class Traits>
+QCoro::Task<bool> downloadStep(Pass<Traits> pass, std::optional<QString> url, QString path, bool replace = false)
+{
+    if (!replace && !storageNeedToDownload(path)) {
         co_return true;
     }
-    if (!url) {
-        co_return false;
-    }
-    bool downloaded = true;
-    try {
-        co_await pass.repository->fetchFiles(*url, path);
-    } catch (...) {
-        // The repository has written its own debug line.
-        downloaded = false;
+    bool downloaded = url.has_value();
+    if (url) {
+        try {
+            co_await pass.repository->fetchFiles(*url, path);
+        } catch (...) {
+            // The repository has written its own debug line.
+            downloaded = false;
+        }
     }
     if (downloaded) {
         debugPrint(u"successed: path = "_s + path);
+    } else if (replace && !storageNeedToDownload(path)) {
+        const bool deleted = storageDeleteFileAndFolder(QFileInfo(path).fileName(), path);
+        Q_UNUSED(deleted)
     }
     co_return downloaded;
 }
@@ -214,12 +235,12 @@ QCoro::Task<bool> downloadStep(Pass<Traits> pass, std::optional<QString> url, QS
 // A record that gets no path yet takes the path, whatever the download gives; one with a path is fetched again
 // when its file is missing.
 template <class Traits>
-QCoro::Task<> redownloadStep(Pass<Traits> pass, RecordPtr<Traits> record, QString path)
+QCoro::Task<> redownloadStep(Pass<Traits> pass, RecordPtr<Traits> record, QString path, bool replace = false)
 {
     if (!path.isEmpty()) {
         if (!record->path) {
             record->path = path;
-            const bool downloaded = co_await downloadStep(pass, record->url, path);
+            const bool downloaded = co_await downloadStep(pass, record->url, path, replace);
             Q_UNUSED(downloaded)
             co_await pass.db->write(&putRecord<Traits>, record);
         } else if (storageNeedToDownload(path)) {
@@ -233,7 +254,7 @@ QCoro::Task<> redownloadStep(Pass<Traits> pass, RecordPtr<Traits> record, QStrin
 // The file's old copy is deleted and it is fetched again under the new key; the record keeps its id. When the
 // old file cannot be deleted the record stays as it is, for a later pass.
 template <class Traits>
-QCoro::Task<> moveStep(Pass<Traits> pass, RecordPtr<Traits> record, RecordPtr<Traits> wanted)
+QCoro::Task<> moveStep(Pass<Traits> pass, RecordPtr<Traits> record, RecordPtr<Traits> wanted, bool replace)
 {
     const QString oldPath = AttachmentDictionary<Traits>::getPath(*record);
     if (!oldPath.isEmpty() && !storageRenameFolder(*record->fileName, oldPath)) {
@@ -244,17 +265,25 @@ QCoro::Task<> moveStep(Pass<Traits> pass, RecordPtr<Traits> record, RecordPtr<Tr
     const std::optional<QString> url = Traits::kMovedFromWantedUrl ? wanted->url : record->url;
     bool downloaded = false;
     if (!newPath.isEmpty()) {
-        downloaded = co_await downloadStep(pass, url, newPath);
+        downloaded = co_await downloadStep(pass, url, newPath, replace);
     }
     record->path = downloaded ? std::optional<QString>(newPath) : std::nullopt;
     co_await pass.db->write(&putRecord<Traits>, record);
 }
 
-// False when the pass was cancelled before it went through the list.
+// False when the pass was cancelled before it went through the list. Downloads of these attachments that a kill
+// cut short go first: their temporary files would keep emptied folders alive.
 template <class Traits>
 QCoro::Task<bool> addAndModify(Pass<Traits> pass, Records<Traits> wanted)
 {
     const Records<Traits> stored = co_await pass.db->read(&readRecords<Traits>);
+    for (const Records<Traits> &records : {stored, wanted}) {
+        for (const RecordPtr<Traits> &record : records) {
+            if (const QString path = AttachmentDictionary<Traits>::getPath(*record); !path.isEmpty()) {
+                storageRemoveLeftovers(path);
+            }
+        }
+    }
     for (const RecordPtr<Traits> &want : wanted) {
         if (pass.cancelled()) {
             co_return false;
@@ -263,9 +292,10 @@ QCoro::Task<bool> addAndModify(Pass<Traits> pass, Records<Traits> wanted)
         if (!match) {
             const QString path = AttachmentDictionary<Traits>::getPath(*want);
             auto fresh = std::make_shared<typename Traits::Record>(*want);
+            const bool replace = pathOfAnother<Traits>(stored, path, fresh->fileId);
             bool downloaded = false;
             if (!path.isEmpty()) {
-                downloaded = co_await downloadStep(pass, fresh->url, path);
+                downloaded = co_await downloadStep(pass, fresh->url, path, replace);
             }
             fresh->path = downloaded ? std::optional<QString>(path) : std::nullopt;
             co_await pass.db->write(&putRecord<Traits>, fresh);
@@ -277,7 +307,9 @@ QCoro::Task<bool> addAndModify(Pass<Traits> pass, Records<Traits> wanted)
         }
         if constexpr (Traits::kFollowsOwnerKey) {
             if (!sameKey(*current, *want)) {
-                co_await moveStep(pass, current, want);
+                const bool replace =
+                    pathOfAnother<Traits>(stored, AttachmentDictionary<Traits>::getPath(*want), current->fileId);
+                co_await moveStep(pass, current, want, replace);
                 continue;
             }
         }
@@ -288,13 +320,16 @@ QCoro::Task<bool> addAndModify(Pass<Traits> pass, Records<Traits> wanted)
 }
 
 // Deletes the records no owner lists any more, with their files and emptied folders. A record whose file cannot
-// be deleted stays while it has a path; a record without file name has no file to find and goes.
+// be deleted stays while it has a path; a record without file name has no file to find and goes. An orphan whose
+// path a wanted record uses as well loses only its record: the file there is the wanted one's.
 template <class Traits>
 QCoro::Task<> deleteOrphans(Pass<Traits> pass, Records<Traits> wanted)
 {
     QSet<QString> wantedIds;
+    QSet<QString> wantedPaths;
     for (const RecordPtr<Traits> &want : wanted) {
         wantedIds.insert(*want->fileId);
+        wantedPaths.insert(AttachmentDictionary<Traits>::getPath(*want));
     }
     const Records<Traits> stored = co_await pass.db->read(&readRecords<Traits>);
     for (const RecordPtr<Traits> &record : stored) {
@@ -305,7 +340,8 @@ QCoro::Task<> deleteOrphans(Pass<Traits> pass, Records<Traits> wanted)
             continue;
         }
         const QString path = AttachmentDictionary<Traits>::getPath(*record);
-        const bool gone = path.isEmpty() || storageDeleteFileAndFolder(*record->fileName, path) || !record->path;
+        const bool gone = path.isEmpty() || wantedPaths.contains(path) ||
+                          storageDeleteFileAndFolder(*record->fileName, path) || !record->path;
         if (gone) {
             co_await pass.db->write(&deleteRecord<Traits>, record->id);
         }
@@ -431,7 +467,8 @@ QCoro::Task<> AttachmentDictionary<Traits>::detailPass(std::shared_ptr<Record> r
             co_await redownloadStep(pass, current, currentPath);
         } else if (isNew) {
             const RecordPtr<Traits> fresh = std::make_shared<Record>(*record);
-            co_await redownloadStep(pass, fresh, path);
+            const bool replace = pathOfAnother<Traits>(stored, path, fresh->fileId);
+            co_await redownloadStep(pass, fresh, path, replace);
         }
     } else {
         debugPrint(u"skip attachment without fileId or fileName"_s);

@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QThreadPool>
 
 #include <qcoro/qcorofuture.h>
@@ -27,6 +28,7 @@
 #include "model/api/file_download.h"
 #include "model/entity/block1.h"
 #include "model/local_db/local_db.h"
+#include "model/local_db/storage_file_dictionary.h"
 #include "model/repository/address_repositories.h"
 #include "state/app_directory_provider.h"
 #include "state/provider.h"
@@ -310,7 +312,13 @@ private:
             return;
         }
         ++lines;
-        const QString text = QString::fromUtf8(line);
+        // Strictly: a file in another encoding would otherwise be stored as replacement characters.
+        _decoder.resetState();
+        const QString text = _decoder.decode(line);
+        if (_decoder.hasError()) {
+            throw Block1ArchiveError(u"line %1 of the archive entry "_s.arg(_lineNumber) + entryText(_entryName) +
+                                     u" is not UTF-8"_s);
+        }
         std::optional<Block1PartRecord> record;
         try {
             record = Block1::fromCSV(text).convertToSubIsarEntity();
@@ -354,7 +362,8 @@ private:
     QByteArray _buffer;
     qsizetype _position = 0; // the part of the buffer not yet split into lines
     qsizetype _length = 0;
-    QByteArray _partial;        // a line begun in an earlier read
+    QByteArray _partial; // a line begun in an earlier read
+    QStringDecoder _decoder{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
     bool _skipLineFeed = false; // the previous read ended in CR
 };
 
@@ -456,6 +465,8 @@ QCoro::Task<std::optional<QDateTime>> setupBlock1LocalDb(std::shared_ptr<const D
     try {
         const QDir folder(QDir(directories->applicationSupport()).filePath(u"block1"_s));
         const QString archivePath = folder.filePath(u"block1s.zip"_s);
+        // What downloads cut short by a kill left beside the archive would otherwise pile up.
+        storageRemoveLeftovers(archivePath);
         QCoro::Task<DownloadReply> download = downloadZip(std::move(url), archivePath, std::move(token));
         co_await download;
         if (cancelled->load()) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -175,6 +176,38 @@ bool storageRenameFolder(const QString &fileName, const QString &path)
         return true;
     }
     return deleteFileAndEmptyFolder(confined);
+}
+
+void storageRemoveLeftovers(const QString &path)
+{
+    QString confined;
+    try {
+        confined = DownloadRoots::confine(path);
+    } catch (const DownloadFileError &) {
+        return;
+    }
+    const QFileInfo target(confined);
+    const QDir folder = target.dir();
+    if (!folder.exists()) {
+        return;
+    }
+    // QSaveFile writes into "<name>." and six letters or digits beside its target.
+    const QRegularExpression leftover(u"\\A"_s + QRegularExpression::escape(target.fileName()) +
+                                      u"\\.[A-Za-z0-9]{6}\\z"_s);
+    bool removed = false;
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (leftover.match(entry.fileName()).hasMatch()) {
+            removed = removeFileEntry(entry.filePath()) || removed;
+        }
+    }
+    if (removed) {
+        try {
+            deleteEmptyDirectory(folder.path());
+        } catch (const StorageError &) {
+            // Tried again by the next pass.
+        }
+    }
 }
 
 QCoro::Task<> clearAttachmentFolders(QString kivoNureFolder)

@@ -34,6 +34,11 @@ public:
 // nothing is left at the old path, false on any failure (a refused path included).
 [[nodiscard]] bool storageRenameFolder(const QString &fileName, const QString &path);
 
+// Deletes what downloads to the path cut short by a kill left beside it: their save files' temporary files
+// ("<name>.XXXXXX"), then the folder when that is empty. Best effort: what cannot go stays for the next pass. A
+// refused path is left alone.
+void storageRemoveLeftovers(const QString &path);
+
 // Deletes every folder directly inside the folder, with all it holds, and keeps the files lying directly in it.
 // A link to a folder is removed as a link. The walk runs on a worker thread. A missing folder is already clear;
 // anything that cannot be deleted throws StorageError once the rest is done.

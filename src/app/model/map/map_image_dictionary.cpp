@@ -24,6 +24,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/util/log.h"
+#include "model/api/file_download.h"
 #include "model/map/map_painter_information.h"
 #include "model/repository/map_repository.h"
 #include "platform/clock.h"
@@ -112,6 +113,10 @@ DecodedTile readTileFile(QString file, QSize tileSize)
             return {DecodedTile::Outcome::missing, {}, u"no file "_s + file};
         }
         return refuse(file, u"unreadable "_s + file + u": "_s + source.errorString());
+    }
+    // Checked before it is read: a file larger than any tile is no tile.
+    if (source.size() > fileDownloadLimits().tileBytes) {
+        return refuse(file, u"oversized tile file "_s + file);
     }
     QByteArray bytes = source.readAll();
     source.close();

@@ -13,7 +13,7 @@ QString mapTileUrl(int zoom, int x, int y)
 
 QCoro::Task<void> MapRepositoryImpl::fetchMap(QString url, QString path)
 {
-    co_await download(url, path);
+    co_await download(url, path, FileDownloadKind::tile);
 }
 
 } // namespace hv

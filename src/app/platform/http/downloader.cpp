@@ -31,6 +31,7 @@ PreparedExchange prepare(DownloadRequest &request)
     exchange.limits = request.limits;
     exchange.cancelToken = std::move(request.cancelToken);
     exchange.interceptors = std::move(request.interceptors);
+    exchange.maxBodyBytes = request.maxBytes;
     return exchange;
 }
 

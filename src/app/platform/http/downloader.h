@@ -24,6 +24,8 @@ struct DownloadRequest {
     HttpLimits limits{};
     std::optional<CancellationToken> cancelToken{};
     QList<std::shared_ptr<Interceptor>> interceptors{};
+    // The largest body: beyond it the transfer stops and fails with DownloadFileError, leaving no file.
+    std::optional<qint64> maxBytes{};
 };
 
 // What a finished file download yields; the body went into the file.

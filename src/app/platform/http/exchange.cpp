@@ -19,6 +19,7 @@
 
 #include "common/util/json_type_error.h"
 #include "platform/http/bearer_rule.h"
+#include "platform/http/download_roots.h"
 #include "platform/http/reply_decoder.h"
 
 namespace hv {
@@ -85,8 +86,8 @@ class ReplyMonitor final : public QObject
 {
 public:
     ReplyMonitor(QNetworkReply *reply, const PreparedExchange &exchange, BodySink *sink)
-        : QObject(reply), _reply(reply), _sink(sink), _limits(exchange.limits),
-          _maxBody(sink ? std::nullopt : exchange.maxBodyBytes), _hasBody(exchange.hasBody)
+        : QObject(reply), _reply(reply), _sink(sink), _limits(exchange.limits), _maxBody(exchange.maxBodyBytes),
+          _hasBody(exchange.hasBody)
     {
         for (QTimer *timer : {&_connectTimer, &_sendTimer, &_receiveTimer}) {
             timer->setSingleShot(true);
@@ -117,14 +118,14 @@ public:
             if (!is2xx(statusOf(_reply))) {
                 return;
             }
+            const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (_maxBody && length > *_maxBody) {
+                refuseBody();
+                return;
+            }
             if (_sink) {
                 guardSink([this] { openSink(); });
             } else if (_body.isEmpty()) {
-                const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-                if (_maxBody && length > *_maxBody) {
-                    refuseBody();
-                    return;
-                }
                 // One allocation instead of a chain of copies for large replies.
                 _body.reserve(std::clamp<qint64>(length, 0, kMaxReserve));
             }
@@ -179,14 +180,20 @@ public:
         }
         if (!is2xx(statusOf(_reply))) {
             _errorBody += chunk.first(std::min(chunk.size(), kKeptReplyBodyBytes - _errorBody.size()));
+            if (_errorBody.size() >= kKeptReplyBodyBytes && canAbort()) {
+                // Nothing more of an error body is kept, so nothing more is read; the status still decides.
+                _reply->abort();
+            }
+        } else if (_maxBody && _received + chunk.size() > *_maxBody) {
+            refuseBody();
         } else if (_sink) {
+            _received += chunk.size();
             guardSink([&] {
                 openSink();
                 _sink->write(chunk);
             });
-        } else if (_maxBody && _body.size() + chunk.size() > *_maxBody) {
-            refuseBody();
         } else {
+            _received += chunk.size();
             _body += chunk;
         }
     }
@@ -284,6 +291,7 @@ private:
     bool _bodyRefused = false;
     bool _sinkOpened = false;
     QByteArray _body;
+    qint64 _received = 0; // of a 2xx body, in memory or in the sink
     QByteArray _errorBody;
 };
 
@@ -391,8 +399,18 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
         sink->discard();
         std::rethrow_exception(monitor->sinkError());
     }
+    if (monitor->bodyRefused() && sink) {
+        // The partial file goes; the error names the request and the cap, never the body.
+        sink->discard();
+        throw DownloadFileError("the download is larger than its cap of " + std::to_string(*exchange.maxBodyBytes) +
+                                " bytes (" + exchange.request.method.toStdString() + " " +
+                                exchange.request.url.path().toStdString() + ")");
+    }
     if (monitor->bodyRefused()) {
-        throw JsonTypeError("a reply body of at most " + std::to_string(*exchange.maxBodyBytes) + " bytes");
+        // Names the request and the limit; the body is never part of an error.
+        throw JsonTypeError("a reply body of at most " + std::to_string(*exchange.maxBodyBytes) + " bytes (" +
+                            exchange.request.method.toStdString() + " " + exchange.request.url.path().toStdString() +
+                            ")");
     }
     if (const auto kind = monitor->abortKind()) {
         failWith(*kind, arrived());

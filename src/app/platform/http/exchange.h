@@ -31,7 +31,7 @@ struct PreparedExchange {
     // Set when the request could not be built (an upload file that cannot be read): fails as `other`.
     bool unbuildable = false;
     HttpLimits limits{};
-    // The largest 2xx body kept in memory; absent: no limit. A sink takes any size.
+    // The largest 2xx body, kept in memory or taken by a sink; absent: no limit.
     std::optional<qsizetype> maxBodyBytes{};
     std::optional<CancellationToken> cancelToken{};
     QList<std::shared_ptr<Interceptor>> interceptors{};
@@ -73,8 +73,9 @@ class Exchange final
 public:
     Exchange() = delete;
 
-    // Fails with TransportError, with the sink's own exception, or with JsonTypeError when a 2xx body kept in
-    // memory is announced or grows beyond maxBodyBytes (the exchange is then aborted at once). When given, `sent`
+    // Fails with TransportError, with the sink's own exception, or when a 2xx body is announced or grows beyond
+    // maxBodyBytes (the exchange is then aborted at once) with JsonTypeError, or DownloadFileError for a sink,
+    // which is discarded. A non-2xx body is read only as far as the error keeps it. When given, `sent`
     // receives the request as it went out, after the interceptors' onRequest, for a failure the caller finds in the
     // reply later.
     static QCoro::Task<RawReply> run(QNetworkAccessManager &manager, PreparedExchange exchange,

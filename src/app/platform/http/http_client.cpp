@@ -48,7 +48,7 @@ PreparedExchange prepare(const ClientOptions &options, HttpRequest &request)
         },
         request.body.content());
     exchange.limits = request.limits.value_or(options.limits);
-    exchange.maxBodyBytes = request.maxReplyBytes.value_or(options.maxReplyBytes);
+    exchange.maxBodyBytes = request.replyLimits ? request.replyLimits->bytes : options.maxReplyBytes;
     exchange.cancelToken = request.cancelToken;
     exchange.interceptors = options.interceptors;
     return exchange;
@@ -75,14 +75,31 @@ QCoro::Task<RawReply> HttpClient::exchangeRecording(HttpRequest request, std::sh
     return Exchange::run(*_manager, prepare(_options, request), nullptr, std::move(sent));
 }
 
+ReplyLimits HttpClient::replyLimitsOf(const HttpRequest &request) const
+{
+    if (request.replyLimits) {
+        return *request.replyLimits;
+    }
+    ReplyLimits limits;
+    limits.bytes = _options.maxReplyBytes;
+    return limits;
+}
+
+QString HttpClient::requestName(const OutgoingRequest &request)
+{
+    return QString::fromLatin1(request.method) + u' ' + request.url.path();
+}
+
 QCoro::Task<void> HttpClient::send(HttpRequest request)
 {
     const auto sent = std::make_shared<OutgoingRequest>();
+    const ReplyLimits limits = replyLimitsOf(request);
     const RawReply reply = co_await exchangeRecording(std::move(request), sent);
     auto outcome = std::make_shared<DecodeOutcome<bool>>();
-    std::function<void()> work = [outcome, body = reply.body, json = reply.isJson()] {
+    std::function<void()> work = [outcome, body = reply.body, json = reply.isJson(), limits,
+                                  name = requestName(*sent)] {
         try {
-            outcome->malformed = isMalformedJson(body, json);
+            outcome->malformed = isMalformedJson(body, json, limits, name);
         } catch (...) {
             outcome->error = std::current_exception();
         }

@@ -34,11 +34,13 @@ public:
     QCoro::Task<T> fetch(HttpRequest request)
     {
         const auto sent = std::make_shared<OutgoingRequest>();
+        const ReplyLimits limits = replyLimitsOf(request);
         const RawReply reply = co_await exchangeRecording(std::move(request), sent);
         auto outcome = std::make_shared<DecodeOutcome<T>>();
         // Named: GCC 12 destroys a lambda temporary inside a co_await expression twice.
-        std::function<void()> work = [outcome, body = reply.body, json = reply.isJson()] {
-            *outcome = decodeReplyBody<T>(body, json);
+        std::function<void()> work = [outcome, body = reply.body, json = reply.isJson(), limits,
+                                      name = requestName(*sent)] {
+            *outcome = decodeReplyBody<T>(body, json, limits, name);
         };
         co_await decode(reply.body.size(), std::move(work));
         if (outcome->malformed) {
@@ -55,6 +57,12 @@ public:
 
     // The exchange itself, for callers that read the reply on their own.
     QCoro::Task<RawReply> exchange(HttpRequest request);
+
+    // What a reply to the request may hold: the request's limits, or the client's body limit and the ordinary
+    // counts.
+    [[nodiscard]] ReplyLimits replyLimitsOf(const HttpRequest &request) const;
+    // "<method> <path>", the name a refused reply gives: no query, no body.
+    [[nodiscard]] static QString requestName(const OutgoingRequest &request);
 
 private:
     // The exchange, keeping the request as it went out in `sent` for a failure found in the reply.

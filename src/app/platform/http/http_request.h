@@ -14,6 +14,7 @@
 #include "platform/http/cancellation_token.h"
 #include "platform/http/http_headers.h"
 #include "platform/http/http_limits.h"
+#include "platform/http/reply_limits.h"
 
 namespace hv {
 
@@ -104,8 +105,8 @@ struct HttpRequest {
     // Replaces the client's base: absolute as it is, relative resolved against the client's base.
     std::optional<QString> baseUrl{};
     std::optional<CancellationToken> cancelToken{};
-    // Replaces the client's limit on the size of the reply body for this call.
-    std::optional<qsizetype> maxReplyBytes{};
+    // Replaces the client's limits on the reply for this call (its body's size, and what the body may hold).
+    std::optional<ReplyLimits> replyLimits{};
 };
 
 } // namespace hv

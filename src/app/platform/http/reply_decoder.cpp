@@ -70,6 +70,11 @@ QByteArrayView keptPart(QByteArrayView body, qsizetype limit)
     return kept.size() - lead < length ? kept.first(lead) : kept;
 }
 
+std::string refusal(const std::string &limit, const QString &request)
+{
+    return request.isEmpty() ? limit : limit + " (" + request.toStdString() + ")";
+}
+
 } // namespace
 
 bool isJsonMediaType(QByteArrayView contentType)
@@ -96,29 +101,36 @@ std::variant<QJsonValue, QString> replyBodyValue(QByteArrayView body, bool json)
     return QString::fromUtf8(kept);
 }
 
-void checkJsonCounts(QByteArrayView body)
+void checkJsonCounts(QByteArrayView body, const ReplyLimits &limits, const QString &request)
 {
     const JsonCounts counts = countJson(body);
-    if (counts.containers > kMaxReplyContainers) {
-        throw JsonTypeError("a reply of at most " + std::to_string(kMaxReplyContainers) + " objects and arrays");
+    if (counts.containers > limits.containers) {
+        throw JsonTypeError(
+            refusal("a reply of at most " + std::to_string(limits.containers) + " objects and arrays", request));
     }
-    if (counts.values > kMaxReplyValues) {
-        throw JsonTypeError("a reply of at most " + std::to_string(kMaxReplyValues) + " values");
+    const qsizetype bySize = kContainersFreeOfSize + body.size() / kMinBytesPerContainer;
+    if (counts.containers > bySize) {
+        throw JsonTypeError(refusal("a reply of " + std::to_string(body.size()) + " bytes to hold at most " +
+                                        std::to_string(bySize) + " objects and arrays",
+                                    request));
+    }
+    if (counts.values > limits.values) {
+        throw JsonTypeError(refusal("a reply of at most " + std::to_string(limits.values) + " values", request));
     }
 }
 
-bool isMalformedJson(const QByteArray &body, bool json)
+bool isMalformedJson(const QByteArray &body, bool json, const ReplyLimits &limits, const QString &request)
 {
     if (!json || body.isEmpty()) {
         return false;
     }
-    checkJsonCounts(body);
+    checkJsonCounts(body, limits, request);
     QJsonParseError error{};
     QJsonDocument::fromJson(body, &error);
     return error.error != QJsonParseError::NoError;
 }
 
-ParsedObject parseObjectBody(const QByteArray &body, bool json)
+ParsedObject parseObjectBody(const QByteArray &body, bool json, const ReplyLimits &limits, const QString &request)
 {
     if (body.isEmpty()) {
         return {false, std::nullopt, "a JSON object, not an empty body"};
@@ -126,7 +138,7 @@ ParsedObject parseObjectBody(const QByteArray &body, bool json)
     if (!json) {
         return {true, std::nullopt, nullptr};
     }
-    checkJsonCounts(body);
+    checkJsonCounts(body, limits, request);
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {

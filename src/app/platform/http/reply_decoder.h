@@ -12,6 +12,7 @@
 
 #include "common/util/field_codec.h"
 #include "common/util/json_type_error.h"
+#include "platform/http/reply_limits.h"
 
 namespace hv {
 
@@ -23,23 +24,18 @@ inline constexpr qsizetype kWorkerDecodeThreshold = 256 * 1024;
 // through its errors.
 inline constexpr qsizetype kKeptReplyBodyBytes = 1024 * 1024;
 
-// Qt's JSON parser spends about 170 bytes on every non-empty object or array and 16 on every value, so a body
-// of small nested values parses into far more memory than its size (10 MB of "[[]]," takes 330 MB). A body is
-// counted before it is parsed. A change list of 50,000 rendezvous points, as many as the largest reply limit
-// holds, has about 325,000 objects and arrays and 2.35 million values.
-inline constexpr qsizetype kMaxReplyContainers = 500'000;
-inline constexpr qsizetype kMaxReplyValues = 4'000'000;
-
 // application/json or application/*+json, in any letter case, parameters ignored.
 [[nodiscard]] bool isJsonMediaType(QByteArrayView contentType);
 // The body an error keeps: its first kKeptReplyBodyBytes (cut between two characters), as JSON when the
 // reply declared JSON and that parses, else as text.
 [[nodiscard]] std::variant<QJsonValue, QString> replyBodyValue(QByteArrayView body, bool json);
 // Throws the decode error (JsonTypeError) when a JSON body holds more objects and arrays, or more values,
-// than a reply may.
-void checkJsonCounts(QByteArrayView body);
+// than the limits let a reply hold, or more objects and arrays than its size allows. The error names the limit
+// and `request` (its method and path), never the body.
+void checkJsonCounts(QByteArrayView body, const ReplyLimits &limits = {}, const QString &request = {});
 // A JSON body that does not parse (an empty one counts as no body). Throws as checkJsonCounts.
-[[nodiscard]] bool isMalformedJson(const QByteArray &body, bool json);
+[[nodiscard]] bool isMalformedJson(const QByteArray &body, bool json, const ReplyLimits &limits = {},
+                                   const QString &request = {});
 
 struct ParsedObject {
     bool malformed = false;            // declared JSON that does not parse, or non-empty text of another type
@@ -47,7 +43,8 @@ struct ParsedObject {
     const char *expected = nullptr;
 };
 // Throws as checkJsonCounts.
-[[nodiscard]] ParsedObject parseObjectBody(const QByteArray &body, bool json);
+[[nodiscard]] ParsedObject parseObjectBody(const QByteArray &body, bool json, const ReplyLimits &limits = {},
+                                           const QString &request = {});
 
 // The outcome of reading a 2xx body into T: a value, a decode error to rethrow, or a malformed body.
 template <typename T>
@@ -57,13 +54,16 @@ struct DecodeOutcome {
     bool malformed = false;
 };
 
-// T is a value record or a std::shared_ptr of a record. Safe to run on a worker: it touches no shared state.
+// T is a value record or a std::shared_ptr of a record. Safe to run on a worker: it touches no shared state but
+// its own thread's list element limit, which it sets from `limits` while it decodes.
 template <typename T>
-DecodeOutcome<T> decodeReplyBody(const QByteArray &body, bool json)
+DecodeOutcome<T> decodeReplyBody(const QByteArray &body, bool json, const ReplyLimits &limits = {},
+                                 const QString &request = {})
 {
     DecodeOutcome<T> outcome;
     try {
-        const ParsedObject parsed = parseObjectBody(body, json);
+        const ListElementLimit elements(limits.elements);
+        const ParsedObject parsed = parseObjectBody(body, json, limits, request);
         if (parsed.malformed) {
             outcome.malformed = true;
         } else if (!parsed.object) {

@@ -167,7 +167,10 @@ void AccountAttributeFormDialog::render()
         renderLocations();
         renderGroups(AttributeBox::rpGroup);
         renderGroups(AttributeBox::csGroup);
-        doneButton()->setEnabled(_container.read(doneButtonProvider));
+        // An edit sends both group ids: until both group boxes hold the list, they would go as 0 and wipe the
+        // stored groups.
+        const bool groupsShown = !_attribute || (showsList(AttributeBox::rpGroup) && showsList(AttributeBox::csGroup));
+        doneButton()->setEnabled(_container.read(doneButtonProvider) && groupsShown);
     } while (_renderAgain);
     _rendering = false;
 }

@@ -81,14 +81,13 @@ std::shared_ptr<const Caution> MapNotifier::beginAddingCaution(QPointF position)
 
 QCoro::Task<> MapNotifier::finishAddingCaution(std::optional<DialogActionType> result)
 {
+    // At once: while the pull waits for its turn, its writes and its downloads, a click would otherwise open a
+    // second form and the placed pin would stay fixed while the map pans.
+    finishSelectCautionMode();
     if (result == DialogActionType::add) {
         QCoro::Task<> pull = _ref.notifier(cautionDiffNotifierProvider).fetchCautionsDiff();
         co_await pull;
-        if (!_ref.mounted()) {
-            co_return;
-        }
     }
-    finishSelectCautionMode();
 }
 
 void MapNotifier::finishSelectCautionMode()

@@ -66,8 +66,8 @@ public:
     // the tapped point, and the caution to register holds only that point in degrees, minutes and seconds.
     // Null, changing nothing, in "none".
     [[nodiscard]] std::shared_ptr<const Caution> beginAddingCaution(QPointF position);
-    // The caution form closed with `result`: after a registration the new caution is pulled, then, whatever
-    // the result, the placing ends.
+    // The caution form closed with `result`: the placing ends at once, whatever the result; after a
+    // registration the new caution is pulled then.
     QCoro::Task<> finishAddingCaution(std::optional<DialogActionType> result);
     // Ends the placing: no caution pin, the float menu closed, "none".
     void finishSelectCautionMode();

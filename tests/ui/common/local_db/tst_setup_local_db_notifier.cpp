@@ -105,8 +105,10 @@ public:
         }
         auto town =
             std::make_shared<hv::Town1>(hv::Town1{.town1Code = u"1310100%1"_s.arg(page), .cityCode = u"13101"_s});
+        // A code the store refuses is skipped; the rows beside it and the town2 level still go.
+        auto refused = std::make_shared<hv::Town1>(hv::Town1{.town1Code = u"1310!00"_s, .cityCode = u"13101"_s});
         const std::optional<qint64> next = server->town1NextPages.value(page - 1);
-        co_return Success<hv::ApiTown1>{{.town1s = {{town}}, .page = page, .nextPage = next}};
+        co_return Success<hv::ApiTown1>{{.town1s = {{refused, town}}, .page = page, .nextPage = next}};
     }
 };
 
@@ -362,6 +364,9 @@ private slots:
                 .put(std::make_shared<hv::Caution>(hv::Caution{.cautionId = 99, .cautionName = u"old"_s}));
         }));
         QCOMPARE(hv::test::awaitProvider(*_container, hv::cautionsProvider).size(), 1);
+        // A block pass of the earlier data, pending at page 5.
+        awaitTask(hv::SharedPreference::setInt(5));
+        awaitTask(hv::SharedPreference::setString(Key::kBlock1LatestUpdatedAt, u"pinned"_s));
 
         awaitTask(notifier().setupLocalDb());
 
@@ -410,6 +415,9 @@ private slots:
             QCOMPARE(stored(key), std::optional<QString>(value));
         }
         QVERIFY(hv::SharedPreference::getBool(Key::kCleanupOldBlock1Id));
+        // The next update starts its block pass afresh, at page 1.
+        QCOMPARE(hv::SharedPreference::getInt(), std::optional<qint64>(0));
+        QCOMPARE(stored(Key::kBlock1LatestUpdatedAt), std::optional<QString>(u""_s));
     }
 
     void aCancelDuringTheTownPagesEndsThePagingAfterTheRunningPage()

@@ -14,6 +14,7 @@
 #include "common/constant/storage_names.h"
 #include "common/util/date_time_text.h"
 #include "common/util/log.h"
+#include "model/local_db/address_update.h"
 #include "model/local_db/block1_archive_import.h"
 #include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/emergency_users_service_provider.h"
@@ -135,7 +136,8 @@ QCoro::Task<> putWholeList(RunPtr run, Result<Reply> result, Records Reply::*rec
     co_await SharedPreference::setString(changeTimeKey, changeTime);
 }
 
-// Pages 1, 2, ... until a page without nextPage, one transaction per page; no further page once cancelled.
+// Pages 1, 2, ... until a page without nextPage, one transaction per page; no further page once cancelled. A
+// row whose code the store refuses is skipped, as the update does.
 template <class Page, class R>
 QCoro::Task<> putPages(RunPtr run, std::function<QCoro::Task<Result<Page>>(qint64)> fetchPage,
                        ConstList<std::shared_ptr<R>> Page::*records, const Schema<R> *schema)
@@ -143,7 +145,8 @@ QCoro::Task<> putPages(RunPtr run, std::function<QCoro::Task<Result<Page>>(qint6
     for (qint64 page = 1;; ++page) {
         const Result<Page> result = co_await fetchPage(page);
         const Page &reply = pageOrThrow(result);
-        co_await run->database->write(&putRecords<R>, schema, (reply.*records).list());
+        QList<std::shared_ptr<R>> rows = AddressUpdate::storableTowns((reply.*records).list());
+        co_await run->database->write(&putRecords<R>, schema, std::move(rows));
         if (!reply.nextPage.has_value() || run->cancelled()) {
             co_return;
         }
@@ -290,6 +293,10 @@ QCoro::Task<> runFill(RunPtr run)
 
         const QDateTime startedAt = run->scope().clock().now();
         co_await SharedPreference::setLocalDbUpdatedAt(startedAt);
+        // A block pass left pending belongs to the data about to be cleared: its page would be asked of the
+        // next query, and a matching pin would finish the pass with its first pages never fetched.
+        co_await SharedPreference::setInt(0);
+        co_await SharedPreference::setString(PreferenceKey::kBlock1LatestUpdatedAt, QString());
         co_await run->database->write(&clearEverything);
         cleared = true;
         const std::shared_ptr<const Directories> directories = run->scope().read(directoriesProvider);

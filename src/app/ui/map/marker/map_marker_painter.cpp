@@ -183,7 +183,7 @@ const MapMarkerPainter::ShadowTemplate &MapMarkerPainter::shadowTemplate(qreal h
     return _shadowTemplates.insert(key, shadow).value();
 }
 
-const QPixmap &MapMarkerPainter::bubbleShadow(QSize pixels, qreal height, qreal ratio)
+QPixmap MapMarkerPainter::bubbleShadow(QSize pixels, qreal height, qreal ratio)
 {
     const ShadowKey key{pixels.width(), pixels.height(), ratio};
     if (const QPixmap *found = _shadows.object(key)) {
@@ -222,9 +222,13 @@ const QPixmap &MapMarkerPainter::bubbleShadow(QSize pixels, qreal height, qreal 
         image = shadowImage(MapBubbleBorder::outerPath(body), outer, QPointF(0, 0), ratio, kShadowBlurRadius,
                             kBubbleShadowOpacity);
     }
-    auto *pixmap = new QPixmap(QPixmap::fromImage(image));
-    _shadows.insert(key, pixmap, std::max<qsizetype>(1, image.sizeInBytes() / 1024));
-    return *_shadows.object(key);
+    QPixmap pixmap = QPixmap::fromImage(image);
+    // QCache refuses (and deletes) an object above its whole budget: a very long label's shadow is drawn uncached.
+    const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+    if (cost <= _shadows.maxCost()) {
+        _shadows.insert(key, new QPixmap(pixmap), cost);
+    }
+    return pixmap;
 }
 
 void MapMarkerPainter::paintBubbleShadow(QPainter &painter, QPointF origin, QSizeF size)
@@ -377,6 +381,11 @@ void MapMarkerPainter::setBubbleBudget(qsizetype bytes)
     _bubbleBudget = bytes;
     _sweptThisFrame = false;
     makeRoom(0);
+}
+
+void MapMarkerPainter::setShadowBudget(qsizetype kib)
+{
+    _shadows.setMaxCost(kib);
 }
 
 void MapMarkerPainter::clear()

@@ -69,6 +69,8 @@ public:
                                       qreal devicePixelRatio);
 
     void setBubbleBudget(qsizetype bytes);
+    // The bubble shadows' cache, in KiB; a shadow larger than it is drawn without being kept.
+    void setShadowBudget(qsizetype kib);
     [[nodiscard]] qsizetype bubbleBytes() const { return _bubbleBytes; }
     [[nodiscard]] qsizetype cachedBubbles() const { return _bubbles.size(); }
     // Drops every cached sprite, text and width.
@@ -110,7 +112,7 @@ private:
     const QPixmap &dotSprite(qreal ratio);
     const ShadowTemplate &shadowTemplate(qreal height, qreal ratio);
     // The shadow of a bubble whose sprite (the bubble with the shadow margin around it) is `pixels` large.
-    const QPixmap &bubbleShadow(QSize pixels, qreal height, qreal ratio);
+    QPixmap bubbleShadow(QSize pixels, qreal height, qreal ratio);
     // The shadow of a bubble of `size` whose sprite (the bubble with a shadow margin around) has its top left
     // at `origin`, snapped to device pixels.
     void paintBubbleShadow(QPainter &painter, QPointF origin, QSizeF size);
