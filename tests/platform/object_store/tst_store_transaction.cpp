@@ -176,6 +176,24 @@ private slots:
         QCOMPARE(awaitTask(_store->read(countHere)), std::pair(QThread::currentThread(), qint64(1)));
     }
 
+    void bulkWritesCommitLikeWritesAndAFlushKeepsThem()
+    {
+        awaitTask(_store->bulkWrite([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"a"_s)); }));
+        QVERIFY_THROWS_EXCEPTION(Refused, awaitTask(_store->bulkWrite([](WriteTxn &txn) {
+                                     txn.collection(toySchema()).put(makeToy(u"lost"_s));
+                                     throw Refused();
+                                 })));
+        QCOMPARE(awaitTask(_store->read(countToys)), 1);
+        awaitTask(_store->write([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"b"_s)); }));
+        awaitTask(_store->bulkWrite([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"c"_s)); }));
+        awaitTask(_store->flush());
+
+        awaitTask(_store->close());
+        QVERIFY_THROWS_EXCEPTION(DbError, awaitTask(_store->flush()));
+        _store = openToyStore(_dir->path());
+        QCOMPARE(awaitTask(_store->read(countToys)), 3);
+    }
+
     void closeKeepsTheFilesAndAReopenSeesTheData()
     {
         awaitTask(_store->write([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"a"_s)); }));

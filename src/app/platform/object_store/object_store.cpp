@@ -320,14 +320,36 @@ struct ObjectStore::Engine {
         });
     }
 
-    store_detail::AfterCommit runWrite(const std::function<void(WriteTxn &)> &body)
+    store_detail::AfterCommit runWrite(const std::function<void(WriteTxn &)> &body, bool onDisk)
     {
-        return inTransaction<WriteTxn>(writer, "BEGIN IMMEDIATE", u"write"_s, [&body](WriteTxn &txn) {
-            body(txn);
-            // An error that `body` caught may have ended the transaction inside SQLite.
-            txn.ensureActive(u"commit"_s);
-            return txn.takeAfterCommit();
-        });
+        const QString operation = u"write"_s;
+        const auto commit = [&] {
+            return inTransaction<WriteTxn>(writer, "BEGIN IMMEDIATE", operation, [&body](WriteTxn &txn) {
+                body(txn);
+                // An error that `body` caught may have ended the transaction inside SQLite.
+                txn.ensureActive(u"commit"_s);
+                return txn.takeAfterCommit();
+            });
+        };
+        if (onDisk || !writer) {
+            return commit();
+        }
+        // NORMAL in WAL mode: the commit is written to the log but not synced; checkpoints still sync.
+        writer->run("PRAGMA synchronous=NORMAL", operation);
+        try {
+            store_detail::AfterCommit afterCommit = commit();
+            writer->run("PRAGMA synchronous=FULL", operation);
+            return afterCommit;
+        } catch (...) {
+            try {
+                writer->run("PRAGMA synchronous=FULL", operation);
+            } catch (const DbError &) {
+                // The pragma touches no file; should it fail all the same, no later write may commit in the
+                // wrong mode: the writer closes.
+                writer.reset();
+            }
+            throw;
+        }
     }
 };
 
@@ -383,6 +405,18 @@ QCoro::Task<void> ObjectStore::close()
     const QFuture<void> readerClosed = runOn(*_reader, [engine = _engine] { engine->reader.reset(); });
     co_await writerClosed;
     co_await readerClosed;
+}
+
+QCoro::Task<void> ObjectStore::flush()
+{
+    const QFuture<void> flushed = runOn(*_writer, [engine = _engine] {
+        const QString operation = u"flush"_s;
+        if (!engine->writer) {
+            throw closedError(operation);
+        }
+        engine->writer->syncFiles(operation);
+    });
+    co_await flushed;
 }
 
 const QString &ObjectStore::path() const
@@ -460,19 +494,20 @@ void ObjectStore::postRead(std::function<void(ReadTxn &)> body, std::function<vo
     });
 }
 
-void ObjectStore::postWrite(std::function<void(WriteTxn &)> body,
+void ObjectStore::postWrite(Durability durability, std::function<void(WriteTxn &)> body,
                             std::function<void(std::exception_ptr, store_detail::AfterCommit)> done)
 {
-    _writer->start([engine = _engine, body = std::move(body), done = std::move(done)] {
-        std::exception_ptr error;
-        store_detail::AfterCommit afterCommit;
-        try {
-            afterCommit = engine->runWrite(body);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done(error, std::move(afterCommit));
-    });
+    _writer->start(
+        [engine = _engine, onDisk = durability == Durability::onDisk, body = std::move(body), done = std::move(done)] {
+            std::exception_ptr error;
+            store_detail::AfterCommit afterCommit;
+            try {
+                afterCommit = engine->runWrite(body, onDisk);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done(error, std::move(afterCommit));
+        });
 }
 
 namespace store_detail {

@@ -157,16 +157,44 @@ public:
     template <class Fn, class... Args>
     auto write(Fn fn, Args... args) -> QCoro::Task<std::invoke_result_t<Fn &, WriteTxn &, Args &...>>
     {
+        return writeWith(Durability::onDisk, std::move(fn), std::move(args)...);
+    }
+
+    // A write whose commit is not waited onto the disk: it outlives the program (a crash or a kill), but a
+    // power cut may undo it, and the bulk writes after it, until flush() returns or a write() commits. For
+    // loads that start again from scratch when they did not finish.
+    template <class Fn, class... Args>
+    auto bulkWrite(Fn fn, Args... args) -> QCoro::Task<std::invoke_result_t<Fn &, WriteTxn &, Args &...>>
+    {
+        return writeWith(Durability::deferred, std::move(fn), std::move(args)...);
+    }
+
+    // Returns once every commit before it is on disk.
+    QCoro::Task<void> flush();
+
+private:
+    struct Engine;
+    explicit ObjectStore(std::shared_ptr<Engine> engine);
+
+    enum class Durability { onDisk, deferred };
+
+    template <class Fn, class... Args>
+    auto writeWith(Durability durability, Fn fn, Args... args)
+        -> QCoro::Task<std::invoke_result_t<Fn &, WriteTxn &, Args &...>>
+    {
         using T = std::invoke_result_t<Fn &, WriteTxn &, Args &...>;
         auto job = std::make_shared<store_detail::Job<T>>();
         QFuture<T> future = job->promise.future();
         job->promise.start();
-        postWrite([job, fn = std::move(fn),
-                   ... args = std::move(args)](WriteTxn &txn) mutable { job->run(fn, txn, args...); },
-                  [job](std::exception_ptr error, store_detail::AfterCommit afterCommit) {
-                      job->afterCommit = std::move(afterCommit);
-                      job->finish(error);
-                  });
+        postWrite(
+            durability,
+            [job, fn = std::move(fn), ... args = std::move(args)](WriteTxn &txn) mutable {
+                job->run(fn, txn, args...);
+            },
+            [job](std::exception_ptr error, store_detail::AfterCommit afterCommit) {
+                job->afterCommit = std::move(afterCommit);
+                job->finish(error);
+            });
         if constexpr (std::is_void_v<T>) {
             co_await future;
             job->runAfterCommit();
@@ -177,16 +205,12 @@ public:
         }
     }
 
-private:
-    struct Engine;
-    explicit ObjectStore(std::shared_ptr<Engine> engine);
-
     // Runs `body` in a read transaction on the home thread's own connection. False when the read belongs on
     // the reader thread instead: another thread, a closed store, a read past its budget or one the database
     // failed. An exception of `body` other than the database's comes out with its type.
     bool readHere(const std::function<void(ReadTxn &)> &body);
     void postRead(std::function<void(ReadTxn &)> body, std::function<void(std::exception_ptr)> done);
-    void postWrite(std::function<void(WriteTxn &)> body,
+    void postWrite(Durability durability, std::function<void(WriteTxn &)> body,
                    std::function<void(std::exception_ptr, store_detail::AfterCommit)> done);
 
     std::shared_ptr<Engine> _engine;

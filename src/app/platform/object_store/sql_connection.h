@@ -95,6 +95,8 @@ public:
     qint64 lastInsertId() const;
     qint64 changes() const;
 
+    // Syncs the write-ahead log, then the database file, so that every commit made so far is on disk.
+    void syncFiles(const QString &operation);
     // How long a statement waits for a lock another connection holds before it fails.
     void setBusyTimeout(std::chrono::milliseconds timeout);
     // Past the deadline, the running statement and every later one fail (SQLite's interrupt) until the
