@@ -237,6 +237,10 @@ private slots:
             << body("[\"\\\"", "[", kMaxReplyContainers, "\"]") << false;
         QTest::newRow("escaped backslash ends the string")
             << body("[\"\\\\\",", "[],", kMaxReplyContainers, "0]") << true;
+        QTest::newRow("escaped backslash then escaped quote keep the string open")
+            << body("[", "\"\\\\\\\"{\",", kMaxReplyContainers, "0]") << false;
+        QTest::newRow("objects beyond the limit after a long string")
+            << body("[\"", "x", kMaxReplyValues, "\",") + body("", "{},", kMaxReplyContainers, "0]") << true;
     }
     void countsRepliesBeforeParsing()
     {

@@ -1,6 +1,7 @@
 #include "model/local_db/block1_archive_import.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -421,38 +422,35 @@ private:
 template <Block1Partition P>
 void putBlocks(WriteTxn &txn, const QList<std::shared_ptr<Block1PartOf<P>>> &blocks)
 {
-    txn.collection(block1PartSchema<P>()).putAll(blocks);
-}
-
-template <Block1Partition P>
-QCoro::Task<void> writePart(std::shared_ptr<LocalDb> db, QList<std::shared_ptr<Block1PartOf<P>>> blocks,
-                            Block1PutObserver onPut)
-{
-    if (blocks.isEmpty()) {
-        co_return;
-    }
-    const qsizetype rows = blocks.size();
-    co_await db->write(&putBlocks<P>, std::move(blocks));
-    if (onPut) {
-        onPut(P, rows);
+    if (!blocks.isEmpty()) {
+        txn.collection(block1PartSchema<P>()).putAll(blocks);
     }
 }
 
-// One batch: one transaction per partition, strictly one after the other. Each task is made in a statement
-// of its own, so no argument lives across a suspension.
-QCoro::Task<void> writeBatch(std::shared_ptr<LocalDb> db, Block1PartLists parts, Block1PutObserver onPut)
+void putBatch(WriteTxn &txn, const Block1PartLists &parts)
 {
     using P = Block1Partition;
-    QCoro::Task<void> part1 = writePart<P::part1>(db, std::move(std::get<0>(parts)), onPut);
-    co_await part1;
-    QCoro::Task<void> part2 = writePart<P::part2>(db, std::move(std::get<1>(parts)), onPut);
-    co_await part2;
-    QCoro::Task<void> part3 = writePart<P::part3>(db, std::move(std::get<2>(parts)), onPut);
-    co_await part3;
-    QCoro::Task<void> part4 = writePart<P::part4>(db, std::move(std::get<3>(parts)), onPut);
-    co_await part4;
-    QCoro::Task<void> part5 = writePart<P::part5>(db, std::move(std::get<4>(parts)), onPut);
-    co_await part5;
+    putBlocks<P::part1>(txn, std::get<0>(parts));
+    putBlocks<P::part2>(txn, std::get<1>(parts));
+    putBlocks<P::part3>(txn, std::get<2>(parts));
+    putBlocks<P::part4>(txn, std::get<3>(parts));
+    putBlocks<P::part5>(txn, std::get<4>(parts));
+}
+
+// One batch in one transaction, the partitions in order. Its commit is not waited onto the disk: the import
+// flushes once at its end, and a fill that did not finish starts again from scratch.
+QCoro::Task<void> writeBatch(std::shared_ptr<LocalDb> db, Block1PartLists parts, Block1PutObserver onPut)
+{
+    const std::array<qsizetype, 5> rows{std::get<0>(parts).size(), std::get<1>(parts).size(), std::get<2>(parts).size(),
+                                        std::get<3>(parts).size(), std::get<4>(parts).size()};
+    co_await db->bulkWrite(&putBatch, std::move(parts));
+    if (onPut) {
+        for (std::size_t partition = 0; partition < rows.size(); ++partition) {
+            if (rows[partition] > 0) {
+                onPut(static_cast<Block1Partition>(partition), rows[partition]);
+            }
+        }
+    }
 }
 
 // Download, import and deletion of the archive. Yields the archive's date, or nothing when it has none or
@@ -549,6 +547,9 @@ QCoro::Task<std::optional<QDateTime>> importBlock1Archive(std::shared_ptr<LocalD
     if (failure) {
         std::rethrow_exception(failure);
     }
+    // What the caller writes after the import (change times, the filled flag) must not outlive these rows.
+    QCoro::Task<void> flushed = db->flush();
+    co_await flushed;
     co_return stopped ? std::nullopt : date;
 }
 

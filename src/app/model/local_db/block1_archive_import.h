@@ -54,14 +54,17 @@ private:
     std::exception_ptr _cause;
 };
 
-// Called on the calling thread after each committed write of the import, with its partition and row count.
+// Called on the calling thread after each committed batch of the import, once per partition it wrote, with the
+// partition and its row count.
 using Block1PutObserver = std::function<void(Block1Partition partition, qsizetype rows)>;
 
 // Imports every CSV entry of the archive, in directory order, into Block1Part1 to Block1Part5. One worker
 // thread reads the archive file entry by entry and parses each batch of lines while the previous batch is
-// written (never more than one batch ahead); each batch goes out as one write per non-empty partition, in
-// partition order. Entries that are folders, links or unsafe names are skipped. The cancel flag is read
-// before each entry and after each batch: a cancel ends the import after the running batch.
+// written (never more than one batch ahead); each batch goes out as one transaction, its partitions in order.
+// The commits are not waited onto the disk one by one: an import that ends without a failure flushes them
+// once (a fill that did not finish is redone from scratch). Entries that are folders, links or unsafe names
+// are skipped. The cancel flag is read before each entry and after each batch: a cancel ends the import after
+// the running batch.
 //
 // Yields the date of the first imported entry whose last name component matches
 // block1s_<yyyyMMdd>_<HHmmss>_ (local time; a match that is no valid date counts as none), or nothing when

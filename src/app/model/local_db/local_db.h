@@ -56,6 +56,15 @@ public:
         return _store->write(std::move(fn), std::move(args)...);
     }
 
+    // A write whose commit reaches the disk only with a later flush() or write(); ObjectStore::bulkWrite.
+    template <class Fn, class... Args>
+    auto bulkWrite(Fn fn, Args... args)
+    {
+        return _store->bulkWrite(std::move(fn), std::move(args)...);
+    }
+    // Returns once every commit before it is on disk.
+    QCoro::Task<void> flush() { return _store->flush(); }
+
     // Releases the connections after the pending transactions; the files stay.
     QCoro::Task<void> close() { return _store->close(); }
 

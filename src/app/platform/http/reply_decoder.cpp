@@ -1,5 +1,6 @@
 #include "platform/http/reply_decoder.h"
 
+#include <cstring>
 #include <string>
 
 #include <QJsonDocument>
@@ -17,23 +18,45 @@ struct JsonCounts {
     qsizetype values = 0;
 };
 
+// The end of the string whose content starts at `from`: its closing quote, the first one not escaped by an
+// odd run of backslashes, or `end`. memchr skips the text in long strides.
+const char *stringEnd(const char *from, const char *end)
+{
+    const char *search = from;
+    while (search < end) {
+        const auto *quote = static_cast<const char *>(std::memchr(search, '"', std::size_t(end - search)));
+        if (!quote) {
+            return end;
+        }
+        const char *before = quote;
+        while (before > from && before[-1] == '\\') {
+            --before;
+        }
+        if ((quote - before) % 2 == 0) {
+            return quote;
+        }
+        search = quote + 1;
+    }
+    return end;
+}
+
+// Counts until the end, or until the limits hold whatever follows: every byte left adds at most one of each.
 JsonCounts countJson(QByteArrayView body)
 {
     JsonCounts counts;
-    bool inString = false;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const char c = body[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
+    const char *at = body.data();
+    const char *const end = at + body.size();
+    while (at < end) {
+        const qsizetype left = end - at;
+        if (counts.containers + left <= kMaxReplyContainers && counts.values + left <= kMaxReplyValues) {
+            break;
         }
-        switch (c) {
+        switch (*at) {
         case '"':
-            inString = true;
+            at = stringEnd(at + 1, end);
+            if (at == end) {
+                return counts;
+            }
             break;
         case '{':
         case '[':
@@ -46,6 +69,7 @@ JsonCounts countJson(QByteArrayView body)
         default:
             break;
         }
+        ++at;
     }
     return counts;
 }

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QThreadPool>
 
 #include "platform/object_store/sql_connection.h"
@@ -319,14 +320,36 @@ struct ObjectStore::Engine {
         });
     }
 
-    store_detail::AfterCommit runWrite(const std::function<void(WriteTxn &)> &body)
+    store_detail::AfterCommit runWrite(const std::function<void(WriteTxn &)> &body, bool onDisk)
     {
-        return inTransaction<WriteTxn>(writer, "BEGIN IMMEDIATE", u"write"_s, [&body](WriteTxn &txn) {
-            body(txn);
-            // An error that `body` caught may have ended the transaction inside SQLite.
-            txn.ensureActive(u"commit"_s);
-            return txn.takeAfterCommit();
-        });
+        const QString operation = u"write"_s;
+        const auto commit = [&] {
+            return inTransaction<WriteTxn>(writer, "BEGIN IMMEDIATE", operation, [&body](WriteTxn &txn) {
+                body(txn);
+                // An error that `body` caught may have ended the transaction inside SQLite.
+                txn.ensureActive(u"commit"_s);
+                return txn.takeAfterCommit();
+            });
+        };
+        if (onDisk || !writer) {
+            return commit();
+        }
+        // NORMAL in WAL mode: the commit is written to the log but not synced; checkpoints still sync.
+        writer->run("PRAGMA synchronous=NORMAL", operation);
+        try {
+            store_detail::AfterCommit afterCommit = commit();
+            writer->run("PRAGMA synchronous=FULL", operation);
+            return afterCommit;
+        } catch (...) {
+            try {
+                writer->run("PRAGMA synchronous=FULL", operation);
+            } catch (const DbError &) {
+                // The pragma touches no file; should it fail all the same, no later write may commit in the
+                // wrong mode: the writer closes.
+                writer.reset();
+            }
+            throw;
+        }
     }
 };
 
@@ -355,7 +378,8 @@ QCoro::Task<std::shared_ptr<ObjectStore>> ObjectStore::open(QString name, QStrin
 }
 
 ObjectStore::ObjectStore(std::shared_ptr<Engine> engine)
-    : _engine(std::move(engine)), _writer(std::make_unique<QThreadPool>()), _reader(std::make_unique<QThreadPool>())
+    : _engine(std::move(engine)), _writer(std::make_unique<QThreadPool>()), _reader(std::make_unique<QThreadPool>()),
+      _home(QThread::currentThread())
 {
     // One thread each that never expires, so that a connection stays on the thread that opened it.
     for (QThreadPool *pool : {_writer.get(), _reader.get()}) {
@@ -372,6 +396,10 @@ ObjectStore::~ObjectStore()
 
 QCoro::Task<void> ObjectStore::close()
 {
+    _closed = true;
+    if (QThread::currentThread() == _home) {
+        _homeReader.reset();
+    }
     // Both are queued before the first suspension: the store may be gone when this resumes.
     const QFuture<void> writerClosed = runOn(*_writer, [engine = _engine] { engine->writer.reset(); });
     const QFuture<void> readerClosed = runOn(*_reader, [engine = _engine] { engine->reader.reset(); });
@@ -379,9 +407,78 @@ QCoro::Task<void> ObjectStore::close()
     co_await readerClosed;
 }
 
+QCoro::Task<void> ObjectStore::flush()
+{
+    const QFuture<void> flushed = runOn(*_writer, [engine = _engine] {
+        const QString operation = u"flush"_s;
+        if (!engine->writer) {
+            throw closedError(operation);
+        }
+        engine->writer->syncFiles(operation);
+    });
+    co_await flushed;
+}
+
 const QString &ObjectStore::path() const
 {
     return _engine->path;
+}
+
+bool ObjectStore::readHere(const std::function<void(ReadTxn &)> &body)
+{
+    if (_closed || QThread::currentThread() != _home) {
+        return false;
+    }
+    const QString operation = u"read"_s;
+    try {
+        if (!_homeReader) {
+            auto connection = std::make_unique<SqlConnection>(_engine->path, SqlConnection::Mode::ReadOnly);
+            // A lock is waited for on the reader thread, not here.
+            connection->setBusyTimeout(std::chrono::milliseconds(0));
+            _homeReader = std::move(connection);
+        }
+        _homeReader->trimCache();
+        _homeReader->run("BEGIN", operation);
+    } catch (const DbError &) {
+        return false;
+    }
+    SqlConnection &connection = *_homeReader;
+    connection.setDeadline(std::chrono::steady_clock::now() + kHomeReadBudget);
+    std::exception_ptr error;
+    try {
+        ReadTxn txn(connection, _engine->catalog);
+        body(txn);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const bool overran = connection.deadlinePassed();
+    connection.setDeadline(std::nullopt);
+    bool committed = false;
+    if (!error && !overran) {
+        try {
+            connection.run("COMMIT", operation);
+            committed = true;
+        } catch (const DbError &) {
+        }
+    }
+    if (!committed) {
+        rollback(connection);
+        if (connection.inTransaction()) {
+            // A connection stuck in its transaction would see no later commit: the next read opens a new one.
+            _homeReader.reset();
+        }
+    }
+    if (overran || (!committed && !error)) {
+        return false;
+    }
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const DbError &) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ObjectStore::postRead(std::function<void(ReadTxn &)> body, std::function<void(std::exception_ptr)> done)
@@ -397,19 +494,20 @@ void ObjectStore::postRead(std::function<void(ReadTxn &)> body, std::function<vo
     });
 }
 
-void ObjectStore::postWrite(std::function<void(WriteTxn &)> body,
+void ObjectStore::postWrite(Durability durability, std::function<void(WriteTxn &)> body,
                             std::function<void(std::exception_ptr, store_detail::AfterCommit)> done)
 {
-    _writer->start([engine = _engine, body = std::move(body), done = std::move(done)] {
-        std::exception_ptr error;
-        store_detail::AfterCommit afterCommit;
-        try {
-            afterCommit = engine->runWrite(body);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done(error, std::move(afterCommit));
-    });
+    _writer->start(
+        [engine = _engine, onDisk = durability == Durability::onDisk, body = std::move(body), done = std::move(done)] {
+            std::exception_ptr error;
+            store_detail::AfterCommit afterCommit;
+            try {
+                afterCommit = engine->runWrite(body, onDisk);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done(error, std::move(afterCommit));
+        });
 }
 
 namespace store_detail {

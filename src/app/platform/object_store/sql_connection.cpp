@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 constexpr qsizetype kMaxCachedStatements = 256;
+// Virtual machine steps between two looks at the deadline: a few microseconds of work.
+constexpr int kStepsPerDeadlineCheck = 500;
 
 int byteCount(qsizetype size)
 {
@@ -223,6 +225,49 @@ qint64 SqlConnection::lastInsertId() const
 qint64 SqlConnection::changes() const
 {
     return sqlite3_changes64(_db);
+}
+
+void SqlConnection::syncFiles(const QString &operation)
+{
+    // The log holds every commit not yet copied into the database; the database file those that were, which
+    // a checkpoint syncs only after it copied the whole log.
+    for (const int pointer : {SQLITE_FCNTL_JOURNAL_POINTER, SQLITE_FCNTL_FILE_POINTER}) {
+        sqlite3_file *file = nullptr;
+        if (sqlite3_file_control(_db, "main", pointer, &file) != SQLITE_OK) {
+            throw DbError(operation, QString::fromUtf8(sqlite3_errmsg(_db)));
+        }
+        // A log that was never opened has no methods.
+        if (file != nullptr && file->pMethods != nullptr &&
+            file->pMethods->xSync(file, SQLITE_SYNC_FULL) != SQLITE_OK) {
+            throw DbError(operation, u"the file cannot be synced"_s);
+        }
+    }
+}
+
+void SqlConnection::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    sqlite3_busy_timeout(_db, static_cast<int>(timeout.count()));
+}
+
+void SqlConnection::setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    _deadlinePassed = false;
+    if (!deadline) {
+        sqlite3_progress_handler(_db, 0, nullptr, nullptr);
+        return;
+    }
+    _deadline = *deadline;
+    sqlite3_progress_handler(_db, kStepsPerDeadlineCheck, &SqlConnection::checkDeadline, this);
+}
+
+int SqlConnection::checkDeadline(void *connection)
+{
+    auto *self = static_cast<SqlConnection *>(connection);
+    if (!self->_deadlinePassed && std::chrono::steady_clock::now() >= self->_deadline) {
+        self->_deadlinePassed = true;
+    }
+    // Non-zero interrupts the statement.
+    return self->_deadlinePassed ? 1 : 0;
 }
 
 } // namespace hv
