@@ -47,6 +47,7 @@ constexpr int kNumberBoxWidth = 96;
 constexpr int kButtonWidth = 160;
 constexpr int kButtonHeight = 56;
 constexpr int kRowGap = 8;
+constexpr int kScrollBarRoom = 12;
 constexpr TextStyle kRequired{14, QFont::Bold, AppStyle::kDanger};
 
 // Scrolls its column when the window is too small, and otherwise takes the column's whole height.
@@ -55,8 +56,14 @@ class FormScrollArea final : public QScrollArea
 public:
     QSize sizeHint() const override
     {
-        const QSize content = widget() ? widget()->sizeHint() : QSize();
-        return {content.width(), content.height() + 2 * frameWidth()};
+        if (!widget()) {
+            return {};
+        }
+        // The chips wrap: the column's height follows the width it gets.
+        const int width = viewport()->width() > 0 ? viewport()->width() : widget()->sizeHint().width();
+        const int height =
+            widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
+        return {widget()->sizeHint().width(), height + 2 * frameWidth()};
     }
 };
 
@@ -183,7 +190,8 @@ QWidget *AddModifyCautionPage::buildFields()
     EditingCautionNotifier &form = *_form;
     auto *fields = new QWidget;
     auto *layout = new QVBoxLayout(fields);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room on the right for the scroll bar, which is drawn over the column.
+    layout->setContentsMargins(0, 0, kScrollBarRoom, 0);
     layout->setSpacing(kRowGap);
     QLabel *title =
         AppStyle::kTitle.label(_caution->cautionId ? u"注意情報を編集"_s : u"注意情報を登録"_s, Qt::AlignCenter);
