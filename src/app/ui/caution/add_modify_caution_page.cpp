@@ -218,6 +218,8 @@ QWidget *AddModifyCautionPage::buildFields()
     TextController *remarksBox = form.remarksEditController();
     connect(remarksBox, &TextController::textChanged, remarks, [remarks, remarksBox] {
         if (remarks->toPlainText() != remarksBox->text()) {
+            // The form's own change, not an edit: it must not make the form ready.
+            const QSignalBlocker blocker(remarks);
             remarks->setPlainText(remarksBox->text());
         }
     });
