@@ -31,15 +31,18 @@ QCoro::Task<std::optional<QString>> DialogFilePicker::pickOne(QString filterName
 {
     QWidget *parent = _parent ? _parent->window() : QApplication::activeWindow();
     const QPointer<QFileDialog> dialog = new QFileDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(nameFilter(filterName, extensions));
     auto picked = std::make_shared<std::optional<QString>>();
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [picked](const QString &file) { *picked = file; });
     dialog->open();
-    // finished comes after fileSelected on accept, and alone on reject or when the window goes.
+    // finished comes after fileSelected on accept, and alone on reject. The dialog is deleted only after the
+    // wait: the signal's awaiter resumes through the dialog, so deleting it on close would lose the wake-up.
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) {
+        dialog->deleteLater();
+    }
     co_return *picked;
 }
 
