@@ -139,6 +139,18 @@ struct DemoData {
     quint32 seed = 1;
     // Attachment bytes given through /_dev/changes, by "<fileId>.<extension>"; other files are generated.
     std::map<QString, QByteArray> attachmentBodies;
+    // The files sent to file/upload, by their id "up-<n>", served under that id with the extension of the
+    // name they were sent with. At most kUploadBudget bytes are kept, the oldest dropped first.
+    struct Upload {
+        QByteArray bytes;
+        QString fileName;
+        int fileType = 0;
+    };
+    static constexpr qint64 kUploadBudget = 256LL * 1024 * 1024;
+    std::map<QString, Upload> uploads;
+    QStringList uploadOrder;
+    qint64 uploadedBytes = 0;
+    qint64 lastUploadId = 0;
     // How many blocks /_dev/changes has generated in each prefecture (1 to 47), so that the next ones get
     // new codes.
     std::map<int, qint64> generatedBlocksByPrefecture;

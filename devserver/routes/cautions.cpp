@@ -1,4 +1,10 @@
 // Cautions: points to keep clear of, written in degrees, minutes and seconds.
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include <QFileInfo>
+
 #include "routes/route_helpers.h"
 #include "server_routes.h"
 
@@ -7,6 +13,33 @@ using namespace Qt::StringLiterals;
 namespace hv::dev {
 
 namespace {
+
+// The entries of one attachment list after a write: the listed ids in order, each the caution's own entry when
+// it has one, else the uploaded file's. An id that is neither gives none.
+std::optional<QJsonArray> attachmentsOf(const DemoData &demo, const QJsonArray &own, const QJsonValue &ids)
+{
+    QJsonArray entries;
+    for (const QJsonValue &id : ids.toArray()) {
+        const QString fileId = id.toString();
+        const auto kept = std::find_if(own.begin(), own.end(), [&fileId](const QJsonValue &entry) {
+            return entry.toObject().value(u"fileId"_s).toString() == fileId;
+        });
+        if (kept != own.end()) {
+            entries.append(*kept);
+            continue;
+        }
+        const auto upload = demo.uploads.find(fileId);
+        if (upload == demo.uploads.end()) {
+            return std::nullopt;
+        }
+        const QString extension = QFileInfo(upload->second.fileName).suffix().toLower();
+        entries.append(
+            QJsonObject{{u"fileId"_s, fileId},
+                        {u"fileName"_s, upload->second.fileName},
+                        {u"url"_s, u"%1/heli/api/v1/files/%2.%3"_s.arg(demo.fileOrigin, fileId, extension)}});
+    }
+    return entries;
+}
 
 double degrees(const QJsonValue &dms)
 {
@@ -32,6 +65,19 @@ void addCautionRoutes(RouteTable &table, ServerState &state)
         QJsonObject caution = demo.cautions.find(write.id).value_or(
             QJsonObject{{u"cautionVicinityPhotoFiles"_s, QJsonArray{}}, {u"cautionReferenceFiles"_s, QJsonArray{}}});
         caution.insert(u"cautionId"_s, write.id);
+        const std::pair<QString, QString> lists[] = {{u"cautionVicinityPhotoFiles"_s, u"cautionVicinityPhotoFileIds"_s},
+                                                     {u"cautionReferenceFiles"_s, u"cautionReferenceFileIds"_s}};
+        for (const auto &[key, idsKey] : lists) {
+            if (!write.body.contains(idsKey)) {
+                continue;
+            }
+            const std::optional<QJsonArray> entries =
+                attachmentsOf(demo, caution.value(key).toArray(), write.body.value(idsKey));
+            if (!entries) {
+                return badRequest(u"unknown file id in "_s + idsKey);
+            }
+            caution.insert(key, *entries);
+        }
         for (const QString &key : {u"cautionName"_s, u"remarks"_s, u"latitudeDms"_s, u"longitudeDms"_s}) {
             caution.insert(key, write.body.value(key));
         }

@@ -1,5 +1,5 @@
-// The download URLs: the attachments of the records (the bytes given through /_dev/changes, else generated
-// ones) and the address-block archive.
+// The download URLs: the attachments of the records (the files uploaded, the bytes given through /_dev/changes,
+// else generated ones) and the address-block archive.
 #include <QRegularExpression>
 
 #include "attachment_generator.h"
@@ -21,6 +21,10 @@ void addDownloadRoutes(RouteTable &table, ServerState &state)
         }
         if (match.captured(1) == u"block1s_archive" && match.captured(2) == u"zip") {
             return ReplyScript::text(200, state.blockArchive(), "application/zip");
+        }
+        const auto &uploads = state.data().uploads;
+        if (const auto upload = uploads.find(match.captured(1)); upload != uploads.end()) {
+            return ReplyScript::text(200, upload->second.bytes, attachmentContentType(match.captured(2)));
         }
         const auto &given = state.data().attachmentBodies;
         if (const auto body = given.find(match.captured(1) + u'.' + match.captured(2)); body != given.end()) {

@@ -14,6 +14,8 @@ namespace hv::dev {
 namespace {
 
 constexpr qint64 kSearchPageSize = 20;
+// The server refuses a file of 10 MiB or more.
+constexpr qsizetype kUploadLimit = 10 * 1024 * 1024;
 
 ReplyScript search(const DemoData &demo, const QJsonObject &body)
 {
@@ -119,14 +121,28 @@ void addRendezvousPointRoutes(RouteTable &table, ServerState &state)
              [&state](const HttpRequestRecord &request, const PathParams &) {
                  const auto type = std::find_if(request.parts.begin(), request.parts.end(),
                                                 [](const FormPart &part) { return part.name == "fileType"; });
+                 const auto file = std::find_if(request.parts.begin(), request.parts.end(),
+                                                [](const FormPart &part) { return part.name == "files"; });
                  if (!hasPart(request, "files", true) || type == request.parts.end() ||
                      !QList<QByteArray>{"0", "1", "2", "3"}.contains(type->body)) {
                      return badRequest(u"a files part and a fileType of 0 to 3 are required"_s);
                  }
+                 if (file->body.size() >= kUploadLimit) {
+                     return refusal(400, u"UploadFileTooLarge"_s);
+                 }
+                 DemoData &demo = state.data();
+                 const QString id = u"up-%1"_s.arg(++demo.lastUploadId);
+                 demo.uploads[id] = {file->body, QString::fromUtf8(file->fileName.value_or(QByteArray())),
+                                     type->body.toInt()};
+                 demo.uploadOrder.append(id);
+                 demo.uploadedBytes += file->body.size();
+                 while (demo.uploadedBytes > DemoData::kUploadBudget && !demo.uploadOrder.isEmpty()) {
+                     const auto oldest = demo.uploads.find(demo.uploadOrder.takeFirst());
+                     demo.uploadedBytes -= oldest->second.bytes.size();
+                     demo.uploads.erase(oldest);
+                 }
                  // The kind of file is echoed as a number beside the ids, as the client's reply record reads it.
-                 return jsonReply(
-                     {{u"fileType"_s, type->body.toInt()},
-                      {u"fileIds"_s, QJsonArray{u"up-%1"_s.arg(state.data().clock.stamp().toMSecsSinceEpoch())}}});
+                 return jsonReply({{u"fileType"_s, type->body.toInt()}, {u"fileIds"_s, QJsonArray{id}}});
              });
     rest.add({"POST"}, "/v1/rendezvous-points/file/bulk-upload",
              [](const HttpRequestRecord &request, const PathParams &) {

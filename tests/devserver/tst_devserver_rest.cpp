@@ -359,6 +359,51 @@ private slots:
         QCOMPARE(uploaded.value().fileIds.size(), 1);
     }
 
+    // An upload is kept: the files route serves it, and a caution saved with its id lists it with its name and
+    // address, in the order sent; an unknown id is refused, and so is a file of 10 MiB.
+    void uploadsReachTheirCaution()
+    {
+        const QString pdf = _folder.filePath(u"参考.pdf"_s);
+        const QString photo = _folder.filePath(u"photo.jpg"_s);
+        for (const QString &path : {pdf, photo}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(path.toUtf8());
+        }
+        const auto points = repo(rendezvousPointRepositoryProvider);
+        const QString pdfId = run(points->uploadFile(pdf, 3)).value().fileIds.at(0);
+        const QString photoId = run(points->uploadFile(photo, 2)).value().fileIds.at(0);
+        QVERIFY(pdfId != photoId);
+
+        const auto cautions = repo(cautionRepositoryProvider);
+        AddModifyCautionEntity body{.cautionName = u"添付"_s,
+                                    .cautionVicinityPhotoFileIds = QList<QString>{photoId},
+                                    .cautionReferenceFileIds = QList<QString>{pdfId}};
+        const auto created = run(cautions->addCaution(body)).value();
+        QCOMPARE(created->cautionReferenceFiles->size(), 1);
+        const std::shared_ptr<FileDetail> entry = created->cautionReferenceFiles->at(0);
+        QCOMPARE(entry->fileId, std::optional<QString>(pdfId));
+        QCOMPARE(entry->fileName, std::optional<QString>(u"参考.pdf"_s));
+        QVERIFY(entry->url->endsWith(u"/heli/api/v1/files/"_s + pdfId + u".pdf"_s));
+        QCOMPARE(run(download(QUrl(*entry->url), _token.toLatin1())), pdf.toUtf8());
+        QCOMPARE(created->cautionVicinityPhotoFiles->at(0)->fileId, std::optional<QString>(photoId));
+
+        // A change keeps the listed entries in the order sent and drops the others.
+        body.cautionId = created->cautionId;
+        body.cautionVicinityPhotoFileIds = QList<QString>{};
+        body.cautionReferenceFileIds = QList<QString>{pdfId};
+        const auto changed = run(cautions->modifyCaution(body)).value();
+        QCOMPARE(changed->cautionReferenceFiles->at(0)->url, entry->url);
+        QVERIFY(changed->cautionVicinityPhotoFiles->isEmpty());
+        body.cautionReferenceFileIds = QList<QString>{u"up-unknown"_s};
+        QCOMPARE(refusalOf(run(cautions->modifyCaution(body))).statusCode(), 400);
+
+        QFile large(_folder.filePath(u"large.pdf"_s));
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(10 * 1024 * 1024));
+        large.close();
+        QCOMPARE(refusalOf(run(points->uploadFile(large.fileName(), 3))).statusCode(), 400);
+    }
+
     // The version check as the program sends it: the running version and environment 1.
     void checksTheVersion()
     {

@@ -20,6 +20,7 @@
 #include "support/await_task.h"
 #include "support/demo_accounts.h"
 #include "support/fake_connectivity_source.h"
+#include "support/scripted_file_picker.h"
 #include "ui/app_start.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/admin_list_view.h"
@@ -51,7 +52,7 @@ public:
         _window = std::make_unique<QWidget>();
         _window->resize(1920, 1080);
         StartUpPlatform platform{_app->secureStore(), _app->directories(),
-                                 [] { return std::make_unique<FakeConnectivitySource>(); }};
+                                 [] { return std::make_unique<FakeConnectivitySource>(); }, _filePicker};
         awaitTask(startApp(
             [this](QWidget *rootView) {
                 auto *layout = new QVBoxLayout(_window.get());
@@ -77,6 +78,8 @@ public:
     QWidget *top() const { return navigator()->widgetOf(navigator()->stack().top()); }
     qsizetype routes() const { return navigator()->stack().routes().size(); }
     ProviderContainer &container() const { return _window->findChild<RootPage *>()->container(); }
+    // What the program's file dialog answers.
+    ScriptedFilePicker &filePicker() const { return *_filePicker; }
 
     // The shown widget of that type and name; closed routes may linger hidden until deleted.
     template <class T = QWidget>
@@ -278,6 +281,7 @@ private:
 
     std::optional<AppFixture> _app;
     std::unique_ptr<dev::DevServer> _server;
+    std::shared_ptr<ScriptedFilePicker> _filePicker = std::make_shared<ScriptedFilePicker>();
     std::unique_ptr<QWidget> _window;
     bool _started = false;
 };

@@ -24,6 +24,7 @@
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/app_style.h"
 #include "ui/common/bundled_images.h"
+#include "ui/common/dialog_file_picker.h"
 #include "ui/common/ui_probe.h"
 #include "ui/root_page.h"
 
@@ -84,7 +85,7 @@ QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPla
     // keychain).
     co_await SharedPreference::init(directories.applicationSupport());
 
-    auto *root = new RootPage(platform.directories, std::move(connectivity));
+    auto *root = new RootPage(platform.directories, std::move(connectivity), platform.filePicker);
     setRootView(root);
     // The window is sized and focused once the root view sits in it.
     QTimer::singleShot(0, root, [root] { prepareWindow(root->window()); });
@@ -121,7 +122,7 @@ void prepareWindow(QWidget *window)
 StartUpPlatform StartUpPlatform::standard()
 {
     return {std::make_shared<KeychainSecureStore>(), std::make_shared<StandardDirectories>(),
-            [] { return std::make_unique<QtConnectivitySource>(); }};
+            [] { return std::make_unique<QtConnectivitySource>(); }, std::make_shared<DialogFilePicker>()};
 }
 
 QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView, StartUpPlatform platform)

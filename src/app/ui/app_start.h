@@ -11,6 +11,7 @@ namespace hv {
 
 class ConnectivitySource;
 class Directories;
+class FilePicker;
 class SecureStore;
 
 // The platform services start-up hands to the program; tests pass fakes.
@@ -18,8 +19,10 @@ struct StartUpPlatform {
     std::shared_ptr<SecureStore> secureStore;
     std::shared_ptr<const Directories> directories;
     std::function<std::unique_ptr<ConnectivitySource>()> connectivity;
+    // The system's file dialog when none is given.
+    std::shared_ptr<FilePicker> filePicker{};
 
-    // The keychain, the platform's folders and its network information.
+    // The keychain, the platform's folders, its network information and its file dialog.
     [[nodiscard]] static StartUpPlatform standard();
 };
 

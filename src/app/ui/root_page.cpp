@@ -5,7 +5,9 @@
 #include "platform/connectivity_source.h"
 #include "platform/system_clock.h"
 #include "state/app_directory_provider.h"
+#include "state/file_picker_provider.h"
 #include "state/provider.h"
+#include "ui/common/dialog_file_picker.h"
 #include "ui/common/navigator.h"
 #include "ui/home/kivo_nure_home.h"
 #include "ui/kivo_nure_app_state.h"
@@ -15,10 +17,13 @@ using namespace Qt::StringLiterals;
 namespace hv {
 
 RootPage::RootPage(std::shared_ptr<const Directories> directories, std::unique_ptr<ConnectivitySource> connectivity,
-                   QWidget *parent)
+                   std::shared_ptr<FilePicker> filePicker, QWidget *parent)
     : QWidget(parent), _clock(std::make_unique<SystemClock>()),
       _container(std::make_unique<ProviderContainer>(
-          *_clock, std::vector{directoriesProvider.overrideWithValue(std::move(directories))})),
+          *_clock, std::vector{directoriesProvider.overrideWithValue(std::move(directories)),
+                               filePickerProvider.overrideWithValue(
+                                   filePicker ? std::move(filePicker)
+                                              : std::shared_ptr<FilePicker>(std::make_shared<DialogFilePicker>()))})),
       _state(std::make_unique<KivoNureAppState>(*_container, std::move(connectivity))), _navigator(new Navigator)
 {
     setObjectName(u"rootPage"_s);

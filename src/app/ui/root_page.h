@@ -8,6 +8,7 @@ namespace hv {
 
 class ConnectivitySource;
 class Directories;
+class FilePicker;
 class KivoNureAppState;
 class Navigator;
 class ProviderContainer;
@@ -21,8 +22,9 @@ class RootPage final : public QWidget
     Q_DISABLE_COPY_MOVE(RootPage)
 
 public:
+    // Without a file picker the system's file dialog is used.
     RootPage(std::shared_ptr<const Directories> directories, std::unique_ptr<ConnectivitySource> connectivity,
-             QWidget *parent = nullptr);
+             std::shared_ptr<FilePicker> filePicker = nullptr, QWidget *parent = nullptr);
     // The routes go first: their widgets still use the container while they close.
     ~RootPage() override;
 

@@ -309,6 +309,8 @@ private slots:
         QTest::newRow("cs, offline") << UserRole::cs << false << false;
         QTest::newRow("general, online") << UserRole::general << true << false;
         QTest::newRow("data administrator, online") << UserRole::dataAdmin << true << false;
+        QTest::newRow("system administrator, online") << UserRole::systemAdmin << true << false;
+        QTest::newRow("emergency, online") << UserRole::emergency << true << false;
     }
     void editAndDeleteAreForOnlineCsUsers()
     {

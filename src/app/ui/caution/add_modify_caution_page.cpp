@@ -1,14 +1,36 @@
 #include "ui/caution/add_modify_caution_page.h"
 
+#include <exception>
 #include <utility>
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/extension/deg_min_sec_extension.h"
+#include "common/constant/error_dialog_type.h"
+#include "common/util/log.h"
+#include "model/api/api_failure.h"
+#include "state/detach.h"
+#include "state/form/text_controller.h"
+#include "ui/caution/add_modify_caution_notifier.h"
 #include "ui/caution/caution_cancel_button.h"
+#include "ui/caution/editing_caution_notifier.h"
+#include "ui/common/attachment/attachment_placeholder.h"
+#include "ui/common/attachment/attachment_selector_notifier.h"
+#include "ui/common/attachment/file_name_list.h"
+#include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/code_point_limit_validator.h"
+#include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/full_screen_progress_indicator.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/line_edit_binder.h"
+#include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;
@@ -18,51 +40,262 @@ namespace hv {
 namespace {
 
 constexpr int kWidth = 480;
-constexpr int kPartWidth = 96;
+constexpr int kNameLimit = 100;
+constexpr int kRemarksLimit = 500;
+constexpr int kRemarksHeight = 158;
+constexpr int kNumberBoxWidth = 96;
+constexpr int kButtonWidth = 160;
+constexpr int kButtonHeight = 56;
+constexpr int kRowGap = 8;
+constexpr int kScrollBarRoom = 12;
+constexpr TextStyle kRequired{14, QFont::Bold, AppStyle::kDanger};
 
-// One coordinate as three texts that cannot be edited, each followed by its unit.
-QWidget *coordinateRow(const QString &key, const std::optional<DegMinSec> &value)
+// Scrolls its column when the window is too small, and otherwise takes the column's whole height.
+class FormScrollArea final : public QScrollArea
 {
-    const DegMinSecTexts texts = value ? DegMinSecExtension::displayEachValue(*value) : DegMinSecTexts{};
+public:
+    QSize sizeHint() const override
+    {
+        if (!widget()) {
+            return {};
+        }
+        // The chips wrap: the column's height follows the width it gets.
+        const int width = viewport()->width() > 0 ? viewport()->width() : widget()->sizeHint().width();
+        const int height =
+            widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
+        return {widget()->sizeHint().width(), height + 2 * frameWidth()};
+    }
+};
+
+// A field's label with the red mark when it must be filled.
+QWidget *labelRow(const QString &label, bool required, QWidget *trailing = nullptr)
+{
     auto *row = new QWidget;
-    row->setObjectName(key);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    const std::pair<QString, QString> parts[] = {
-        {texts.degree, u"度"_s}, {texts.minute, u"分"_s}, {texts.second, u"秒"_s}};
-    for (const auto &[text, unit] : parts) {
-        auto *box = new QLineEdit(text);
-        box->setReadOnly(true);
-        box->setAlignment(Qt::AlignCenter);
-        box->setFixedWidth(kPartWidth);
-        AppStyle::kBody.apply(box);
-        layout->addWidget(box);
-        layout->addWidget(AppStyle::kBody.label(unit));
+    layout->setSpacing(kRowGap);
+    layout->addWidget(AppStyle::kBodyBold.label(label));
+    if (required) {
+        layout->addWidget(kRequired.label(u"※必須"_s));
+    }
+    if (trailing) {
+        layout->addWidget(trailing);
     }
     layout->addStretch(1);
     return row;
 }
 
+// The first raised flag of a picker, in the order the dialog reports them.
+std::optional<ErrorDialogType> raisedFlag(ProviderContainer &container, bool isImage)
+{
+    const AttachmentErrorFlags &flags = CautionAttachmentFlags::kFlags;
+    if (isImage) {
+        if (container.read(flags.errorUploadImageProvider)) {
+            return ErrorDialogType::error;
+        }
+        if (container.read(flags.errorNotJpgProvider)) {
+            return ErrorDialogType::notJpg;
+        }
+        if (container.read(flags.errorImageSizeLimitExceededProvider)) {
+            return ErrorDialogType::upload;
+        }
+        return std::nullopt;
+    }
+    if (container.read(flags.errorUploadFileProvider)) {
+        return ErrorDialogType::error;
+    }
+    if (container.read(flags.errorFileSizeLimitExceededProvider)) {
+        return ErrorDialogType::upload;
+    }
+    return std::nullopt;
+}
+
+QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
+{
+    QList<QString> ids;
+    for (const std::shared_ptr<FileDetail> &file : files) {
+        ids.append(file->fileId.value_or(QString()));
+    }
+    return ids;
+}
+
 } // namespace
 
-AddModifyCautionPage::AddModifyCautionPage(CautionPageType type, std::shared_ptr<const Caution> caution,
-                                           QWidget *parent)
-    : AlertDialog(AppStyle::kAlertDialogRadius, parent), _type(type), _caution(std::move(caution))
+AddModifyCautionPage::AddModifyCautionPage(ProviderContainer &container, CautionPageType type,
+                                           std::shared_ptr<const Caution> caution, QWidget *parent)
+    : AlertDialog(AppStyle::kAlertDialogRadius, parent), _container(container), _type(type),
+      _caution(std::move(caution)), _overlay(new RequestOverlay(this))
 {
     setObjectName(u"addModifyCautionPage"_s);
     setFixedWidth(kWidth);
-    addText(_caution->cautionId ? u"注意情報を編集"_s : u"注意情報を登録"_s, AppStyle::kTitle);
-    column()->addWidget(AppStyle::kBodyBold.label(u"緯度（北緯）"_s));
-    column()->addWidget(coordinateRow(u"latitudeDms"_s, _caution->latitudeDms));
-    column()->addWidget(AppStyle::kBodyBold.label(u"経度（東経）"_s));
-    column()->addWidget(coordinateRow(u"longitudeDms"_s, _caution->longitudeDms));
+    // Listening keeps the form, its pickers and their flags alive while the dialog shows.
+    _subscriptions.push_back(
+        container.listen(editingCautionProvider, [this](const auto &, const auto &) { onFormChanged(); }));
+    _subscriptions.push_back(
+        container.listen(cautionSelectFileNotifier, [this](const auto &, const auto &) { onFilesChanged(); }));
+    _subscriptions.push_back(
+        container.listen(cautionSelectImageNotifier, [this](const auto &, const auto &) { onFilesChanged(); }));
+    const AttachmentErrorFlags &flags = CautionAttachmentFlags::kFlags;
+    for (const StateProvider<bool> *flag :
+         {&flags.errorUploadFileProvider, &flags.errorFileSizeLimitExceededProvider, &flags.errorUploadImageProvider,
+          &flags.errorNotJpgProvider, &flags.errorImageSizeLimitExceededProvider}) {
+        _subscriptions.push_back(container.listen(*flag, [](bool, bool) {}));
+    }
+    _form = &container.notifier(editingCautionProvider);
+
+    auto *scroll = new FormScrollArea;
+    scroll->setObjectName(u"cautionFormScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(buildFields());
+    column()->addWidget(scroll, 1);
 
     QHBoxLayout *buttons = addButtonRow();
-    buttons->addWidget(new CautionCancelButton);
+    _submit = new GradientButton(_caution->cautionId ? u"変更する"_s : u"登録する"_s, kButtonWidth);
+    _submit->setObjectName(u"submitButton"_s);
+    _submit->setFixedHeight(kButtonHeight);
+    buttons->addWidget(_submit);
+    auto *cancel = new CautionCancelButton;
+    cancel->setFixedSize(kButtonWidth, kButtonHeight);
+    buttons->addWidget(cancel);
+    connect(_submit, &GradientButton::clicked, this, &AddModifyCautionPage::submit);
+
+    _overlay->bind(
+        container, addModifyCautionProvider,
+        [this](const auto &) {
+            if (Navigator *navigator = Navigator::of(this)) {
+                navigator->close(this, DialogActionType::add);
+            }
+        },
+        [this](const ApiFailure &) {
+            // Any failure, an unreadable reply included: the input stays, the button waits for a change.
+            if (_form) {
+                _form->disable();
+            }
+            whileShown(this, [this] {
+                if (Navigator *navigator = Navigator::of(this)) {
+                    detach(ErrorDialog::show(*navigator, ErrorDialogType::error, false));
+                }
+            });
+        });
+    onFormChanged();
+    onFilesChanged();
 }
 
 AddModifyCautionPage::~AddModifyCautionPage() = default;
+
+QWidget *AddModifyCautionPage::buildFields()
+{
+    EditingCautionNotifier &form = *_form;
+    auto *fields = new QWidget;
+    auto *layout = new QVBoxLayout(fields);
+    // Room on the right for the scroll bar, which is drawn over the column.
+    layout->setContentsMargins(0, 0, kScrollBarRoom, 0);
+    layout->setSpacing(kRowGap);
+    QLabel *title =
+        AppStyle::kTitle.label(_caution->cautionId ? u"注意情報を編集"_s : u"注意情報を登録"_s, Qt::AlignCenter);
+    title->setObjectName(u"title"_s);
+    layout->addWidget(title);
+
+    layout->addWidget(labelRow(u"注意情報"_s, true));
+    QLineEdit *name = AdminFormDialog::textBox(u"注意情報を入力してください"_s);
+    name->setObjectName(u"cautionNameInput"_s);
+    CodePointLimitValidator::install(name, kNameLimit);
+    LineEditBinder::bind(name, form.cautionNameEditController());
+    connect(name, &QLineEdit::textEdited, this, [this] {
+        if (_form) {
+            _form->onUnnessesarryTextChanged();
+        }
+    });
+    layout->addWidget(name);
+
+    layout->addWidget(labelRow(u"備考"_s, false));
+    auto *remarks = new QPlainTextEdit;
+    remarks->setObjectName(u"remarksInput"_s);
+    remarks->setFixedHeight(kRemarksHeight);
+    AppStyle::kBody.apply(remarks);
+    TextController *remarksBox = form.remarksEditController();
+    connect(remarksBox, &TextController::textChanged, remarks, [remarks, remarksBox] {
+        if (remarks->toPlainText() != remarksBox->text()) {
+            // The form's own change, not an edit: it must not make the form ready.
+            const QSignalBlocker blocker(remarks);
+            remarks->setPlainText(remarksBox->text());
+        }
+    });
+    connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks, remarksBox] {
+        QString text = remarks->toPlainText();
+        if (CodePointLimitValidator::codePointCount(text) > kRemarksLimit) {
+            // Cut to the limit without splitting a character, keeping the cursor where it was.
+            const int cursor = remarks->textCursor().position();
+            qsizetype units = 0;
+            for (int points = 0; points < kRemarksLimit && units < text.size(); ++points) {
+                units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+            }
+            text.truncate(units);
+            const QSignalBlocker blocker(remarks);
+            remarks->setPlainText(text);
+            QTextCursor moved = remarks->textCursor();
+            moved.setPosition(std::min<int>(cursor, static_cast<int>(text.size())));
+            remarks->setTextCursor(moved);
+        }
+        remarksBox->setText(text);
+        if (_form) {
+            _form->onUnnessesarryTextChanged();
+        }
+    });
+    layout->addWidget(remarks);
+
+    layout->addWidget(labelRow(u"緯度（北緯）"_s, true));
+    layout->addWidget(coordinateRow(u"latitude"_s, true));
+    layout->addWidget(labelRow(u"経度（東経）"_s, true));
+    layout->addWidget(coordinateRow(u"longitude"_s, false));
+    layout->addWidget(attachmentRow(u"参考情報（PDF）"_s, false));
+    layout->addWidget(attachmentRow(u"周辺写真（画像）"_s, true));
+    return fields;
+}
+
+QWidget *AddModifyCautionPage::coordinateRow(const QString &key, bool latitude)
+{
+    EditingCautionNotifier &form = *_form;
+    QWidget *row = latitude
+                       ? AdminFormDialog::coordinateRow(
+                             key,
+                             {form.latitudeDegEditController(), form.latitudeMinEditController(),
+                              form.latitudeSecEditController()},
+                             {form.latitudeDegFocusNode(), form.latitudeMinFocusNode(), form.latitudeSecFocusNode()},
+                             kNumberBoxWidth, kRowGap)
+                       : AdminFormDialog::coordinateRow(
+                             key,
+                             {form.longitudeDegEditController(), form.longitudeMinEditController(),
+                              form.longitudeSecEditController()},
+                             {form.longitudeDegFocusNode(), form.longitudeMinFocusNode(), form.longitudeSecFocusNode()},
+                             kNumberBoxWidth, kRowGap);
+    row->setObjectName(key + u"Dms"_s);
+    return row;
+}
+
+QWidget *AddModifyCautionPage::attachmentRow(const QString &label, bool isImage)
+{
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kRowGap);
+    QPushButton *link = attachmentLink(u"ファイル選択"_s, AppStyle::kPrimary);
+    link->setObjectName(isImage ? u"photoSelectLink"_s : u"pdfSelectLink"_s);
+    auto *trailing = new QWidget;
+    auto *trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    trailingRow->addWidget(link);
+    trailingRow->addWidget(kRequired.label(u"※1枚ずつ選択"_s));
+    layout->addWidget(labelRow(label, false, trailing));
+    auto *chips = new CautionFileNameList(_container, isImage);
+    layout->addWidget(chips);
+    connect(link, &QPushButton::clicked, this, [this, isImage] { detach(pick(isImage)); });
+    (isImage ? _photoLink : _pdfLink) = link;
+    (isImage ? _photoChips : _pdfChips) = chips;
+    return section;
+}
 
 RouteOptions AddModifyCautionPage::routeOptions(CautionPageType type)
 {
@@ -73,11 +306,109 @@ RouteOptions AddModifyCautionPage::routeOptions(CautionPageType type)
     return options;
 }
 
-QCoro::Task<std::optional<DialogActionType>> AddModifyCautionPage::open(ProviderContainer &, Navigator &navigator,
-                                                                        CautionPageType type,
+QCoro::Task<std::optional<DialogActionType>> AddModifyCautionPage::open(ProviderContainer &container,
+                                                                        Navigator &navigator, CautionPageType type,
                                                                         std::shared_ptr<const Caution> caution)
 {
-    return navigator.push<DialogActionType>(new AddModifyCautionPage(type, std::move(caution)), routeOptions(type));
+    return navigator.push<DialogActionType>(new AddModifyCautionPage(container, type, std::move(caution)),
+                                            routeOptions(type));
+}
+
+void AddModifyCautionPage::showEvent(QShowEvent *event)
+{
+    AlertDialog::showEvent(event);
+    if (!_setUp) {
+        _setUp = true;
+        // After the first show, as the form's boxes are bound by then.
+        QTimer::singleShot(0, this, &AddModifyCautionPage::setUp);
+    }
+}
+
+void AddModifyCautionPage::setUp()
+{
+    if (!_form) {
+        return;
+    }
+    _form->setupEditingCaution(*_caution);
+    selector(false).setFileList(_caution->cautionReferenceFiles);
+    selector(true).setFileList(_caution->cautionVicinityPhotoFiles);
+}
+
+AttachmentSelector &AddModifyCautionPage::selector(bool isImage) const
+{
+    if (isImage) {
+        return _container.notifier(cautionSelectImageNotifier);
+    }
+    return _container.notifier(cautionSelectFileNotifier);
+}
+
+void AddModifyCautionPage::onFormChanged()
+{
+    if (_form && _submit) {
+        _submit->setEnabled(_form->state().isReadyToSend);
+    }
+}
+
+void AddModifyCautionPage::onFilesChanged()
+{
+    for (const bool isImage : {false, true}) {
+        const AttachmentSelector &picker = selector(isImage);
+        QPushButton *link = isImage ? _photoLink : _pdfLink;
+        link->setEnabled(picker.shouldActiveButton());
+        (isImage ? _photoChips : _pdfChips)->setFiles(picker.state());
+    }
+}
+
+void AddModifyCautionPage::submit()
+{
+    if (!_form || !_form->state().isReadyToSend) {
+        return;
+    }
+    detach(_container.notifier(addModifyCautionProvider)
+               .didTapAddOrModifyButton(fileIdsOf(selector(true).state()), fileIdsOf(selector(false).state()),
+                                        _caution->cautionId));
+}
+
+QCoro::Task<> AddModifyCautionPage::pick(bool isImage)
+{
+    const QPointer<AddModifyCautionPage> self(this);
+    const QPointer<Navigator> navigator = Navigator::of(this);
+    if (!navigator) {
+        co_return;
+    }
+    const RouteHandle overlay = FullScreenProgressIndicator::show(*navigator);
+    bool failed = false;
+    try {
+        QCoro::Task<> picking = isImage ? selector(true).selectPhoto() : selector(false).selectPdf();
+        co_await std::move(picking);
+    } catch (...) {
+        log.error(std::current_exception());
+        failed = true;
+    }
+    if (navigator) {
+        navigator->close(overlay);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (_form) {
+        _form->onUnnessesarryTextChanged();
+    }
+    std::optional<ErrorDialogType> type = raisedFlag(_container, isImage);
+    if (!type && failed) {
+        type = ErrorDialogType::error;
+    }
+    if (!type) {
+        co_return;
+    }
+    // Each flag is reported once.
+    selector(false).resetErrorDialogState();
+    selector(true).resetErrorDialogState();
+    whileShown(this, [this, shown = *type] {
+        if (Navigator *each = Navigator::of(this)) {
+            detach(ErrorDialog::show(*each, shown, false));
+        }
+    });
 }
 
 } // namespace hv

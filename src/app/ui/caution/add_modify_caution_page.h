@@ -12,21 +12,32 @@
 #include "state/provider.h"
 #include "ui/common/kit/alert_dialog.h"
 
+class QPushButton;
+
 namespace hv {
 
+class AttachmentSelector;
+class CautionFileNameList;
+class EditingCautionNotifier;
+class GradientButton;
 class Navigator;
+class RequestOverlay;
 struct RouteOptions;
 
-// The caution form, 480 wide and closed only by its own buttons. For now it shows the title ("注意情報を登録"
-// for a caution without an id, "注意情報を編集" otherwise), the given position as degree, minute and second
-// texts that cannot be edited, and "キャンセル", which closes it with cancel.
+// The caution form, 480 wide, scrolling as a whole, and closed only by its own buttons: the name, the remarks,
+// the position as degrees, minutes and seconds, the reference PDFs and the vicinity photos (uploaded as they
+// are picked, shown as chips), "登録する" (a caution without id) or "変更する", and "キャンセル". After its first
+// show it fills itself from the caution. A save closes it with add; a failed save shows the error dialog and
+// keeps the input, the save button disabled until the next change. A refused or failed pick shows the error
+// dialog of its first raised flag once.
 class AddModifyCautionPage final : public AlertDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AddModifyCautionPage)
 
 public:
-    AddModifyCautionPage(CautionPageType type, std::shared_ptr<const Caution> caution, QWidget *parent = nullptr);
+    AddModifyCautionPage(ProviderContainer &container, CautionPageType type, std::shared_ptr<const Caution> caution,
+                         QWidget *parent = nullptr);
     ~AddModifyCautionPage() override;
 
     [[nodiscard]] CautionPageType type() const { return _type; }
@@ -40,9 +51,32 @@ public:
                                                              CautionPageType type,
                                                              std::shared_ptr<const Caution> caution);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    QWidget *buildFields();
+    QWidget *coordinateRow(const QString &key, bool latitude);
+    QWidget *attachmentRow(const QString &label, bool isImage);
+    void setUp();
+    void onFormChanged();
+    void onFilesChanged();
+    void submit();
+    QCoro::Task<> pick(bool isImage);
+    [[nodiscard]] AttachmentSelector &selector(bool isImage) const;
+
+    ProviderContainer &_container;
     CautionPageType _type;
     std::shared_ptr<const Caution> _caution;
+    EditingCautionNotifier *_form = nullptr;
+    RequestOverlay *_overlay;
+    GradientButton *_submit = nullptr;
+    QPushButton *_pdfLink = nullptr;
+    QPushButton *_photoLink = nullptr;
+    CautionFileNameList *_pdfChips = nullptr;
+    CautionFileNameList *_photoChips = nullptr;
+    bool _setUp = false;
+    std::vector<ProviderSubscription> _subscriptions;
 };
 
 // How the map opens the caution form; the references are used before the first suspension only.

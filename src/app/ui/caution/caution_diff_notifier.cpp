@@ -87,4 +87,28 @@ QCoro::Task<> CautionDiffNotifier::fetchCautionsDiff()
     co_await turn.advance(reply.latestUpdatedAt);
 }
 
+QCoro::Task<> CautionDiffNotifier::fetchDetailReferenceFile(CautionFile file)
+{
+    if (!_ref.mounted()) {
+        co_return;
+    }
+    ProviderContainer *container = &_ref.container();
+    const QString path = CautionFileDictionary::getPath(file);
+    const std::shared_ptr<CautionFile> row = std::make_shared<CautionFile>(std::move(file));
+    QCoro::Task<> pass = CautionFileDictionary::fetchDetailFilesDiff(row, path, *container);
+    co_await std::move(pass);
+}
+
+QCoro::Task<> CautionDiffNotifier::fetchDetailVicinityPhotoFile(CautionImage image)
+{
+    if (!_ref.mounted()) {
+        co_return;
+    }
+    ProviderContainer *container = &_ref.container();
+    const QString path = CautionImageDictionary::getPath(image);
+    const std::shared_ptr<CautionImage> row = std::make_shared<CautionImage>(std::move(image));
+    QCoro::Task<> pass = CautionImageDictionary::fetchDetailImagesDiff(row, path, *container);
+    co_await std::move(pass);
+}
+
 } // namespace hv

@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "model/entity/caution.h"
+#include "model/entity/caution_attachment.h"
 #include "state/async_value.h"
 #include "state/provider.h"
 
@@ -27,6 +28,10 @@ public:
     // and brings their attachment folders in step, and only then stores the reply's change time. A failed
     // request or write stores nothing: the cautions and the change time stay as they were.
     QCoro::Task<> fetchCautionsDiff();
+    // Download one reference file (or photo) of a caution again, into the place the attachment folder gives
+    // it, and tidy that folder. Runs on the container, so it outlives the detail that asked for it.
+    QCoro::Task<> fetchDetailReferenceFile(CautionFile file);
+    QCoro::Task<> fetchDetailVicinityPhotoFile(CautionImage image);
 
 private:
     Ref _ref;

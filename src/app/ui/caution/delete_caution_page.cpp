@@ -2,31 +2,62 @@
 
 #include <utility>
 
-#include <QHBoxLayout>
-
-#include "ui/caution/caution_cancel_button.h"
+#include "common/extension/deg_min_sec_extension.h"
+#include "common/util/log.h"
+#include "state/detach.h"
+#include "ui/caution/delete_caution_notifier.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;
 
 namespace hv {
 
-DeleteCautionPage::DeleteCautionPage(std::shared_ptr<const Caution> caution, QWidget *parent)
-    : AlertDialog(AppStyle::kAlertDialogRadius, parent), _caution(std::move(caution))
+namespace {
+
+constexpr int kValueLines = 2;
+
+QString positionText(const std::optional<DegMinSec> &position)
+{
+    return position ? DegMinSecExtension::toDisplayName(*position) : QString();
+}
+
+QList<DeleteConfirmRow> rowsOf(const Caution &caution)
+{
+    return {
+        {u"cautionName"_s, u"注意情報"_s, caution.cautionName.value_or(QString()), kValueLines},
+        {u"cautionPosition"_s, u"緯度経度"_s,
+         positionText(caution.latitudeDms) + u'\n' + positionText(caution.longitudeDms), kValueLines},
+    };
+}
+
+} // namespace
+
+DeleteCautionPage::DeleteCautionPage(ProviderContainer &container, std::shared_ptr<const Caution> caution,
+                                     QWidget *parent)
+    : DeleteConfirmDialog(u"注意情報を削除"_s, u"以下の注意情報を削除します。よろしいですか？"_s, std::nullopt,
+                          rowsOf(*caution), parent),
+      _container(container), _caution(std::move(caution))
 {
     setObjectName(u"deleteCautionPage"_s);
-    addText(_caution->cautionName.value_or(QString()), AppStyle::kTitle);
-    QHBoxLayout *buttons = addButtonRow();
-    buttons->addWidget(new CautionCancelButton);
+    bindRequest(container, deleteCautionProvider);
 }
 
 DeleteCautionPage::~DeleteCautionPage() = default;
 
-QCoro::Task<std::optional<DialogActionType>> DeleteCautionPage::open(Navigator &navigator,
+QCoro::Task<std::optional<DialogActionType>> DeleteCautionPage::open(ProviderContainer &container, Navigator &navigator,
                                                                      std::shared_ptr<const Caution> caution)
 {
-    return navigator.push<DialogActionType>(new DeleteCautionPage(std::move(caution)),
+    return navigator.push<DialogActionType>(new DeleteCautionPage(container, std::move(caution)),
                                             RouteOptions::dialog().withDismissable(false));
+}
+
+void DeleteCautionPage::onDelete()
+{
+    if (!_caution->cautionId) {
+        return;
+    }
+    log.info(u"「削除する」タップ → 注意情報削除API実行 cautionId:"_s + QString::number(*_caution->cautionId));
+    detach(_container.notifier(deleteCautionProvider).deleteCaution(*_caution->cautionId));
 }
 
 } // namespace hv

@@ -3,16 +3,23 @@
 #include <functional>
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
 #include "model/entity/caution.h"
+#include "ui/common/attachment/attachment_check_notifier.h"
 #include "ui/rendezvous_point/detail_over_map_frame.h"
 
 class QMenu;
 class QToolButton;
+class QVBoxLayout;
 
 namespace hv {
 
-// The caution detail. For now it shows the caution's name. A cs user who is online (the role the map read
-// from the preferences after its first frame) gets a menu with "編集" and "削除": each lowers
+// The caution detail: its name, then a scrolling body with the remarks, the position, the reference PDFs (a row
+// only when there are some) and the vicinity photos, two to a row. The attachments are checked once per
+// opening, each as soon as its stored rows have loaded: a file on disk is shown from there, a missing one from
+// the server while online (and downloaded again in the background), offline not at all. A cs user who is online (the
+// role the map read from the preferences after its first frame) gets a menu with "編集" and "削除": each lowers
 // isShowDetailCautionProvider, closes the detail, then runs the map's edit or delete action. The close button
 // lowers the flag and closes the detail.
 class DetailCautionPage final : public DetailOverMapFrame
@@ -27,8 +34,22 @@ public:
 
     [[nodiscard]] const std::shared_ptr<const Caution> &caution() const { return _caution; }
 
+    // The attachments as the checks left them; empty until each check has run.
+    [[nodiscard]] const QList<AttachmentEntry> &referenceFiles() const { return _referenceFiles; }
+    [[nodiscard]] const QList<AttachmentEntry> &vicinityPhotoFiles() const { return _vicinityPhotoFiles; }
+
+signals:
+    // Both checks have run and their rows are shown.
+    void attachmentsChecked();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void updateMenu();
+    QCoro::Task<> checkAttachments();
+    void showReferenceFiles();
+    void showVicinityPhotos();
     // Lowers the flag and closes the detail, then runs the action: the detail is gone by then.
     void closeThen(const std::function<void()> &action);
 
@@ -37,6 +58,14 @@ private:
     std::function<void()> _onDelete;
     QToolButton *_menuButton;
     QMenu *_menu;
+    QVBoxLayout *_rows;
+    QVBoxLayout *_fileSection;
+    QVBoxLayout *_photoSection;
+    QList<AttachmentEntry> _referenceFiles;
+    QList<AttachmentEntry> _vicinityPhotoFiles;
+    bool _checked = false;
+    ProviderSubscription _checkedFiles;
+    ProviderSubscription _checkedImages;
     ProviderSubscription _role;
     ProviderSubscription _online;
 };

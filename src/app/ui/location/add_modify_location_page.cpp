@@ -125,30 +125,18 @@ void AddModifyLocationPage::buildFields()
 QWidget *AddModifyLocationPage::coordinateRow(const QString &keyPrefix, int first)
 {
     EditingLocationNotifier &form = *_form;
-    TextController *const controllers[] = {form.latitudeDegEditController(),  form.latitudeMinEditController(),
-                                           form.latitudeSecEditController(),  form.longitudeDegEditController(),
-                                           form.longitudeMinEditController(), form.longitudeSecEditController()};
-    FocusNode *const nodes[] = {form.latitudeDegFocusNode(),  form.latitudeMinFocusNode(),
-                                form.latitudeSecFocusNode(),  form.longitudeDegFocusNode(),
-                                form.longitudeMinFocusNode(), form.longitudeSecFocusNode()};
-    const QString parts[] = {u"Deg"_s, u"Min"_s, u"Sec"_s};
-    const QString units[] = {u"度"_s, u"分"_s, u"秒"_s};
-
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kRowGap);
-    for (int i = 0; i < 3; ++i) {
-        QLineEdit *box = textBox(QString(), kNumberBoxWidth);
-        box->setObjectName(keyPrefix + parts[i] + u"Input"_s);
-        box->setAlignment(Qt::AlignCenter);
-        box->setInputMethodHints(Qt::ImhDigitsOnly);
-        LineEditBinder::bind(box, controllers[first + i], nodes[first + i], InputFilters::digitsOnly());
-        layout->addWidget(box);
-        layout->addWidget(caption(units[i]));
+    if (first == 0) {
+        return AdminFormDialog::coordinateRow(
+            keyPrefix,
+            {form.latitudeDegEditController(), form.latitudeMinEditController(), form.latitudeSecEditController()},
+            {form.latitudeDegFocusNode(), form.latitudeMinFocusNode(), form.latitudeSecFocusNode()}, kNumberBoxWidth,
+            kRowGap);
     }
-    layout->addStretch(1);
-    return row;
+    return AdminFormDialog::coordinateRow(
+        keyPrefix,
+        {form.longitudeDegEditController(), form.longitudeMinEditController(), form.longitudeSecEditController()},
+        {form.longitudeDegFocusNode(), form.longitudeMinFocusNode(), form.longitudeSecFocusNode()}, kNumberBoxWidth,
+        kRowGap);
 }
 
 void AddModifyLocationPage::onFormChanged()

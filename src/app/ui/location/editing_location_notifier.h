@@ -6,6 +6,7 @@
 #include "model/entity/editing_location_entity.h"
 #include "model/entity/location.h"
 #include "model/entity/prefecture.h"
+#include "state/form/coordinate_parts_controller.h"
 #include "state/provider.h"
 
 namespace hv {
@@ -36,52 +37,39 @@ public:
 
     TextController *nameEditController() const { return _name; }
     TextController *hospitalEditController() const { return _hospital; }
-    TextController *latitudeDegEditController() const { return _latitudeDeg; }
-    TextController *latitudeMinEditController() const { return _latitudeMin; }
-    TextController *latitudeSecEditController() const { return _latitudeSec; }
-    TextController *longitudeDegEditController() const { return _longitudeDeg; }
-    TextController *longitudeMinEditController() const { return _longitudeMin; }
-    TextController *longitudeSecEditController() const { return _longitudeSec; }
+    TextController *latitudeDegEditController() const { return _coordinates->box(Part::latitudeDeg); }
+    TextController *latitudeMinEditController() const { return _coordinates->box(Part::latitudeMin); }
+    TextController *latitudeSecEditController() const { return _coordinates->box(Part::latitudeSec); }
+    TextController *longitudeDegEditController() const { return _coordinates->box(Part::longitudeDeg); }
+    TextController *longitudeMinEditController() const { return _coordinates->box(Part::longitudeMin); }
+    TextController *longitudeSecEditController() const { return _coordinates->box(Part::longitudeSec); }
     TextController *majorManagementCodeEditController() const { return _majorCode; }
     TextController *subManagementCodeEditController() const { return _subCode; }
     TextController *flightSpeedEditController() const { return _flightSpeed; }
-    FocusNode *latitudeDegFocusNode() const { return _latitudeDegFocus; }
-    FocusNode *latitudeMinFocusNode() const { return _latitudeMinFocus; }
-    FocusNode *latitudeSecFocusNode() const { return _latitudeSecFocus; }
-    FocusNode *longitudeDegFocusNode() const { return _longitudeDegFocus; }
-    FocusNode *longitudeMinFocusNode() const { return _longitudeMinFocus; }
-    FocusNode *longitudeSecFocusNode() const { return _longitudeSecFocus; }
+    FocusNode *latitudeDegFocusNode() const { return _coordinates->focusNode(Part::latitudeDeg); }
+    FocusNode *latitudeMinFocusNode() const { return _coordinates->focusNode(Part::latitudeMin); }
+    FocusNode *latitudeSecFocusNode() const { return _coordinates->focusNode(Part::latitudeSec); }
+    FocusNode *longitudeDegFocusNode() const { return _coordinates->focusNode(Part::longitudeDeg); }
+    FocusNode *longitudeMinFocusNode() const { return _coordinates->focusNode(Part::longitudeMin); }
+    FocusNode *longitudeSecFocusNode() const { return _coordinates->focusNode(Part::longitudeSec); }
     FocusNode *flightSpeedFocusNode() const { return _flightSpeedFocus; }
 
     [[nodiscard]] static bool isReadyToSend(const EditingLocationEntity &entity);
 
 private:
+    using Part = CoordinatePartsController::Part;
     using TextField = std::optional<QString> EditingLocationEntity::*;
-    using NumberField = std::optional<qint64> EditingLocationEntity::*;
 
     TextController *textBox(TextField field);
-    TextController *coordinateBox(NumberField field);
     TextController *flightSpeedBox();
-    FocusNode *rangeNode(TextController *box, NumberField field, qint64 lowest, qint64 belowHighest);
     void updateState(EditingLocationEntity entity);
 
     TextController *_name;
     TextController *_hospital;
-    TextController *_latitudeDeg;
-    TextController *_latitudeMin;
-    TextController *_latitudeSec;
-    TextController *_longitudeDeg;
-    TextController *_longitudeMin;
-    TextController *_longitudeSec;
+    CoordinatePartsController *_coordinates;
     TextController *_majorCode;
     TextController *_subCode;
     TextController *_flightSpeed;
-    FocusNode *_latitudeDegFocus;
-    FocusNode *_latitudeMinFocus;
-    FocusNode *_latitudeSecFocus;
-    FocusNode *_longitudeDegFocus;
-    FocusNode *_longitudeMinFocus;
-    FocusNode *_longitudeSecFocus;
     FocusNode *_flightSpeedFocus;
 };
 

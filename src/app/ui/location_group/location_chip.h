@@ -1,19 +1,17 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/common/removable_chip.h"
 
 namespace hv {
 
 // One chosen base of the group form: its name and a close mark on a rounded chip. A click anywhere on the
 // chip removes the base, so `tapped` stands for the whole chip.
-class LocationChip final : public QWidget
+class LocationChip final : public RemovableChip
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocationChip)
 
 public:
-    static constexpr int kHeight = 32;
-
     LocationChip(qint64 locationId, const QString &name, QWidget *parent = nullptr);
     ~LocationChip() override;
 
@@ -22,14 +20,8 @@ public:
 signals:
     void tapped(qint64 locationId);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     qint64 _locationId;
-    bool _pressed = false;
 };
 
 } // namespace hv

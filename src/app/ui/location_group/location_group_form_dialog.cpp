@@ -13,6 +13,7 @@
 
 #include "model/api/api_failure.h"
 #include "state/detach.h"
+#include "ui/common/flow_layout.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/full_screen_progress_indicator.h"
@@ -24,7 +25,6 @@
 #include "ui/common/navigator.h"
 #include "ui/location_group/add_location_group_notifier.h"
 #include "ui/location_group/editing_location_group_notifier.h"
-#include "ui/location_group/flow_layout.h"
 #include "ui/location_group/location_chip.h"
 #include "ui/location_group/location_picker.h"
 

@@ -12,7 +12,9 @@
 
 #include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
+#include "ui/common/input_filters.h"
 #include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/line_edit_binder.h"
 #include "ui/common/kit/outlined_button.h"
 
 using namespace Qt::StringLiterals;
@@ -164,6 +166,28 @@ QComboBox *AdminFormDialog::dropdown(const QString &hint)
 QWidget *AdminFormDialog::caption(const QString &text)
 {
     return kInput.label(text);
+}
+
+QWidget *AdminFormDialog::coordinateRow(const QString &keyPrefix, const std::array<TextController *, 3> &boxes,
+                                        const std::array<FocusNode *, 3> &nodes, int boxWidth, int gap)
+{
+    const QString parts[] = {u"Deg"_s, u"Min"_s, u"Sec"_s};
+    const QString units[] = {u"度"_s, u"分"_s, u"秒"_s};
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(gap);
+    for (std::size_t i = 0; i < 3; ++i) {
+        QLineEdit *box = textBox(QString(), boxWidth);
+        box->setObjectName(keyPrefix + parts[i] + u"Input"_s);
+        box->setAlignment(Qt::AlignCenter);
+        box->setInputMethodHints(Qt::ImhDigitsOnly);
+        LineEditBinder::bind(box, boxes[i], nodes[i], InputFilters::digitsOnly());
+        layout->addWidget(box);
+        layout->addWidget(caption(units[i]));
+    }
+    layout->addStretch(1);
+    return row;
 }
 
 } // namespace hv

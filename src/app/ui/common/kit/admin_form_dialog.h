@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <QString>
 
 #include "ui/common/kit/alert_dialog.h"
@@ -9,6 +11,9 @@ class QLineEdit;
 class QVBoxLayout;
 
 namespace hv {
+
+class FocusNode;
+class TextController;
 
 class GradientButton;
 class OutlinedButton;
@@ -34,6 +39,10 @@ public:
     static QComboBox *dropdown(const QString &hint);
     // A unit or caption beside an input ("度", "分", ...).
     static QWidget *caption(const QString &text);
+    // Degrees, minutes and seconds: three centred boxes `boxWidth` wide that admit digits only, each followed by
+    // its unit, bound to the form's boxes and focus nodes and named `<keyPrefix>Deg/Min/SecInput`.
+    static QWidget *coordinateRow(const QString &keyPrefix, const std::array<TextController *, 3> &boxes,
+                                  const std::array<FocusNode *, 3> &nodes, int boxWidth, int gap);
 
 protected:
     AdminFormDialog(const QString &title, const QString &doneLabel, QWidget *parent = nullptr);

@@ -112,7 +112,8 @@ QCoro::Task<> deleteCaution(QPointer<QWidget> map, QPointer<ProviderContainer> c
     if (!navigator || !container) {
         co_return;
     }
-    const std::optional<DialogActionType> action = co_await DeleteCautionPage::open(*navigator, std::move(caution));
+    const std::optional<DialogActionType> action =
+        co_await DeleteCautionPage::open(*container, *navigator, std::move(caution));
     if (action == DialogActionType::delete_ && container) {
         pullCautions(*container);
     }

@@ -1,4 +1,4 @@
-#include "ui/location_group/flow_layout.h"
+#include "ui/common/flow_layout.h"
 
 #include <algorithm>
 #include <utility>

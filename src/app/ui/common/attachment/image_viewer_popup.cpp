@@ -1,0 +1,183 @@
+#include "ui/common/attachment/image_viewer_popup.h"
+
+#include <utility>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "state/detach.h"
+#include "ui/common/app_style.h"
+#include "ui/common/attachment/attachment_loader_notifier.h"
+#include "ui/common/attachment/attachment_placeholder.h"
+#include "ui/common/navigator.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr int kLinkGap = 120;
+constexpr int kPlaceholderWidth = 1084;
+constexpr qreal kPictureShare = 0.8;
+constexpr TextStyle kNameText{18, QFont::Bold, AppStyle::kWhite};
+
+// Draws the current picture whole, centred and scaled to fit.
+class PictureArea final : public QWidget
+{
+public:
+    explicit PictureArea(const QImage *image) : _image(image) { setObjectName(u"picture"_s); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (_image->isNull()) {
+            return;
+        }
+        const QSize size = _image->size().scaled(this->size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, *_image);
+    }
+
+private:
+    const QImage *_image;
+};
+
+} // namespace
+
+ImageViewerPopup::ImageViewerPopup(int startPosition, QList<AttachmentEntry> entries, QWidget *parent)
+    : QWidget(parent), _startPosition(startPosition), _entries(std::move(entries)), _name(kNameText.label({})),
+      _picture(new PictureArea(&_image)), _placeholder(new AttachmentPlaceholder), _area(new QStackedLayout)
+{
+    setObjectName(u"imageViewerPopup"_s);
+    auto *column = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    _name->setObjectName(u"fileName"_s);
+    _name->setAlignment(Qt::AlignCenter);
+    QToolButton *close = viewerCloseButton();
+    top->addSpacing(close->sizeHint().width());
+    top->addWidget(_name, 1);
+    top->addWidget(close);
+    column->addLayout(top);
+
+    auto *placeholderRow = new QWidget;
+    auto *centred = new QHBoxLayout(placeholderRow);
+    _placeholder->setFixedWidth(kPlaceholderWidth);
+    centred->addWidget(_placeholder, 0, Qt::AlignCenter);
+    _area->addWidget(_picture);
+    _area->addWidget(placeholderRow);
+    column->addLayout(_area, 1);
+
+    auto *links = new QHBoxLayout;
+    QPushButton *previous = attachmentLink(u"← 前ページへ"_s, AppStyle::kWhite);
+    previous->setObjectName(u"previousPage"_s);
+    QPushButton *next = attachmentLink(u"次ページへ →"_s, AppStyle::kWhite);
+    next->setObjectName(u"nextPage"_s);
+    links->addStretch(1);
+    links->addWidget(previous);
+    links->addSpacing(kLinkGap);
+    links->addWidget(next);
+    links->addStretch(1);
+    column->addLayout(links);
+
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this)) {
+            navigator->close(this);
+        }
+    });
+    connect(previous, &QPushButton::clicked, this, [this] {
+        if (_state.position != 0) {
+            moveTo(_state.position - 1);
+        }
+    });
+    connect(next, &QPushButton::clicked, this, [this] {
+        if (_state.position + 1 != _entries.size()) {
+            moveTo(_state.position + 1);
+        }
+    });
+    moveTo(0);
+}
+
+ImageViewerPopup::~ImageViewerPopup() = default;
+
+QSize ImageViewerPopup::sizeHint() const
+{
+    // As large as the route leaves room for.
+    return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+}
+
+void ImageViewerPopup::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_shown) {
+        _shown = true;
+        moveTo(_startPosition);
+    }
+    if (QWidget *window = this->window()) {
+        _picture->setMaximumHeight(qRound(window->height() * kPictureShare));
+    }
+}
+
+void ImageViewerPopup::paintEvent(QPaintEvent *)
+{
+    // No panel of its own: the route's dark barrier shows through.
+}
+
+void ImageViewerPopup::moveTo(int position)
+{
+    if (position < 0 || position >= _entries.size()) {
+        _name->clear();
+        return;
+    }
+    _state.position = position;
+    const AttachmentEntry &entry = _entries.at(position);
+    _name->setText(entry.fileName.value_or(QString()));
+    _image = QImage();
+    _picture->update();
+    const bool hasSource = entry.path || entry.url;
+    _area->setCurrentIndex(hasSource ? 0 : 1);
+    ++_generation;
+    if (hasSource) {
+        detach(load(_generation, entry));
+    }
+}
+
+QCoro::Task<> ImageViewerPopup::load(quint64 generation, AttachmentEntry entry)
+{
+    const QPointer<ImageViewerPopup> self(this);
+    QCoro::Task<QImage> loading = loadAttachmentImage(entry.path, entry.url);
+    const QImage image = co_await std::move(loading);
+    // Another page may have been asked for meanwhile.
+    if (!self || _generation != generation) {
+        co_return;
+    }
+    _image = image;
+    _picture->update();
+}
+
+RendezvousPointImageViewerPopup::RendezvousPointImageViewerPopup(int startPosition, QList<AttachmentEntry> entries,
+                                                                 QWidget *parent)
+    : ImageViewerPopup(startPosition, std::move(entries), parent)
+{
+    setObjectName(u"rendezvousPointImageViewerPopup"_s);
+}
+
+RendezvousPointImageViewerPopup::~RendezvousPointImageViewerPopup() = default;
+
+CautionImageViewerPopup::CautionImageViewerPopup(int startPosition, QList<AttachmentEntry> entries, QWidget *parent)
+    : ImageViewerPopup(startPosition, std::move(entries), parent)
+{
+    setObjectName(u"cautionImageViewerPopup"_s);
+}
+
+CautionImageViewerPopup::~CautionImageViewerPopup() = default;
+
+} // namespace hv
