@@ -43,6 +43,25 @@ QCoro::Task<Answer> search(std::shared_ptr<RendezvousPointRepository> repository
 
 } // namespace
 
+AsyncValue<QList<std::shared_ptr<RendezvousPoint>>>
+rowsOf(const AsyncValue<std::optional<ApiSearchRendezvousPoint>> &search)
+{
+    using Rows = AsyncValue<QList<std::shared_ptr<RendezvousPoint>>>;
+    if (search.isLoading()) {
+        return Rows();
+    }
+    if (search.hasError()) {
+        return Rows().failed(search.error());
+    }
+    QList<std::shared_ptr<RendezvousPoint>> rows;
+    if (search.hasValue() && *search.value()) {
+        for (const std::shared_ptr<RendezvousPoint> &point : (*search.value())->rendezvousPoints) {
+            rows.append(point);
+        }
+    }
+    return Rows::data(rows);
+}
+
 RendezvousPointNotifier::RendezvousPointNotifier(Ref ref) : Notifier(State::data(std::nullopt)), _ref(std::move(ref)) {}
 
 RendezvousPointNotifier::~RendezvousPointNotifier() = default;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+
+#include <QList>
 
 #include <qcoro/qcorotask.h>
 
@@ -31,8 +34,16 @@ private:
     quint64 _generation = 0;
 };
 
+[[nodiscard]] AsyncValue<QList<std::shared_ptr<RendezvousPoint>>>
+rowsOf(const AsyncValue<std::optional<ApiSearchRendezvousPoint>> &search);
+
 // Disposed with the page.
 inline constexpr NotifierProvider<RendezvousPointNotifier> rendezvousPointNotifierProvider{
     ProviderLifetime::autoDispose};
+
+// The rows of the last reply, as the list shows them: loading while a search runs, the error of a failed one,
+// no rows before the first.
+inline constexpr Provider<AsyncValue<QList<std::shared_ptr<RendezvousPoint>>>> rendezvousPointRowsProvider{
+    [](Ref ref) { return rowsOf(ref.watch(rendezvousPointNotifierProvider)); }, ProviderLifetime::autoDispose};
 
 } // namespace hv

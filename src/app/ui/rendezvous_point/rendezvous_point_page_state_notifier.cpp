@@ -8,10 +8,12 @@
 #include "common/util/log.h"
 #include "state/change_announcements.h"
 #include "state/detach.h"
+#include "ui/common/provider/detail_rendezvous_point_provider.h"
 #include "ui/common/provider/location_group_notifier.h"
 #include "ui/common/provider/location_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/rendezvous_point/fire_headquarters_notifier.h"
+#include "ui/rendezvous_point/rendezvous_point_diff_notifier.h"
 #include "ui/rendezvous_point/rendezvous_point_notifier.h"
 
 using namespace Qt::StringLiterals;
@@ -296,6 +298,29 @@ void RendezvousPointPageState::retryFireHeadquarters()
     if (!location->locationName.isEmpty()) {
         detach(_ref.notifier(fireHeadquartersNotifierProvider).fetchFireHeadquarters(location->locationId));
     }
+}
+
+void RendezvousPointPageState::searchAfterChange()
+{
+    searchLocations();
+    fetchRendevousPointsDiff();
+}
+
+void RendezvousPointPageState::searchFirstPageAfterChange()
+{
+    update([](RendezvousPointPageValue &value) { value.nowPage = 1; });
+    searchAfterChange();
+}
+
+void RendezvousPointPageState::fetchRendevousPointsDiff()
+{
+    detach(_ref.notifier(rendezvousPointDiffNotifierProvider).fetchRendezvousPointsDiff());
+}
+
+void RendezvousPointPageState::prepareDetail()
+{
+    _ref.set(isRPCheckedFilesExistsProvider, false);
+    _ref.set(isRPCheckedImagesExistsProvider, false);
 }
 
 bool RendezvousPointPageState::listsAllLocations() const

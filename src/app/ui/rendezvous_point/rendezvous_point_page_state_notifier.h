@@ -96,6 +96,15 @@ public:
     // The fire headquarters of the chosen base again, after a failed load.
     void retryFireHeadquarters();
 
+    // After a change on the server (a deletion, a registration): the shown page again, and the change list
+    // pulled into the local copy without waiting for it.
+    void searchAfterChange();
+    // After a bulk registration: page 1 again, and the pull.
+    void searchFirstPageAfterChange();
+    void fetchRendevousPointsDiff();
+    // Before the detail opens from a row: its attachment checks start afresh, as on the map.
+    void prepareDetail();
+
     // Whether the base list is every base of the company (else the chosen or the user's group's bases).
     [[nodiscard]] bool listsAllLocations() const;
     // The bases of the chosen or the user's group, when the list is not every base.
