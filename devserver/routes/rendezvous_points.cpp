@@ -1,5 +1,6 @@
 // Rendezvous points: the change list, the search, single and bulk writes and the file uploads.
 #include <algorithm>
+#include <optional>
 
 #include <QJsonDocument>
 #include <QSet>
@@ -27,11 +28,24 @@ ReplyScript search(const DemoData &demo, const QJsonObject &body)
     if (const auto location = demo.locations.find(body.value(u"locationId"_s))) {
         baseName = location->value(u"locationName"_s).toString();
     }
+    // A group narrows the search to the points of its member bases; an unknown group has none.
+    std::optional<QSet<QString>> groupBases;
+    if (const QJsonValue groupId = body.value(u"locationGroupId"_s); groupId.isDouble()) {
+        groupBases.emplace();
+        if (const auto group = demo.locationGroups.find(groupId)) {
+            for (const QJsonValue &id : group->value(u"locationIds"_s).toArray()) {
+                if (const auto location = demo.locations.find(id)) {
+                    groupBases->insert(location->value(u"locationName"_s).toString());
+                }
+            }
+        }
+    }
     QList<QJsonObject> hits;
     for (const QJsonObject &point : demo.rendezvousPoints.all()) {
         if (contains(point, u"gpsNumber"_s) && contains(point, u"rendezvousPointName"_s) &&
             contains(point, u"address"_s) && contains(point, u"fireHeadquarters"_s) &&
-            (baseName.isEmpty() || point.value(u"locationName"_s).toString() == baseName)) {
+            (baseName.isEmpty() || point.value(u"locationName"_s).toString() == baseName) &&
+            (!groupBases || groupBases->contains(point.value(u"locationName"_s).toString()))) {
             hits.append(point);
         }
     }
@@ -43,8 +57,9 @@ ReplyScript search(const DemoData &demo, const QJsonObject &body)
             return sortType == 3 ? x < y : y < x;
         });
     }
-    const qint64 totalPages = std::max<qint64>(1, (hits.size() + kSearchPageSize - 1) / kSearchPageSize);
-    const qint64 page = std::clamp<qint64>(body.value(u"page"_s).toInteger(), 1, totalPages);
+    // No match has no page; a page beyond the last is answered as asked, without rows.
+    const qint64 totalPages = (hits.size() + kSearchPageSize - 1) / kSearchPageSize;
+    const qint64 page = std::max<qint64>(body.value(u"page"_s).toInteger(), 1);
     QJsonArray slice;
     for (qint64 i = (page - 1) * kSearchPageSize; i < std::min<qint64>(page * kSearchPageSize, hits.size()); ++i) {
         slice.append(hits.at(i));

@@ -438,6 +438,42 @@ private slots:
         QCOMPARE(body[u"errors"][0][u"code"].toString(), u"BadRequest"_s);
     }
 
+    // The search narrows by group (the points of its member bases), answers a page beyond the last as asked
+    // without rows, and a search without match with no pages.
+    void searchesRendezvousPointsByGroupAndPage()
+    {
+        const auto search = [this](RendezvousPointSearch request) {
+            return run(repo(rendezvousPointRepositoryProvider)->searchRendezvousPoints(request)).value();
+        };
+        const auto groups = run(repo(locationGroupRepositoryProvider)->fetchLocationGroups()).value();
+        QSet<QString> members;
+        for (const EmbeddedLocation &location : *groups.at(0)->embeddedLocation) {
+            members.insert(location.locationName.value_or(QString()));
+        }
+        const ApiSearchRendezvousPoint all = search({});
+        const ApiSearchRendezvousPoint group = search({.locationGroupId = groups.at(0)->locationGroupId});
+        QVERIFY(!group.rendezvousPoints.isEmpty());
+        // Some point lies outside the group, so the filter had something to drop.
+        bool outside = false;
+        for (qint64 page = 1; page <= all.totalPages; ++page) {
+            for (const auto &point : search({.page = page}).rendezvousPoints) {
+                outside = outside || !members.contains(point->locationName.value_or(QString()));
+            }
+        }
+        QVERIFY(outside);
+        for (const auto &point : group.rendezvousPoints) {
+            QVERIFY(members.contains(point->locationName.value_or(QString())));
+        }
+        const ApiSearchRendezvousPoint beyond = search({.page = all.totalPages + 2});
+        QCOMPARE(beyond.page, all.totalPages + 2);
+        QCOMPARE(beyond.totalPages, all.totalPages);
+        QVERIFY(beyond.rendezvousPoints.isEmpty());
+        const ApiSearchRendezvousPoint none = search({.gpsNumber = u"no such number"_s});
+        QCOMPARE(none.totalPages, 0);
+        QVERIFY(none.rendezvousPoints.isEmpty());
+        QCOMPARE(search({.locationGroupId = 9999}).totalPages, 0);
+    }
+
     void changeListsFollowCreatesAndDeletes()
     {
         const ApiCautions first = run(repo(cautionRepositoryProvider)->fetchCautionsDiff()).value();

@@ -46,6 +46,11 @@ struct HovantaIcons final {
     // The map pin's buttons.
     static constexpr char16_t copy = 0xE843;
     static constexpr char16_t listAdd = 0xE844;
+    // The rendezvous-point list's pager.
+    static constexpr char16_t firstPage = 0xE845;
+    static constexpr char16_t previousPage = 0xE846;
+    static constexpr char16_t nextPage = 0xE847;
+    static constexpr char16_t lastPage = 0xE848;
 
     struct Glyph {
         char16_t codePoint;
@@ -77,6 +82,10 @@ struct HovantaIcons final {
         Glyph{expand, 0xE5CF},           // expand_more
         Glyph{copy, 0xE14D},             // content_copy
         Glyph{listAdd, 0xE03B},          // playlist_add
+        Glyph{firstPage, 0xE5DC},        // first_page
+        Glyph{previousPage, 0xE5CB},     // chevron_left
+        Glyph{nextPage, 0xE5CC},         // chevron_right
+        Glyph{lastPage, 0xE5DD},         // last_page
     };
 
     // No two rows share a code point, or one glyph would hide another.

@@ -16,6 +16,7 @@
 #include "model/local_db/local_db_run.h"
 #include "model/local_db/local_read_providers.h"
 #include "model/local_db/map_tile_prefetch.h"
+#include "model/local_db/rendezvous_point_changes.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
 #include "model/local_db/update_run.h"
 #include "model/repository/caution_repository.h"
@@ -69,8 +70,7 @@ QCoro::Task<> fetchRendezvousPoints(RunPtr run)
     if (const std::optional<ApiRendezvousPoints> reply = changeListReply(result)) {
         const QList<std::shared_ptr<RendezvousPoint>> records = listOf(reply->rendezvousPoints);
         const QList<qint64> deletedIds = listOf(reply->deletedIds);
-        co_await run->database->write(&applyChanges<RendezvousPoint>, &rendezvousPointSchema(), records, deletedIds,
-                                      false);
+        co_await writeRendezvousPointChanges(run->database, records, deletedIds);
         co_await RendezvousPointImageDictionary::fetchRendezvousPointImages(run->scope(), token);
         co_await RendezvousPointFileDictionary::fetchRendezvousPointFiles(run->scope(), token);
         co_await turn.advance(reply->latestUpdatedAt);

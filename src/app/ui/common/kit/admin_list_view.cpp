@@ -1,5 +1,8 @@
 #include "ui/common/kit/admin_list_view.h"
 
+#include <algorithm>
+#include <map>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -91,6 +94,20 @@ public:
         update();
     }
 
+    void setWidget(int column, QWidget *widget)
+    {
+        widget->setParent(this);
+        _widgets.insert_or_assign(column, widget);
+        place();
+    }
+
+    void setTrailing(QWidget *widget)
+    {
+        widget->setParent(this);
+        _trailing = widget;
+        place();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -98,13 +115,33 @@ protected:
         painter.setFont(AppStyle::kListHeader.font());
         painter.setPen(AppStyle::kListHeader.colour);
         for (int c = 0; c < _titles.size(); ++c) {
-            painter.drawText(_delegate.textRect(rect(), c), Qt::AlignLeft | Qt::AlignVCenter, _titles.at(c));
+            if (!_widgets.contains(c)) {
+                painter.drawText(_delegate.textRect(rect(), c), Qt::AlignLeft | Qt::AlignVCenter, _titles.at(c));
+            }
         }
     }
 
+    void resizeEvent(QResizeEvent *) override { place(); }
+
 private:
+    void place()
+    {
+        for (const auto &[column, widget] : _widgets) {
+            const QRect cell = _delegate.textRect(rect(), column);
+            const int height = std::min(widget->sizeHint().height(), cell.height());
+            widget->setGeometry(cell.left(), (cell.height() - height) / 2, cell.width(), height);
+        }
+        if (_trailing != nullptr) {
+            const QSize size = _trailing->sizeHint();
+            const int right = width() - RecordListDelegate::kCellPadding;
+            _trailing->setGeometry(right - size.width(), (height() - size.height()) / 2, size.width(), size.height());
+        }
+    }
+
     const RecordListDelegate &_delegate;
     QStringList _titles;
+    std::map<int, QWidget *> _widgets;
+    QWidget *_trailing = nullptr;
 };
 
 AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QWidget *parent)
@@ -114,10 +151,12 @@ AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QW
       _binding(new AsyncValueBinding(this, {OnLoading::spinner, OnFailure::retryDialog, FollowFrom::current, false}))
 {
     auto *page = new QVBoxLayout(this);
+    _page = page;
     page->setContentsMargins(kPageMargins);
     page->setSpacing(kTitleGap);
 
     auto *titleRow = new QHBoxLayout;
+    _titleRow = titleRow;
     QLabel *titleLabel = kPageTitle.label(title);
     titleLabel->setObjectName(u"adminListTitle"_s);
     titleRow->addWidget(titleLabel);
@@ -154,6 +193,8 @@ AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QW
             emit deleteClicked(row);
         }
     });
+    connect(_delegate, &RecordListDelegate::cellClicked, this,
+            [this](int row, int column) { emit cellClicked(row, _delegate->columns().at(column).key); });
     auto *areaHolder = new QWidget;
     _area = new QStackedLayout(areaHolder);
     _area->addWidget(_loading);
@@ -258,6 +299,35 @@ QRect AdminListView::buttonRect(int row, const QString &label) const
         }
     }
     return {};
+}
+
+void AdminListView::setSearchArea(QWidget *area)
+{
+    _page->insertWidget(1, area);
+}
+
+void AdminListView::addTitleButton(QWidget *button, TitleSide side)
+{
+    if (side == TitleSide::afterTitle) {
+        // After the title and the buttons already there.
+        int at = 1;
+        while (at < _titleRow->count() && _titleRow->itemAt(at)->widget() != nullptr) {
+            ++at;
+        }
+        _titleRow->insertWidget(at, button);
+    } else {
+        _titleRow->insertWidget(_titleRow->indexOf(_register), button);
+    }
+}
+
+void AdminListView::setHeaderWidget(const QString &key, QWidget *widget)
+{
+    _header->setWidget(_delegate->columnOf(key), widget);
+}
+
+void AdminListView::setHeaderTrailing(QWidget *widget)
+{
+    _header->setTrailing(widget);
 }
 
 void AdminListView::setListName(const QString &name)

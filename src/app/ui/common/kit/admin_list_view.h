@@ -18,8 +18,10 @@
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/named_parts.h"
 
+class QHBoxLayout;
 class QListView;
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace hv {
 
@@ -103,6 +105,17 @@ public:
         });
     }
 
+    enum class TitleSide { afterTitle, beforeRegister };
+
+    // Screen parts around the list: a widget between the title row and the panel (a search area); a button in
+    // the title row, after the title or before "登録"; a widget in the header in place of a column's title (a
+    // tick box, a sort cell), and one over the row buttons' end of the header (a pager). Each is owned by the
+    // view from then on.
+    void setSearchArea(QWidget *area);
+    void addTitleButton(QWidget *button, TitleSide side);
+    void setHeaderWidget(const QString &key, QWidget *widget);
+    void setHeaderTrailing(QWidget *widget);
+
     // The name of the rows' view, as a screen's design gives it.
     void setListName(const QString &name);
     void setRegisterButtonName(const QString &name);
@@ -132,11 +145,15 @@ signals:
     void registerClicked();
     void editClicked(int row);
     void deleteClicked(int row);
+    // A link or tick box of a column of that key was pressed.
+    void cellClicked(int row, const QString &key);
 
 private:
     void setModel(RecordTableModelBase *model);
 
     GradientButton *_register;
+    QVBoxLayout *_page;
+    QHBoxLayout *_titleRow;
     class Header;
     Header *_header;
     QStackedLayout *_area;

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -97,6 +98,15 @@ void DeleteConfirmDialog::closeWith(DialogActionType action)
 {
     if (Navigator *navigator = Navigator::of(this)) {
         navigator->close(this, action);
+    }
+}
+
+QCoro::Task<> DeleteConfirmDialog::closeAfter(QCoro::Task<> step)
+{
+    const QPointer<DeleteConfirmDialog> self(this);
+    co_await step;
+    if (self) {
+        closeWith(DialogActionType::delete_);
     }
 }
 

@@ -5,7 +5,10 @@
 #include <QList>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include "common/constant/dialog_action_type.h"
+#include "state/detach.h"
 #include "state/provider.h"
 #include "ui/common/kit/alert_dialog.h"
 #include "ui/common/kit/request_overlay.h"
@@ -57,6 +60,17 @@ protected:
             [this](const ApiFailure &failure) { onFailed(failure); });
     }
 
+    // As bindRequest, with a step that runs once the request succeeded and its overlay closed, before the dialog
+    // closes with delete_: step(value) returns the task that tells the user what the reply says (the ids the
+    // server could not delete, say).
+    template <class P, class Step>
+    void bindRequest(ProviderContainer &container, const P &provider, Step step)
+    {
+        _overlay->bind(
+            container, provider, [this, step](const auto &value) { detach(closeAfter(step(value))); },
+            [this](const ApiFailure &failure) { onFailed(failure); });
+    }
+
     // "削除する" was pressed.
     virtual void onDelete() = 0;
     // Opens the dialog of a refusal this deletion knows (detached, non-dismissable) and returns true; false
@@ -65,6 +79,7 @@ protected:
 
 private:
     void closeWith(DialogActionType action);
+    QCoro::Task<> closeAfter(QCoro::Task<> step);
     void onFailed(const ApiFailure &failure);
     void showFailure(const ApiFailure &failure);
 

@@ -8,10 +8,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/ink_button.h"
 #include "ui/common/kit/outlined_button.h"
+#include "ui/common/kit/record_table_model.h"
 
 namespace hv {
 
@@ -116,6 +119,31 @@ QStringList RecordListDelegate::visibleLines(const QModelIndex &index, int colum
                                 textRect(QRect(0, 0, rowWidth, 0), column).width());
 }
 
+QRect RecordListDelegate::pressableRect(const QModelIndex &index, const QRect &row, int column) const
+{
+    const QRect area = textRect(row, column);
+    const int lineSpacing = QFontMetrics(_cellFont).lineSpacing();
+    switch (_columns.at(column).kind) {
+    case CellKind::text:
+        break;
+    case CellKind::check:
+        return {area.left(), row.top() + (row.height() - 1 - kIconSize) / 2, kIconSize, kIconSize};
+    case CellKind::link: {
+        const QStringList lines = visibleLines(index, column, row.width());
+        int width = 0;
+        for (const QString &line : lines) {
+            width = std::max(width, QFontMetrics(_cellFont).horizontalAdvance(line));
+        }
+        if (width == 0) {
+            break;
+        }
+        const int height = static_cast<int>(lines.size()) * lineSpacing;
+        return {area.left(), row.top() + (row.height() - 1 - height) / 2, std::min(width, area.width()), height};
+    }
+    }
+    return {};
+}
+
 QSize RecordListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     // Every row spans the viewport: its cells wrap at the width they get there.
@@ -140,6 +168,10 @@ void RecordListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setFont(_cellFont);
     painter->setPen(_cellColour);
     for (int c = 0; c < _columns.size(); ++c) {
+        if (_columns.at(c).kind != CellKind::text) {
+            paintCell(*painter, index, row, c);
+            continue;
+        }
         const QRect area = textRect(row, c);
         const QStringList lines = visibleLines(index, c, row.width());
         // The cell is centred in the row above its divider, as tall as its lines.
@@ -183,6 +215,36 @@ void RecordListDelegate::paintButton(QPainter &painter, const QRect &area, int b
     }
 }
 
+void RecordListDelegate::paintCell(QPainter &painter, const QModelIndex &index, const QRect &row, int column) const
+{
+    const QRect pressable = pressableRect(index, row, column);
+    if (_columns.at(column).kind == CellKind::check) {
+        QStyleOptionButton box;
+        box.rect = pressable;
+        box.state = QStyle::State_Enabled |
+                    (index.siblingAtColumn(column).data(RecordTableModelBase::kRawRole).toBool() ? QStyle::State_On
+                                                                                                 : QStyle::State_Off);
+        if (_hovered == Hit{index, -1, column}) {
+            box.state |= QStyle::State_MouseOver;
+        }
+        _view->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, _view);
+        return;
+    }
+    QFont font = _cellFont;
+    font.setUnderline(true);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(AppStyle::kPrimary);
+    const int lineSpacing = QFontMetrics(_cellFont).lineSpacing();
+    int y = pressable.top();
+    for (const QString &line : visibleLines(index, column, row.width())) {
+        painter.drawText(QRect(pressable.left(), y, textRect(row, column).width(), lineSpacing),
+                         Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineSpacing;
+    }
+    painter.restore();
+}
+
 RecordListDelegate::Hit RecordListDelegate::hitAt(QPoint position) const
 {
     const QModelIndex index = _view->indexAt(position);
@@ -193,6 +255,11 @@ RecordListDelegate::Hit RecordListDelegate::hitAt(QPoint position) const
     for (int b = 0; b < _buttons.size(); ++b) {
         if (showsButton(index, b) && buttonRect(row, b).contains(position)) {
             return {index, b};
+        }
+    }
+    for (int c = 0; c < _columns.size(); ++c) {
+        if (pressableRect(index, row, c).contains(position)) {
+            return {index, -1, c};
         }
     }
     return {};
@@ -289,7 +356,7 @@ bool RecordListDelegate::eventFilter(QObject *watched, QEvent *event)
             repaint(_hovered);
             _hovered = hit;
             repaint(_hovered);
-            if (hit.button >= 0) {
+            if (hit.pressable()) {
                 _view->viewport()->setCursor(Qt::PointingHandCursor);
             } else {
                 _view->viewport()->unsetCursor();
@@ -302,7 +369,7 @@ bool RecordListDelegate::eventFilter(QObject *watched, QEvent *event)
         // A second press of a double click is a press, as on a button.
         auto *mouse = static_cast<QMouseEvent *>(event);
         const Hit hit = mouse->button() == Qt::LeftButton ? hitAt(mouse->position().toPoint()) : Hit{};
-        if (hit.button >= 0) {
+        if (hit.pressable()) {
             _pressed = hit;
             repaint(hit);
             return true;
@@ -311,7 +378,7 @@ bool RecordListDelegate::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton || _pressed.button < 0) {
+        if (mouse->button() != Qt::LeftButton || !_pressed.pressable()) {
             break;
         }
         const Hit pressed = _pressed;
@@ -319,7 +386,11 @@ bool RecordListDelegate::eventFilter(QObject *watched, QEvent *event)
         repaint(pressed);
         if (hitAt(mouse->position().toPoint()) == pressed) {
             // Last: a receiver may close the page that holds the list.
-            emit buttonClicked(pressed.index.row(), pressed.button);
+            if (pressed.button >= 0) {
+                emit buttonClicked(pressed.index.row(), pressed.button);
+            } else {
+                emit cellClicked(pressed.index.row(), pressed.cell);
+            }
         }
         return true;
     }

@@ -12,6 +12,10 @@ class QAbstractItemView;
 
 namespace hv {
 
+// What a cell of a column is: text; text underlined in the link colour that is pressed like a button; or a
+// tick box showing the cell's raw value (RecordTableModelBase::kRawRole) as a bool, pressed the same way.
+enum class CellKind { text, link, check };
+
 // One column of a record list: the name lookups use, its width (0 makes it take the free width, in
 // proportion to `stretch`), and how many lines a cell shows before it is cut with an ellipsis. Its title is
 // the model's header.
@@ -20,6 +24,7 @@ struct ListColumn {
     int width = 0;
     int stretch = 1;
     int lines = 2;
+    CellKind kind = CellKind::text;
 };
 
 // A button at the end of every row, drawn by the delegate: its label, icon and look. A row shows it unless
@@ -37,7 +42,8 @@ struct RowButton {
 // table (each wrapped and cut to its lines), the row's buttons at the end, and a divider under it. The view
 // is a QListView over the model's column 0; no row has a widget, so a list of any length costs only the rows
 // in sight. The buttons are hit-tested on the view's viewport: a press and release on one emits
-// buttonClicked; it shades the hovered and the pressed one as a button does. The keyboard reaches them too:
+// buttonClicked; it shades the hovered and the pressed one as a button does. A link's text or a tick box is
+// pressed the same way and emits cellClicked. The keyboard reaches them too:
 // Tab and Shift+Tab step through the shown buttons row by row (and leave the list past its ends), Return,
 // Enter and Space press the focused one.
 //
@@ -72,12 +78,16 @@ public:
     [[nodiscard]] bool showsButton(const QModelIndex &index, int button) const;
     // The lines a cell shows in a row of that width.
     [[nodiscard]] QStringList visibleLines(const QModelIndex &index, int column, int rowWidth) const;
+    // Where a link's text or a tick box takes presses in a row of that rectangle; empty for a text cell or an
+    // empty link.
+    [[nodiscard]] QRect pressableRect(const QModelIndex &index, const QRect &row, int column) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 signals:
     void buttonClicked(int row, int button);
+    void cellClicked(int row, int column);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -86,7 +96,9 @@ private:
     struct Hit {
         QPersistentModelIndex index;
         int button = -1;
+        int cell = -1;
         bool operator==(const Hit &) const = default;
+        [[nodiscard]] bool pressable() const { return button >= 0 || cell >= 0; }
     };
 
     [[nodiscard]] Hit hitAt(QPoint position) const;
@@ -97,6 +109,7 @@ private:
     [[nodiscard]] int buttonsWidth() const;
     void repaint(const Hit &hit) const;
     void paintButton(QPainter &painter, const QRect &area, int button, qreal shade) const;
+    void paintCell(QPainter &painter, const QModelIndex &index, const QRect &row, int column) const;
 
     QList<ListColumn> _columns;
     QList<RowButton> _buttons;

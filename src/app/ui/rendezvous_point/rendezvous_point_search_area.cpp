@@ -1,0 +1,201 @@
+#include "ui/rendezvous_point/rendezvous_point_search_area.h"
+
+#include <optional>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "common/constant/hovanta_icons.h"
+#include "ui/common/app_style.h"
+#include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/line_edit_binder.h"
+#include "ui/common/provider/location_group_notifier.h"
+#include "ui/common/provider/location_notifier.h"
+#include "ui/rendezvous_point/condition_dropdown.h"
+#include "ui/rendezvous_point/fire_headquarters_notifier.h"
+#include "ui/rendezvous_point/rendezvous_point_page_state_notifier.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr int kDropdownWidth = 200;
+constexpr int kGpsWidth = 160;
+constexpr int kTextWidth = 320;
+constexpr int kSearchWidth = 217;
+constexpr int kIconSize = 20;
+constexpr int kGap = 12;
+constexpr TextStyle kLabel{14, QFont::Bold};
+constexpr TextStyle kNoResult{14, QFont::Normal, AppStyle::kDanger};
+
+QLabel *caption(const QString &text)
+{
+    QLabel *label = kLabel.label(text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &container, RendezvousPointPageState &state,
+                                                     QWidget *parent)
+    : QWidget(parent), _container(container), _state(state),
+      _groups(new ConditionDropdown(u"locationGroupDropdown"_s, kDropdownWidth)),
+      _locations(new ConditionDropdown(u"locationDropdown"_s, kDropdownWidth)),
+      _fireHeadquarters(new ConditionDropdown(u"fireHeadquartersDropdown"_s, kDropdownWidth)),
+      _noResult(kNoResult.label(u"※一致するRPは見つかりませんでした"_s))
+{
+    setObjectName(u"rendezvousPointSearchArea"_s);
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(kGap);
+    grid->setVerticalSpacing(kGap);
+    grid->addWidget(caption(u"管理拠点グループ："_s), 0, 0);
+    grid->addWidget(_groups, 0, 1);
+    grid->addWidget(caption(u"拠点："_s), 0, 2);
+    grid->addWidget(_locations, 0, 3);
+    grid->addWidget(caption(u"管轄消防本部："_s), 0, 4);
+    grid->addWidget(_fireHeadquarters, 0, 5);
+    grid->addWidget(caption(u"GPS番号："_s), 0, 6);
+    QLineEdit *gps = AdminFormDialog::textBox(QString(), kGpsWidth);
+    gps->setObjectName(u"gpsNumberTextField"_s);
+    LineEditBinder::bind(gps, &state._gpsTextController());
+    grid->addWidget(gps, 0, 7);
+    grid->addWidget(caption(u"RP名称："_s), 1, 0);
+    QLineEdit *name = AdminFormDialog::textBox(QString(), kTextWidth);
+    name->setObjectName(u"rendezvousPointNameTextField"_s);
+    LineEditBinder::bind(name, &state._rpNameTextController());
+    grid->addWidget(name, 1, 1, 1, 3, Qt::AlignLeft);
+    grid->addWidget(caption(u"住所："_s), 1, 4);
+    QLineEdit *address = AdminFormDialog::textBox(QString(), kTextWidth);
+    address->setObjectName(u"addressTextField"_s);
+    LineEditBinder::bind(address, &state._addressTextController());
+    grid->addWidget(address, 1, 5, 1, 3, Qt::AlignLeft);
+
+    auto *search = new GradientButton(u"検索"_s, kSearchWidth);
+    search->setObjectName(u"searchButton"_s);
+    search->setIcon(HovantaIcons::icon(HovantaIcons::search, kIconSize, AppStyle::kWhite));
+    search->setIconSize(QSize(kIconSize, kIconSize));
+    connect(search, &GradientButton::clicked, this, [this] { _state.search(); });
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(grid);
+    row->addStretch(1);
+    row->addWidget(search, 0, Qt::AlignVCenter);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row);
+    _noResult->setObjectName(u"noSearchResultError"_s);
+    column->addWidget(_noResult);
+
+    // The groups: "全拠点グループ" first for a data administrator, who alone may choose.
+    _groups->binding()->bind(container, locationGroupNotifierProvider,
+                             [this](const QList<std::shared_ptr<LocationGroup>> &groups) {
+                                 _groupList.clear();
+                                 if (_state.isDataAdmin()) {
+                                     _groupList << blankLocationGroup();
+                                 }
+                                 for (const std::shared_ptr<LocationGroup> &group : groups) {
+                                     _groupList << group;
+                                 }
+                                 showConditions();
+                             });
+    connect(_groups, &ConditionDropdown::picked, this, [this](int index) {
+        if (index >= 0 && index < _groupList.size()) {
+            _state.chooseLocationGroup(_groupList.at(index));
+        }
+    });
+    // Every base, for "全拠点グループ"; only a data administrator gets there.
+    if (state.isDataAdmin()) {
+        _locations->binding()->bind(container, locationNotifierProvider,
+                                    [this](const QList<std::shared_ptr<Location>> &all) {
+                                        _allLocations = all;
+                                        showConditions();
+                                    });
+    }
+    connect(_locations, &ConditionDropdown::picked, this, [this](int index) {
+        if (index >= 0 && index < _locationList.size()) {
+            _state.chooseLocation(_locationList.at(index));
+        }
+    });
+    _fireHeadquarters->binding()->setRetry([this] { _state.retryFireHeadquarters(); });
+    _fireHeadquarters->binding()->bind(container, fireHeadquartersNotifierProvider,
+                                       [this](const std::optional<FireHeadquarters> &headquarters) {
+                                           _fireHeadquartersList.clear();
+                                           if (headquarters) {
+                                               for (const QString &name : headquarters->fireHeadquartersList) {
+                                                   _fireHeadquartersList << name;
+                                               }
+                                           }
+                                           showConditions();
+                                       });
+    connect(_fireHeadquarters, &ConditionDropdown::picked, this, [this](int index) {
+        const int offset = _state.state()._fireHeadquarterEnable ? 1 : 0;
+        if (index == 0 && offset == 1) {
+            _state.chooseFireHeadquarter(QString());
+        } else if (index - offset >= 0 && index - offset < _fireHeadquartersList.size()) {
+            _state.chooseFireHeadquarter(_fireHeadquartersList.at(index - offset));
+        }
+    });
+    _subscription =
+        container.listen(rendezvousPointPageStateProvider, [this](const auto &, const auto &) { showConditions(); });
+    showConditions();
+}
+
+RendezvousPointSearchArea::~RendezvousPointSearchArea() = default;
+
+void RendezvousPointSearchArea::showConditions()
+{
+    const RendezvousPointPageValue &value = _state.state();
+
+    QStringList groupTexts;
+    int group = -1;
+    for (qsizetype i = 0; i < _groupList.size(); ++i) {
+        groupTexts << _groupList.at(i)->locationGroupName;
+        if (!value._locationGroup->locationGroupName.isEmpty() &&
+            _groupList.at(i)->locationGroupId == value._locationGroup->locationGroupId) {
+            group = static_cast<int>(i);
+        }
+    }
+    _groups->setItems(groupTexts, group);
+    _groups->setUsable(_state.isDataAdmin());
+
+    // The blank base first, as an empty line.
+    const bool all = _state.listsAllLocations();
+    _locations->followBinding(all);
+    _locationList = {blankLocation()};
+    for (const std::shared_ptr<Location> &location : all ? _allLocations : _state.groupLocations()) {
+        _locationList << location;
+    }
+    QStringList locationTexts;
+    int location = -1;
+    for (qsizetype i = 0; i < _locationList.size(); ++i) {
+        locationTexts << _locationList.at(i)->locationName;
+        if (!value._location->locationName.isEmpty() &&
+            _locationList.at(i)->locationId == value._location->locationId) {
+            location = static_cast<int>(i);
+        }
+    }
+    _locations->setItems(locationTexts, location);
+
+    QStringList headquarterTexts;
+    if (value._fireHeadquarterEnable) {
+        headquarterTexts << QString();
+    }
+    headquarterTexts << _fireHeadquartersList;
+    const int chosen = value._fireHeadquarter.isEmpty() ? -1 : int(headquarterTexts.indexOf(value._fireHeadquarter));
+    _fireHeadquarters->setItems(headquarterTexts, chosen);
+    _fireHeadquarters->setUsable(value._fireHeadquarterEnable && !_fireHeadquartersList.isEmpty());
+
+    _noResult->setVisible(value._noSearchResultError);
+}
+
+} // namespace hv

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+#include <QList>
+#include <QWidget>
+
+#include "model/entity/location.h"
+#include "model/entity/location_group.h"
+#include "state/provider.h"
+
+class QLabel;
+
+namespace hv {
+
+class ConditionDropdown;
+class RendezvousPointPageState;
+
+// The search conditions of the management page: group, base and fire-headquarters dropdowns, the GPS number,
+// name and address boxes, "検索", and the red line when the last search found nothing. It edits the page
+// state's conditions; only "検索" searches.
+class RendezvousPointSearchArea final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RendezvousPointSearchArea)
+
+public:
+    RendezvousPointSearchArea(ProviderContainer &container, RendezvousPointPageState &state, QWidget *parent = nullptr);
+    ~RendezvousPointSearchArea() override;
+
+private:
+    // Shows the page state's conditions in the boxes.
+    void showConditions();
+
+    ProviderContainer &_container;
+    RendezvousPointPageState &_state;
+    ConditionDropdown *_groups;
+    ConditionDropdown *_locations;
+    ConditionDropdown *_fireHeadquarters;
+    QLabel *_noResult;
+    QList<std::shared_ptr<const LocationGroup>> _groupList;
+    QList<std::shared_ptr<Location>> _allLocations;
+    QList<std::shared_ptr<const Location>> _locationList;
+    QList<QString> _fireHeadquartersList;
+    ProviderSubscription _subscription;
+};
+
+} // namespace hv
