@@ -5,11 +5,16 @@
 
 #include <sqlite3.h>
 
+#include "common/constant/preference_key.h"
 #include "model/local_db/flight_memos_service.h"
 #include "model/local_db/isar_provider.h"
+#include "state/change_announcements.h"
+#include "state/shared_preference.h"
+#include "support/app_fixture.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/flight_memo_repository_fake.h"
 #include "support/printable.h"
 
 using namespace Qt::StringLiterals;
@@ -17,8 +22,12 @@ using hv::Destination;
 using hv::FlightMemo;
 using hv::LocalDb;
 using hv::Ref;
+using hv::TransportErrorKind;
 using hv::test::awaitProvider;
 using hv::test::awaitTask;
+using hv::test::FakeFlightMemoRepository;
+using hv::test::transportFailure;
+using DiffReply = FakeFlightMemoRepository::DiffReply;
 
 namespace {
 
@@ -55,6 +64,29 @@ void setStoredDestinations(const QString &path, qint64 memoId, const QByteArray 
     QCOMPARE(stepped, SQLITE_DONE);
 }
 
+DiffReply diff(QString latestUpdatedAt, QList<FlightMemo> memos, QList<qint64> deletedIds = {})
+{
+    return [=] {
+        return hv::Result<hv::ApiFlightMemosDiff>(hv::Success<hv::ApiFlightMemosDiff>{
+            {.latestUpdatedAt = latestUpdatedAt, .flightMemos = memos, .deletedIds = deletedIds}});
+    };
+}
+
+DiffReply failing(TransportErrorKind kind)
+{
+    return [kind] { return hv::Result<hv::ApiFlightMemosDiff>(transportFailure(kind)); };
+}
+
+std::optional<QString> storedTime()
+{
+    return hv::SharedPreference::getString(hv::PreferenceKey::kFlightMemosUpdatedAt);
+}
+
+void storeTime(const QString &time)
+{
+    awaitTask(hv::SharedPreference::setString(hv::PreferenceKey::kFlightMemosUpdatedAt, time));
+}
+
 QList<qint64> idsOf(const hv::ApiFlightMemos &memos)
 {
     QList<qint64> ids;
@@ -72,6 +104,8 @@ class TestFlightMemosService final : public QObject
 
 private:
     hv::test::FakeClock _clock{QDateTime(QDate(2026, 4, 10), QTime(9, 0))};
+    std::optional<hv::test::AppFixture> _app;
+    std::shared_ptr<FakeFlightMemoRepository> _server;
     QTemporaryDir _folder;
     std::unique_ptr<hv::ProviderContainer> _container;
     std::shared_ptr<LocalDb> _db;
@@ -92,8 +126,13 @@ private slots:
     void init()
     {
         QVERIFY(_folder.isValid());
+        _app.emplace();
+        _server = std::make_shared<FakeFlightMemoRepository>();
         _container = std::make_unique<hv::ProviderContainer>(
-            _clock, std::vector{hv::appDirectoryProvider.overrideWithValue(_folder.path())});
+            _clock,
+            std::vector{hv::appDirectoryProvider.overrideWithValue(_folder.path()),
+                        hv::flightMemoRepositoryProvider.overrideWith(
+                            [server = _server](Ref) -> std::shared_ptr<hv::FlightMemoRepository> { return server; })});
         _db = awaitProvider(*_container, hv::isarProvider);
         awaitTask(_db->write([](hv::WriteTxn &txn) { txn.collection(hv::flightMemoSchema()).clear(); }));
     }
@@ -102,6 +141,157 @@ private slots:
     {
         _db.reset();
         _container.reset();
+        _server.reset();
+        _app.reset();
+    }
+
+    bool sync()
+    {
+        const auto service = _container->read(hv::flightMemosServiceProvider);
+        return awaitTask(service->sync());
+    }
+
+    // Counts the bumps of the memos' announcement while it is watched.
+    std::shared_ptr<int> countAnnouncements(hv::ProviderSubscription &subscription)
+    {
+        auto bumps = std::make_shared<int>(0);
+        subscription = _container->listen(hv::flightMemosChangedProvider, [bumps](quint64, quint64) { ++*bumps; });
+        return bumps;
+    }
+
+    // Put before delete: an id in both lists ends deleted; the change time is stored after the write.
+    void syncAppliesChanges()
+    {
+        putMemos(_db, {memo(1, 7, QDate(2026, 4, 8)), memo(2, 7, QDate(2026, 4, 9))});
+        storeTime(u"t0"_s);
+        _server->diffReplies.push_back(
+            diff(u"t1"_s, {memo(7, 7, QDate(2026, 4, 10)), memo(3, 7, QDate(2026, 4, 7))}, {7, 1, 42}));
+        hv::ProviderSubscription watching;
+        const auto bumps = countAnnouncements(watching);
+        QVERIFY(sync());
+        QCOMPARE(_server->diffAsks, (QList<std::optional<QString>>{u"t0"_s}));
+        QCOMPARE(idsOf(fetch(7)), (QList<qint64>{2, 3}));
+        QCOMPARE(storedTime(), std::optional<QString>(u"t1"_s));
+        QCOMPARE(*bumps, 1);
+    }
+
+    void emptyChangeListStoresTimeOnly()
+    {
+        putMemos(_db, {memo(1, 7, QDate(2026, 4, 8))});
+        _server->diffReplies.push_back(diff(u"t2"_s, {}, {}));
+        hv::ProviderSubscription watching;
+        const auto bumps = countAnnouncements(watching);
+        QVERIFY(sync());
+        QCOMPARE(storedTime(), std::optional<QString>(u"t2"_s));
+        QCOMPARE(idsOf(fetch(7)), QList<qint64>{1});
+        QCOMPARE(*bumps, 0);
+    }
+
+    // Absent asks for everything without a parameter, "" (after a fill reset it) sends it empty; the
+    // repository puts it on the wire.
+    void syncAsksFromStoredTime_data()
+    {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::newRow("absent") << std::optional<QString>();
+        QTest::newRow("empty") << std::optional<QString>(u""_s);
+        QTest::newRow("with offset") << std::optional<QString>(u"2026-04-10T09:00:00+09:00"_s);
+    }
+    void syncAsksFromStoredTime()
+    {
+        QFETCH(std::optional<QString>, stored);
+        if (stored) {
+            storeTime(*stored);
+        }
+        QVERIFY(sync());
+        QCOMPARE(_server->diffAsks, QList<std::optional<QString>>{stored});
+    }
+
+    // A cancelled pull is no failure; nothing is written either way.
+    void failedPullWritesNothing_data()
+    {
+        QTest::addColumn<TransportErrorKind>("kind");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("cancelled") << TransportErrorKind::cancelled << true;
+        QTest::newRow("server error") << TransportErrorKind::badResponse << false;
+        QTest::newRow("time-out") << TransportErrorKind::receiveTimeout << false;
+    }
+    void failedPullWritesNothing()
+    {
+        QFETCH(TransportErrorKind, kind);
+        QFETCH(bool, result);
+        putMemos(_db, {memo(1, 7, QDate(2026, 4, 8))});
+        storeTime(u"t0"_s);
+        _server->diffReplies.push_back(failing(kind));
+        QCOMPARE(sync(), result);
+        QCOMPARE(storedTime(), std::optional<QString>(u"t0"_s));
+        QCOMPARE(idsOf(fetch(7)), QList<qint64>{1});
+    }
+
+    // A reply that does not decode and a failing write reach the caller; the change time stays.
+    void errorsAreRaised_data()
+    {
+        QTest::addColumn<bool>("decodeFails");
+        QTest::newRow("malformed reply") << true;
+        QTest::newRow("failing write") << false;
+    }
+    void errorsAreRaised()
+    {
+        QFETCH(bool, decodeFails);
+        storeTime(u"t0"_s);
+        if (decodeFails) {
+            _server->diffReplies.push_back(
+                []() -> hv::Result<hv::ApiFlightMemosDiff> { throw std::runtime_error("malformed JSON"); });
+        } else {
+            // The database is closed under the service, so its write fails.
+            _server->diffReplies.push_back(diff(u"t1"_s, {memo(1, 7, QDate(2026, 4, 8))}));
+            const auto service = _container->read(hv::flightMemosServiceProvider);
+            awaitTask(service->init());
+            awaitTask(_db->close());
+        }
+        bool raised = false;
+        try {
+            (void)sync();
+        } catch (const std::exception &) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QCOMPARE(storedTime(), std::optional<QString>(u"t0"_s));
+    }
+
+    // A second pull waits for the first and asks from the time the first stored.
+    void pullsRunOneAtATime()
+    {
+        storeTime(u"t0"_s);
+        _server->hold = hv::test::Gate();
+        _server->diffReplies.push_back(diff(u"t1"_s, {memo(1, 7, QDate(2026, 4, 8))}));
+        _server->diffReplies.push_back(diff(u"t2"_s, {}));
+        const auto service = _container->read(hv::flightMemosServiceProvider);
+        QCoro::Task<bool> first = service->sync();
+        QCoro::Task<bool> second = service->sync();
+        QTRY_COMPARE(_server->diffAsks.size(), 1);
+        QTest::qWait(20);
+        QCOMPARE(_server->diffAsks.size(), 1);
+        _server->hold.open();
+        QVERIFY(awaitTask(std::move(first)));
+        QVERIFY(awaitTask(std::move(second)));
+        QCOMPARE(_server->diffAsks, (QList<std::optional<QString>>{u"t0"_s, u"t1"_s}));
+        QCOMPARE(storedTime(), std::optional<QString>(u"t2"_s));
+    }
+
+    void syncWithoutDatabaseWritesNothing()
+    {
+        hv::ProviderContainer noDatabase(
+            _clock,
+            std::vector{hv::isarProvider.overrideWith(
+                            [](Ref) -> QCoro::Task<std::shared_ptr<LocalDb>> { co_return std::shared_ptr<LocalDb>(); }),
+                        hv::flightMemoRepositoryProvider.overrideWith(
+                            [server = _server](Ref) -> std::shared_ptr<hv::FlightMemoRepository> { return server; })});
+        storeTime(u"t0"_s);
+        _server->diffReplies.push_back(diff(u"t1"_s, {memo(1, 7, QDate(2026, 4, 8))}));
+        const auto service = noDatabase.read(hv::flightMemosServiceProvider);
+        QVERIFY(awaitTask(service->sync()));
+        QCOMPARE(storedTime(), std::optional<QString>(u"t0"_s));
+        QCOMPARE(idsOf(fetch(7)), QList<qint64>());
     }
 
     void fetchListsOneBaseLatestDayFirst()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 
 #include <QList>
 
@@ -12,11 +13,27 @@
 
 namespace hv::test {
 
-// The stored memos, answered for their base only, newest first as the store keeps them.
+// The stored memos, answered for their base only, newest first as the store keeps them. A sync counts
+// itself and answers `synced`, or throws when `syncThrows`; it changes nothing.
 class StoredFlightMemos final : public FlightMemosService
 {
 public:
     explicit StoredFlightMemos(QList<FlightMemo> memos) : _memos(std::move(memos)) {}
+
+    int syncs = 0;
+    bool synced = true;
+    bool syncThrows = false;
+
+    void setMemos(QList<FlightMemo> memos) { _memos = std::move(memos); }
+
+    QCoro::Task<bool> sync() override
+    {
+        ++syncs;
+        if (syncThrows) {
+            throw std::runtime_error("the store cannot be written");
+        }
+        co_return synced;
+    }
 
     QCoro::Task<ApiFlightMemos> fetch(qint64 locationId) override
     {

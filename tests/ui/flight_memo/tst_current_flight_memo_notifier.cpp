@@ -1,20 +1,25 @@
-// Today's flight memo as the map's pin edits it: the stored one dated today or a new one of the base, the
-// failures of its creation, the 25-entry limit and the entry edits.
+// Today's flight memo as the panel and the map's pin edit it: the stored one dated today or a new one of the
+// base, the failures of its creation, the 25-entry limit, the entry edits, the saves one at a time and
+// their failures; the stored memos' reloads and deletions.
 #include <memory>
 #include <optional>
 
 #include <QTest>
 
 #include "flight_memo_fakes.h"
+#include "state/change_announcements.h"
 #include "state/provider_container.h"
 #include "support/app_fixture.h"
+#include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/flight_memo_repository_fake.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
 
 using namespace Qt::StringLiterals;
 using hv::ApiFlightMemo;
 using hv::CurrentFlightMemoNotifier;
+using hv::test::awaitTask;
 using hv::test::memoOn;
 
 class TestCurrentFlightMemoNotifier final : public QObject
@@ -26,19 +31,28 @@ private:
     std::optional<hv::test::FakeClock> _clock;
     std::optional<hv::ProviderContainer> _container;
     hv::ProviderSubscription _memo;
+    std::shared_ptr<hv::test::StoredFlightMemos> _stored;
+    std::shared_ptr<hv::test::FakeFlightMemoRepository> _server;
+    int _creations = 0;
 
     // The user at `base` with these stored memos; the current memo is listened to until it has settled.
     void start(std::shared_ptr<hv::Location> base, QList<hv::FlightMemo> stored)
     {
         auto memos = std::make_shared<hv::test::StoredFlightMemos>(std::move(stored));
-        _container.emplace(*_clock,
-                           std::vector<hv::ProviderOverride>{hv::flightMemosServiceProvider.overrideWith(
-                               [memos](hv::Ref) -> std::shared_ptr<hv::FlightMemosService> { return memos; })});
+        _stored = memos;
+        _server = std::make_shared<hv::test::FakeFlightMemoRepository>();
+        _container.emplace(
+            *_clock,
+            std::vector<hv::ProviderOverride>{
+                hv::flightMemosServiceProvider.overrideWith(
+                    [memos](hv::Ref) -> std::shared_ptr<hv::FlightMemosService> { return memos; }),
+                hv::flightMemoRepositoryProvider.overrideWith(
+                    [server = _server](hv::Ref) -> std::shared_ptr<hv::FlightMemoRepository> { return server; })});
         _container->set(hv::loginUserProvider, hv::test::userAt(u"heli_cs"_s, std::move(base)));
         _memo = _container->listen(
             hv::currentFlightMemoNotifierProvider, [](const ApiFlightMemo &, const ApiFlightMemo &) {},
             [](const std::exception_ptr &) {});
-        QTRY_VERIFY(!_container->read(hv::storedFlightMemosProvider).isLoading());
+        QTRY_VERIFY(!_container->read(hv::flightMemosNotifierProvider).isLoading());
     }
     CurrentFlightMemoNotifier &notifier() { return _container->notifier(hv::currentFlightMemoNotifierProvider); }
     bool creatable()
@@ -62,6 +76,8 @@ private slots:
     {
         _memo = {};
         _container.reset();
+        _stored.reset();
+        _server.reset();
         _clock.reset();
         _app.reset();
     }
@@ -135,6 +151,196 @@ private slots:
         QCOMPARE(notifier().state().destinations.size(), 26);
         notifier().canceled();
         QCOMPARE(notifier().state().destinations, created.destinations);
+    }
+
+    // The first save posts and the next patches; a second save started while the first travels waits and
+    // then patches with the id of the first reply, sending the memo as it is then. An edit made while a save
+    // travels survives its reply; cancel after a save shows the saved memo.
+    void savesRunOneAtATime()
+    {
+        const auto base = hv::test::baseOne();
+        start(base, {});
+        QVERIFY(notifier().addDestinationToLastCommon(u"基地病院1"_s, 35.66, 139.32));
+        awaitTask(notifier().updateFlightMemo());
+        QCOMPARE(_server->posted.size(), 1);
+        QCOMPARE(notifier().state().flightMemoId, std::optional<qint64>(100));
+        QCOMPARE(_stored->syncs, 1);
+
+        notifier().updateRemark(u"風強し"_s);
+        awaitTask(notifier().updateFlightMemo());
+        QCOMPARE(_server->patched.size(), 1);
+        QCOMPARE(_server->patched.at(0).remarks, u"風強し"_s);
+
+        notifier().addDestinationToLastCommon(u"地点A"_s, 35.7, 139.4);
+        notifier().canceled();
+        QCOMPARE(notifier().state().remarks, u"風強し"_s);
+        QCOMPARE(notifier().state().destinations.size(), 1);
+        QCOMPARE(notifier().state().flightMemoId, std::optional<qint64>(100));
+    }
+
+    void concurrentSavesPostOnce()
+    {
+        const auto base = hv::test::baseOne();
+        start(base, {});
+        _server->hold = hv::test::Gate();
+        notifier().addDestinationToLastCommon(u"基地病院1"_s, 35.66, 139.32);
+        QCoro::Task<> first = notifier().updateFlightMemo();
+        notifier().addDestinationToLastCommon(u"地点A"_s, 35.7, 139.4);
+        QCoro::Task<> second = notifier().updateFlightMemo();
+        QTRY_COMPARE(_server->posted.size(), 1);
+        // Edited while the first save travels: kept over its reply.
+        notifier().updateRemark(u"途中"_s);
+        _server->hold.open();
+        awaitTask(std::move(first));
+        awaitTask(std::move(second));
+        QCOMPARE(_server->posted.size(), 1);
+        QCOMPARE(_server->posted.at(0).destinations.size(), 1);
+        QCOMPARE(_server->patched.size(), 1);
+        QCOMPARE(_server->patched.at(0).flightMemoId, std::optional<qint64>(100));
+        QCOMPARE(_server->patched.at(0).destinations.size(), 2);
+        QCOMPARE(_server->patched.at(0).remarks, u"途中"_s);
+        QCOMPARE(notifier().state().remarks, u"途中"_s);
+        QCOMPARE(notifier().state().flightMemoId, std::optional<qint64>(100));
+    }
+
+    void editDuringSaveSurvivesReply()
+    {
+        const auto base = hv::test::baseOne();
+        start(base, {});
+        _server->hold = hv::test::Gate();
+        notifier().addDestinationToLastCommon(u"基地病院1"_s, 35.66, 139.32);
+        QCoro::Task<> saving = notifier().updateFlightMemo();
+        QTRY_COMPARE(_server->posted.size(), 1);
+        notifier().addDestinationToLastCommon(u"地点A"_s, 35.7, 139.4);
+        _server->hold.open();
+        awaitTask(std::move(saving));
+        QCOMPARE(notifier().state().destinations.size(), 2);
+        QCOMPARE(notifier().state().flightMemoId, std::optional<qint64>(100));
+    }
+
+    // A refused or failed save keeps the memo and is reported once; a cancelled one is not reported.
+    void failedSaveIsReported_data()
+    {
+        QTest::addColumn<hv::TransportErrorKind>("kind");
+        QTest::addColumn<quint64>("reports");
+        QTest::newRow("refused") << hv::TransportErrorKind::badResponse << quint64{1};
+        QTest::newRow("no connection") << hv::TransportErrorKind::connectionError << quint64{1};
+        QTest::newRow("cancelled") << hv::TransportErrorKind::cancelled << quint64{0};
+    }
+    void failedSaveIsReported()
+    {
+        QFETCH(hv::TransportErrorKind, kind);
+        QFETCH(quint64, reports);
+        const auto base = hv::test::baseOne();
+        start(base, {});
+        quint64 heard = 0;
+        const hv::ProviderSubscription failures =
+            _container->listen(hv::flightMemoSaveFailureProvider, [&heard](quint64, quint64) { ++heard; });
+        _server->saveReplies.push_back(
+            [kind](const ApiFlightMemo &) { return hv::Result<hv::FlightMemo>(hv::test::transportFailure(kind)); });
+        notifier().addDestinationToLastCommon(u"基地病院1"_s, 35.66, 139.32);
+        const ApiFlightMemo edited = notifier().state();
+        awaitTask(notifier().updateFlightMemo());
+        QCOMPARE(heard, reports);
+        QCOMPARE(notifier().state(), edited);
+        QCOMPARE(_stored->syncs, 0);
+        // Saved again: posted again.
+        awaitTask(notifier().updateFlightMemo());
+        QCOMPARE(_server->posted.size(), 2);
+        QCOMPARE(heard, reports);
+    }
+
+    // While the memos load today's memo is a new one; once loaded with today's stored memo the notifier is
+    // made again with it; a reload keeps it (and its edits).
+    void recreatedOnlyWhenMemosGainValue()
+    {
+        const auto base = hv::test::baseOne();
+        auto memos =
+            std::make_shared<hv::test::StoredFlightMemos>(QList<hv::FlightMemo>{memoOn(*_clock, 7, *base, 0, 2)});
+        _stored = memos;
+        _container.emplace(*_clock,
+                           std::vector<hv::ProviderOverride>{hv::flightMemosServiceProvider.overrideWith(
+                               [memos](hv::Ref) -> std::shared_ptr<hv::FlightMemosService> { return memos; })});
+        _container->set(hv::loginUserProvider, hv::test::userAt(u"heli_cs"_s, base));
+        QList<std::optional<qint64>> ids;
+        _memo = _container->listen(
+            hv::currentFlightMemoNotifierProvider,
+            [&ids](const ApiFlightMemo &, const ApiFlightMemo &next) { ids.append(next.flightMemoId); });
+        QTRY_VERIFY(_container->read(hv::flightMemosNotifierProvider).hasValue());
+        QCOMPARE(notifier().state().flightMemoId, std::optional<qint64>(7));
+        CurrentFlightMemoNotifier *created = &notifier();
+        notifier().updateRemark(u"編集中"_s);
+        awaitTask(_container->notifier(hv::flightMemosNotifierProvider).reload());
+        QCOMPARE(&notifier(), created);
+        QCOMPARE(notifier().state().remarks, u"編集中"_s);
+        // A bump of the memos' announcement reloads them without making the memo again.
+        memos->setMemos({});
+        hv::announceChange(*_container, hv::flightMemosChangedProvider);
+        QTRY_VERIFY(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.isEmpty());
+        QCOMPARE(&notifier(), created);
+    }
+
+    // Refused: the error; accepted: the memos are read again even when the following pull fails.
+    void deletion_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("syncThrows");
+        QTest::newRow("refused") << true << false;
+        QTest::newRow("accepted, pull fails") << false << false;
+        QTest::newRow("accepted, pull throws") << false << true;
+    }
+    void deletion()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, syncThrows);
+        const auto base = hv::test::baseOne();
+        start(base, {memoOn(*_clock, 7, *base, -1), memoOn(*_clock, 6, *base, -2)});
+        if (refused) {
+            _server->deleteFailure = hv::test::transportFailure(hv::TransportErrorKind::badResponse);
+        }
+        _stored->synced = false;
+        _stored->syncThrows = syncThrows;
+        _stored->setMemos({memoOn(*_clock, 6, *base, -2)});
+        _server->hold = hv::test::Gate();
+        auto &memos = _container->notifier(hv::flightMemosNotifierProvider);
+        QCoro::Task<> deleting = memos.deleteFlightMemos({7});
+        QVERIFY(_container->read(hv::flightMemosNotifierProvider).isLoading());
+        QVERIFY(!_container->read(hv::flightMemosNotifierProvider).hasValue());
+        _server->hold.open();
+        awaitTask(std::move(deleting));
+        const auto state = _container->read(hv::flightMemosNotifierProvider);
+        QCOMPARE(_server->deleted, QList<QList<qint64>>{{7}});
+        QVERIFY(!state.isLoading());
+        QCOMPARE(state.hasError(), refused);
+        QCOMPARE(state.hasValue(), !refused);
+        if (!refused) {
+            QCOMPARE(state.value()->flightMemos.size(), 1);
+            QCOMPARE(_stored->syncs, 1);
+        }
+    }
+
+    // A stale pick beyond the list changes nothing; remove moves the following entries up; a point without
+    // coordinates is refused, one without a name enters as "-".
+    void entryEdits()
+    {
+        const auto base = hv::test::baseOne();
+        start(base, {memoOn(*_clock, 7, *base, 0, 3)});
+        const ApiFlightMemo before = notifier().state();
+        notifier().updateDestinationCommon(5, u"遠く"_s, 1, 2);
+        notifier().remove(3);
+        QCOMPARE(notifier().state(), before);
+        notifier().remove(1);
+        QCOMPARE(notifier().state().destinations.size(), 2);
+        QCOMPARE(notifier().state().destinations.at(1).rendezvousPointName, u"地点2"_s);
+        hv::RendezvousPoint point;
+        point.latitude = 35.1;
+        QVERIFY(!notifier().addDestinationToLast(point));
+        point.longitude = 139.1;
+        QVERIFY(notifier().addDestinationToLast(point));
+        QCOMPARE(notifier().state().destinations.at(2).rendezvousPointName, u"-"_s);
+        point.rendezvousPointName = u"ランデブー"_s;
+        notifier().updateDestination(0, point);
+        QCOMPARE(notifier().state().destinations.at(0).rendezvousPointName, u"ランデブー"_s);
     }
 };
 

@@ -13,7 +13,9 @@
 #include "common/constant/select_marker_state_type.h"
 #include "map_page_rig.h"
 #include "model/map/map_painter_information.h"
+#include "support/flight_memo_repository_fake.h"
 #include "support/printable.h"
+#include "ui/common/kit/error_dialog.h"
 #include "ui/common/menu/stack_menu_bar.h"
 #include "ui/common/provider/detail_caution_provider.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
@@ -55,6 +57,7 @@ private:
     int _pulls = 0;
     std::optional<hv::test::AppFixture> _app;
     std::optional<MapPageRig> _page;
+    std::shared_ptr<hv::test::FakeFlightMemoRepository> _memoServer;
 
     MapPageRig &page() { return *_page; }
     hv::ProviderContainer &container() { return _page->container(); }
@@ -68,9 +71,14 @@ private:
     void openWithMemos(UserRole role, std::shared_ptr<hv::Location> base, QList<hv::FlightMemo> memos)
     {
         auto stored = std::make_shared<hv::test::StoredFlightMemos>(std::move(memos));
-        _page.emplace(_calls, _form, _pulls,
-                      std::vector<hv::ProviderOverride>{hv::flightMemosServiceProvider.overrideWith(
-                          [stored](hv::Ref) -> std::shared_ptr<hv::FlightMemosService> { return stored; })});
+        _memoServer = std::make_shared<hv::test::FakeFlightMemoRepository>();
+        _page.emplace(
+            _calls, _form, _pulls,
+            std::vector<hv::ProviderOverride>{
+                hv::flightMemosServiceProvider.overrideWith(
+                    [stored](hv::Ref) -> std::shared_ptr<hv::FlightMemosService> { return stored; }),
+                hv::flightMemoRepositoryProvider.overrideWith(
+                    [server = _memoServer](hv::Ref) -> std::shared_ptr<hv::FlightMemoRepository> { return server; })});
         QVERIFY(_page->open(role));
         container().set(hv::loginUserProvider, hv::test::userAt(hv::code(role).toString(), std::move(base)));
     }
@@ -99,6 +107,7 @@ private slots:
     void cleanup()
     {
         _page.reset();
+        _memoServer.reset();
         _app.reset();
     }
 
@@ -272,6 +281,25 @@ private slots:
         QCOMPARE(hv::MapNotification::of(page().page)->currentText(), notice);
         QCOMPARE(hv::MapNotification::of(page().page)->currentIsError(), isError);
         QCOMPARE(page().pins().size(), 1);
+        // Saved in any case, also when the memo was full.
+        QTRY_COMPARE(_memoServer->posted.size() + _memoServer->patched.size(), 1);
+    }
+
+    // A save the server refuses shows the error once.
+    void refusedSaveShowsError()
+    {
+        const auto base = hv::test::baseOne();
+        openWithMemos(UserRole::cs, base, {});
+        page().rig->setOnline(true);
+        _memoServer->saveReplies.push_back([](const hv::ApiFlightMemo &) {
+            return hv::Result<hv::FlightMemo>(hv::test::transportFailure(hv::TransportErrorKind::badResponse));
+        });
+        page().press(kCentre, Qt::RightButton);
+        auto *layer = page().map().layer<hv::LatLonMapMarkerLayer>();
+        QTRY_VERIFY(layer->geometry()->addRect);
+        page().click(layer->geometry()->addRect->center());
+        QTRY_COMPARE(page().page->window()->findChildren<hv::ErrorDialog *>().size(), 1);
+        QCOMPARE(container().read(hv::currentFlightMemoNotifierProvider).destinations.size(), 2);
     }
 
     // A click in "none" opens nothing; while selecting it opens the form for the clicked point, with the

@@ -2,8 +2,13 @@
 
 #include <utility>
 
+#include "common/constant/preference_key.h"
 #include "model/entity/operational_schemas.h"
 #include "model/local_db/isar_provider.h"
+#include "model/repository/flight_memo_repository.h"
+#include "platform/http/transport_error.h"
+#include "state/change_announcements.h"
+#include "state/change_list_gate.h"
 
 namespace hv {
 
@@ -14,6 +19,14 @@ QList<FlightMemo> memosOfBase(ReadTxn &txn, qint64 locationId)
     Query<FlightMemo> query = txn.collection(flightMemoSchema())
                                   .where(FlightMemoQuery::location(FlightMemoQuery::locationIdEqualTo(locationId)));
     return FlightMemoQuery::sortByTakeoffDateDesc(query).findAll();
+}
+
+// Put first, then delete: an id in both lists ends deleted.
+void applyChanges(WriteTxn &txn, QList<FlightMemo> memos, QList<qint64> deletedIds)
+{
+    WriteCollection<FlightMemo> collection = txn.collection(flightMemoSchema());
+    collection.putAll(memos);
+    collection.deleteAll(deletedIds);
 }
 
 } // namespace
@@ -41,6 +54,46 @@ QCoro::Task<ApiFlightMemos> FlightMemosService::fetch(qint64 locationId)
     const std::shared_ptr<LocalDb> db = _db;
     QList<FlightMemo> memos = co_await db->read(&memosOfBase, locationId);
     co_return ApiFlightMemos{.flightMemos = std::move(memos)};
+}
+
+QCoro::Task<bool> FlightMemosService::sync()
+{
+    const auto self = shared_from_this();
+    if (!_ref) {
+        co_return false;
+    }
+    const Ref ref = *_ref;
+    if (!ref.mounted()) {
+        co_return false;
+    }
+    // The service is disposed with its last user; the pull holds it until the end.
+    const KeepAliveLink hold = ref.keepAlive();
+    co_await init();
+    if (!ref.mounted()) {
+        co_return false;
+    }
+    // Another pull of the memo changes may be on its way; its reply and change time come first.
+    const std::shared_ptr<ChangeListGate> gate = ref.read(changeListGateProvider);
+    ChangeListPull turn = co_await gate->acquire(PreferenceKey::kFlightMemosUpdatedAt);
+    const std::optional<QString> updatedAt = turn.storedChangeTime();
+    const std::shared_ptr<FlightMemoRepository> repository = ref.read(flightMemoRepositoryProvider);
+    const Result<ApiFlightMemosDiff> result = co_await repository->fetchFlightMemosDiff(updatedAt);
+    if (result.isFailure()) {
+        co_return result.exception()->kind() == TransportErrorKind::cancelled;
+    }
+    if (!_db) {
+        co_return true;
+    }
+    const ApiFlightMemosDiff &reply = result.value();
+    const QList<FlightMemo> memos = reply.flightMemos.list();
+    const QList<qint64> deletedIds = reply.deletedIds.list();
+    const std::shared_ptr<LocalDb> db = _db;
+    co_await db->write(&applyChanges, memos, deletedIds);
+    co_await turn.advance(reply.latestUpdatedAt);
+    if ((!memos.isEmpty() || !deletedIds.isEmpty()) && ref.mounted()) {
+        announceChange(ref.container(), flightMemosChangedProvider);
+    }
+    co_return true;
 }
 
 } // namespace hv

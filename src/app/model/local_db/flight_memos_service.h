@@ -27,9 +27,12 @@ public:
     // list without a database. Never asks the server.
     [[nodiscard]] virtual QCoro::Task<ApiFlightMemos> fetch(qint64 locationId);
 
-    // True once the local memos are in step with the server. This store brings no memos: it requests and
-    // writes nothing.
-    [[nodiscard]] virtual QCoro::Task<bool> sync() { co_return true; }
+    // Pulls the server's memo changes since the stored change time and applies them: true when applied (or
+    // when there is no database to apply them to) and for a cancelled request, false for any other failed
+    // request or when the service has gone. A failing write, a failing preference write and a reply that does
+    // not decode are raised. One pull at a time (the change-list gate), so the stored change time never goes
+    // back. A pull that changed something announces it (flightMemosChangedProvider).
+    [[nodiscard]] virtual QCoro::Task<bool> sync();
 
 protected:
     // For fakes that answer every call they get themselves: without a reference there is no database.

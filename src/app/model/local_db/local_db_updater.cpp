@@ -101,7 +101,7 @@ QCoro::Task<> fetchFlightMemo(RunPtr run)
     if (!synced) {
         throw LocalDbStepError(u"failed: fetch flight memo"_s);
     }
-    announceChange(run->scope(), flightMemosChangedProvider);
+    // sync has announced the memos when it changed them.
     detach(fetchMapFromFlightMemo(run));
     run->raise(&SetupLocalDbState::didSetupFlightMemo);
 }

@@ -22,10 +22,4 @@ FlightMemoHome::FlightMemoHome(ProviderContainer &container, QWidget *parent) : 
 
 FlightMemoHome::~FlightMemoHome() = default;
 
-void clearFlightMemoLatLon(ProviderContainer &container)
-{
-    container.invalidate(flightMemoLatitudeProvider);
-    container.invalidate(flightMemoLongitudeProvider);
-}
-
 } // namespace hv

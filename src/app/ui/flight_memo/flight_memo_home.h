@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "ui/flight_memo/flight_memo_home_notifier.h"
+
 namespace hv {
 
 class ProviderContainer;
@@ -17,8 +19,5 @@ public:
     explicit FlightMemoHome(ProviderContainer &container, QWidget *parent = nullptr);
     ~FlightMemoHome() override;
 };
-
-// Removes the flight-memo pin: both of its coordinates go back to nothing.
-void clearFlightMemoLatLon(ProviderContainer &container);
 
 } // namespace hv

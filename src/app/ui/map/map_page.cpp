@@ -11,8 +11,10 @@
 #include "model/map/map_painter_information.h"
 #include "state/detach.h"
 #include "ui/caution/add_modify_caution_page.h"
+#include "ui/common/kit/error_dialog.h"
 #include "ui/common/menu/stack_menu_bar.h"
 #include "ui/common/navigator.h"
+#include "ui/flight_memo/current_flight_memo_notifier.h"
 #include "ui/map/airspace/airspace.h"
 #include "ui/map/map_caution_toast.h"
 #include "ui/map/map_display_setting.h"
@@ -94,6 +96,12 @@ MapPage::MapPage(ProviderContainer &container, QWidget *parent)
     _placing.push_back(container.listen(map_page::userRoleProvider, [this](UserRole, UserRole) { updatePlacing(); }));
     _placing.push_back(container.listen(isOpeningMainPageDialogProvider, [this](bool, bool) { updatePlacing(); }));
     _placing.push_back(container.listen(_cautionCursorPositionProvider, [](QPointF, QPointF) {}));
+    // A save of today's memo that did not reach the server, from the panel, the pin or a detail route.
+    _placing.push_back(container.listen(flightMemoSaveFailureProvider, [this](quint64, quint64) {
+        if (Navigator *navigator = Navigator::of(this)) {
+            detach(ErrorDialog::show(*navigator, ErrorDialogType::error));
+        }
+    }));
     updatePlacing();
 }
 

@@ -1,0 +1,148 @@
+#include "ui/flight_memo/flight_memo_list_notifier.h"
+
+#include <algorithm>
+
+#include <QPointer>
+
+#include "state/provider_container.h"
+#include "ui/flight_memo/current_flight_memo_notifier.h"
+
+namespace hv {
+
+QList<FlightMemo> flight_memo_list_detail::history(Ref ref)
+{
+    const AsyncValue<ApiFlightMemos> memos = ref.watch(flightMemosNotifierProvider);
+    return memos.value() ? memos.value()->flightMemoWithoutToday(ref.clock()) : QList<FlightMemo>{};
+}
+
+int flight_memo_list_detail::maxPage(Ref ref)
+{
+    return flightMemoPageCount(ref.watch(flightMemoHistoryProvider).size());
+}
+
+QList<FlightMemo> flight_memo_list_detail::paged(Ref ref)
+{
+    const int page = ref.watch(flightMemosPageProvider);
+    return flightMemoPage(ref.watch(flightMemoHistoryProvider), page);
+}
+
+int flightMemoPageCount(qsizetype memos)
+{
+    return static_cast<int>((memos + kFlightMemosPerPage - 1) / kFlightMemosPerPage);
+}
+
+QList<FlightMemo> flightMemoPage(const QList<FlightMemo> &history, int page)
+{
+    const int pages = flightMemoPageCount(history.size());
+    if (pages == 0) {
+        return {};
+    }
+    const int shown = clampedFlightMemoPage(page, pages);
+    return history.mid(static_cast<qsizetype>(shown - 1) * kFlightMemosPerPage, kFlightMemosPerPage);
+}
+
+int clampedFlightMemoPage(int page, int pages)
+{
+    return pages >= 1 ? std::clamp(page, 1, pages) : page;
+}
+
+QList<qint64> withFlightMemoTicked(QList<qint64> selection, qint64 id, bool ticked)
+{
+    if (ticked) {
+        selection.append(id);
+    } else {
+        selection.removeOne(id);
+    }
+    return selection;
+}
+
+QList<qint64> withPageTicked(const QList<qint64> &selection, const QList<qint64> &pageIds, bool ticked)
+{
+    QList<qint64> result;
+    if (ticked) {
+        for (const QList<qint64> *part : {&selection, &pageIds}) {
+            for (const qint64 id : *part) {
+                if (!result.contains(id)) {
+                    result.append(id);
+                }
+            }
+        }
+        return result;
+    }
+    for (const qint64 id : selection) {
+        if (!pageIds.contains(id)) {
+            result.append(id);
+        }
+    }
+    return result;
+}
+
+void FlightMemoListNotifier::setPage(int page)
+{
+    _container.set(flightMemosPageProvider, clampedFlightMemoPage(page, _container.read(flightMemosMaxPageProvider)));
+}
+
+void FlightMemoListNotifier::clampPage()
+{
+    const int page = _container.read(flightMemosPageProvider);
+    const int clamped = clampedFlightMemoPage(page, _container.read(flightMemosMaxPageProvider));
+    if (clamped != page) {
+        _container.set(flightMemosPageProvider, clamped);
+    }
+}
+
+void FlightMemoListNotifier::tick(int page, qint64 id, bool ticked)
+{
+    _container.set(selectedFlightMemoIdsProvider(page),
+                   withFlightMemoTicked(_container.read(selectedFlightMemoIdsProvider(page)), id, ticked));
+}
+
+void FlightMemoListNotifier::tickPage(int page, const QList<qint64> &pageIds, bool ticked)
+{
+    _container.set(selectedFlightMemoIdsProvider(page),
+                   withPageTicked(_container.read(selectedFlightMemoIdsProvider(page)), pageIds, ticked));
+}
+
+QList<qint64> FlightMemoListNotifier::selectedIds() const
+{
+    QList<qint64> ids;
+    const int pages = _container.read(flightMemosMaxPageProvider);
+    for (int page = 1; page <= pages; ++page) {
+        ids.append(_container.read(selectedFlightMemoIdsProvider(page)));
+    }
+    return ids;
+}
+
+QList<FlightMemo> FlightMemoListNotifier::memosOf(const QList<qint64> &ids) const
+{
+    QList<FlightMemo> found;
+    const AsyncValue<ApiFlightMemos> memos = _container.read(flightMemosNotifierProvider);
+    if (memos.value()) {
+        for (const FlightMemo &memo : memos.value()->flightMemos) {
+            if (ids.contains(memo.flightMemoId)) {
+                found.append(memo);
+            }
+        }
+    }
+    return found;
+}
+
+QCoro::Task<> FlightMemoListNotifier::deleteMemos(QList<qint64> ids)
+{
+    const QPointer<ProviderContainer> container(&_container);
+    const int pages = _container.read(flightMemosMaxPageProvider);
+    FlightMemosNotifier &memos = _container.notifier(flightMemosNotifierProvider);
+    co_await memos.deleteFlightMemos(ids);
+    if (!container || !container->exists(flightMemosNotifierProvider) ||
+        container->read(flightMemosNotifierProvider).hasError()) {
+        co_return;
+    }
+    // The deleted ids would stay ticked over memos nobody ticked.
+    for (int page = 1; page <= pages; ++page) {
+        if (container->exists(selectedFlightMemoIdsProvider(page))) {
+            container->set(selectedFlightMemoIdsProvider(page), QList<qint64>{});
+        }
+    }
+}
+
+} // namespace hv

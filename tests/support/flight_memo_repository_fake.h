@@ -1,0 +1,102 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include <QList>
+#include <QString>
+
+#include "model/repository/flight_memo_repository.h"
+#include "support/change_list_fakes.h"
+#include "support/gate.h"
+
+namespace hv::test {
+
+// The flight-memo server of a test: records every call, answers from queued replies, else a success (the
+// memo stored under a fresh id for a POST, as sent for a PATCH, an empty change list), and holds each
+// reply at `hold` while that gate is shut.
+class FakeFlightMemoRepository final : public FlightMemoRepository
+{
+public:
+    using DiffReply = std::function<Result<ApiFlightMemosDiff>()>;
+    using SaveReply = std::function<Result<FlightMemo>(const ApiFlightMemo &)>;
+
+    QList<std::optional<QString>> diffAsks;
+    std::deque<DiffReply> diffReplies;
+    QList<ApiFlightMemo> posted;
+    QList<ApiFlightMemo> patched;
+    std::deque<SaveReply> saveReplies;
+    QList<QList<qint64>> deleted;
+    std::optional<Failure> deleteFailure;
+    Gate hold;
+    qint64 nextId = 100;
+
+    FakeFlightMemoRepository() { hold.open(); }
+
+    QCoro::Task<Result<ApiFlightMemosDiff>> fetchFlightMemosDiff(std::optional<QString> updatedAt) override
+    {
+        diffAsks.append(updatedAt);
+        DiffReply reply = takeFront(diffReplies);
+        co_await hold;
+        if (reply) {
+            co_return reply();
+        }
+        co_return Success<ApiFlightMemosDiff>{{.latestUpdatedAt = QStringLiteral("2026-04-10 00:00:00.000")}};
+    }
+    QCoro::Task<Result<FlightMemo>> addFlightMemo(ApiFlightMemo memo) override
+    {
+        posted.append(memo);
+        return save(std::move(memo), nextId++);
+    }
+    QCoro::Task<Result<FlightMemo>> modifyFlightMemo(ApiFlightMemo memo) override
+    {
+        patched.append(memo);
+        const qint64 id = memo.flightMemoId.value_or(0);
+        return save(std::move(memo), id);
+    }
+    QCoro::Task<Result<void>> deleteFlightMemos(QList<qint64> flightMemoIds) override
+    {
+        deleted.append(flightMemoIds);
+        co_await hold;
+        if (deleteFailure) {
+            co_return *deleteFailure;
+        }
+        co_return Success<void>{};
+    }
+
+    // The record the server stores for a memo sent with `id`.
+    static FlightMemo stored(const ApiFlightMemo &memo, qint64 id)
+    {
+        return {.flightMemoId = id,
+                .location = memo.location,
+                .takeoffDate = memo.takeoffDate,
+                .remarks = memo.remarks,
+                .destinations = memo.destinations};
+    }
+
+private:
+    template <class F>
+    static F takeFront(std::deque<F> &queue)
+    {
+        if (queue.empty()) {
+            return {};
+        }
+        F front = std::move(queue.front());
+        queue.pop_front();
+        return front;
+    }
+
+    QCoro::Task<Result<FlightMemo>> save(ApiFlightMemo memo, qint64 id)
+    {
+        SaveReply reply = takeFront(saveReplies);
+        co_await hold;
+        if (reply) {
+            co_return reply(memo);
+        }
+        co_return Success<FlightMemo>{stored(memo, id)};
+    }
+};
+
+} // namespace hv::test
