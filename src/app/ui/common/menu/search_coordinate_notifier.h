@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -9,9 +10,12 @@
 #include <QString>
 
 #include "model/entity/deg_min_sec.h"
+#include "state/notifier.h"
 #include "state/provider.h"
 
 namespace hv {
+
+class TextController;
 
 // The point of the last coordinate search, which the map marks with the coordinate pin; absent while none.
 // Application-wide, for the run.
@@ -59,5 +63,93 @@ struct CoordinateCheck {
 // degree then gives no result, a minute or second counts as 0). A run of digits too long to read is a number
 // out of range, never 0.
 [[nodiscard]] CoordinateCheck verifySearchValues(const CoordinateTexts &texts);
+
+// The flags of one showing of the coordinate view: forgotten when the view goes, so a reopened tab shows
+// dropdowns, nothing counts as edited and the search is offered again (every search checks first).
+struct SearchCoordinateViewFlags {
+    bool enableSearchInCoordinate = true;
+    bool isTextEditMode = false;
+    // Set by the first choice or tap into a field, cleared by "リセット": while set, empty degrees are
+    // never filled with the defaults.
+    bool isEdited = false;
+
+    friend bool operator==(const SearchCoordinateViewFlags &, const SearchCoordinateViewFlags &) = default;
+};
+
+// Held by the coordinate view while it is shown.
+inline constexpr StateProvider<SearchCoordinateViewFlags> searchCoordinateViewFlagsProvider{
+    [](Ref) { return SearchCoordinateViewFlags{}; }, ProviderLifetime::autoDispose};
+
+struct SearchCoordinateState {
+    CoordinateTexts texts;
+    // Counts the replaced fields. A replacement (a dropdown choice, a cleared part, the reset) rebuilds the
+    // view, which fills the default degrees and brings the map back to the searched point; an edit in place
+    // (typing, padding, the default fill) changes the texts without telling anyone.
+    quint64 replacements = 0;
+
+    friend bool operator==(const SearchCoordinateState &, const SearchCoordinateState &) = default;
+};
+
+// The coordinate search: the six parts of the entry, for the whole run, each in a TextController that the
+// view's field shows, and the search that moves the map to the point and marks it.
+class SearchCoordinateNotifier final : public Notifier<SearchCoordinateState>
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SearchCoordinateNotifier)
+
+public:
+    explicit SearchCoordinateNotifier(Ref ref);
+    ~SearchCoordinateNotifier() override;
+
+    [[nodiscard]] TextController *controller(CoordinateField field) const { return _controllers[fieldIndex(field)]; }
+    [[nodiscard]] const QString &text(CoordinateField field) const { return state().texts[fieldIndex(field)]; }
+
+    // In place, without a rebuild.
+    void editField(CoordinateField field, const QString &text);
+    // As a new field: the view rebuilds.
+    void replaceField(CoordinateField field, const QString &text);
+
+    // A dropdown item chosen: the field replaced, the entry checked, the view edited.
+    void choose(CoordinateField field, const QString &item);
+    // A tap into a text field or outside it: the entry checked, the view edited.
+    void touch();
+    // Tab: the entry checked.
+    void check();
+    // Applies verifySearchValues to the six parts (the padding in place, the cleared parts replaced) and
+    // offers the search only while it gives a point.
+    std::optional<std::pair<DegMinSec, DegMinSec>> verify();
+    // "検索": the checked point shown on the map; nothing while a degree is out of range.
+    void search();
+    // "リセット".
+    void reset();
+    void setTextEditMode(bool on);
+
+    // The view's build: the base's degrees (or 37 and 139) into an empty latitude degree while the view is
+    // not edited. The user's base is read now, since it is completed without notice.
+    void applyDefaultDegrees();
+    // Back to the searched point when the map shows another centre.
+    void recentre();
+    // After a zero delay, so that it may run while a view is built: every part emptied and the search
+    // offered.
+    void clearFieldsLater();
+
+protected:
+    bool updateShouldNotify(const SearchCoordinateState &prev, const SearchCoordinateState &next) const override
+    {
+        return prev.replacements != next.replacements;
+    }
+
+private:
+    void display(double latitude, double longitude);
+    void replaceFields(const QList<CoordinateField> &fields, const QString &text);
+    void updateFlags(const std::function<void(SearchCoordinateViewFlags &)> &change);
+    void mirror(CoordinateField field);
+
+    Ref _ref;
+    std::array<TextController *, kCoordinateFieldCount> _controllers{};
+};
+
+// Lives for the whole run: what was entered survives closing the panel, until the reset.
+inline constexpr NotifierProvider<SearchCoordinateNotifier> searchCoordinateProvider;
 
 } // namespace hv
