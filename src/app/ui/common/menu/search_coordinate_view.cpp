@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kTitleRowHeight = 40;
 constexpr int kSwitchLeft = 175;
+constexpr int kLabelRowHeight = 40;
+constexpr int kFieldRowHeight = 46;
 constexpr int kButtonsTop = 30;
 constexpr int kButtonGap = 10;
 constexpr int kResetWidth = 172;
@@ -72,8 +74,9 @@ SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // The panel's dark background shows through; setWidget turns the content's fill on.
+    content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +99,9 @@ SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget
 
     column->addWidget(buildRow(CoordinateField::latitudeDegree, CoordinateField::latitudeMinute,
                                CoordinateField::latitudeSecond, kLatitudeStart, kLatitudeEnd));
-    column->addWidget(panelLabel(u"経度（東経）："_s));
+    QLabel *longitudeTitle = panelLabel(u"経度（東経）："_s, Qt::AlignLeft | Qt::AlignBottom);
+    longitudeTitle->setFixedHeight(kLabelRowHeight);
+    column->addWidget(longitudeTitle);
     column->addWidget(buildRow(CoordinateField::longitudeDegree, CoordinateField::longitudeMinute,
                                CoordinateField::longitudeSecond, kLongitudeStart, kLongitudeEnd));
     column->addSpacing(kButtonsTop);
@@ -138,6 +143,7 @@ QWidget *SearchCoordinateView::buildRow(CoordinateField degree, CoordinateField 
                                         int degreeStart, int degreeEnd)
 {
     auto *row = new QWidget;
+    row->setFixedHeight(kFieldRowHeight);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     const std::array<std::tuple<CoordinateField, int, int, QString>, 3> parts{
