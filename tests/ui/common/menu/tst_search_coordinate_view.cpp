@@ -1,6 +1,7 @@
 #include <memory>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -93,6 +94,8 @@ private slots:
         QCOMPARE(minute->itemText(1), u"00"_s);
         QCOMPARE(minute->count(), 61);
         QCOMPARE(latitude->size(), QSize(96, 46));
+        QVERIFY(minute->maxVisibleItems() < 60);
+        QVERIFY(minute->maxVisibleItems() * minute->view()->sizeHintForRow(0) <= 600);
         QCOMPARE(latitude->currentText(), u"36"_s);
         QCOMPARE(rig.field(u"longitudeDegreeField"_s)->dropdown()->currentText(), u"140"_s);
         QCOMPARE(minute->currentIndex(), 0);
@@ -178,6 +181,23 @@ private slots:
         QCOMPARE(rig.text(hv::CoordinateField::latitudeDegree), QString());
         QCOMPARE(degree->text(), QString());
         QVERIFY(!rig.button(u"coordinateSearchButton"_s)->isEnabled());
+    }
+
+    // A press beside the focused box counts as a tap outside it: the entry is checked and the view edited.
+    void pressBesideTheFocusedBox()
+    {
+        ViewRig rig;
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        QTest::mouseClick(rig.button(u"textEditModeSwitch"_s), Qt::LeftButton);
+        rig.settle();
+        QLineEdit *second = rig.field(u"longitudeSecondField"_s)->textBox();
+        second->setFocus();
+        QTest::keyClicks(second, u"7"_s);
+        QVERIFY(!rig.container.read(hv::searchCoordinateViewFlagsProvider).isEdited);
+        QTest::mouseClick(rig.view, Qt::LeftButton, {}, QPoint(5, rig.view->height() - 5));
+        QCOMPARE(rig.text(hv::CoordinateField::longitudeSecond), u"07"_s);
+        QVERIFY(rig.container.read(hv::searchCoordinateViewFlagsProvider).isEdited);
+        QVERIFY(!second->hasFocus());
     }
 
     // A new showing starts with dropdowns and the search offered; the entry is kept.

@@ -1,8 +1,8 @@
 #include "ui/common/menu/search_coordinate_notifier.h"
 
+#include <algorithm>
 #include <limits>
 
-#include <QRegularExpression>
 #include <QTimer>
 
 #include "common/extension/deg_min_sec_extension.h"
@@ -13,8 +13,6 @@
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/provider/side_panel_search_provider.h"
 #include "ui/map/lat_lon_pin_notifier.h"
-
-using namespace Qt::StringLiterals;
 
 namespace hv {
 
@@ -30,8 +28,8 @@ qint64 partValue(const QString &text)
     if (const std::optional<qint64> value = parseDecimalInt64(text)) {
         return *value;
     }
-    static const QRegularExpression digits(u"^[0-9]+$"_s);
-    return digits.match(text).hasMatch() ? std::numeric_limits<qint64>::max() : 0;
+    const bool digitsOnly = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return digitsOnly ? std::numeric_limits<qint64>::max() : 0;
 }
 
 QString normalisedMinOrSec(const QString &text)
@@ -42,9 +40,11 @@ QString normalisedMinOrSec(const QString &text)
     if (text.size() <= 2) {
         return text.rightJustified(2, u'0');
     }
-    static const QRegularExpression leadingZeros(u"^0+"_s);
-    QString trimmed = text;
-    return trimmed.remove(leadingZeros);
+    qsizetype zeros = 0;
+    while (zeros < text.size() && text.at(zeros) == u'0') {
+        ++zeros;
+    }
+    return text.mid(zeros);
 }
 
 } // namespace

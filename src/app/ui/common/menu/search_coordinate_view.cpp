@@ -1,5 +1,6 @@
 #include "ui/common/menu/search_coordinate_view.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,19 +41,14 @@ constexpr int kLatitudeEnd = 46;
 constexpr int kLongitudeStart = 122;
 constexpr int kLongitudeEnd = 154;
 
-const QString &fieldName(CoordinateField field)
-{
-    static const std::array<QString, kCoordinateFieldCount> names{u"latitudeDegreeField"_s,  u"latitudeMinuteField"_s,
-                                                                  u"latitudeSecondField"_s,  u"longitudeDegreeField"_s,
-                                                                  u"longitudeMinuteField"_s, u"longitudeSecondField"_s};
-    return names[fieldIndex(field)];
-}
+constexpr std::array<QStringView, kCoordinateFieldCount> kFieldNames{u"latitudeDegreeField",  u"latitudeMinuteField",
+                                                                     u"latitudeSecondField",  u"longitudeDegreeField",
+                                                                     u"longitudeMinuteField", u"longitudeSecondField"};
 
-const ButtonStyle &resetButtonStyle()
+ButtonStyle resetButtonStyle()
 {
-    static const ButtonStyle style{AppStyle::kMenuText, AppStyle::kMenuText, AppStyle::kMenuBackground,
-                                   AppStyle::kButtonRadius, QSize(kResetWidth, AppStyle::kButtonHeight)};
-    return style;
+    return {AppStyle::kMenuText, AppStyle::kMenuText, AppStyle::kMenuBackground, AppStyle::kButtonRadius,
+            QSize(kResetWidth, AppStyle::kButtonHeight)};
 }
 
 QLabel *panelLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
@@ -151,7 +147,7 @@ QWidget *SearchCoordinateView::buildRow(CoordinateField degree, CoordinateField 
         std::tuple{second, kMinSecStart, kMinSecEnd, u"秒"_s}};
     for (const auto &[field, start, end, unit] : parts) {
         auto *box = new DmsFieldBox(notifier().controller(field), start, end);
-        box->setObjectName(fieldName(field));
+        box->setObjectName(kFieldNames[fieldIndex(field)].toString());
         _fields[fieldIndex(field)] = box;
         connect(box, &DmsFieldBox::chosen, this,
                 [this, field](const QString &item) { notifier().choose(field, item); });
@@ -179,8 +175,8 @@ void SearchCoordinateView::showEvent(QShowEvent *event)
 void SearchCoordinateView::mousePressEvent(QMouseEvent *event)
 {
     // A press beside a text box that has the focus counts as a tap outside it.
-    QWidget *focused = focusWidget();
-    if (qobject_cast<QLineEdit *>(focused) != nullptr && _textMode->isChecked()) {
+    QWidget *focused = QApplication::focusWidget();
+    if (_textMode->isChecked() && qobject_cast<QLineEdit *>(focused) != nullptr && isAncestorOf(focused)) {
         focused->clearFocus();
         notifier().touch();
     }
