@@ -308,6 +308,73 @@ private slots:
         QVERIFY(_rig.programRunning());
     }
 
+    // Runs offline after the caution steps: the search panel's coordinate tab as dropdowns and as digit boxes;
+    // "検索" centres the map on 35° 30′ N 139° 20′ E and pins it with its two-line bubble; after a pan the tab,
+    // opened again, brings the map back.
+    void theCoordinateSearchPinsThePoint()
+    {
+        const auto shot = [this](const QString &step) {
+            QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+            _rig.grabWindow().save(
+                QStringLiteral(HV_SCREENSHOT).replace(u".png"_s, u"_coordinate_"_s + step + u".png"_s));
+        };
+        // The bubble's dark text on its white fill, above the pin at `at`: nothing else there is dark, the
+        // coded tiles' blue being 160 at zoom 13 and a missing tile white.
+        const auto bubbleAbove = [this](QPoint at) {
+            const QImage window = _rig.grabWindow();
+            if (window.isNull()) {
+                return false;
+            }
+            int dark = 0;
+            int white = 0;
+            for (int y = at.y() - 80; y < at.y() - 22; ++y) {
+                for (int x = at.x() - 80; x < at.x() + 80; ++x) {
+                    const QColor colour = window.pixelColor(x, y);
+                    dark += colour.value() < 80 ? 1 : 0;
+                    white += near(colour, Qt::white, 2) ? 1 : 0;
+                }
+            }
+            return dark > 50 && white > 2000;
+        };
+        const auto type = [this](const QString &field, const QString &text) {
+            return _rig.click(field + u"/textBox"_s) && _rig.pressKey(u"ctrl+a"_s) && _rig.typeText(text);
+        };
+
+        QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"coordinateSearchTab"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"SearchCoordinateView/latitudeDegreeField/dropdown"_s),
+                 qPrintable(_rig.lastError()));
+        shot(u"dropdowns"_s);
+        QVERIFY2(_rig.click(u"latitudeMinuteField/dropdown"_s), qPrintable(_rig.lastError()));
+        shot(u"dropdown_open"_s);
+        QVERIFY(_rig.pressKey(u"Escape"_s));
+
+        QVERIFY2(_rig.click(u"textEditModeSwitch"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"latitudeDegreeField/textBox"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(type(u"latitudeDegreeField"_s, u"35"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(type(u"latitudeMinuteField"_s, u"30"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(type(u"longitudeDegreeField"_s, u"139"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(type(u"longitudeMinuteField"_s, u"20"_s), qPrintable(_rig.lastError()));
+        shot(u"typed"_s);
+        QVERIFY2(_rig.click(u"coordinateSearchButton"_s), qPrintable(_rig.lastError()));
+        const bool pinned = QTest::qWaitFor([&] { return bubbleAbove(kCentre); }, EndToEndRig::kLimitMs);
+        shot(u"pinned"_s);
+        QVERIFY2(pinned, "no coordinate pin with its bubble at the map's centre");
+
+        // A pan moves the pin away; the tab shown again re-centres on it.
+        QVERIFY2(_rig.dragMouse(kCentre + QPoint(300, 150), kCentre + QPoint(600, 350)), qPrintable(_rig.lastError()));
+        QVERIFY2(QTest::qWaitFor([&] { return !bubbleAbove(kCentre); }, EndToEndRig::kLimitMs),
+                 "the pan left the pin at the centre");
+        QVERIFY2(_rig.click(u"rpSearchTab"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"coordinateSearchTab"_s), qPrintable(_rig.lastError()));
+        const bool back = QTest::qWaitFor([&] { return bubbleAbove(kCentre); }, EndToEndRig::kLimitMs);
+        shot(u"recentred"_s);
+        QVERIFY2(back, "the tab did not bring the map back to the searched point");
+        QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"SearchCoordinateView"_s), qPrintable(_rig.lastError()));
+        QVERIFY(_rig.programRunning());
+    }
+
     // Runs after the offline restart above: the map of the signed-in user, no server needed for a logout.
     void theExtendedMenusLogoutLeadsToTheLoginScreen()
     {

@@ -34,6 +34,14 @@ private slots:
         // The tabs share the width between the track's padding.
         QCOMPARE(control.segmentRect(1).left(), control.segmentRect(0).right());
         QCOMPARE(control.segmentRect(2).right(), qreal(control.width() - 4));
+
+        // Named, a tab is found by the test mode where a tap on it lands.
+        control.setSegmentNames({u"rpTab"_s, u"addressTab"_s, u"coordinateTab"_s});
+        const std::optional<QRect> coordinate = control.namedPartOnScreen(u"coordinateTab"_s);
+        QVERIFY(coordinate);
+        QTest::mouseClick(&control, Qt::LeftButton, {}, control.mapFromGlobal(coordinate->center()));
+        QCOMPARE(taps.last().at(0).toInt(), 2);
+        QCOMPARE(control.namedPartOnScreen(u"other"_s), std::nullopt);
     }
 
     // Shown, the highlight slides from the old tab to the new one; hidden, it is there at once.

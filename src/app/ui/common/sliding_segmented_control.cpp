@@ -61,6 +61,16 @@ QRectF SlidingSegmentedControl::segmentRect(int index) const
     return {kPadding + index * width, qreal(kPadding), width, qreal(height() - 2 * kPadding)};
 }
 
+std::optional<QRect> SlidingSegmentedControl::namedPartOnScreen(const QString &name) const
+{
+    const qsizetype index = _segmentNames.indexOf(name);
+    if (index < 0 || index >= _labels.size() || !isVisible()) {
+        return std::nullopt;
+    }
+    const QRect area = segmentRect(int(index)).toRect();
+    return QRect(mapToGlobal(area.topLeft()), area.size());
+}
+
 QRectF SlidingSegmentedControl::highlightRect() const
 {
     const QRectF first = segmentRect(0);

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include <QStringList>
 #include <QWidget>
+
+#include "ui/common/named_parts.h"
 
 class QVariantAnimation;
 
@@ -10,7 +15,7 @@ namespace hv {
 // Tabs side by side on a rounded track; the highlight behind the current one slides to a new one in
 // 200 ms. The control only shows currentIndex: a tap (also on the current tab) reports the tab, and the
 // owner sets the index it chose.
-class SlidingSegmentedControl final : public QWidget
+class SlidingSegmentedControl final : public QWidget, public NamedParts
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SlidingSegmentedControl)
@@ -30,6 +35,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // Names the tabs, in order, for the test mode, which finds a painted tab as it finds a widget.
+    void setSegmentNames(QStringList names) { _segmentNames = std::move(names); }
+    [[nodiscard]] std::optional<QRect> namedPartOnScreen(const QString &name) const override;
+
 signals:
     void segmentTapped(int index);
 
@@ -40,6 +49,7 @@ protected:
 
 private:
     QStringList _labels;
+    QStringList _segmentNames;
     int _current = 0;
     // The highlight's position in tabs (0 = the first), between two tabs while it slides.
     qreal _position = 0;

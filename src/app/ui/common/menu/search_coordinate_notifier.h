@@ -1,10 +1,21 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <utility>
 
+#include <QList>
+#include <QString>
+
+#include "model/entity/deg_min_sec.h"
+#include "state/notifier.h"
 #include "state/provider.h"
 
 namespace hv {
+
+class TextController;
 
 // The point of the last coordinate search, which the map marks with the coordinate pin; absent while none.
 // Application-wide, for the run.
@@ -12,5 +23,133 @@ inline constexpr StateProvider<std::optional<double>> searchedCoordinateLatitude
     [](Ref) { return std::optional<double>{}; }};
 inline constexpr StateProvider<std::optional<double>> searchedCoordinateLongitudeProvider{
     [](Ref) { return std::optional<double>{}; }};
+
+// The six parts of a coordinate entry, north latitude first.
+enum class CoordinateField {
+    latitudeDegree,
+    latitudeMinute,
+    latitudeSecond,
+    longitudeDegree,
+    longitudeMinute,
+    longitudeSecond
+};
+
+inline constexpr std::size_t kCoordinateFieldCount = 6;
+inline constexpr std::array<CoordinateField, kCoordinateFieldCount> kCoordinateFields{
+    CoordinateField::latitudeDegree,  CoordinateField::latitudeMinute,  CoordinateField::latitudeSecond,
+    CoordinateField::longitudeDegree, CoordinateField::longitudeMinute, CoordinateField::longitudeSecond};
+
+[[nodiscard]] constexpr std::size_t fieldIndex(CoordinateField field)
+{
+    return static_cast<std::size_t>(field);
+}
+
+// The texts of the six parts, indexed by fieldIndex.
+using CoordinateTexts = std::array<QString, kCoordinateFieldCount>;
+
+// What checking an entry gives: the texts after normalising (padded minutes and seconds, the cleared parts
+// empty), the parts to clear, and latitude and longitude when both degrees are in range.
+struct CoordinateCheck {
+    CoordinateTexts texts;
+    QList<CoordinateField> cleared;
+    std::optional<std::pair<DegMinSec, DegMinSec>> latLon;
+
+    friend bool operator==(const CoordinateCheck &, const CoordinateCheck &) = default;
+};
+
+// Normalises and checks a coordinate entry. Minutes and seconds of one or two characters are padded to two
+// ("5" -> "05"), longer ones lose their leading zeros ("005" -> "5", "000" -> ""); degrees stay as typed.
+// Every part reads as a whole number, empty or not a number as 0; a part out of its range is cleared (a
+// degree then gives no result, a minute or second counts as 0). A run of digits too long to read is a number
+// out of range, never 0.
+[[nodiscard]] CoordinateCheck verifySearchValues(const CoordinateTexts &texts);
+
+// The flags of one showing of the coordinate view: forgotten when the view goes, so a reopened tab shows
+// dropdowns, nothing counts as edited and the search is offered again (every search checks first).
+struct SearchCoordinateViewFlags {
+    bool enableSearchInCoordinate = true;
+    bool isTextEditMode = false;
+    // Set by the first choice or tap into a field, cleared by "リセット": while set, empty degrees are
+    // never filled with the defaults.
+    bool isEdited = false;
+
+    friend bool operator==(const SearchCoordinateViewFlags &, const SearchCoordinateViewFlags &) = default;
+};
+
+// Held by the coordinate view while it is shown.
+inline constexpr StateProvider<SearchCoordinateViewFlags> searchCoordinateViewFlagsProvider{
+    [](Ref) { return SearchCoordinateViewFlags{}; }, ProviderLifetime::autoDispose};
+
+struct SearchCoordinateState {
+    CoordinateTexts texts;
+    // Counts the replaced fields. A replacement (a dropdown choice, a cleared part, the reset) rebuilds the
+    // view, which fills the default degrees and brings the map back to the searched point; an edit in place
+    // (typing, padding, the default fill) changes the texts without telling anyone.
+    quint64 replacements = 0;
+
+    friend bool operator==(const SearchCoordinateState &, const SearchCoordinateState &) = default;
+};
+
+// The coordinate search: the six parts of the entry, for the whole run, each in a TextController that the
+// view's field shows, and the search that moves the map to the point and marks it.
+class SearchCoordinateNotifier final : public Notifier<SearchCoordinateState>
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SearchCoordinateNotifier)
+
+public:
+    explicit SearchCoordinateNotifier(Ref ref);
+    ~SearchCoordinateNotifier() override;
+
+    [[nodiscard]] TextController *controller(CoordinateField field) const { return _controllers[fieldIndex(field)]; }
+    [[nodiscard]] const QString &text(CoordinateField field) const { return state().texts[fieldIndex(field)]; }
+
+    // In place, without a rebuild.
+    void editField(CoordinateField field, const QString &text);
+    // As a new field: the view rebuilds.
+    void replaceField(CoordinateField field, const QString &text);
+
+    // A dropdown item chosen: the field replaced, the entry checked, the view edited.
+    void choose(CoordinateField field, const QString &item);
+    // A tap into a text field or outside it: the entry checked, the view edited.
+    void touch();
+    // Tab: the entry checked.
+    void check();
+    // Applies verifySearchValues to the six parts (the padding in place, the cleared parts replaced) and
+    // offers the search only while it gives a point.
+    std::optional<std::pair<DegMinSec, DegMinSec>> verify();
+    // "検索": the checked point shown on the map; nothing while a degree is out of range.
+    void search();
+    // "リセット".
+    void reset();
+    void setTextEditMode(bool on);
+
+    // The view's build: the base's degrees (or 37 and 139) into an empty latitude degree while the view is
+    // not edited. The user's base is read now, since it is completed without notice.
+    void applyDefaultDegrees();
+    // Back to the searched point when the map shows another centre.
+    void recentre();
+    // After a zero delay, so that it may run while a view is built: every part emptied and the search
+    // offered.
+    void clearFieldsLater();
+
+protected:
+    bool updateShouldNotify(const SearchCoordinateState &prev, const SearchCoordinateState &next) const override
+    {
+        return prev.replacements != next.replacements;
+    }
+
+private:
+    void display(double latitude, double longitude);
+    void replaceFields(const QList<CoordinateField> &fields, const QString &text);
+    void updateFlags(const std::function<void(SearchCoordinateViewFlags &)> &change);
+    void mirror(CoordinateField field);
+
+    Ref _ref;
+    std::array<TextController *, kCoordinateFieldCount> _controllers{};
+};
+
+// Lives for the whole run: what was entered survives closing the panel, until the reset.
+inline constexpr NotifierProvider<SearchCoordinateNotifier> searchCoordinateProvider;
 
 } // namespace hv

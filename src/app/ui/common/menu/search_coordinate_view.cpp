@@ -1,15 +1,214 @@
 #include "ui/common/menu/search_coordinate_view.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/constant/hovanta_icons.h"
+#include "state/provider_container.h"
+#include "ui/common/app_style.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/outlined_button.h"
+#include "ui/common/menu/dms_field_box.h"
+#include "ui/common/provider/login_user_notifier.h"
+#include "ui/common/toggle_switch.h"
+
 using namespace Qt::StringLiterals;
 
 namespace hv {
 
-SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget *parent) : QWidget(parent)
+namespace {
+
+constexpr int kTitleRowHeight = 40;
+constexpr int kSwitchLeft = 175;
+constexpr int kLabelRowHeight = 40;
+constexpr int kFieldRowHeight = 46;
+constexpr int kButtonsTop = 30;
+constexpr int kButtonGap = 10;
+constexpr int kResetWidth = 172;
+constexpr int kSearchWidth = 160;
+constexpr int kSearchIconSize = 24;
+constexpr int kMinSecStart = 0;
+constexpr int kMinSecEnd = 59;
+constexpr int kLatitudeStart = 20;
+constexpr int kLatitudeEnd = 46;
+constexpr int kLongitudeStart = 122;
+constexpr int kLongitudeEnd = 154;
+
+constexpr std::array<QStringView, kCoordinateFieldCount> kFieldNames{u"latitudeDegreeField",  u"latitudeMinuteField",
+                                                                     u"latitudeSecondField",  u"longitudeDegreeField",
+                                                                     u"longitudeMinuteField", u"longitudeSecondField"};
+
+ButtonStyle resetButtonStyle()
 {
-    Q_UNUSED(container)
+    return {AppStyle::kMenuText, AppStyle::kMenuText, AppStyle::kMenuBackground, AppStyle::kButtonRadius,
+            QSize(kResetWidth, AppStyle::kButtonHeight)};
+}
+
+QLabel *panelLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    return AppStyle::kMapPanelLabel.label(text, alignment);
+}
+
+} // namespace
+
+SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), _container(container)
+{
     setObjectName(u"SearchCoordinateView"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *content = new QWidget;
+    scroll->setWidget(content);
+    // The panel's dark background shows through; setWidget turns the content's fill on.
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    // Title row: the latitude label at the bottom left, the mode switch from kSwitchLeft.
+    auto *titleRow = new QWidget;
+    titleRow->setFixedHeight(kTitleRowHeight);
+    auto *titleLayout = new QHBoxLayout(titleRow);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(0);
+    QLabel *latitudeTitle = panelLabel(u"緯度（北緯）："_s, Qt::AlignLeft | Qt::AlignBottom);
+    latitudeTitle->setFixedWidth(kSwitchLeft);
+    titleLayout->addWidget(latitudeTitle);
+    titleLayout->addWidget(panelLabel(u"テキスト入力"_s));
+    _textMode = new ToggleSwitch;
+    _textMode->setObjectName(u"textEditModeSwitch"_s);
+    titleLayout->addWidget(_textMode);
+    titleLayout->addStretch();
+    column->addWidget(titleRow);
+
+    column->addWidget(buildRow(CoordinateField::latitudeDegree, CoordinateField::latitudeMinute,
+                               CoordinateField::latitudeSecond, kLatitudeStart, kLatitudeEnd));
+    QLabel *longitudeTitle = panelLabel(u"経度（東経）："_s, Qt::AlignLeft | Qt::AlignBottom);
+    longitudeTitle->setFixedHeight(kLabelRowHeight);
+    column->addWidget(longitudeTitle);
+    column->addWidget(buildRow(CoordinateField::longitudeDegree, CoordinateField::longitudeMinute,
+                               CoordinateField::longitudeSecond, kLongitudeStart, kLongitudeEnd));
+    column->addSpacing(kButtonsTop);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(kButtonGap);
+    auto *reset = new OutlinedButton(u"リセット"_s, resetButtonStyle(), AppStyle::kButtonLabel);
+    reset->setObjectName(u"coordinateResetButton"_s);
+    _search = new GradientButton(u"検索"_s, kSearchWidth);
+    _search->setObjectName(u"coordinateSearchButton"_s);
+    _search->setIcon(HovantaIcons::icon(HovantaIcons::search, kSearchIconSize, AppStyle::kWhite));
+    buttons->addStretch();
+    buttons->addWidget(reset);
+    buttons->addWidget(_search);
+    buttons->addStretch();
+    column->addLayout(buttons);
+    column->addStretch();
+
+    connect(_textMode, &ToggleSwitch::clicked, this, [this](bool checked) { notifier().setTextEditMode(checked); });
+    connect(reset, &OutlinedButton::clicked, this, [this] { notifier().reset(); });
+    connect(_search, &GradientButton::clicked, this, [this] { notifier().search(); });
+
+    _flags = container.listen(searchCoordinateViewFlagsProvider,
+                              [this](const SearchCoordinateViewFlags &prev, const SearchCoordinateViewFlags &next) {
+                                  showFlags(next);
+                                  if (prev.isTextEditMode != next.isTextEditMode) {
+                                      scheduleBuild();
+                                  }
+                              });
+    _entry = container.listen(searchCoordinateProvider, [this](const SearchCoordinateState &,
+                                                               const SearchCoordinateState &) { scheduleBuild(); });
+    _user = container.listen(loginUserProvider, [this](const auto &, const auto &) { scheduleBuild(); });
+    showFlags(container.read(searchCoordinateViewFlagsProvider));
 }
 
 SearchCoordinateView::~SearchCoordinateView() = default;
+
+QWidget *SearchCoordinateView::buildRow(CoordinateField degree, CoordinateField minute, CoordinateField second,
+                                        int degreeStart, int degreeEnd)
+{
+    auto *row = new QWidget;
+    row->setFixedHeight(kFieldRowHeight);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const std::array<std::tuple<CoordinateField, int, int, QString>, 3> parts{
+        std::tuple{degree, degreeStart, degreeEnd, u"度"_s}, std::tuple{minute, kMinSecStart, kMinSecEnd, u"分"_s},
+        std::tuple{second, kMinSecStart, kMinSecEnd, u"秒"_s}};
+    for (const auto &[field, start, end, unit] : parts) {
+        auto *box = new DmsFieldBox(notifier().controller(field), start, end);
+        box->setObjectName(kFieldNames[fieldIndex(field)].toString());
+        _fields[fieldIndex(field)] = box;
+        connect(box, &DmsFieldBox::chosen, this,
+                [this, field](const QString &item) { notifier().choose(field, item); });
+        connect(box, &DmsFieldBox::tapped, this, [this] { notifier().touch(); });
+        connect(box, &DmsFieldBox::tabPressed, this, [this] { notifier().check(); });
+        layout->addWidget(box, 1);
+        layout->addWidget(panelLabel(unit));
+    }
+    return row;
+}
+
+SearchCoordinateNotifier &SearchCoordinateView::notifier() const
+{
+    return _container.notifier(searchCoordinateProvider);
+}
+
+void SearchCoordinateView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        scheduleBuild();
+    }
+}
+
+void SearchCoordinateView::mousePressEvent(QMouseEvent *event)
+{
+    // A press beside a text box that has the focus counts as a tap outside it.
+    QWidget *focused = QApplication::focusWidget();
+    if (_textMode->isChecked() && qobject_cast<QLineEdit *>(focused) != nullptr && isAncestorOf(focused)) {
+        focused->clearFocus();
+        notifier().touch();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SearchCoordinateView::scheduleBuild()
+{
+    // After the gesture's writes, as a frame would: a choice marks the view edited before the defaults look.
+    if (std::exchange(_buildQueued, true)) {
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        _buildQueued = false;
+        build();
+    });
+}
+
+void SearchCoordinateView::build()
+{
+    notifier().applyDefaultDegrees();
+    const bool textMode = _container.read(searchCoordinateViewFlagsProvider).isTextEditMode;
+    for (DmsFieldBox *box : _fields) {
+        box->setTextEditMode(textMode);
+    }
+    QTimer::singleShot(0, this, [this] { notifier().recentre(); });
+}
+
+void SearchCoordinateView::showFlags(const SearchCoordinateViewFlags &flags)
+{
+    _textMode->setChecked(flags.isTextEditMode);
+    _search->setEnabled(flags.enableSearchInCoordinate);
+}
 
 } // namespace hv

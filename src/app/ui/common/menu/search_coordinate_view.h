@@ -1,12 +1,26 @@
 #pragma once
 
+#include <array>
+
 #include <QWidget>
+
+#include "state/provider_element.h"
+#include "ui/common/menu/search_coordinate_notifier.h"
+
+class QLabel;
 
 namespace hv {
 
+class DmsFieldBox;
+class GradientButton;
 class ProviderContainer;
+class ToggleSwitch;
 
-// The search panel's "座標検索" tab. For now an empty panel.
+// The search panel's "座標検索" tab: north latitude and east longitude in degrees, minutes and seconds, as
+// dropdowns or, with "テキスト入力", as digit boxes; "検索" moves the map to the point and pins it. Holds the
+// per-showing flags, so each opening starts with dropdowns and the search offered. A build (on show, when a
+// part is replaced, on the mode switch and when the user changes) fills the default degrees and, after the
+// frame, brings the map back to the searched point; typing and panning do not.
 class SearchCoordinateView final : public QWidget
 {
     Q_OBJECT
@@ -15,6 +29,27 @@ class SearchCoordinateView final : public QWidget
 public:
     explicit SearchCoordinateView(ProviderContainer &container, QWidget *parent = nullptr);
     ~SearchCoordinateView() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *buildRow(CoordinateField degree, CoordinateField minute, CoordinateField second, int degreeStart,
+                      int degreeEnd);
+    void scheduleBuild();
+    void build();
+    void showFlags(const SearchCoordinateViewFlags &flags);
+    SearchCoordinateNotifier &notifier() const;
+
+    ProviderContainer &_container;
+    std::array<DmsFieldBox *, kCoordinateFieldCount> _fields{};
+    ToggleSwitch *_textMode = nullptr;
+    GradientButton *_search = nullptr;
+    bool _buildQueued = false;
+    ProviderSubscription _flags;
+    ProviderSubscription _entry;
+    ProviderSubscription _user;
 };
 
 } // namespace hv

@@ -39,6 +39,7 @@ StackMenuSearchPanel::StackMenuSearchPanel(ProviderContainer &container, std::fu
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kPadding);
     _tabs->setObjectName(u"searchTabs"_s);
+    _tabs->setSegmentNames({u"rpSearchTab"_s, u"addressSearchTab"_s, u"coordinateSearchTab"_s});
     column->addWidget(_tabs);
     connect(_tabs, &SlidingSegmentedControl::segmentTapped, this, [this](int index) {
         _container.notifier(menuStateProvider).selectTab(enumTable(SegmentMenuState{}).at(index).value);

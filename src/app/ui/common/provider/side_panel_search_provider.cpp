@@ -28,6 +28,10 @@ void SidePanelSearch::clearSearchedCoordinate()
     }
     _ref->set(searchedCoordinateLatitudeProvider, std::optional<double>{});
     _ref->set(searchedCoordinateLongitudeProvider, std::optional<double>{});
+    // The fields exist once the view has been shown in this run.
+    if (_ref->container().exists(searchCoordinateProvider)) {
+        _ref->notifier(searchCoordinateProvider).clearFieldsLater();
+    }
 }
 
 } // namespace hv

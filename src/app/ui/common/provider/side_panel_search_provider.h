@@ -20,7 +20,7 @@ public:
 
     // The searched address's point and the chosen names.
     virtual void clearSearchedAddress();
-    // The searched coordinate's point.
+    // The searched coordinate's point, and, after a zero delay, the coordinate entry.
     virtual void clearSearchedCoordinate();
     // With isLogout the selected group is cleared instead of taken from the user's display group.
     virtual void resetRpSearchCondition(bool isLogout) { (void)isLogout; }

@@ -1,0 +1,117 @@
+#include "ui/common/menu/dms_field_box.h"
+
+#include <algorithm>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+
+#include "state/form/text_controller.h"
+#include "ui/common/app_style.h"
+#include "ui/common/input_filters.h"
+#include "ui/common/kit/line_edit_binder.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr QSize kDropdownSize(96, 46);
+constexpr int kTextBoxHeight = 42;
+constexpr int kPopupMaxHeight = 600;
+
+} // namespace
+
+DmsFieldBox::DmsFieldBox(TextController *controller, int start, int end, QWidget *parent)
+    : QWidget(parent), _controller(controller), _dropdown(new QComboBox), _textBox(new QLineEdit)
+{
+    auto *stack = new QStackedLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    _dropdown->setObjectName(u"dropdown"_s);
+    _dropdown->setFixedSize(kDropdownSize);
+    AppStyle::kBody.apply(_dropdown);
+    // A list below the box instead of the platform's menu over it, so that the height cap holds.
+    _dropdown->setStyleSheet(u"QComboBox { combobox-popup: 0; }"_s);
+    QStringList items{QString()};
+    for (int value = start; value <= end; ++value) {
+        items << QString::number(value).rightJustified(2, u'0');
+    }
+    _dropdown->addItems(items);
+    const int rowHeight = std::max(1, _dropdown->view()->sizeHintForRow(0));
+    _dropdown->setMaxVisibleItems(std::max(1, kPopupMaxHeight / rowHeight));
+    connect(_dropdown, &QComboBox::activated, this, [this](int index) { emit chosen(_dropdown->itemText(index)); });
+
+    _textBox->setObjectName(u"textBox"_s);
+    _textBox->setFixedHeight(kTextBoxHeight);
+    _textBox->setAlignment(Qt::AlignCenter);
+    AppStyle::kBody.apply(_textBox);
+    LineEditBinder::bind(_textBox, controller, nullptr, InputFilters::digitsOnly());
+
+    // The dropdown keeps its size and sits at the left of a wider column.
+    auto *dropdownHolder = new QWidget;
+    auto *holderLayout = new QHBoxLayout(dropdownHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->addWidget(_dropdown);
+    holderLayout->addStretch();
+    stack->addWidget(dropdownHolder);
+    stack->addWidget(_textBox);
+    setFixedHeight(kDropdownSize.height());
+
+    _dropdown->installEventFilter(this);
+    _textBox->installEventFilter(this);
+    connect(controller, &TextController::textChanged, this, &DmsFieldBox::showControllerText);
+    showControllerText();
+}
+
+DmsFieldBox::~DmsFieldBox() = default;
+
+void DmsFieldBox::setTextEditMode(bool on)
+{
+    auto *stack = static_cast<QStackedLayout *>(layout());
+    stack->setCurrentIndex(on ? 1 : 0);
+}
+
+bool DmsFieldBox::isTextEditMode() const
+{
+    return static_cast<QStackedLayout *>(layout())->currentIndex() == 1;
+}
+
+void DmsFieldBox::showControllerText()
+{
+    const QSignalBlocker blocker(_dropdown);
+    // findText gives -1 for a text that is no item ("5" before padding): no selection, not the empty item.
+    _dropdown->setCurrentIndex(_dropdown->findText(_controller->text(), Qt::MatchExactly));
+}
+
+bool DmsFieldBox::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Focus handling takes Tab before any keyPressEvent sees it.
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab) {
+            emit tabPressed();
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == _textBox) {
+            emit tapped();
+        }
+        break;
+    case QEvent::FocusOut:
+        if (watched == _textBox && static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason) {
+            emit tapped();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace hv
