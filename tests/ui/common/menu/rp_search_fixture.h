@@ -8,8 +8,10 @@
 
 #include "model/entity/city.h"
 #include "model/entity/location_group.h"
+#include "model/entity/operational_schemas.h"
 #include "model/entity/prefecture.h"
 #include "model/entity/rendezvous_point.h"
+#include "model/local_db/local_db.h"
 
 namespace hv::test {
 
@@ -123,6 +125,15 @@ struct RpFixture {
             result.append(std::make_shared<Prefecture>(Prefecture{.prefectureCode = code, .prefectureName = name}));
         }
         return result;
+    }
+
+    // Stores all of the above.
+    static void put(WriteTxn &txn)
+    {
+        txn.collection(rendezvousPointSchema()).putAll(points());
+        txn.collection(locationGroupSchema()).putAll(groups());
+        txn.collection(prefectureSchema()).putAll(prefectures());
+        txn.collection(citySchema()).putAll(cities());
     }
 
     static QList<std::shared_ptr<City>> cities()

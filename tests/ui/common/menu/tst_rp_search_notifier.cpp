@@ -28,14 +28,6 @@ namespace {
 
 constexpr std::chrono::seconds kLimit{20};
 
-void putFixture(hv::WriteTxn &txn)
-{
-    txn.collection(hv::rendezvousPointSchema()).putAll(RpFixture::points());
-    txn.collection(hv::locationGroupSchema()).putAll(RpFixture::groups());
-    txn.collection(hv::prefectureSchema()).putAll(RpFixture::prefectures());
-    txn.collection(hv::citySchema()).putAll(RpFixture::cities());
-}
-
 QList<qint64> idsOf(const QList<std::shared_ptr<hv::RendezvousPoint>> &points)
 {
     QList<qint64> ids;
@@ -113,7 +105,7 @@ private slots:
         _app.emplace();
         _folder = std::make_unique<QTemporaryDir>();
         _db = hv::test::awaitTask(hv::LocalDb::open(_folder->filePath(u"db"_s)), kLimit);
-        hv::test::awaitTask(_db->write(&putFixture), kLimit);
+        hv::test::awaitTask(_db->write(&RpFixture::put), kLimit);
         _container = std::make_unique<hv::ProviderContainer>(
             _clock, std::vector<hv::ProviderOverride>{hv::isarProvider.overrideWithValue(_db)},
             [](int, const std::exception_ptr &) { return std::nullopt; });
