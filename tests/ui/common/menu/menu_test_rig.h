@@ -112,6 +112,10 @@ public:
         overrides.push_back(rendezvousPointProvider.overrideWithValue(QList<std::shared_ptr<RendezvousPoint>>()));
         overrides.push_back(cautionsProvider.overrideWithValue(QList<std::shared_ptr<Caution>>()));
         overrides.push_back(locationGroupProvider.overrideWithValue(QList<std::shared_ptr<LocationGroup>>()));
+        // The search form's dropdowns read the groups, prefectures and cities.
+        overrides.push_back(locationGroupRPDisplayProvider.overrideWithValue(QList<std::shared_ptr<LocationGroup>>()));
+        overrides.push_back(prefecturesProvider.overrideWithValue(QList<std::shared_ptr<Prefecture>>()));
+        overrides.push_back(allCitiesProvider.overrideWithValue(QList<std::shared_ptr<City>>()));
         // Its tiles come from an empty folder of their own, never from the network.
         for (ProviderOverride &tiles : offlineTileCache(std::make_shared<TemporaryDirectories>())) {
             overrides.push_back(std::move(tiles));

@@ -2,19 +2,250 @@
 
 #include <utility>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ui/common/app_style.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/outlined_button.h"
+#include "ui/common/menu/rp_search_condition_notifier.h"
+#include "ui/common/menu/stack_menu_white_title.h"
+#include "ui/common/provider/login_user_notifier.h"
+
 using namespace Qt::StringLiterals;
 
 namespace hv {
 
+namespace {
+
+constexpr int kControlWidth = 224;
+constexpr int kControlHeight = 42;
+constexpr int kRowGap = 12;
+constexpr int kButtonWidth = 160;
+constexpr int kPopupRows = 14; // about 600 px of items
+
+const QString kAllGroups = u"全拠点グループ"_s;
+const QString kNoChoice = u"-1"_s;
+
+QString controlStyle()
+{
+    return u"QComboBox, QLineEdit { background: white; color: black; border-radius: 6px; padding: 0 8px; "
+           u"font-size: 16px; combobox-popup: 0; }"
+           u"QComboBox:disabled { background: #6C6C6C; color: #C9C9C9; }"
+           u"QCheckBox { color: white; font-size: 16px; }"_s;
+}
+
+QComboBox *dropdown(const QString &name)
+{
+    auto *box = new QComboBox;
+    box->setObjectName(name);
+    box->setFixedSize(kControlWidth, kControlHeight);
+    box->setMaxVisibleItems(kPopupRows);
+    box->setView(new QListView(box)); // the style sheet's popup cap needs a plain list view
+    return box;
+}
+
+// Replaces the items without telling the listeners: only the user's choices act.
+void fill(QComboBox *box, const QList<std::pair<QString, QString>> &items, int current)
+{
+    const QSignalBlocker blocker(box);
+    box->clear();
+    for (const auto &[label, data] : items) {
+        box->addItem(label, data);
+    }
+    box->setCurrentIndex(current);
+}
+
+// The item whose data is `data`, or -1 (no selection).
+int indexOf(const QList<std::pair<QString, QString>> &items, const QString &data)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).second == data) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 RpSearchCondition::RpSearchCondition(ProviderContainer &container, std::function<void()> onTapResetButton,
                                      QWidget *parent)
-    : QWidget(parent), _onTapResetButton(std::move(onTapResetButton))
+    : QWidget(parent), _container(container), _onTapResetButton(std::move(onTapResetButton)),
+      _group(dropdown(u"locationGroupDropdown"_s)), _location(dropdown(u"locationDropdown"_s)),
+      _prefecture(dropdown(u"prefecturesDropdown"_s)), _fireHeadquarters(dropdown(u"fireheadeDropdown"_s)),
+      _city(dropdown(u"citiesDropdown"_s)), _gpsNumber(new QLineEdit), _name(new QLineEdit),
+      _type(dropdown(u"typeDropdown"_s)), _status(new QCheckBox(u"一時停止ステータスを非表示"_s))
 {
-    Q_UNUSED(container)
     setObjectName(u"rpSearchCondition"_s);
+    setStyleSheet(controlStyle());
+    for (QLineEdit *field : {_gpsNumber, _name}) {
+        field->setFixedSize(kControlWidth, kControlHeight);
+        field->setAlignment(Qt::AlignCenter);
+    }
+    _gpsNumber->setObjectName(u"gpsNumberField"_s);
+    _name->setObjectName(u"rpNameField"_s);
+    _status->setObjectName(u"statusCheckBox"_s);
+
+    auto *rows = new QWidget;
+    rows->setObjectName(u"rpSearchRows"_s);
+    auto *grid = new QGridLayout(rows);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(kRowGap);
+    const QList<std::pair<QString, QWidget *>> labelled{{u"利用拠点\nグループ："_s, _group},
+                                                        {u"拠点："_s, _location},
+                                                        {u"都道府県："_s, _prefecture},
+                                                        {u"管轄消防本部："_s, _fireHeadquarters},
+                                                        {u"市区町村："_s, _city},
+                                                        {u"GPS番号："_s, _gpsNumber},
+                                                        {u"RP名称："_s, _name},
+                                                        {u"RP種別："_s, _type}};
+    int row = 0;
+    for (const auto &[text, control] : labelled) {
+        QWidget *label = text.contains(u'\n') ? static_cast<QWidget *>(AppStyle::kMapPanelLabel.label(text))
+                                              : stackMenuWhiteTitle(text, 16, QFont::Normal);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row, 1, Qt::AlignRight);
+        ++row;
+    }
+    grid->addWidget(_status, row, 0, 1, 2);
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(rows);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+
+    auto *reset = new OutlinedButton(u"リセット"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
+    reset->setObjectName(u"rpResetButton"_s);
+    auto *search = new GradientButton(u"検索"_s, kButtonWidth);
+    search->setObjectName(u"rpSearchButton"_s);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(reset);
+    buttons->addStretch();
+    buttons->addWidget(search);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scroll, 1);
+    column->addLayout(buttons);
+
+    _type->addItems({QString(), u"医療機関RP"_s, u"高速道路RP"_s});
+
+    RpSearchConditionNotifier &form = container.notifier(rpSearchConditionProvider);
+    connect(_group, &QComboBox::activated, this,
+            [this, &form](int index) { form.selectLocationGroup(_group->itemData(index).toString()); });
+    connect(_location, &QComboBox::activated, this,
+            [this, &form](int index) { form.selectLocation(_location->itemData(index).toString()); });
+    connect(_prefecture, &QComboBox::activated, this, [this, &form](int index) {
+        form.selectPrefecture(_prefecture->itemData(index).toString(),
+                              index == 0 ? QString() : _prefecture->itemText(index));
+    });
+    connect(_fireHeadquarters, &QComboBox::activated, this,
+            [this, &form](int index) { form.selectFireHeadquarters(_fireHeadquarters->itemData(index).toString()); });
+    connect(_city, &QComboBox::activated, this, [this, &form](int index) {
+        form.selectCity(_city->itemData(index).toString(), index == 0 ? QString() : _city->itemText(index));
+    });
+    connect(_type, &QComboBox::activated, this, [this, &form](int index) { form.selectType(_type->itemText(index)); });
+    // Typed text counts once committed: textEdited does not fire while an input method composes.
+    connect(_gpsNumber, &QLineEdit::textEdited, this, [&form](const QString &text) { form.setGpsNumber(text); });
+    connect(_name, &QLineEdit::textEdited, this, [&form](const QString &text) { form.setName(text); });
+    connect(_status, &QCheckBox::clicked, this, [&form] { form.toggleStatus(); });
+    connect(reset, &InkButton::clicked, this, [this] {
+        if (_onTapResetButton) {
+            _onTapResetButton();
+        }
+        _container.notifier(rpSearchConditionProvider).reset(false);
+    });
+    connect(search, &InkButton::clicked, this, [this] { _container.notifier(rpSearchConditionProvider).search(); });
+
+    const auto rerender = [this](const auto &, const auto &) { render(); };
+    _subscriptions.push_back(container.listen(rpSearchConditionProvider, rerender));
+    _subscriptions.push_back(container.listen(rpSearchLocationGroupsProvider, rerender));
+    _subscriptions.push_back(container.listen(_rpLocationNameInLocationGroupStateProvider, rerender));
+    _subscriptions.push_back(container.listen(_prefecturesInLocationProvider, rerender));
+    _subscriptions.push_back(container.listen(_fireHeadquarterProvider, rerender));
+    _subscriptions.push_back(container.listen(_citiesListProvider, rerender));
+    _subscriptions.push_back(container.listen(_enalbeFireHeadquarterProvider, rerender));
+    _subscriptions.push_back(container.listen(_enalbeCityProvider, rerender));
+    _subscriptions.push_back(
+        container.listen(loginUserProvider, [this](const auto &, const auto &) { queueDefaultGroup(); }));
+    render();
 }
 
 RpSearchCondition::~RpSearchCondition() = default;
+
+void RpSearchCondition::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    queueDefaultGroup();
+}
+
+void RpSearchCondition::queueDefaultGroup()
+{
+    // Deferred: the signed-in user's attribute may still be completed in place.
+    QTimer::singleShot(0, this, [this] { _container.notifier(rpSearchConditionProvider).applyDefaultGroup(); });
+}
+
+void RpSearchCondition::render()
+{
+    const RpSearchConditionState state = _container.read(rpSearchConditionProvider);
+
+    QList<std::pair<QString, QString>> groups{{kAllGroups, kNoChoice}};
+    for (const auto &group : _container.read(rpSearchLocationGroupsProvider)) {
+        groups.append({group->locationGroupName, QString::number(group->locationGroupId)});
+    }
+    const QString groupCode = state.selectedLocationGroupCode.isEmpty() ? kNoChoice : state.selectedLocationGroupCode;
+    fill(_group, groups, indexOf(groups, groupCode));
+
+    QList<std::pair<QString, QString>> locations{{QString(), QString()}};
+    for (const QString &name : _container.read(_rpLocationNameInLocationGroupStateProvider)) {
+        locations.append({name, name});
+    }
+    fill(_location, locations,
+         state.selectedLocationName.isEmpty() ? -1 : indexOf(locations, state.selectedLocationName));
+
+    QList<std::pair<QString, QString>> prefectures{{QString(), kNoChoice}};
+    for (const auto &prefecture : _container.read(_prefecturesInLocationProvider)) {
+        prefectures.append({prefecture->prefectureName, prefecture->prefectureCode});
+    }
+    fill(_prefecture, prefectures, indexOf(prefectures, state.selectedPrefectureCode));
+
+    QList<std::pair<QString, QString>> headquarters{{QString(), QString()}};
+    for (const QString &name : _container.read(_fireHeadquarterProvider)) {
+        headquarters.append({name, name});
+    }
+    fill(_fireHeadquarters, headquarters,
+         state.rpFireHeadquartersNameState.isEmpty() ? -1 : indexOf(headquarters, state.rpFireHeadquartersNameState));
+    _fireHeadquarters->setEnabled(_container.read(_enalbeFireHeadquarterProvider));
+
+    const bool cityEnabled = _container.read(_enalbeCityProvider);
+    QList<std::pair<QString, QString>> cities{{QString(), kNoChoice}};
+    for (const auto &city : _container.read(_citiesListProvider)) {
+        cities.append({city->cityName, city->cityCode});
+    }
+    fill(_city, cities, cityEnabled ? indexOf(cities, state.selectedCityCode) : 0);
+    _city->setEnabled(cityEnabled);
+
+    {
+        const QSignalBlocker blocker(_type);
+        _type->setCurrentIndex(_type->findText(state.rpTypeState));
+    }
+    if (_gpsNumber->text() != state.rpGpsNumberControllerState) {
+        _gpsNumber->setText(state.rpGpsNumberControllerState);
+    }
+    if (_name->text() != state.rpNameControllerState) {
+        _name->setText(state.rpNameControllerState);
+    }
+    _status->setChecked(state.rpStatus);
+}
 
 QWidget *rpSearchCondition(ProviderContainer &container, std::function<void()> onTapResetButton)
 {

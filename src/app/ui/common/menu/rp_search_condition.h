@@ -1,15 +1,23 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QWidget>
+
+#include "state/provider_element.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
 
 namespace hv {
 
 class ProviderContainer;
 
-// The rendezvous-point search form of the search panel's first tab. For now an empty panel that keeps the
-// callback its "リセット" runs before the form is reset.
+// The rendezvous-point search form. Every instance shows the one state of rpSearchConditionProvider, so the
+// side panel's and the flight memo's forms show each change at once; it only renders that state and calls
+// the notifier. "リセット" runs the host's callback first.
 class RpSearchCondition final : public QWidget
 {
     Q_OBJECT
@@ -21,8 +29,25 @@ public:
 
     [[nodiscard]] const std::function<void()> &onTapResetButton() const { return _onTapResetButton; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void render();
+    void queueDefaultGroup();
+
+    ProviderContainer &_container;
     std::function<void()> _onTapResetButton;
+    QComboBox *_group;
+    QComboBox *_location;
+    QComboBox *_prefecture;
+    QComboBox *_fireHeadquarters;
+    QComboBox *_city;
+    QLineEdit *_gpsNumber;
+    QLineEdit *_name;
+    QComboBox *_type;
+    QCheckBox *_status;
+    std::vector<ProviderSubscription> _subscriptions;
 };
 
 [[nodiscard]] QWidget *rpSearchCondition(ProviderContainer &container, std::function<void()> onTapResetButton);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "ui/common/menu/rp_search_condition_notifier.h"
 #include "ui/common/menu/search_address/search_address_notifier.h"
 #include "ui/common/menu/search_coordinate_notifier.h"
 
@@ -32,6 +33,14 @@ void SidePanelSearch::clearSearchedCoordinate()
     if (_ref->container().exists(searchCoordinateProvider)) {
         _ref->notifier(searchCoordinateProvider).clearFieldsLater();
     }
+}
+
+void SidePanelSearch::resetRpSearchCondition(bool isLogout)
+{
+    if (!_ref || !_ref->mounted()) {
+        return;
+    }
+    _ref->notifier(rpSearchConditionProvider).reset(isLogout);
 }
 
 } // namespace hv

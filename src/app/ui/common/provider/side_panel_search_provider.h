@@ -8,7 +8,7 @@
 namespace hv {
 
 // The side panel's search state, reset when a session ends or none exists. The resets clear the searched
-// address and coordinate (their pins go); the rest of the searches does not exist yet. Tests replace the
+// address and coordinate (their pins go) and empty the rendezvous-point search form. Tests replace the
 // provider to see the calls; built without a Ref the resets do nothing.
 class SidePanelSearch
 {
@@ -22,8 +22,9 @@ public:
     virtual void clearSearchedAddress();
     // The searched coordinate's point, and, after a zero delay, the coordinate entry.
     virtual void clearSearchedCoordinate();
-    // With isLogout the selected group is cleared instead of taken from the user's display group.
-    virtual void resetRpSearchCondition(bool isLogout) { (void)isLogout; }
+    // Empties the rendezvous-point search form; with isLogout the selected group is cleared instead of taken
+    // from the user's display group.
+    virtual void resetRpSearchCondition(bool isLogout);
 
 private:
     std::optional<Ref> _ref;

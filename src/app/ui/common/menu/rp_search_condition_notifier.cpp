@@ -1,0 +1,553 @@
+#include "ui/common/menu/rp_search_condition_notifier.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include "common/constant/rendezvous_point_type.h"
+#include "common/constant/user_role.h"
+#include "ui/common/menu/rp_search_result_notifier.h"
+#include "ui/common/menu/stack_menu_bar_notifier.h"
+#include "ui/common/provider/login_user_notifier.h"
+#include "ui/flight_memo/flight_memo_home_notifier.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+const QString kNoChoice = u"-1"_s;
+// Separates the parts of a city key; the open part is a character no stored name holds.
+constexpr QChar kKeySeparator{0x1F};
+constexpr QChar kOpenPart{0x1E};
+
+QList<std::shared_ptr<City>> sortedByRubyThenCode(QList<std::shared_ptr<City>> cities)
+{
+    std::stable_sort(cities.begin(), cities.end(), [](const auto &a, const auto &b) {
+        const QString rubyA = a->cityNameRuby.value_or(QString());
+        const QString rubyB = b->cityNameRuby.value_or(QString());
+        if (rubyA != rubyB) {
+            return rubyA < rubyB;
+        }
+        return a->cityCode < b->cityCode;
+    });
+    return cities;
+}
+
+template <class T>
+QList<T> valueOr(const AsyncValue<QList<T>> &value)
+{
+    return value.value().value_or(QList<T>{});
+}
+
+} // namespace
+
+std::shared_ptr<const RpSearchIndex> RpSearchIndex::of(QList<std::shared_ptr<RendezvousPoint>> points)
+{
+    auto index = std::make_shared<RpSearchIndex>();
+    index->baseOrdinalOfPoint.reserve(points.size());
+    for (const auto &point : std::as_const(points)) {
+        const std::optional<QString> &base = point->locationName;
+        int ordinal = -1;
+        if (base) {
+            auto found = index->baseOrdinals.find(*base);
+            if (found == index->baseOrdinals.end()) {
+                found = index->baseOrdinals.insert(*base, static_cast<int>(index->baseOrdinals.size()));
+            }
+            ordinal = *found;
+            if (point->prefectureCode) {
+                index->prefectureCodesOfBase[*base].insert(*point->prefectureCode);
+            }
+        }
+        index->baseOrdinalOfPoint.push_back(ordinal);
+
+        const std::optional<QString> trimmed =
+            point->fireHeadquarters ? std::optional<QString>(point->fireHeadquarters->trimmed()) : std::nullopt;
+        if (trimmed && !trimmed->isEmpty()) {
+            QStringList &spellings = (*index).fireHeadquartersSpellings[*trimmed];
+            if (!spellings.contains(*point->fireHeadquarters)) {
+                spellings.append(*point->fireHeadquarters);
+            }
+        }
+        if (!point->cityCode) {
+            continue;
+        }
+        // Every combination of the three parts, each given or left open, so a lookup is one hash.
+        for (int open = 0; open < 8; ++open) {
+            const std::optional<QString> prefecture = (open & 1) ? std::nullopt : point->prefectureCode;
+            const std::optional<QString> headquarters = (open & 2) ? std::nullopt : trimmed;
+            const std::optional<QString> location = (open & 4) ? std::nullopt : base;
+            if ((!(open & 1) && !prefecture) || (!(open & 2) && !headquarters) || (!(open & 4) && !location)) {
+                continue;
+            }
+            index->cityCodesOf[cityKey(prefecture, headquarters, location)].insert(*point->cityCode);
+        }
+    }
+    index->points = std::move(points);
+    return index;
+}
+
+QString RpSearchIndex::cityKey(const std::optional<QString> &prefectureCode,
+                               const std::optional<QString> &fireHeadquarters, const std::optional<QString> &base)
+{
+    const auto part = [](const std::optional<QString> &value) { return value ? *value : QString(kOpenPart); };
+    return part(prefectureCode) + kKeySeparator + part(fireHeadquarters) + kKeySeparator + part(base);
+}
+
+QString defaultLocationGroupCode(const User *user)
+{
+    if (user == nullptr) {
+        return kNoChoice;
+    }
+    const UserRole role = user->authority();
+    if (role != UserRole::general && role != UserRole::cs) {
+        return kNoChoice;
+    }
+    if (!user->accountAttribute || !user->accountAttribute->rendezvousPointDisplayGroup) {
+        return kNoChoice;
+    }
+    return QString::number(user->accountAttribute->rendezvousPointDisplayGroup->locationGroupId);
+}
+
+QStringList offeredLocationNames(const QString &groupCode, const QList<std::shared_ptr<LocationGroup>> &groups,
+                                 const RpSearchIndex &index)
+{
+    QList<std::shared_ptr<LocationGroup>> chosen;
+    if (groupCode == kNoChoice) {
+        chosen = groups;
+    } else {
+        const auto found = std::find_if(groups.begin(), groups.end(), [&groupCode](const auto &group) {
+            return QString::number(group->locationGroupId) == groupCode;
+        });
+        if (found != groups.end()) {
+            chosen.append(*found);
+        }
+    }
+    QStringList names;
+    QSet<QString> seen;
+    for (const auto &group : std::as_const(chosen)) {
+        for (const EmbeddedLocation &location : group->embeddedLocation.value_or(ConstList<EmbeddedLocation>{})) {
+            const QString name = location.locationName.value_or(QString());
+            if (name.isEmpty() || seen.contains(name) || !index.baseOrdinals.contains(name)) {
+                continue;
+            }
+            seen.insert(name);
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+QList<std::shared_ptr<Prefecture>> offeredPrefectures(const RpSearchConditionState &state,
+                                                      const QStringList &offeredBases,
+                                                      const QList<std::shared_ptr<Prefecture>> &prefectures,
+                                                      const RpSearchIndex &index)
+{
+    if (state.rpLocationNameState.isEmpty()) {
+        if (offeredBases.isEmpty()) {
+            return {};
+        }
+        if (state.selectedLocationGroupCode == kNoChoice) {
+            return prefectures;
+        }
+    }
+    QSet<QString> codes;
+    const QStringList bases =
+        state.rpLocationNameState.isEmpty() ? offeredBases : QStringList{state.rpLocationNameState};
+    for (const QString &base : bases) {
+        codes.unite(index.prefectureCodesOfBase.value(base));
+    }
+    QList<std::shared_ptr<Prefecture>> offered;
+    for (const auto &prefecture : prefectures) {
+        if (codes.contains(prefecture->prefectureCode)) {
+            offered.append(prefecture);
+        }
+    }
+    return offered;
+}
+
+QStringList offeredFireHeadquarters(QList<FireHeadquartersPair> pairs)
+{
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const FireHeadquartersPair &a, const FireHeadquartersPair &b) { return a.second < b.second; });
+    QStringList names;
+    for (const FireHeadquartersPair &pair : std::as_const(pairs)) {
+        const QString name = pair.first.trimmed();
+        if (!name.isEmpty() && !names.contains(name)) {
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+QList<std::shared_ptr<City>> offeredCities(const RpSearchConditionState &state,
+                                           const QList<std::shared_ptr<City>> &cities, const RpSearchIndex &index)
+{
+    const bool hasPrefecture = state.selectedPrefectureCode != kNoChoice;
+    const QString headquarters = state.rpFireHeadquartersNameState.trimmed();
+    if (!hasPrefecture && headquarters.isEmpty()) {
+        return {};
+    }
+    const auto given = [](bool isGiven, const QString &value) {
+        return isGiven ? std::optional<QString>(value) : std::nullopt;
+    };
+    const QSet<QString> codes = index.cityCodesOf.value(RpSearchIndex::cityKey(
+        given(hasPrefecture, state.selectedPrefectureCode), given(!headquarters.isEmpty(), headquarters),
+        given(!state.rpLocationNameState.isEmpty(), state.rpLocationNameState)));
+    QList<std::shared_ptr<City>> offered;
+    for (const auto &city : cities) {
+        if (codes.contains(city->cityCode) &&
+            (!hasPrefecture || city->prefectureCode == state.selectedPrefectureCode)) {
+            offered.append(city);
+        }
+    }
+    return sortedByRubyThenCode(std::move(offered));
+}
+
+RendezvousPointFilter buildFireHeadquarterSearchQuery(const RpSearchConditionState &state)
+{
+    QList<Filter> conditions;
+    if (!state.rpPrefectureNameState.isEmpty()) {
+        conditions.append(Filter::eq(u"prefectureName"_s, state.rpPrefectureNameState));
+    }
+    if (!state.rpLocationNameState.isEmpty()) {
+        conditions.append(Filter::eq(u"locationName"_s, state.rpLocationNameState));
+    }
+    return std::make_shared<const Filter>(Filter::allOf(std::move(conditions)));
+}
+
+bool globMatches(QStringView pattern, QStringView text)
+{
+    // Iterative matching with one backtrack point, the last "*"; "?" takes one code point.
+    const auto step = [](QStringView s, qsizetype i) {
+        return (i + 1 < s.size() && s.at(i).isHighSurrogate() && s.at(i + 1).isLowSurrogate()) ? 2 : 1;
+    };
+    qsizetype p = 0;
+    qsizetype t = 0;
+    qsizetype starP = -1;
+    qsizetype starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern.at(p) == u'*') {
+            starP = ++p;
+            starT = t;
+        } else if (p < pattern.size() && pattern.at(p) == u'?') {
+            t += step(text, t);
+            ++p;
+        } else if (p < pattern.size() && pattern.at(p) == text.at(t)) {
+            ++p;
+            ++t;
+        } else if (starP >= 0) {
+            starT += step(text, starT);
+            t = starT;
+            p = starP;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern.at(p) == u'*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+namespace {
+
+// A typed fragment as the store's GLOB reads it, or nothing for an empty text.
+bool fragmentMatches(const QString &pattern, const std::optional<QString> &value)
+{
+    if (!value) {
+        return false;
+    }
+    return globMatches(pattern, *value);
+}
+
+} // namespace
+
+bool RpSearchQuery::matches(const RendezvousPoint &point) const
+{
+    return point.locationName && locationNames.contains(*point.locationName) && matchesBeyondBase(point);
+}
+
+bool RpSearchQuery::matchesBeyondBase(const RendezvousPoint &point) const
+{
+    const auto equals = [](const QString &wanted, const std::optional<QString> &value) {
+        return wanted.isEmpty() || (value && *value == wanted);
+    };
+    if (!equals(locationName, point.locationName) || !equals(prefectureName, point.prefectureName) ||
+        !equals(cityName, point.cityName)) {
+        return false;
+    }
+    if (!fireHeadquarters.isEmpty() &&
+        !(point.fireHeadquarters && fireHeadquarters.contains(*point.fireHeadquarters))) {
+        return false;
+    }
+    if (!gpsNumberPattern.isEmpty() && !fragmentMatches(gpsNumberPattern, point.gpsNumber)) {
+        return false;
+    }
+    if (!namePattern.isEmpty() && !fragmentMatches(namePattern, point.rendezvousPointName)) {
+        return false;
+    }
+    if (type && point.rendezvousPointType != type) {
+        return false;
+    }
+    return onlyEnabled ? point.rendezvousPointStatus == 0 : point.rendezvousPointStatus != 2;
+}
+
+QList<std::shared_ptr<RendezvousPoint>> RpSearchQuery::answer(const RpSearchIndex &index) const
+{
+    // The base condition by ordinal first: it is the one every search has, and it is cheap.
+    std::vector<bool> wanted(index.baseOrdinals.size(), false);
+    for (const QString &name : locationNames) {
+        if (const auto found = index.baseOrdinals.constFind(name); found != index.baseOrdinals.cend()) {
+            wanted[static_cast<std::size_t>(*found)] = true;
+        }
+    }
+    QList<std::shared_ptr<RendezvousPoint>> found;
+    for (qsizetype i = 0; i < index.points.size(); ++i) {
+        const int ordinal = index.baseOrdinalOfPoint[static_cast<std::size_t>(i)];
+        if (ordinal < 0 || !wanted[static_cast<std::size_t>(ordinal)]) {
+            continue;
+        }
+        const auto &point = index.points.at(i);
+        if (matchesBeyondBase(*point)) {
+            found.append(point);
+        }
+    }
+    return found;
+}
+
+std::shared_ptr<const RpSearchQuery> buildRpSearchQuery(const RpSearchConditionState &state,
+                                                        const QStringList &offeredBases, const RpSearchIndex &index)
+{
+    auto query = std::make_shared<RpSearchQuery>();
+    QList<Filter> conditions;
+    query->locationNames =
+        offeredBases.isEmpty() ? QSet<QString>{QString()} : QSet<QString>(offeredBases.cbegin(), offeredBases.cend());
+    if (offeredBases.isEmpty()) {
+        conditions.append(Filter::eq(u"locationName"_s, QString()));
+    } else {
+        conditions.append(
+            Filter::anyOf(u"locationName"_s, QList<FilterValue>(offeredBases.cbegin(), offeredBases.cend())));
+    }
+    if (!state.rpLocationNameState.isEmpty()) {
+        query->locationName = state.rpLocationNameState;
+        conditions.append(Filter::eq(u"locationName"_s, query->locationName));
+    }
+    if (!state.rpPrefectureNameState.isEmpty()) {
+        query->prefectureName = state.rpPrefectureNameState;
+        conditions.append(Filter::eq(u"prefectureName"_s, query->prefectureName));
+    }
+    if (!state.rpFireHeadquartersNameState.isEmpty()) {
+        const QString chosen = state.rpFireHeadquartersNameState;
+        QStringList spellings{chosen};
+        for (const QString &stored : index.fireHeadquartersSpellings.value(chosen.trimmed())) {
+            if (!spellings.contains(stored)) {
+                spellings.append(stored);
+            }
+        }
+        query->fireHeadquarters = spellings;
+        conditions.append(
+            Filter::anyOf(u"fireHeadquarters"_s, QList<FilterValue>(spellings.cbegin(), spellings.cend())));
+    }
+    if (!state.rpCityNameState.isEmpty()) {
+        query->cityName = state.rpCityNameState;
+        conditions.append(Filter::eq(u"cityName"_s, query->cityName));
+    }
+    if (!state.rpGpsNumberControllerState.isEmpty()) {
+        query->gpsNumberPattern = u'*' + state.rpGpsNumberControllerState + u'*';
+        conditions.append(Filter::wildcard(u"gpsNumber"_s, query->gpsNumberPattern));
+    }
+    if (!state.rpNameControllerState.isEmpty()) {
+        query->namePattern = u'*' + state.rpNameControllerState + u'*';
+        conditions.append(Filter::wildcard(u"rendezvousPointName"_s, query->namePattern));
+    }
+    if (const RendezvousPointType type = rendezvousPointTypeFromName(state.rpTypeState);
+        type != RendezvousPointType::none) {
+        query->type = value(type);
+        conditions.append(Filter::eq(u"rendezvousPointType"_s, *query->type));
+    }
+    query->onlyEnabled = state.rpStatus;
+    conditions.append(state.rpStatus ? Filter::eq(u"rendezvousPointStatus"_s, qint64{0})
+                                     : Filter::negate(Filter::eq(u"rendezvousPointStatus"_s, qint64{2})));
+    query->filter = std::make_shared<const Filter>(Filter::allOf(std::move(conditions)));
+    return query;
+}
+
+RpSearchConditionNotifier::RpSearchConditionNotifier(Ref ref) : Notifier(RpSearchConditionState{}), _ref(std::move(ref))
+{}
+
+RpSearchConditionNotifier::~RpSearchConditionNotifier() = default;
+
+void RpSearchConditionNotifier::selectLocationGroup(const QString &code)
+{
+    RpSearchConditionState next = state();
+    next.selectedLocationGroupCode = code;
+    next.selectedLocationName.clear();
+    next.rpLocationNameState.clear();
+    next.rpPrefectureNameState.clear();
+    next.rpFireHeadquartersNameState.clear();
+    next.selectedPrefectureCode = kNoChoice;
+    next.selectedCityCode = kNoChoice;
+    next.rpCityNameState.clear();
+    next.fireHeadquarterSearchQuery = nullptr;
+    setState(std::move(next));
+}
+
+void RpSearchConditionNotifier::selectLocation(const QString &name)
+{
+    RpSearchConditionState next = state();
+    next.selectedLocationName = name;
+    next.rpLocationNameState = name;
+    next.selectedPrefectureCode = kNoChoice;
+    next.selectedCityCode = kNoChoice;
+    next.rpPrefectureNameState.clear();
+    next.rpFireHeadquartersNameState.clear();
+    next.rpCityNameState.clear();
+    next.fireHeadquarterSearchQuery = buildFireHeadquarterSearchQuery(next);
+    setState(std::move(next));
+}
+
+void RpSearchConditionNotifier::selectPrefecture(const QString &code, const QString &name)
+{
+    RpSearchConditionState next = state();
+    next.selectedPrefectureCode = code;
+    next.rpPrefectureNameState = name;
+    next.selectedCityCode = kNoChoice;
+    next.rpCityNameState.clear();
+    next.rpFireHeadquartersNameState.clear();
+    next.fireHeadquarterSearchQuery = buildFireHeadquarterSearchQuery(next);
+    setState(std::move(next));
+}
+
+void RpSearchConditionNotifier::selectFireHeadquarters(const QString &name)
+{
+    RpSearchConditionState next = state();
+    next.rpFireHeadquartersNameState = name;
+    next.selectedCityCode = kNoChoice;
+    next.rpCityNameState.clear();
+    setState(std::move(next));
+}
+
+void RpSearchConditionNotifier::selectCity(const QString &code, const QString &name)
+{
+    RpSearchConditionState next = state();
+    next.selectedCityCode = code;
+    next.rpCityNameState = name;
+    setState(std::move(next));
+}
+
+void RpSearchConditionNotifier::setGpsNumber(const QString &text)
+{
+    RpSearchConditionState next = state();
+    next.rpGpsNumberControllerState = text;
+    setState(std::move(next));
+}
+
+void RpSearchConditionNotifier::setName(const QString &text)
+{
+    RpSearchConditionState next = state();
+    next.rpNameControllerState = text;
+    setState(std::move(next));
+}
+
+void RpSearchConditionNotifier::selectType(const QString &label)
+{
+    RpSearchConditionState next = state();
+    next.rpTypeState = label;
+    setState(std::move(next));
+}
+
+void RpSearchConditionNotifier::toggleStatus()
+{
+    RpSearchConditionState next = state();
+    next.rpStatus = !next.rpStatus;
+    setState(std::move(next));
+}
+
+void RpSearchConditionNotifier::applyDefaultGroup()
+{
+    if (!_ref.mounted() || !state().selectedLocationGroupCode.isEmpty()) {
+        return;
+    }
+    RpSearchConditionState next = state();
+    next.selectedLocationGroupCode = defaultLocationGroupCode(_ref.read(loginUserProvider).get());
+    setState(std::move(next));
+}
+
+void RpSearchConditionNotifier::search()
+{
+    const QStringList offered = _ref.read(_rpLocationNameInLocationGroupStateProvider);
+    const std::shared_ptr<const RpSearchIndex> index = rp_search_detail::watchIndex(_ref);
+    _ref.set(_rpSearchQueryProvider, buildRpSearchQuery(state(), offered, *index));
+    if (_ref.read(menuStateProvider) == StackMenuState::menuNotExtendedWithFlightMemo) {
+        openDestinationSearchResults(_ref.container());
+    } else {
+        _ref.notifier(menuStateProvider).showResults();
+    }
+}
+
+void RpSearchConditionNotifier::reset(bool isLogout)
+{
+    RpSearchConditionState next;
+    next.selectedLocationGroupCode =
+        isLogout ? QString() : defaultLocationGroupCode(_ref.read(loginUserProvider).get());
+    // The search, the fire-headquarters list and what the panel shows stay.
+    next.fireHeadquarterSearchQuery = state().fireHeadquarterSearchQuery;
+    setState(std::move(next));
+}
+
+namespace rp_search_detail {
+
+QCoro::Task<std::shared_ptr<const RpSearchIndex>> buildIndex(Ref ref)
+{
+    QList<std::shared_ptr<RendezvousPoint>> points = ref.watch(_allRpProvider);
+    co_return co_await QtConcurrent::run(&RpSearchIndex::of, std::move(points));
+}
+
+std::shared_ptr<const RpSearchIndex> watchIndex(const Ref &ref)
+{
+    const auto value = ref.watch(_rpSearchIndexProvider);
+    if (value.value() && *value.value()) {
+        return *value.value();
+    }
+    return std::make_shared<const RpSearchIndex>();
+}
+
+QStringList watchOfferedLocationNames(Ref ref)
+{
+    const QString code = ref.watch(rpSearchConditionProvider).selectedLocationGroupCode;
+    return offeredLocationNames(code, valueOr(ref.watch(locationGroupRPDisplayProvider)), *watchIndex(ref));
+}
+
+QList<std::shared_ptr<Prefecture>> watchOfferedPrefectures(Ref ref)
+{
+    const RpSearchConditionState state = ref.watch(rpSearchConditionProvider);
+    return offeredPrefectures(state, ref.watch(_rpLocationNameInLocationGroupStateProvider),
+                              valueOr(ref.watch(prefecturesProvider)), *watchIndex(ref));
+}
+
+QStringList watchOfferedFireHeadquarters(Ref ref)
+{
+    const RendezvousPointFilter filter = ref.watch(rpSearchConditionProvider).fireHeadquarterSearchQuery;
+    if (!filter) {
+        return {};
+    }
+    return offeredFireHeadquarters(valueOr(ref.watch(fireHeadquartersInRRQueryableProvider(filter))));
+}
+
+QList<std::shared_ptr<City>> watchOfferedCities(Ref ref)
+{
+    const RpSearchConditionState state = ref.watch(rpSearchConditionProvider);
+    const QList<std::shared_ptr<City>> cities = state.selectedPrefectureCode == kNoChoice
+                                                    ? valueOr(ref.watch(allCitiesProvider))
+                                                    : valueOr(ref.watch(citiesProvider(state.selectedPrefectureCode)));
+    return offeredCities(state, cities, *watchIndex(ref));
+}
+
+} // namespace rp_search_detail
+
+} // namespace hv
