@@ -112,6 +112,8 @@ public:
         overrides.push_back(rendezvousPointProvider.overrideWithValue(QList<std::shared_ptr<RendezvousPoint>>()));
         overrides.push_back(cautionsProvider.overrideWithValue(QList<std::shared_ptr<Caution>>()));
         overrides.push_back(locationGroupProvider.overrideWithValue(QList<std::shared_ptr<LocationGroup>>()));
+        // The address search's dropdown reads the prefectures.
+        overrides.push_back(prefecturesProvider.overrideWithValue(QList<std::shared_ptr<Prefecture>>()));
         // Its tiles come from an empty folder of their own, never from the network.
         for (ProviderOverride &tiles : offlineTileCache(std::make_shared<TemporaryDirectories>())) {
             overrides.push_back(std::move(tiles));

@@ -227,6 +227,9 @@ QCoro::Task<QList<std::shared_ptr<City>>> readCities(Ref ref)
 {
     const QString code = ref.watch(_selectedAddressPrefectureCodeProvider);
     const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
+    if (!db) {
+        co_return {};
+    }
     co_return co_await db->read(
         [](ReadTxn &txn, const QString &prefecture) {
             return txn.collection(citySchema()).where(City::prefectureCodeEqualTo(prefecture)).findAll();
@@ -238,6 +241,9 @@ QCoro::Task<QList<std::shared_ptr<Town1>>> readTown1s(Ref ref)
 {
     const QString code = ref.watch(_selectedAddressCityCodeProvider);
     const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
+    if (!db) {
+        co_return {};
+    }
     co_return co_await db->read(
         [](ReadTxn &txn, const QString &city) {
             return txn.collection(town1Schema()).where(Town1::cityCodeEqualTo(city)).findAll();
@@ -249,6 +255,9 @@ QCoro::Task<QList<std::shared_ptr<Town2>>> readTown2s(Ref ref)
 {
     const QString code = ref.watch(_selectedAddressTown1CodeProvider);
     const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
+    if (!db) {
+        co_return {};
+    }
     co_return co_await db->read(
         [](ReadTxn &txn, const QString &town1) {
             return txn.collection(town2Schema()).where(Town2::town1CodeEqualTo(town1)).findAll();
@@ -262,7 +271,7 @@ QCoro::Task<QList<std::shared_ptr<Block1Part>>> readBlock1s(Ref ref)
         block1PartitionOf(ref.watch(_selectedAddressPrefectureCodeProvider));
     const QString code = ref.watch(_selectedAddressTown2CodeProvider);
     const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
-    if (!partition) {
+    if (!partition || !db) {
         co_return QList<std::shared_ptr<Block1Part>>{};
     }
     co_return co_await db->read(
