@@ -514,6 +514,7 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
         }
     }
     addLetterCodedTown();
+    addAddressShowcase();
 }
 
 void DemoData::addLetterCodedTown()
@@ -542,6 +543,93 @@ void DemoData::addLetterCodedTown()
                          {u"block1Name"_s, QString(QString::number(b + 1) + u"番"_s)},
                          {u"latitude"_s, latitude + 0.002 * t2 + 0.0005 * b},
                          {u"longitude"_s, longitude + 0.002 * t2 + 0.0005 * b}});
+        }
+    }
+}
+
+void DemoData::addAddressShowcase()
+{
+    // Tokyo's cities: a ruby with が, two with あ and い, one without ruby nor point.
+    cities.put({{u"cityCode"_s, u"13308"_s},
+                {u"prefectureCode"_s, u"13"_s},
+                {u"cityName"_s, u"学園町"_s},
+                {u"cityNameRuby"_s, u"がくえんちょう"_s},
+                {u"latitude"_s, 35.71},
+                {u"longitude"_s, 139.41}});
+    cities.put({{u"cityCode"_s, u"13207"_s},
+                {u"prefectureCode"_s, u"13"_s},
+                {u"cityName"_s, u"昭島市"_s},
+                {u"cityNameRuby"_s, u"あきしまし"_s},
+                {u"latitude"_s, 35.705},
+                {u"longitude"_s, 139.353}});
+    cities.put({{u"cityCode"_s, u"13225"_s},
+                {u"prefectureCode"_s, u"13"_s},
+                {u"cityName"_s, u"稲城市"_s},
+                {u"cityNameRuby"_s, u"いなぎし"_s},
+                {u"latitude"_s, 35.637},
+                {u"longitude"_s, 139.504}});
+    cities.put({{u"cityCode"_s, u"13361"_s}, {u"prefectureCode"_s, u"13"_s}, {u"cityName"_s, u"大島町"_s}});
+
+    // Under 八王子市: a town1 without 大字 whose only town2 has no name, so the search passes over it.
+    const double latitude = 35.65;
+    const double longitude = 139.33;
+    town1s.put({{u"town1Code"_s, u"13201004"_s},
+                {u"cityCode"_s, u"13201"_s},
+                {u"town1Name"_s, u"（大字なし）"_s},
+                {u"town1NameRuby"_s, QString()},
+                {u"latitude"_s, latitude},
+                {u"longitude"_s, longitude}});
+    town2s.put({{u"town2Code"_s, u"13201004001"_s},
+                {u"town1Code"_s, u"13201004"_s},
+                {u"latitude"_s, latitude + 0.001},
+                {u"longitude"_s, longitude + 0.001}});
+    // A town1 with a town2 without 字, two digit-led rubies and a town2 without point.
+    town1s.put({{u"town1Code"_s, u"13201005"_s},
+                {u"cityCode"_s, u"13201"_s},
+                {u"town1Name"_s, u"高尾町"_s},
+                {u"town1NameRuby"_s, u"たかおまち"_s},
+                {u"latitude"_s, 35.63},
+                {u"longitude"_s, 139.27}});
+    struct Town2Row {
+        const char16_t *suffix;
+        const char16_t *name;
+        const char16_t *ruby;
+        bool hasPoint;
+    };
+    constexpr Town2Row kTakao[] = {{u"001", u"(字・地番なし)", nullptr, true},
+                                   {u"002", u"１丁目", u"１ちょうめ", true},
+                                   {u"003", u"２丁目", u"２ちょうめ", true},
+                                   {u"004", u"北", u"きた", false}};
+    for (const Town2Row &row : kTakao) {
+        const QString town2Code = u"13201005"_s + text(row.suffix);
+        QJsonObject town2{
+            {u"town2Code"_s, town2Code}, {u"town1Code"_s, u"13201005"_s}, {u"town2Name"_s, text(row.name)}};
+        if (row.ruby != nullptr) {
+            town2.insert(u"town2NameRuby"_s, text(row.ruby));
+        }
+        if (row.hasPoint) {
+            town2.insert(u"latitude"_s, 35.631);
+            town2.insert(u"longitude"_s, 139.271);
+        }
+        town2s.put(town2);
+    }
+    // A town1 without point, and its town2 without point.
+    town1s.put({{u"town1Code"_s, u"13201006"_s},
+                {u"cityCode"_s, u"13201"_s},
+                {u"town1Name"_s, u"台町"_s},
+                {u"town1NameRuby"_s, u"だいまち"_s}});
+    town2s.put({{u"town2Code"_s, u"13201006001"_s},
+                {u"town1Code"_s, u"13201006"_s},
+                {u"town2Name"_s, u"台町1丁目"_s},
+                {u"town2NameRuby"_s, u"だいまち1ちょうめ"_s}});
+    // Blocks under the skipped town2 and the town2 without 字.
+    for (const QString &town2Code : {u"13201004001"_s, u"13201005001"_s}) {
+        for (int b = 0; b < 2; ++b) {
+            block1s.put({{u"block1Code"_s, QString(town2Code + digits(b + 1, 5))},
+                         {u"town2Code"_s, town2Code},
+                         {u"block1Name"_s, QString(QString::number(b + 1) + u"番"_s)},
+                         {u"latitude"_s, 35.64 + 0.0005 * b},
+                         {u"longitude"_s, 139.30 + 0.0005 * b}});
         }
     }
 }

@@ -165,6 +165,9 @@ struct DemoData {
 
 private:
     void addLetterCodedTown();
+    // Address rows for the address search's special cases: missing rubies and points, voiced and digit-led
+    // rubies, the placeholder names, a lone nameless town2.
+    void addAddressShowcase();
 };
 
 } // namespace hv::dev

@@ -26,8 +26,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kBlockPage = 5000;
-// The demo blocks: 18 town2s of the plain-coded towns and 2 of the letter-coded one, three blocks each.
-constexpr qint64 kDemoBlocks = 60;
+// The demo blocks: 18 town2s of the plain-coded towns and 2 of the letter-coded one, three blocks each, and
+// two each under the address search's two special town2s.
+constexpr qint64 kDemoBlocks = 64;
 
 struct ChangeListPath {
     QString kind;
@@ -499,7 +500,7 @@ private slots:
             }
             QCOMPARE(page.value(u"nextPage"_s).toInteger(), number + 1);
         }
-        QCOMPARE(pageSizes, (QList<qsizetype>{5000, 5000, 2060}));
+        QCOMPARE(pageSizes, (QList<qsizetype>{5000, 5000, 2064}));
         for (const qint64 i : {qint64(0), qint64(4939), qint64(11999)}) {
             const QJsonObject row = rows.at(kDemoBlocks + i).toObject();
             const dev::BlockRow archived = dev::generatedBlockRow(i, 3);

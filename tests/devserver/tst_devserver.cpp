@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(second.value(u"block1s"_s).toArray().size(), 5000);
         QCOMPARE(second.value(u"nextPage"_s).toInteger(), 3);
         const QJsonObject last = page(3);
-        QCOMPARE(last.value(u"block1s"_s).toArray().size(), 60);
+        QCOMPARE(last.value(u"block1s"_s).toArray().size(), 64);
         QVERIFY(last.value(u"nextPage"_s).isNull());
     }
 

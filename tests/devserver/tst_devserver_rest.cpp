@@ -46,8 +46,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kLimit = 60s;
 // Three blocks to each town2 of the demo towns: three cities with three town1s of two town2s, and the
-// letter-coded town1 with two.
-constexpr qsizetype kDemoBlocks = 60;
+// letter-coded town1 with two; and two to each of the address search's two special town2s.
+constexpr qsizetype kDemoBlocks = 64;
 
 template <class T>
 T run(QCoro::Task<T> task)
@@ -137,11 +137,11 @@ private slots:
         QCOMPARE(run(repo(flightMemoRepositoryProvider)->fetchFlightMemosDiff(std::nullopt)).value().flightMemos.size(),
                  4);
         QCOMPARE(run(repo(prefecturesRepositoryProvider)->fetchPrefecturesDiff()).value().prefectures.size(), 5);
-        QCOMPARE(run(repo(citiesRepositoryProvider)->fetchCitiesDiff()).value().cities.size(), 3);
+        QCOMPARE(run(repo(citiesRepositoryProvider)->fetchCitiesDiff()).value().cities.size(), 7);
         const ApiTown1 town1s = run(repo(town1sRepositoryProvider)->fetchTown1s(1)).value();
-        QCOMPARE(town1s.town1s.size(), 10);
+        QCOMPARE(town1s.town1s.size(), 13);
         QCOMPARE(town1s.nextPage, std::nullopt);
-        QCOMPARE(run(repo(town2sRepositoryProvider)->fetchTown2sDiff(std::nullopt)).value().town2s.size(), 20);
+        QCOMPARE(run(repo(town2sRepositoryProvider)->fetchTown2sDiff(std::nullopt)).value().town2s.size(), 26);
         const ApiBlock1Diff blocks = run(repo(block1sRepositoryProvider)->fetchBlock1sDiff(1, std::nullopt)).value();
         QCOMPARE(blocks.block1s.size(), kDemoBlocks);
         QVERIFY(run(repo(addressSyncurlRepositoryProvider)->fetchSync()).has_value());
@@ -206,7 +206,7 @@ private slots:
             perEntry << lines.size();
             rows += lines;
         }
-        QCOMPARE(perEntry, (QList<qsizetype>{5000, 160}));
+        QCOMPARE(perEntry, (QList<qsizetype>{5000, 164}));
 
         QByteArray generated;
         const dev::BlockRowSource source = dev::generatedBlockRows(5100, 3);

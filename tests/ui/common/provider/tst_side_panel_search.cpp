@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "model/map/map_painter_information.h"
 #include "state/provider_container.h"
 #include "support/fake_clock.h"
 #include "ui/common/menu/search_address/search_address_notifier.h"
@@ -65,6 +66,30 @@ private slots:
         search->clearSearchedCoordinate();
         QCOMPARE(container.read(hv::searchedCoordinateLatitudeProvider), std::nullopt);
         QCOMPARE(container.read(hv::searchedCoordinateLongitudeProvider), std::nullopt);
+    }
+
+    // The address reset puts the whole walk back: codes, level, direction and the points on the way down.
+    void addressResetClearsTheWalk()
+    {
+        hv::test::FakeClock clock;
+        hv::ProviderContainer container(clock, {hv::mapPainterInformationProvider.overrideWithValue(
+                                                   std::make_shared<hv::MapPainterInformation>())});
+        hv::SearchAddressNotifier &notifier = container.notifier(hv::searchAddressNotifierProvider);
+        notifier.choosePrefecture(u"13"_s, u"東京都"_s);
+        notifier.tapRow(hv::AddressRow{{}, u"13201"_s, u"八王子市"_s, {}, false, 35.66, 139.31});
+        notifier.tapRow(hv::AddressRow{{}, u"13201001"_s, u"本町"_s, {}, false, 35.67, 139.32});
+        notifier.back();
+        QCOMPARE(container.read(hv::nowAddressLayerProvider), hv::AddressLayer::town1);
+
+        container.read(hv::sidePanelSearchProvider)->clearSearchedAddress();
+        for (const auto *code : {&hv::_selectedAddressPrefectureCodeProvider, &hv::_selectedAddressCityCodeProvider,
+                                 &hv::_selectedAddressTown1CodeProvider, &hv::_selectedAddressTown2CodeProvider}) {
+            QCOMPARE(container.read(*code), QString());
+        }
+        QCOMPARE(container.read(hv::nowAddressLayerProvider), hv::AddressLayer::cities);
+        QCOMPARE(container.read(hv::searchAddressNotifierProvider), hv::SearchAddressState{});
+        QCOMPARE(container.read(hv::selectedFullAddressNameProvider), QString());
+        QCOMPARE(container.read(hv::searchedAddressLatitudeProvider), std::nullopt);
     }
 };
 

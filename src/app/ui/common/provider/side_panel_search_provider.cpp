@@ -13,13 +13,7 @@ void SidePanelSearch::clearSearchedAddress()
     if (!_ref || !_ref->mounted()) {
         return;
     }
-    _ref->set(searchedAddressLatitudeProvider, std::optional<double>{});
-    _ref->set(searchedAddressLongitudeProvider, std::optional<double>{});
-    _ref->set(_selectedAddressPrefectureNameProvider, QString());
-    _ref->set(_selectedAddressCityNameProvider, QString());
-    _ref->set(_selectedAddressTown1NameProvider, QString());
-    _ref->set(_selectedAddressTown2NameProvider, QString());
-    _ref->set(_selectedAddressBlock1NameProvider, QString());
+    _ref->notifier(searchAddressNotifierProvider).clear();
 }
 
 void SidePanelSearch::clearSearchedCoordinate()

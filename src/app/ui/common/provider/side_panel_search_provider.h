@@ -18,7 +18,7 @@ public:
     virtual ~SidePanelSearch() = default;
     Q_DISABLE_COPY_MOVE(SidePanelSearch)
 
-    // The searched address's point and the chosen names.
+    // The whole address search: the searched point, the chosen codes and names, the level and the walk.
     virtual void clearSearchedAddress();
     // The searched coordinate's point, and, after a zero delay, the coordinate entry.
     virtual void clearSearchedCoordinate();

@@ -1,8 +1,105 @@
 #include "ui/common/menu/search_address/search_address_notifier.h"
 
+#include <algorithm>
+
+#include <QHash>
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+#include "common/extension/string_extension.h"
+#include "common/util/log.h"
+#include "model/local_db/isar_provider.h"
+#include "model/local_db/local_read_providers.h"
+#include "model/map/map_painter_information.h"
+#include "ui/common/provider/login_user_notifier.h"
+#include "ui/map/lat_lon_pin_notifier.h"
+
 using namespace Qt::StringLiterals;
 
 namespace hv {
+
+namespace {
+
+QString firstGrapheme(const QString &text)
+{
+    if (text.isEmpty()) {
+        return {};
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    return end <= 0 ? text : text.left(end);
+}
+
+// One record on its way into a list.
+struct Entry {
+    QString sortKey;
+    QString groupKey;
+    // Within a group, the rows of one name are shown once (town1s and town2s).
+    std::optional<QString> dedupeName;
+    AddressRow row;
+};
+
+// Sorts by the key (ties keep the read order), groups by the key in the order the groups first come, and
+// fills the labels and index offsets. A group of the key `unindexed` gets no index entry; the group keys in
+// `unlabelled` label no row.
+AddressList buildList(QList<Entry> entries, const std::optional<QString> &unindexed, const QSet<QString> &unlabelled)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.sortKey < b.sortKey; });
+    QList<QString> order;
+    QHash<QString, QList<const Entry *>> groups;
+    for (const Entry &entry : std::as_const(entries)) {
+        auto found = groups.find(entry.groupKey);
+        if (found == groups.end()) {
+            order.append(entry.groupKey);
+            found = groups.insert(entry.groupKey, {});
+        }
+        found->append(&entry);
+    }
+    AddressList list;
+    for (const QString &key : std::as_const(order)) {
+        if (key != unindexed) {
+            int &offset = list.indexOffsets[std::size_t(addressIndexHeadOf(key))];
+            if (offset == -1) {
+                offset = int(list.rows.size()) * kAddressRowHeight;
+            }
+        }
+        QSet<QString> names;
+        bool first = true;
+        for (const Entry *entry : std::as_const(groups[key])) {
+            if (entry->dedupeName) {
+                if (names.contains(*entry->dedupeName)) {
+                    continue;
+                }
+                names.insert(*entry->dedupeName);
+            }
+            AddressRow row = entry->row;
+            if (first && !unlabelled.contains(key)) {
+                row.label = key;
+            }
+            first = false;
+            list.rows.append(std::move(row));
+        }
+    }
+    return list;
+}
+
+QString shownRuby(const QString &ruby)
+{
+    return StringExtension::isOnlyHiragana(ruby) ? ruby : QString();
+}
+
+QString rubySortKey(const QString &ruby)
+{
+    return firstGrapheme(ruby) + ruby;
+}
+
+bool hasPoint(const AddressRow &row)
+{
+    return row.latitude && row.longitude;
+}
+
+} // namespace
 
 QString selectedFullAddressName(const QString &prefecture, const QString &city, const QString &town1,
                                 const QString &town2, const QString &block1)
@@ -17,6 +114,105 @@ QString selectedFullAddressName(const QString &prefecture, const QString &city, 
     return name + block1;
 }
 
+int addressIndexHeadOf(QStringView key)
+{
+    static const QHash<QString, int> fold = [] {
+        const std::array<QStringView, kAddressIndexHeads.size()> columns{u"１",
+                                                                         u"あいうえお",
+                                                                         u"かきくけこがぎぐげご",
+                                                                         u"さしすせそざじずぜぞ",
+                                                                         u"たちつてとだぢづでど",
+                                                                         u"なにぬねの",
+                                                                         u"はひふへほばびぶべぼぱぴぷぺぽ",
+                                                                         u"まみむめも",
+                                                                         u"やゆよ",
+                                                                         u"らりるれろ",
+                                                                         u"わをん"};
+        QHash<QString, int> table;
+        for (std::size_t head = 0; head < columns.size(); ++head) {
+            for (const QChar kana : columns[head]) {
+                table.insert(QString(kana), int(head));
+            }
+        }
+        return table;
+    }();
+    return fold.value(key.toString(), int(kAddressIndexHeads.size()) - 1);
+}
+
+AddressList buildCityList(const QList<std::shared_ptr<City>> &cities)
+{
+    QList<Entry> entries;
+    entries.reserve(cities.size());
+    for (const auto &city : cities) {
+        const QString ruby = city->cityNameRuby.value_or(QString());
+        const QString key = ruby.isEmpty() ? city->cityCode : firstGrapheme(ruby);
+        entries.append(
+            {rubySortKey(ruby), key, std::nullopt,
+             AddressRow{{}, city->cityCode, city->cityName, shownRuby(ruby), false, city->latitude, city->longitude}});
+    }
+    return buildList(std::move(entries), std::nullopt, {});
+}
+
+AddressList buildTown1List(const QList<std::shared_ptr<Town1>> &town1s)
+{
+    QList<Entry> entries;
+    entries.reserve(town1s.size());
+    for (const auto &town : town1s) {
+        entries.append({rubySortKey(town->town1NameRuby), firstGrapheme(town->town1NameRuby), town->town1Name,
+                        AddressRow{{},
+                                   town->town1Code,
+                                   town->town1Name,
+                                   shownRuby(town->town1NameRuby),
+                                   false,
+                                   town->latitude,
+                                   town->longitude}});
+    }
+    return buildList(std::move(entries), std::nullopt, {});
+}
+
+AddressList buildTown2List(const QList<std::shared_ptr<Town2>> &town2s)
+{
+    const QString digits = u"１"_s;
+    QList<Entry> entries;
+    entries.reserve(town2s.size());
+    for (const auto &town : town2s) {
+        const QString ruby = town->town2NameRuby.value_or(QString());
+        QString key = firstGrapheme(ruby);
+        if (key.size() == 1 && key.at(0) >= u'１' && key.at(0) <= u'９') {
+            key = digits;
+        }
+        const QString name = town->town2Name.value_or(QString());
+        entries.append(
+            {town->town2Code, key, name,
+             AddressRow{{}, town->town2Code, name, shownRuby(ruby), false, town->latitude, town->longitude}});
+    }
+    AddressList list = buildList(std::move(entries), QString(), {digits});
+    if (town2s.size() == 1 && !town2s.front()->town2Name) {
+        const Town2 &only = *town2s.front();
+        list.town2Skip = Town2Skip{only.town2Code, only.latitude, only.longitude, only.isValidLatitudeLongitude()};
+    }
+    return list;
+}
+
+AddressList buildBlock1List(const QList<std::shared_ptr<Block1Part>> &blocks, const QString &selectedBlockName)
+{
+    QList<std::shared_ptr<Block1Part>> sorted = blocks;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return a->block1Code < b->block1Code; });
+    AddressList list;
+    list.rows.reserve(sorted.size());
+    for (const auto &block : std::as_const(sorted)) {
+        list.rows.append(AddressRow{{},
+                                    block->block1Code,
+                                    block->block1Name,
+                                    {},
+                                    block->block1Name == selectedBlockName,
+                                    block->latitude,
+                                    block->longitude});
+    }
+    return list;
+}
+
 namespace search_address_detail {
 
 QString watchFullAddressName(Ref ref)
@@ -27,6 +223,277 @@ QString watchFullAddressName(Ref ref)
         ref.watch(_selectedAddressBlock1NameProvider));
 }
 
+QCoro::Task<QList<std::shared_ptr<City>>> readCities(Ref ref)
+{
+    const QString code = ref.watch(_selectedAddressPrefectureCodeProvider);
+    const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
+    if (!db) {
+        co_return {};
+    }
+    co_return co_await db->read(
+        [](ReadTxn &txn, const QString &prefecture) {
+            return txn.collection(citySchema()).where(City::prefectureCodeEqualTo(prefecture)).findAll();
+        },
+        code);
+}
+
+QCoro::Task<QList<std::shared_ptr<Town1>>> readTown1s(Ref ref)
+{
+    const QString code = ref.watch(_selectedAddressCityCodeProvider);
+    const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
+    if (!db) {
+        co_return {};
+    }
+    co_return co_await db->read(
+        [](ReadTxn &txn, const QString &city) {
+            return txn.collection(town1Schema()).where(Town1::cityCodeEqualTo(city)).findAll();
+        },
+        code);
+}
+
+QCoro::Task<QList<std::shared_ptr<Town2>>> readTown2s(Ref ref)
+{
+    const QString code = ref.watch(_selectedAddressTown1CodeProvider);
+    const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
+    if (!db) {
+        co_return {};
+    }
+    co_return co_await db->read(
+        [](ReadTxn &txn, const QString &town1) {
+            return txn.collection(town2Schema()).where(Town2::town1CodeEqualTo(town1)).findAll();
+        },
+        code);
+}
+
+QCoro::Task<QList<std::shared_ptr<Block1Part>>> readBlock1s(Ref ref)
+{
+    const std::optional<Block1Partition> partition =
+        block1PartitionOf(ref.watch(_selectedAddressPrefectureCodeProvider));
+    const QString code = ref.watch(_selectedAddressTown2CodeProvider);
+    const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
+    if (!partition || !db) {
+        co_return QList<std::shared_ptr<Block1Part>>{};
+    }
+    co_return co_await db->read(
+        [](ReadTxn &txn, Block1Partition part, const QString &town2) {
+            return withBlock1PartSchema(part, [&txn, &town2](const auto &schema) {
+                const auto found = txn.collection(schema).where(Block1Part::town2CodeEqualTo(town2)).findAll();
+                return QList<std::shared_ptr<Block1Part>>(found.begin(), found.end());
+            });
+        },
+        *partition, code);
+}
+
+QList<std::shared_ptr<Prefecture>> watchPrefectures(Ref ref)
+{
+    const AsyncValue<QList<std::shared_ptr<Prefecture>>> prefectures = ref.watch(prefecturesProvider);
+    return prefectures.value().value_or(QList<std::shared_ptr<Prefecture>>{});
+}
+
+namespace {
+
+// The list of one level: nothing while it loads; a failed read shows nothing either, and is logged.
+template <class T, class Build>
+AddressListing listingOf(AddressLayer layer, const AsyncValue<QList<std::shared_ptr<T>>> &records, Build build)
+{
+    AddressListing listing{layer, records.isLoading(), {}};
+    if (records.isLoading()) {
+        return listing;
+    }
+    if (records.hasError()) {
+        log.error(records.error());
+        return listing;
+    }
+    listing.list = build(records.value().value_or(QList<std::shared_ptr<T>>{}));
+    return listing;
+}
+
+} // namespace
+
+AddressListing watchListing(Ref ref)
+{
+    const AddressLayer layer = ref.watch(nowAddressLayerProvider);
+    switch (layer) {
+    case AddressLayer::cities:
+        return listingOf(layer, ref.watch(_addressCitiesListProvider), &buildCityList);
+    case AddressLayer::town1:
+        return listingOf(layer, ref.watch(_addressTown1sListProvider), &buildTown1List);
+    case AddressLayer::town2:
+        return listingOf(layer, ref.watch(_addressTown2sListProvider), &buildTown2List);
+    case AddressLayer::blocks:
+        break;
+    }
+    const QString selected = ref.watch(_selectedAddressBlock1NameProvider);
+    return listingOf(
+        layer, ref.watch(_addressBlock1sListProvider),
+        [&selected](const QList<std::shared_ptr<Block1Part>> &blocks) { return buildBlock1List(blocks, selected); });
+}
+
+AddressRebuild watchRebuild(Ref ref)
+{
+    return {int(ref.watch(addressPrefecturesProvider).size()),
+            {ref.watch(_selectedAddressPrefectureCodeProvider), ref.watch(_selectedAddressCityCodeProvider),
+             ref.watch(_selectedAddressTown1CodeProvider), ref.watch(_selectedAddressTown2CodeProvider)},
+            ref.watch(searchAddressNotifierProvider).isNextLayer,
+            ref.watch(selectedFullAddressNameProvider),
+            ref.watch(nowAddressLayerProvider)};
+}
+
 } // namespace search_address_detail
+
+SearchAddressNotifier::SearchAddressNotifier(Ref ref) : Notifier(SearchAddressState{}), _ref(std::move(ref)) {}
+
+SearchAddressNotifier::~SearchAddressNotifier() = default;
+
+void SearchAddressNotifier::tapRow(const AddressRow &row)
+{
+    const AddressLayer layer = _ref.read(nowAddressLayerProvider);
+    if (layer != AddressLayer::blocks) {
+        SearchAddressState next = state();
+        next.isNextLayer = true;
+        if (hasPoint(row)) {
+            next.latLonHistories.append({*row.latitude, *row.longitude});
+        }
+        setState(std::move(next));
+    }
+    // The selection before the layer: the next level's list then reads under the new code from the start.
+    switch (layer) {
+    case AddressLayer::cities:
+        _ref.set(_selectedAddressCityCodeProvider, row.code);
+        _ref.set(_selectedAddressCityNameProvider, row.name);
+        break;
+    case AddressLayer::town1:
+        _ref.set(_selectedAddressTown1CodeProvider, row.code);
+        _ref.set(_selectedAddressTown1NameProvider, row.name);
+        break;
+    case AddressLayer::town2:
+        _ref.set(_selectedAddressTown2CodeProvider, row.code);
+        _ref.set(_selectedAddressTown2NameProvider, row.name);
+        break;
+    case AddressLayer::blocks:
+        _ref.set(_selectedAddressBlock1NameProvider, row.name);
+        break;
+    }
+    if (layer != AddressLayer::blocks) {
+        _ref.set(nowAddressLayerProvider, AddressLayer(int(layer) + 1));
+    }
+    if (hasPoint(row)) {
+        display(*row.latitude, *row.longitude);
+    }
+}
+
+void SearchAddressNotifier::back()
+{
+    const AddressLayer layer = _ref.read(nowAddressLayerProvider);
+    if (layer == AddressLayer::cities) {
+        return;
+    }
+    SearchAddressState next = state();
+    next.isNextLayer = false;
+    if (!next.latLonHistories.isEmpty()) {
+        next.latLonHistories.removeLast();
+    }
+    const bool returns = !next.latLonHistories.isEmpty();
+    const std::pair<double, double> previous = returns ? next.latLonHistories.last() : std::pair(0.0, 0.0);
+    setState(std::move(next));
+    const AddressLayer up = AddressLayer(int(layer) - 1);
+    _ref.set(nowAddressLayerProvider, up);
+    switch (up) {
+    case AddressLayer::cities:
+        _ref.set(_selectedAddressCityNameProvider, QString());
+        break;
+    case AddressLayer::town1:
+        _ref.set(_selectedAddressTown1NameProvider, QString());
+        break;
+    case AddressLayer::town2:
+        _ref.set(_selectedAddressTown2NameProvider, QString());
+        _ref.set(_selectedAddressBlock1NameProvider, QString());
+        break;
+    case AddressLayer::blocks:
+        break;
+    }
+    if (returns) {
+        display(previous.first, previous.second);
+    }
+}
+
+void SearchAddressNotifier::choosePrefecture(const QString &code, const QString &name)
+{
+    _ref.set(_selectedAddressPrefectureCodeProvider, code);
+    _ref.set(_selectedAddressPrefectureNameProvider, name);
+    _ref.set(nowAddressLayerProvider, AddressLayer::cities);
+    _ref.set(_selectedAddressCityNameProvider, QString());
+    _ref.set(_selectedAddressTown1NameProvider, QString());
+    _ref.set(_selectedAddressTown2NameProvider, QString());
+    _ref.set(_selectedAddressBlock1NameProvider, QString());
+}
+
+void SearchAddressNotifier::applyDefaultPrefecture()
+{
+    if (!_ref.read(_selectedAddressPrefectureCodeProvider).isEmpty()) {
+        return;
+    }
+    // Read when the step runs: the user's base is completed in place after sign-in.
+    const std::shared_ptr<User> user = _ref.read(loginUserProvider);
+    const std::shared_ptr<Location> base = user ? user->location() : nullptr;
+    _ref.set(_selectedAddressPrefectureCodeProvider, base && base->prefectureCode ? *base->prefectureCode : u"13"_s);
+    _ref.set(_selectedAddressPrefectureNameProvider,
+             base && base->prefectureName ? *base->prefectureName : u"東京都"_s);
+}
+
+void SearchAddressNotifier::skipTown2(const AddressList &list)
+{
+    if (!list.town2Skip || _ref.read(nowAddressLayerProvider) != AddressLayer::town2) {
+        return;
+    }
+    const Town2Skip &skip = *list.town2Skip;
+    const bool down = state().isNextLayer;
+    if (down && skip.validLatitudeLongitude) {
+        display(*skip.latitude, *skip.longitude);
+    }
+    _ref.set(_selectedAddressTown2CodeProvider, skip.town2Code);
+    _ref.set(nowAddressLayerProvider, down ? AddressLayer::blocks : AddressLayer::town1);
+}
+
+void SearchAddressNotifier::recentre()
+{
+    const std::optional<double> latitude = _ref.read(searchedAddressLatitudeProvider);
+    const std::optional<double> longitude = _ref.read(searchedAddressLongitudeProvider);
+    if (!latitude || !longitude) {
+        return;
+    }
+    const std::shared_ptr<MapPainterInformation> viewport = _ref.read(mapPainterInformationProvider);
+    // Exact: forceMove keeps the given centre as it is, so only a pan makes them differ.
+    if (viewport && (viewport->centerLat() != *latitude || viewport->centerLon() != *longitude)) {
+        display(*latitude, *longitude);
+    }
+}
+
+void SearchAddressNotifier::clear()
+{
+    _ref.set(searchedAddressLatitudeProvider, std::optional<double>{});
+    _ref.set(searchedAddressLongitudeProvider, std::optional<double>{});
+    _ref.set(_selectedAddressPrefectureCodeProvider, QString());
+    _ref.set(_selectedAddressCityCodeProvider, QString());
+    _ref.set(_selectedAddressTown1CodeProvider, QString());
+    _ref.set(_selectedAddressTown2CodeProvider, QString());
+    _ref.set(nowAddressLayerProvider, AddressLayer::cities);
+    setState(SearchAddressState{});
+    _ref.set(_selectedAddressPrefectureNameProvider, QString());
+    _ref.set(_selectedAddressCityNameProvider, QString());
+    _ref.set(_selectedAddressTown1NameProvider, QString());
+    _ref.set(_selectedAddressTown2NameProvider, QString());
+    _ref.set(_selectedAddressBlock1NameProvider, QString());
+}
+
+void SearchAddressNotifier::display(double latitude, double longitude)
+{
+    if (const std::shared_ptr<MapPainterInformation> viewport = _ref.read(mapPainterInformationProvider)) {
+        viewport->forceMove(latitude, longitude);
+    }
+    _ref.set(searchedAddressLatitudeProvider, std::optional<double>(latitude));
+    _ref.set(searchedAddressLongitudeProvider, std::optional<double>(longitude));
+    _ref.notifier(latLonPinProvider).clear();
+}
 
 } // namespace hv

@@ -1,10 +1,24 @@
 #pragma once
 
+#include <array>
+#include <memory>
 #include <optional>
+#include <utility>
 
+#include <QList>
 #include <QString>
+#include <QStringView>
 
+#include <qcoro/qcorotask.h>
+
+#include "model/entity/block1_part.h"
+#include "model/entity/city.h"
+#include "model/entity/prefecture.h"
+#include "model/entity/town1.h"
+#include "model/entity/town2.h"
+#include "state/notifier.h"
 #include "state/provider.h"
+#include "ui/common/provider/now_address_layer_provider.h"
 
 namespace hv {
 
@@ -14,6 +28,12 @@ inline constexpr StateProvider<std::optional<double>> searchedAddressLatitudePro
     [](Ref) { return std::optional<double>{}; }};
 inline constexpr StateProvider<std::optional<double>> searchedAddressLongitudeProvider{
     [](Ref) { return std::optional<double>{}; }};
+
+// The codes chosen on each level, empty until chosen; each list below reads the records under its code.
+inline constexpr StateProvider<QString> _selectedAddressPrefectureCodeProvider{[](Ref) { return QString(); }};
+inline constexpr StateProvider<QString> _selectedAddressCityCodeProvider{[](Ref) { return QString(); }};
+inline constexpr StateProvider<QString> _selectedAddressTown1CodeProvider{[](Ref) { return QString(); }};
+inline constexpr StateProvider<QString> _selectedAddressTown2CodeProvider{[](Ref) { return QString(); }};
 
 // The names chosen on each level of the address search, empty until chosen.
 inline constexpr StateProvider<QString> _selectedAddressPrefectureNameProvider{[](Ref) { return QString(); }};
@@ -26,11 +46,164 @@ inline constexpr StateProvider<QString> _selectedAddressBlock1NameProvider{[](Re
 [[nodiscard]] QString selectedFullAddressName(const QString &prefecture, const QString &city, const QString &town1,
                                               const QString &town2, const QString &block1);
 
+// The height of every address row; the index offsets count in it, so an offset is a scroll position.
+inline constexpr int kAddressRowHeight = 54;
+
+// The heads of the index bar, in their order.
+inline constexpr std::array<QStringView, 11> kAddressIndexHeads{u"１", u"あ", u"か", u"さ", u"た", u"な",
+                                                                u"は", u"ま", u"や", u"ら", u"わ"};
+
+// Per head, the scroll offset of its first row, or -1 when no row comes under it.
+using AddressIndexOffsets = std::array<int, kAddressIndexHeads.size()>;
+inline constexpr AddressIndexOffsets kNoAddressIndex{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// The position in kAddressIndexHeads of a group key: the kana of its column of the syllabary, voiced ones
+// included; anything else (small kana, katakana, kanji, other digits, a city code, the empty key) is "わ".
+[[nodiscard]] int addressIndexHeadOf(QStringView key);
+
+// One shown row of an address list, with what a tap on it needs.
+struct AddressRow {
+    QString label;
+    QString code;
+    QString name;
+    QString ruby;
+    bool selected = false;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+
+    bool operator==(const AddressRow &) const = default;
+};
+
+// The only town2 of a town1, when it has no name: the list is passed over.
+struct Town2Skip {
+    QString town2Code;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    bool validLatitudeLongitude = false;
+
+    bool operator==(const Town2Skip &) const = default;
+};
+
+// A built address list: its rows in display order, the index offsets, and for a town2 list the skip.
+struct AddressList {
+    QList<AddressRow> rows;
+    AddressIndexOffsets indexOffsets = kNoAddressIndex;
+    std::optional<Town2Skip> town2Skip;
+
+    bool operator==(const AddressList &) const = default;
+};
+
+// The lists as shown: sorted by ruby (cities, town1s) or code (town2s, blocks), grouped by the first
+// character of the ruby, town1s and town2s shown once per name within a group, the group key as the label
+// of a group's first row.
+[[nodiscard]] AddressList buildCityList(const QList<std::shared_ptr<City>> &cities);
+[[nodiscard]] AddressList buildTown1List(const QList<std::shared_ptr<Town1>> &town1s);
+[[nodiscard]] AddressList buildTown2List(const QList<std::shared_ptr<Town2>> &town2s);
+[[nodiscard]] AddressList buildBlock1List(const QList<std::shared_ptr<Block1Part>> &blocks,
+                                          const QString &selectedBlockName);
+
 namespace search_address_detail {
 [[nodiscard]] QString watchFullAddressName(Ref ref);
+QCoro::Task<QList<std::shared_ptr<City>>> readCities(Ref ref);
+QCoro::Task<QList<std::shared_ptr<Town1>>> readTown1s(Ref ref);
+QCoro::Task<QList<std::shared_ptr<Town2>>> readTown2s(Ref ref);
+QCoro::Task<QList<std::shared_ptr<Block1Part>>> readBlock1s(Ref ref);
+[[nodiscard]] QList<std::shared_ptr<Prefecture>> watchPrefectures(Ref ref);
+struct AddressListing;
+[[nodiscard]] AddressListing watchListing(Ref ref);
+struct AddressRebuild;
+[[nodiscard]] AddressRebuild watchRebuild(Ref ref);
 } // namespace search_address_detail
 
 // The full name of the chosen address, the label of the address pin.
 inline constexpr Provider<QString> selectedFullAddressNameProvider{&search_address_detail::watchFullAddressName};
+
+// The records of each level under the chosen code, read again when the code or the database changes. One
+// entry per level, for the run: going back shows the level's last result at once.
+inline constexpr FutureProvider<QList<std::shared_ptr<City>>> _addressCitiesListProvider{
+    &search_address_detail::readCities};
+inline constexpr FutureProvider<QList<std::shared_ptr<Town1>>> _addressTown1sListProvider{
+    &search_address_detail::readTown1s};
+inline constexpr FutureProvider<QList<std::shared_ptr<Town2>>> _addressTown2sListProvider{
+    &search_address_detail::readTown2s};
+// From the partition of the chosen prefecture; none outside "01"-"47".
+inline constexpr FutureProvider<QList<std::shared_ptr<Block1Part>>> _addressBlock1sListProvider{
+    &search_address_detail::readBlock1s};
+
+// The prefectures of the dropdown, none while they load.
+inline constexpr Provider<QList<std::shared_ptr<Prefecture>>> addressPrefecturesProvider{
+    &search_address_detail::watchPrefectures};
+
+namespace search_address_detail {
+// The list of the current layer: empty while its records load or when their read failed.
+struct AddressListing {
+    AddressLayer layer = AddressLayer::cities;
+    bool loading = true;
+    AddressList list;
+
+    bool operator==(const AddressListing &) const = default;
+};
+// What the view rebuilds on; a change re-centres the map on the searched point.
+struct AddressRebuild {
+    int prefectures = 0;
+    std::array<QString, 4> codes;
+    bool isNextLayer = true;
+    QString fullName;
+    AddressLayer layer = AddressLayer::cities;
+
+    bool operator==(const AddressRebuild &) const = default;
+};
+} // namespace search_address_detail
+
+using AddressListing = search_address_detail::AddressListing;
+
+inline constexpr Provider<AddressListing> addressListingProvider{&search_address_detail::watchListing};
+inline constexpr Provider<search_address_detail::AddressRebuild> _searchAddressRebuildProvider{
+    &search_address_detail::watchRebuild};
+
+// The index offsets of the list built last; every head -1 until a list is built, and for the blocks.
+inline constexpr StateProvider<AddressIndexOffsets> _bottomIndexProvider{[](Ref) { return kNoAddressIndex; }};
+
+// The walk's own state: whether the last step went down (the town2 skip goes on) or back (it goes up), and
+// the points of the rows chosen on the way down.
+struct SearchAddressState {
+    bool isNextLayer = true;
+    QList<std::pair<double, double>> latLonHistories;
+
+    bool operator==(const SearchAddressState &) const = default;
+};
+
+// The walk through the address levels and its map moves. The only writer of the address selection.
+class SearchAddressNotifier final : public Notifier<SearchAddressState>
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SearchAddressNotifier)
+
+public:
+    explicit SearchAddressNotifier(Ref ref);
+    ~SearchAddressNotifier() override;
+
+    // A row of the shown list: one level down (the blocks only select), and the map to the row's point.
+    void tapRow(const AddressRow &row);
+    // One level up; the map goes back to the row chosen for the list now shown.
+    void back();
+    // Starts again from the cities of that prefecture; the lower codes, the history and the pin stay.
+    void choosePrefecture(const QString &code, const QString &name);
+    // With no prefecture chosen: the base's, or 東京都, each of code and name on its own.
+    void applyDefaultPrefecture();
+    // After a town2 list is built: a lone nameless town2 is passed over, down or back as the last step went.
+    void skipTown2(const AddressList &list);
+    // Moves the map back to the searched point when the viewport has left it.
+    void recentre();
+    // Everything back to its defaults, the searched point included.
+    void clear();
+
+private:
+    void display(double latitude, double longitude);
+
+    Ref _ref;
+};
+
+inline constexpr NotifierProvider<SearchAddressNotifier> searchAddressNotifierProvider{};
 
 } // namespace hv

@@ -1,12 +1,24 @@
 #pragma once
 
+#include <vector>
+
 #include <QWidget>
+
+#include "state/provider_element.h"
+
+class QComboBox;
+class QLabel;
+class QToolButton;
 
 namespace hv {
 
+class CircularProgressIndicator;
 class ProviderContainer;
+class SearchAddressIndexBar;
+class SearchAddressList;
 
-// The search panel's "住所検索" tab. For now an empty panel.
+// The search panel's "住所検索" tab: the prefecture dropdown, the full address chosen so far, the list of
+// the current level with "戻る", and the index bar. It walks the levels through SearchAddressNotifier.
 class SearchAddressView final : public QWidget
 {
     Q_OBJECT
@@ -15,6 +27,26 @@ class SearchAddressView final : public QWidget
 public:
     explicit SearchAddressView(ProviderContainer &container, QWidget *parent = nullptr);
     ~SearchAddressView() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showListing();
+    void showPrefectures();
+    // The steps after a list is built: the default prefecture, the scroll to the top, the index, the skip.
+    void afterBuild();
+    void recentre();
+
+    ProviderContainer &_container;
+    QComboBox *_prefectures;
+    QLabel *_fullName;
+    QToolButton *_back;
+    SearchAddressList *_list;
+    CircularProgressIndicator *_spinner;
+    SearchAddressIndexBar *_index;
+    std::vector<ProviderSubscription> _subscriptions;
 };
 
 } // namespace hv
