@@ -1,5 +1,6 @@
 #include "platform/http/reply_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -40,15 +41,16 @@ const char *stringEnd(const char *from, const char *end)
     return end;
 }
 
-// Counts until the end, or until the limits hold whatever follows: every byte left adds at most one of each.
-JsonCounts countJson(QByteArrayView body)
+// Counts until the end, or until the given limits hold whatever follows: every byte left adds at most one of
+// each.
+JsonCounts countJson(QByteArrayView body, qsizetype maxContainers, qsizetype maxValues)
 {
     JsonCounts counts;
     const char *at = body.data();
     const char *const end = at + body.size();
     while (at < end) {
         const qsizetype left = end - at;
-        if (counts.containers + left <= kMaxReplyContainers && counts.values + left <= kMaxReplyValues) {
+        if (counts.containers + left <= maxContainers && counts.values + left <= maxValues) {
             break;
         }
         switch (*at) {
@@ -127,12 +129,12 @@ std::variant<QJsonValue, QString> replyBodyValue(QByteArrayView body, bool json)
 
 void checkJsonCounts(QByteArrayView body, const ReplyLimits &limits, const QString &request)
 {
-    const JsonCounts counts = countJson(body);
+    const qsizetype bySize = kContainersFreeOfSize + body.size() / kMinBytesPerContainer;
+    const JsonCounts counts = countJson(body, std::min(limits.containers, bySize), limits.values);
     if (counts.containers > limits.containers) {
         throw JsonTypeError(
             refusal("a reply of at most " + std::to_string(limits.containers) + " objects and arrays", request));
     }
-    const qsizetype bySize = kContainersFreeOfSize + body.size() / kMinBytesPerContainer;
     if (counts.containers > bySize) {
         throw JsonTypeError(refusal("a reply of " + std::to_string(body.size()) + " bytes to hold at most " +
                                         std::to_string(bySize) + " objects and arrays",
