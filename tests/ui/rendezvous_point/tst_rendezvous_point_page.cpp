@@ -283,6 +283,26 @@ private slots:
         QCOMPARE(_rp.calls, QStringList{u"bulk-delete [2]"_s});
     }
 
+    // A failed load of a condition's list opens one retry dialog; "読み込む" loads that list again and nothing else.
+    void aFailedConditionListIsLoadedAgainAlone()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!_admin.callsStartingWith(u"GET location"_s).isEmpty(), kLimitMs);
+        const QStringList listsBefore = _admin.calls;
+        _rp.calls.clear();
+        _rp.fireHeadquartersLists.push_back(hv::test::networkFailure());
+        state().chooseLocation(
+            std::make_shared<hv::Location>(hv::Location{.locationId = 21, .locationName = u"仙台"_s}));
+        QTRY_VERIFY_WITH_TIMEOUT(_rig->shown<hv::ErrorDialog>(), kLimitMs);
+        QTest::qWait(20);
+        QCOMPARE(_rig->dialogs, QStringList{u"ErrorDialog (fixed)"_s});
+        QVERIFY(_rig->click(u"retryButton"_s, _rig->shown<hv::ErrorDialog>()));
+        QTRY_COMPARE_WITH_TIMEOUT(_rp.calls, (QStringList{u"fireheadquarters 21"_s, u"fireheadquarters 21"_s}),
+                                  kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!_rig->shown<hv::ErrorDialog>(), kLimitMs);
+        QCOMPARE(_admin.calls, listsBefore);
+        QCOMPARE(_rig->dialogs.size(), 1);
+    }
+
     // The values of the single deletion: the code with six blanks, missing texts empty, the status by code.
     void theDeletionShowsThePoint_data()
     {
