@@ -8,6 +8,8 @@
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/kit/admin_form_dialog.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
 
 ConditionDropdown::ConditionDropdown(const QString &objectName, int width, QWidget *parent)
@@ -16,6 +18,8 @@ ConditionDropdown::ConditionDropdown(const QString &objectName, int width, QWidg
       _binding(new AsyncValueBinding(this, {OnLoading::spinner, OnFailure::retryDialog, FollowFrom::current, false}))
 {
     _box->setObjectName(objectName);
+    // A box the user may not change (a cs user's group, the fire headquarters before a base) reads as such.
+    _box->setStyleSheet(_box->styleSheet() + u"QComboBox:disabled { background-color: #EEEEEE; color: #6C6C6C; }"_s);
     setFixedWidth(width);
     auto *spinner = new QVBoxLayout(_loading);
     spinner->setContentsMargins(0, 0, 0, 0);

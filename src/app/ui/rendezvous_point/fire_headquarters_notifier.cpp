@@ -8,6 +8,7 @@
 
 #include "common/util/log.h"
 #include "model/repository/fire_headquarters_repository.h"
+#include "state/server_answer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,17 +28,10 @@ QCoro::Task<> FireHeadquartersNotifier::fetchFireHeadquarters(qint64 locationId)
     log.debug(u"locationId"_s);
     setState(State());
     const std::shared_ptr<FireHeadquartersRepository> repository = _ref.read(fireHeadquartersRepositoryProvider);
-    std::optional<State> next;
-    try {
-        const Result<FireHeadquarters> result = co_await repository->fetchFireHeadquartersFromLocation(locationId);
-        next = result.isFailure() ? State().failed(std::make_exception_ptr(*result.exception()))
-                                  : State::data(result.value());
-    } catch (...) {
-        log.error(std::current_exception());
-        next = State().failed(std::current_exception());
-    }
+    QCoro::Task<Result<FireHeadquarters>> call = repository->fetchFireHeadquartersFromLocation(locationId);
+    const ServerAnswer<FireHeadquarters> answer = co_await answerOf(std::move(call));
     if (self && generation == _generation) {
-        setState(std::move(*next));
+        setState(answer.reply() ? State::data(*answer.reply()) : State().failed(answer.error()));
     }
 }
 

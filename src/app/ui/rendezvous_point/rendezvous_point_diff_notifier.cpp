@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <utility>
-#include <variant>
 
 #include <QPointer>
 
@@ -17,32 +16,13 @@
 #include "model/repository/rendezvous_point_repository.h"
 #include "state/change_list_gate.h"
 #include "state/detach.h"
+#include "state/server_answer.h"
 
 namespace hv {
 
 namespace {
 
 using State = AsyncValue<std::optional<ApiRendezvousPoints>>;
-
-// The reply, or the error of a failed request or of a reply that does not decode (which throws from the call).
-// A struct, not a bare exception_ptr alternative: the task would rethrow that as its own failure.
-struct Answer {
-    std::variant<ApiRendezvousPoints, std::exception_ptr> value;
-};
-
-QCoro::Task<Answer> askForChanges(std::shared_ptr<RendezvousPointRepository> repository, QString updatedAt)
-{
-    try {
-        const Result<ApiRendezvousPoints> result = co_await repository->fetchRendezvousPointsDiff(updatedAt);
-        if (result.isFailure()) {
-            co_return Answer{std::make_exception_ptr(*result.exception())};
-        }
-        co_return Answer{result.value()};
-    } catch (...) {
-        log.error(std::current_exception());
-        co_return Answer{std::current_exception()};
-    }
-}
 
 QCoro::Task<> fetchDetailFile(std::shared_ptr<RendezvousPointFile> file, ProviderContainer *container)
 {
@@ -76,16 +56,16 @@ QCoro::Task<> RendezvousPointDiffNotifier::fetchRendezvousPointsDiff()
     }
     const QString updatedAt = turn.storedChangeTime().value_or(QString());
     const std::shared_ptr<RendezvousPointRepository> repository = ref.read(rendezvousPointRepositoryProvider);
-    const Answer answer = co_await askForChanges(repository, updatedAt);
-    const std::variant<ApiRendezvousPoints, std::exception_ptr> &result = answer.value;
+    QCoro::Task<Result<ApiRendezvousPoints>> call = repository->fetchRendezvousPointsDiff(updatedAt);
+    const ServerAnswer<ApiRendezvousPoints> answer = co_await answerOf(std::move(call));
     if (!self || !ref.mounted()) {
         co_return;
     }
-    if (const auto *error = std::get_if<std::exception_ptr>(&result)) {
-        setState(state().failed(*error));
+    if (!answer.reply()) {
+        setState(state().failed(answer.error()));
         co_return;
     }
-    const ApiRendezvousPoints reply = std::get<ApiRendezvousPoints>(result);
+    const ApiRendezvousPoints reply = *answer.reply();
     setState(State::data(reply));
 
     const QList<std::shared_ptr<RendezvousPoint>> points = listOf(reply.rendezvousPoints);

@@ -3,12 +3,12 @@
 #include <exception>
 #include <memory>
 #include <utility>
-#include <variant>
 
 #include <QPointer>
 
 #include "common/util/log.h"
 #include "model/repository/rendezvous_point_repository.h"
+#include "state/server_answer.h"
 
 namespace hv {
 
@@ -16,29 +16,12 @@ namespace {
 
 using State = AsyncValue<std::optional<ApiSearchRendezvousPoint>>;
 
-// The reply, or the error of a failed request or of a reply that does not decode (which throws from the call).
-// A struct, not a bare exception_ptr alternative: the task would rethrow that as its own failure.
-struct Answer {
-    std::variant<ApiSearchRendezvousPoint, std::exception_ptr> value;
-
-    [[nodiscard]] const ApiSearchRendezvousPoint *reply() const
-    {
-        return std::get_if<ApiSearchRendezvousPoint>(&value);
-    }
-};
-
-QCoro::Task<Answer> search(std::shared_ptr<RendezvousPointRepository> repository, RendezvousPointSearch request)
+QCoro::Task<ServerAnswer<ApiSearchRendezvousPoint>> search(std::shared_ptr<RendezvousPointRepository> repository,
+                                                           RendezvousPointSearch request)
 {
-    try {
-        const Result<ApiSearchRendezvousPoint> result = co_await repository->searchRendezvousPoints(request);
-        if (result.isFailure()) {
-            co_return Answer{std::make_exception_ptr(*result.exception())};
-        }
-        co_return Answer{result.value()};
-    } catch (...) {
-        log.error(std::current_exception());
-        co_return Answer{std::current_exception()};
-    }
+    QCoro::Task<Result<ApiSearchRendezvousPoint>> call = repository->searchRendezvousPoints(request);
+    ServerAnswer<ApiSearchRendezvousPoint> answer = co_await answerOf(std::move(call));
+    co_return answer;
 }
 
 } // namespace
@@ -72,7 +55,7 @@ QCoro::Task<> RendezvousPointNotifier::searchRendezvousPoints(RendezvousPointSea
     const quint64 generation = ++_generation;
     setState(State());
     const std::shared_ptr<RendezvousPointRepository> repository = _ref.read(rendezvousPointRepositoryProvider);
-    Answer answer = co_await search(repository, request);
+    ServerAnswer<ApiSearchRendezvousPoint> answer = co_await search(repository, request);
     if (!self || generation != _generation) {
         co_return;
     }
@@ -80,7 +63,8 @@ QCoro::Task<> RendezvousPointNotifier::searchRendezvousPoints(RendezvousPointSea
     if (reply != nullptr && reply->page > reply->totalPages && reply->totalPages >= 1) {
         // The last page moved below the one asked for (points were deleted meanwhile).
         request.page = reply->totalPages;
-        answer = co_await search(repository, request);
+        ServerAnswer<ApiSearchRendezvousPoint> last = co_await search(repository, request);
+        answer = std::move(last);
         if (!self || generation != _generation) {
             co_return;
         }
@@ -89,7 +73,7 @@ QCoro::Task<> RendezvousPointNotifier::searchRendezvousPoints(RendezvousPointSea
     if (reply != nullptr) {
         setState(State::data(*reply));
     } else {
-        setState(State().failed(std::get<std::exception_ptr>(answer.value)));
+        setState(State().failed(answer.error()));
     }
 }
 

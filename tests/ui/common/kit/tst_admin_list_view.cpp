@@ -16,6 +16,7 @@
 #include "support/fake_clock.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/kit/admin_list_view.h"
+#include "ui/common/kit/gradient_button.h"
 
 using namespace Qt::StringLiterals;
 using hv::AdminListView;
@@ -159,6 +160,62 @@ private slots:
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.first().endsWith(u'…'));
         QCOMPARE(rig.list->cellText(2, u"role"_s), longRole);
+    }
+
+    // A link's text and a tick box are pressed like row buttons and tell their row and column; the rest of a
+    // link's cell, and an empty link, are not pressable. The screen's parts sit where they are put: a header
+    // widget over its column, title buttons after the title and before "登録".
+    void linkAndTickCellsAnswerByRow()
+    {
+        hv::test::FakeClock clock;
+        hv::ProviderContainer container{clock};
+        QWidget window;
+        auto *list = new AdminListView(u"一覧"_s,
+                                       {{u"tick"_s, 24, 1, 1, hv::CellKind::check},
+                                        {u"userId"_s, 0, 1, 1, hv::CellKind::link},
+                                        {u"role"_s, 120, 1, 1}},
+                                       &window);
+        list->bindRecords(
+            container, usersProvider,
+            {RecordColumn<User>{u""_s, [](const User &u) -> QVariant { return u.companyId == u"ticked"_s; },
+                                [](const User &) { return QString(); }},
+             RecordColumn<User>::text(u"ユーザーID"_s, [](const User &u) { return u.userId; }),
+             RecordColumn<User>::text(u"権限"_s, [](const User &u) { return u.role; })},
+            [] {}, [](const std::shared_ptr<User> &) {}, [](const std::shared_ptr<User> &) {});
+        auto *box = new QLineEdit;
+        list->setHeaderWidget(u"tick"_s, box);
+        auto *first = new QLineEdit;
+        auto *second = new QLineEdit;
+        list->addTitleButton(first, AdminListView::TitleSide::afterTitle);
+        list->addTitleButton(second, AdminListView::TitleSide::beforeRegister);
+        window.resize(1280, 720);
+        list->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        container.set(usersProvider, AsyncValue<Users>::data({user(u"a"_s), user(QString())}));
+        QTRY_COMPARE(list->rowCount(), 2);
+        QSignalSpy cells(list, &AdminListView::cellClicked);
+        QWidget *viewport = list->rowsView()->viewport();
+        const auto press = [viewport](QPoint at) { QTest::mouseClick(viewport, Qt::LeftButton, {}, at); };
+
+        const QRect tick = list->cellRect(1, u"tick"_s);
+        press(QPoint(tick.left() + 4, tick.center().y()));
+        const QRect link = list->cellRect(0, u"userId"_s);
+        press(QPoint(link.left() + 2, link.center().y()));
+        QCOMPARE(cells.size(), 2);
+        QCOMPARE(cells.at(0), (QList<QVariant>{1, u"tick"_s}));
+        QCOMPARE(cells.at(1), (QList<QVariant>{0, u"userId"_s}));
+        press(QPoint(link.right() - 2, link.center().y()));
+        const QRect empty = list->cellRect(1, u"userId"_s);
+        press(QPoint(empty.left() + 2, empty.center().y()));
+        press(QPoint(list->cellRect(0, u"role"_s).left() + 2, link.center().y()));
+        QCOMPARE(cells.size(), 2);
+
+        QCOMPARE(box->mapTo(list, QPoint(0, 0)).x(), tick.left() + viewport->mapTo(list, QPoint(0, 0)).x());
+        const int title = list->findChild<QWidget *>(u"adminListTitle"_s)->geometry().right();
+        QVERIFY(first->geometry().left() > title);
+        QVERIFY(first->geometry().right() < second->geometry().left());
+        QVERIFY(second->geometry().right() < list->registerButton()->geometry().left());
     }
 
     // The keyboard reaches the painted buttons: Tab and Shift+Tab step through the shown ones row by row,
