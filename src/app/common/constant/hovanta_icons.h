@@ -46,6 +46,11 @@ struct HovantaIcons final {
     // The map pin's buttons.
     static constexpr char16_t copy = 0xE843;
     static constexpr char16_t listAdd = 0xE844;
+    // The flight memo history's pager.
+    static constexpr char16_t firstPage = 0xE820;
+    static constexpr char16_t pagerBack = 0xE81F;
+    static constexpr char16_t pagerNext = 0xE81E;
+    static constexpr char16_t lastPage = 0xE81D;
 
     struct Glyph {
         char16_t codePoint;
@@ -77,6 +82,10 @@ struct HovantaIcons final {
         Glyph{expand, 0xE5CF},           // expand_more
         Glyph{copy, 0xE14D},             // content_copy
         Glyph{listAdd, 0xE03B},          // playlist_add
+        Glyph{firstPage, 0xE5DC},        // first_page
+        Glyph{pagerBack, 0xE5CB},        // chevron_left
+        Glyph{pagerNext, 0xE5CC},        // chevron_right
+        Glyph{lastPage, 0xE5DD},         // last_page
     };
 
     // No two rows share a code point, or one glyph would hide another.
