@@ -37,7 +37,8 @@ constexpr int kPinTop = 8;
 constexpr int kTextLeft = 56;
 constexpr int kTextWidth = kSize.width() - kTextLeft - 8;
 constexpr TextStyle kLeg{14, QFont::Normal, QColor(0xD6, 0xD6, 0xD6)};
-constexpr TextStyle kBadge{13, QFont::Bold, QColor(0xFF, 0xFF, 0xFF)};
+constexpr TextStyle kBadge{12, QFont::Bold, QColor(0x00, 0x85, 0xFF)};
+constexpr qreal kBadgeRadius = 10;
 
 // The pin picture, "asset/image/rp_pin.png" drawn from its SVG as the map's markers draw it.
 const QByteArray &pinSvg()
@@ -94,9 +95,15 @@ void paintDestinationChain(QWidget *item, const QString &badge, bool roundedTop,
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(pin);
     }
+    // The number on a white disc over the pin's head.
+    const QRectF head(pin.center().x() - kBadgeRadius, pin.top() + kPin * 0.4 - kBadgeRadius, 2 * kBadgeRadius,
+                      2 * kBadgeRadius);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppStyle::kWhite);
+    painter.drawEllipse(head);
     painter.setFont(kBadge.font());
     painter.setPen(kBadge.colour);
-    painter.drawText(pin.adjusted(0, 0, 0, -kPin / 4.0), Qt::AlignCenter, badge);
+    painter.drawText(head, Qt::AlignCenter, badge);
 }
 
 DestinationItem::DestinationItem(ProviderContainer &container, qsizetype index, const Destination &destination,

@@ -188,13 +188,7 @@ void FlightMemoEditPage::buildContent()
     pinned->addWidget(_remark);
     column->addLayout(pinned);
     _baseRow = holderIn(column);
-    _scroll = new QScrollArea;
-    _scroll->setObjectName(u"DestinationList"_s);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = scrollArea(u"DestinationList"_s);
     column->addWidget(_scroll, 1);
     _column->addWidget(_content);
 }

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -125,17 +127,17 @@ FlightMemoPager::~FlightMemoPager() = default;
 
 FlightMemoItem::FlightMemoItem(ProviderContainer &container, int page, const FlightMemo &memo, bool editable,
                                bool ticked, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), _id(memo.flightMemoId)
 {
     setFixedSize(kRow);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     if (editable) {
-        QCheckBox *box = tickBox(u"flightMemo%1"_s.arg(memo.flightMemoId), ticked);
-        connect(box, &QCheckBox::toggled, this, [&container, page, id = memo.flightMemoId](bool on) {
+        _box = tickBox(u"flightMemo%1"_s.arg(memo.flightMemoId), ticked);
+        connect(_box, &QCheckBox::toggled, this, [&container, page, id = memo.flightMemoId](bool on) {
             FlightMemoListNotifier(container).tick(page, id, on);
         });
-        row->addWidget(box);
+        row->addWidget(_box);
     }
     QPushButton *date = flight_memo_parts::linkButton(memo.takeoffDateString(), kRow.width() - kCheck - 16);
     date->setObjectName(u"flightMemoDate%1"_s.arg(memo.flightMemoId));
@@ -147,14 +149,22 @@ FlightMemoItem::FlightMemoItem(ProviderContainer &container, int page, const Fli
 
 FlightMemoItem::~FlightMemoItem() = default;
 
+void FlightMemoItem::setTicked(bool ticked)
+{
+    if (_box) {
+        const QSignalBlocker quiet(_box);
+        _box->setChecked(ticked);
+    }
+}
+
 SelectAllFlightMemoItem::SelectAllFlightMemoItem(ProviderContainer &container, int page, const QList<qint64> &ids,
                                                  bool ticked, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), _box(tickBox(u"selectAll"_s, ticked))
 {
     setFixedSize(kRow);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    QCheckBox *box = tickBox(u"selectAll"_s, ticked);
+    QCheckBox *box = _box;
     connect(box, &QCheckBox::toggled, this, [&container, page, ids](bool on) {
         const std::shared_ptr<User> user = container.read(loginUserProvider);
         if (user && user->authority() == UserRole::cs) {
@@ -167,6 +177,12 @@ SelectAllFlightMemoItem::SelectAllFlightMemoItem(ProviderContainer &container, i
 }
 
 SelectAllFlightMemoItem::~SelectAllFlightMemoItem() = default;
+
+void SelectAllFlightMemoItem::setTicked(bool ticked)
+{
+    const QSignalBlocker quiet(_box);
+    _box->setChecked(ticked);
+}
 
 FlightMemoListPage::FlightMemoListPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container),
@@ -189,19 +205,22 @@ FlightMemoListPage::FlightMemoListPage(ProviderContainer &container, QWidget *pa
     _errorText = failure;
     _pages->addWidget(failure);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *box = new QWidget;
-    box->setObjectName(u"FlightMemoListBox"_s);
-    box->setFixedWidth(kBoxWidth);
-    _rows = new QVBoxLayout(box);
-    _rows->setContentsMargins(20, 8, 20, 16);
+    auto *content = new QWidget;
+    content->setObjectName(u"FlightMemoListBox"_s);
+    content->setFixedWidth(kBoxWidth);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 8, 0, 0);
+    _controls = new QVBoxLayout;
+    _controls->setSpacing(8);
+    column->addLayout(_controls);
+    _scroll = flight_memo_parts::scrollArea(u"FlightMemoList"_s);
+    auto *rows = new QWidget;
+    _rows = new QVBoxLayout(rows);
+    _rows->setContentsMargins(0, 8, 0, 16);
     _rows->setSpacing(8);
-    scroll->setWidget(box);
-    _pages->addWidget(scroll);
+    _scroll->setWidget(rows);
+    column->addWidget(_scroll, 1);
+    _pages->addWidget(content);
 
     _binding->setFailureText([](const ApiFailure &) { return kFailureText.toString(); });
     _binding->onShown([this](AsyncValueBinding::Shown shown) { _pages->setCurrentIndex(static_cast<int>(shown)); });
@@ -232,8 +251,9 @@ void FlightMemoListPage::followSelections()
     const int pages = _container.read(flightMemosMaxPageProvider);
     std::vector<ProviderSubscription> selections;
     for (int page = 1; page <= pages; ++page) {
-        selections.push_back(_container.listen(selectedFlightMemoIdsProvider(page),
-                                               [this](const QList<qint64> &, const QList<qint64> &) { refresh(); }));
+        selections.push_back(
+            _container.listen(selectedFlightMemoIdsProvider(page),
+                              [this](const QList<qint64> &, const QList<qint64> &) { updateTicks(); }));
     }
     _selections = std::move(selections);
 }
@@ -249,12 +269,14 @@ void FlightMemoListPage::refresh()
         this,
         [this] {
             _refreshQueued = false;
-            while (QLayoutItem *item = _rows->takeAt(0)) {
-                if (QWidget *old = item->widget()) {
-                    old->hide();
-                    old->deleteLater();
+            for (QVBoxLayout *holder : {_controls, _rows}) {
+                while (QLayoutItem *item = holder->takeAt(0)) {
+                    if (QWidget *old = item->widget()) {
+                        old->hide();
+                        old->deleteLater();
+                    }
+                    delete item;
                 }
-                delete item;
             }
             const bool editable = editingAllowed(_container);
             if (editable) {
@@ -262,9 +284,9 @@ void FlightMemoListPage::refresh()
                     new OutlinedButton(u"選択した項目を削除"_s, deleteSelectedStyle(), AppStyle::kDeleteLabel);
                 remove->setObjectName(u"deleteSelectedFlightMemos"_s);
                 connect(remove, &QAbstractButton::clicked, this, [this] { detach(confirmDeletion()); });
-                _rows->addWidget(remove, 0, Qt::AlignHCenter);
+                _controls->addWidget(remove, 0, Qt::AlignHCenter);
             }
-            _rows->addWidget(new FlightMemoPager(_container), 0, Qt::AlignHCenter);
+            _controls->addWidget(new FlightMemoPager(_container), 0, Qt::AlignHCenter);
             const int page = clampedFlightMemoPage(_container.read(flightMemosPageProvider),
                                                    _container.read(flightMemosMaxPageProvider));
             const QList<FlightMemo> memos = _container.read(pagedFlightMemosProvider);
@@ -282,8 +304,30 @@ void FlightMemoListPage::refresh()
                     new FlightMemoItem(_container, page, memo, editable, selection.contains(memo.flightMemoId)));
             }
             _rows->addStretch();
+            _scroll->verticalScrollBar()->setValue(0);
         },
         Qt::QueuedConnection);
+}
+
+void FlightMemoListPage::updateTicks()
+{
+    const int page =
+        clampedFlightMemoPage(_container.read(flightMemosPageProvider), _container.read(flightMemosMaxPageProvider));
+    if (page < 1) {
+        return;
+    }
+    const QList<qint64> selection = _container.read(selectedFlightMemoIdsProvider(page));
+    // Rows of a page that went are hidden until they are deleted.
+    QList<FlightMemoItem *> items;
+    for (FlightMemoItem *item : _scroll->widget()->findChildren<FlightMemoItem *>()) {
+        if (!item->isHidden()) {
+            items.append(item);
+            item->setTicked(selection.contains(item->flightMemoId()));
+        }
+    }
+    for (SelectAllFlightMemoItem *all : _scroll->widget()->findChildren<SelectAllFlightMemoItem *>()) {
+        all->setTicked(selection.size() == items.size());
+    }
 }
 
 QCoro::Task<> FlightMemoListPage::confirmDeletion()

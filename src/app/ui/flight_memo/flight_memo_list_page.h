@@ -10,6 +10,8 @@
 #include "model/entity/flight_memo.h"
 #include "state/provider_element.h"
 
+class QCheckBox;
+class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -60,6 +62,14 @@ public:
     FlightMemoItem(ProviderContainer &container, int page, const FlightMemo &memo, bool editable, bool ticked,
                    QWidget *parent = nullptr);
     ~FlightMemoItem() override;
+
+    [[nodiscard]] qint64 flightMemoId() const { return _id; }
+    // Shows the selection without reporting it back.
+    void setTicked(bool ticked);
+
+private:
+    qint64 _id;
+    QCheckBox *_box = nullptr;
 };
 
 // "すべて選択" over the memos of one page.
@@ -72,6 +82,11 @@ public:
     SelectAllFlightMemoItem(ProviderContainer &container, int page, const QList<qint64> &ids, bool ticked,
                             QWidget *parent = nullptr);
     ~SelectAllFlightMemoItem() override;
+
+    void setTicked(bool ticked);
+
+private:
+    QCheckBox *_box;
 };
 
 // The history tab: the past memos 100 a page with the pager, ticked and deleted together by cs users online.
@@ -87,13 +102,17 @@ public:
 private:
     void followSelections();
     void refresh();
+    // The tick boxes follow the selection in place: rebuilding the rows would move the list under the pointer.
+    void updateTicks();
     QCoro::Task<> confirmDeletion();
 
     ProviderContainer &_container;
     AsyncValueBinding *_binding;
     QStackedLayout *_pages;
     QWidget *_errorText;
+    QVBoxLayout *_controls = nullptr;
     QVBoxLayout *_rows = nullptr;
+    QScrollArea *_scroll = nullptr;
     std::vector<ProviderSubscription> _listening;
     std::vector<ProviderSubscription> _selections;
     bool _refreshQueued = false;

@@ -20,6 +20,19 @@ QPushButton *textButton(const QString &label, const QColor &colour)
     return button;
 }
 
+QScrollArea *scrollArea(const QString &name)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The viewport and the column in it show the panel through.
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
+                          " { background: transparent; }"_s);
+    return scroll;
+}
+
 QPushButton *linkButton(const QString &text, int width, int lines)
 {
     QFont font = AppStyle::kMapPanelLabel.font();

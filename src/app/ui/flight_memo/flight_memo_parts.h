@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QString>
 
 namespace hv {
@@ -16,6 +17,8 @@ inline constexpr QColor kDisabledText{0x6C, 0x6C, 0x6C};
 
 // A flat text button in `colour` (grey while disabled); its clicks stay with it.
 [[nodiscard]] QPushButton *textButton(const QString &label, const QColor &colour = kChain);
+// A vertical scroll area on the panel's dark background.
+[[nodiscard]] QScrollArea *scrollArea(const QString &name);
 // Underlined white text that can be tapped, cut with an ellipsis on `lines` lines within `width`.
 [[nodiscard]] QPushButton *linkButton(const QString &text, int width, int lines = 1);
 

@@ -151,12 +151,7 @@ FlightMemoViewPage::FlightMemoViewPage(ProviderContainer &container, const Fligh
     box->addLayout(baseRow);
     column->addLayout(box);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"DestinationListForView"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = scrollArea(u"DestinationListForView"_s);
     auto *list = new QWidget;
     auto *items = new QVBoxLayout(list);
     items->setContentsMargins(8, 0, 8, 8);
