@@ -48,13 +48,7 @@ private:
     {
         _stored = std::make_shared<hv::test::StoredFlightMemos>(std::move(stored));
         _server = std::make_shared<hv::test::FakeFlightMemoRepository>();
-        _container.emplace(
-            *_clock,
-            std::vector<hv::ProviderOverride>{
-                hv::flightMemosServiceProvider.overrideWith(
-                    [memos = _stored](hv::Ref) -> std::shared_ptr<hv::FlightMemosService> { return memos; }),
-                hv::flightMemoRepositoryProvider.overrideWith(
-                    [server = _server](hv::Ref) -> std::shared_ptr<hv::FlightMemoRepository> { return server; })});
+        _container.emplace(*_clock, hv::test::memoFakes(_stored, _server));
         _container->set(hv::connectivityResultProvider,
                         online ? hv::ConnectivityResult::wifi : hv::ConnectivityResult::none);
         _container->set(hv::loginUserProvider, hv::test::userAt(role, _base));

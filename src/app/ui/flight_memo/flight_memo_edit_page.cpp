@@ -29,20 +29,7 @@ using namespace flight_memo_parts;
 
 constexpr int kColumnWidth = 396;
 constexpr int kBaseNameWidth = 180;
-constexpr int kRemarkLines = 3;
 constexpr QSize kHeaderButton(100, 56);
-
-std::shared_ptr<Location> baseOf(ProviderContainer &container)
-{
-    const std::shared_ptr<User> user = container.read(loginUserProvider);
-    return user ? user->location() : nullptr;
-}
-
-bool canEdit(ProviderContainer &container)
-{
-    const std::shared_ptr<User> user = container.read(loginUserProvider);
-    return user && user->authority() == UserRole::cs && container.read(onlineStateProvider);
-}
 
 const ButtonStyle &headerButtonStyle()
 {
@@ -57,7 +44,7 @@ FlightMemoEditHeader::FlightMemoEditHeader(ProviderContainer &container, std::fu
     : QWidget(parent)
 {
     setObjectName(u"FlightMemoEditHeader"_s);
-    const std::shared_ptr<Location> base = baseOf(container);
+    const std::shared_ptr<Location> base = flightMemoBase(container);
     const bool editing = container.read(flightMemoEditingStateProvider);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
@@ -77,11 +64,7 @@ FlightMemoEditHeader::FlightMemoEditHeader(ProviderContainer &container, std::fu
     place->addStretch();
     texts->addLayout(place);
     row->addLayout(texts, 1);
-    const bool allowed = canEdit(container);
-    const bool cs = [&container] {
-        const std::shared_ptr<User> user = container.read(loginUserProvider);
-        return user && user->authority() == UserRole::cs;
-    }();
+    const bool allowed = flightMemoEditingAllowed(container);
     if (editing) {
         QPushButton *cancel = textButton(u"キャンセル"_s, AppStyle::kWhite);
         cancel->setObjectName(u"cancelEditing"_s);
@@ -99,7 +82,7 @@ FlightMemoEditHeader::FlightMemoEditHeader(ProviderContainer &container, std::fu
             });
             row->addWidget(save);
         }
-    } else if (allowed && cs) {
+    } else if (allowed) {
         auto *edit = new OutlinedButton(u"編集"_s, headerButtonStyle(), AppStyle::kButtonLabel);
         edit->setObjectName(u"startEditing"_s);
         connect(edit, &QAbstractButton::clicked, this, [&container, beforeAction] {
@@ -181,10 +164,8 @@ void FlightMemoEditPage::buildContent()
     auto *pinned = new QVBoxLayout;
     pinned->setContentsMargins(16, 0, 16, 0);
     pinned->addWidget(AppStyle::kMapPanelLabel.label(u"備考"_s));
-    _remark = new QPlainTextEdit;
-    _remark->setObjectName(u"RemarkTextField"_s);
+    _remark = remarkField(u"RemarkTextField"_s);
     _remark->installEventFilter(this);
-    _remark->setFixedHeight(_remark->fontMetrics().lineSpacing() * kRemarkLines + 12);
     pinned->addWidget(_remark);
     column->addLayout(pinned);
     _baseRow = holderIn(column);
@@ -201,7 +182,7 @@ void FlightMemoEditPage::refresh()
     } catch (...) {
         // No memo today (no base, or a base without speed or position): the page shows nothing.
     }
-    const std::shared_ptr<Location> base = baseOf(_container);
+    const std::shared_ptr<Location> base = flightMemoBase(_container);
     if (!memo || !base) {
         if (_content) {
             _content->hide();

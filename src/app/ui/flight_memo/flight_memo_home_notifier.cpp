@@ -7,6 +7,7 @@
 #include "common/util/vincenty_inverse.h"
 #include "model/entity/distance_azimuth.h"
 #include "model/map/map_painter_information.h"
+#include "state/connectivity_state.h"
 #include "state/detach.h"
 #include "state/provider_container.h"
 #include "ui/common/provider/login_user_notifier.h"
@@ -95,10 +96,21 @@ bool departureDiffersFromBase(const ApiFlightMemo &memo, const Location &base)
     return !memo.destinations.isEmpty() && memo.destinations.at(0) != baseEntry(base);
 }
 
+std::shared_ptr<Location> flightMemoBase(ProviderContainer &container)
+{
+    const std::shared_ptr<User> user = container.read(loginUserProvider);
+    return user ? user->location() : nullptr;
+}
+
+bool flightMemoEditingAllowed(ProviderContainer &container)
+{
+    const std::shared_ptr<User> user = container.read(loginUserProvider);
+    return user && user->authority() == UserRole::cs && container.read(onlineStateProvider);
+}
+
 std::shared_ptr<Location> FlightMemoPanelNotifier::base() const
 {
-    const std::shared_ptr<User> user = _container.read(loginUserProvider);
-    return user ? user->location() : nullptr;
+    return flightMemoBase(_container);
 }
 
 void FlightMemoPanelNotifier::endPick()

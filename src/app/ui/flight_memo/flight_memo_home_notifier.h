@@ -70,6 +70,11 @@ void clearFlightMemoLatLon(ProviderContainer &container);
 // Whether "戻す" has something to restore: the departure entry differs from the base.
 [[nodiscard]] bool departureDiffersFromBase(const ApiFlightMemo &memo, const Location &base);
 
+// The signed-in user's base, or null.
+[[nodiscard]] std::shared_ptr<Location> flightMemoBase(ProviderContainer &container);
+// Whether the user may change memos: a cs user while online.
+[[nodiscard]] bool flightMemoEditingAllowed(ProviderContainer &container);
+
 // The actions of the flight-memo panel: each writes the panel's providers and today's memo together.
 class FlightMemoPanelNotifier final
 {

@@ -46,12 +46,6 @@ constexpr QSize kPager(196, 32);
 constexpr QSize kDeleteButton(316, 56);
 constexpr QStringView kFailureText = u"データの取得に失敗しました。しばらく経ってから再度お試しください。";
 
-bool editingAllowed(ProviderContainer &container)
-{
-    const std::shared_ptr<User> user = container.read(loginUserProvider);
-    return user && user->authority() == UserRole::cs && container.read(onlineStateProvider);
-}
-
 QCheckBox *tickBox(const QString &name, bool ticked)
 {
     auto *box = new QCheckBox;
@@ -278,7 +272,7 @@ void FlightMemoListPage::refresh()
                     delete item;
                 }
             }
-            const bool editable = editingAllowed(_container);
+            const bool editable = flightMemoEditingAllowed(_container);
             if (editable) {
                 auto *remove =
                     new OutlinedButton(u"選択した項目を削除"_s, deleteSelectedStyle(), AppStyle::kDeleteLabel);

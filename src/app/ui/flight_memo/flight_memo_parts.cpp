@@ -33,6 +33,15 @@ QScrollArea *scrollArea(const QString &name)
     return scroll;
 }
 
+QPlainTextEdit *remarkField(const QString &name)
+{
+    constexpr int kLines = 3;
+    auto *field = new QPlainTextEdit;
+    field->setObjectName(name);
+    field->setFixedHeight(field->fontMetrics().lineSpacing() * kLines + 12);
+    return field;
+}
+
 QPushButton *linkButton(const QString &text, int width, int lines)
 {
     QFont font = AppStyle::kMapPanelLabel.font();

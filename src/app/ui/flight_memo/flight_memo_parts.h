@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QString>
@@ -19,6 +20,8 @@ inline constexpr QColor kDisabledText{0x6C, 0x6C, 0x6C};
 [[nodiscard]] QPushButton *textButton(const QString &label, const QColor &colour = kChain);
 // A vertical scroll area on the panel's dark background.
 [[nodiscard]] QScrollArea *scrollArea(const QString &name);
+// The remark box, three lines high.
+[[nodiscard]] QPlainTextEdit *remarkField(const QString &name);
 // Underlined white text that can be tapped, cut with an ellipsis on `lines` lines within `width`.
 [[nodiscard]] QPushButton *linkButton(const QString &text, int width, int lines = 1);
 

@@ -32,14 +32,7 @@ using namespace flight_memo_parts;
 
 constexpr int kWidth = 396;
 constexpr int kNameWidth = 200;
-constexpr int kRemarkLines = 3;
 constexpr QSize kDeleteSize(100, 56);
-
-std::shared_ptr<Location> baseOf(ProviderContainer &container)
-{
-    const std::shared_ptr<User> user = container.read(loginUserProvider);
-    return user ? user->location() : nullptr;
-}
 
 const ButtonStyle &deleteStyle()
 {
@@ -53,7 +46,7 @@ FlightMemoViewHeader::FlightMemoViewHeader(ProviderContainer &container, const F
     : QWidget(parent), _container(container), _memo(memo)
 {
     setObjectName(u"FlightMemoViewHeader"_s);
-    const std::shared_ptr<Location> base = baseOf(container);
+    const std::shared_ptr<Location> base = flightMemoBase(container);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 16, 0);
     auto *texts = new QVBoxLayout;
@@ -70,8 +63,7 @@ FlightMemoViewHeader::FlightMemoViewHeader(ProviderContainer &container, const F
     place->addStretch();
     texts->addLayout(place);
     row->addLayout(texts, 1);
-    const std::shared_ptr<User> user = container.read(loginUserProvider);
-    if (user && user->authority() == UserRole::cs && container.read(onlineStateProvider)) {
+    if (flightMemoEditingAllowed(container)) {
         auto *remove = new OutlinedButton(u"削除"_s, deleteStyle(), AppStyle::kDeleteLabel);
         remove->setObjectName(u"deleteFlightMemo"_s);
         connect(remove, &QAbstractButton::clicked, this, [this] { detach(confirmDeletion()); });
@@ -111,7 +103,7 @@ FlightMemoViewPage::FlightMemoViewPage(ProviderContainer &container, const Fligh
 {
     setObjectName(u"FlightMemoViewPage"_s);
     setFixedWidth(kWidth);
-    const std::shared_ptr<Location> base = baseOf(container);
+    const std::shared_ptr<Location> base = flightMemoBase(container);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 16, 8, 8);
     column->addWidget(new FlightMemoBackButton(container, QString()));
@@ -120,10 +112,8 @@ FlightMemoViewPage::FlightMemoViewPage(ProviderContainer &container, const Fligh
     auto *box = new QVBoxLayout;
     box->setContentsMargins(8, 0, 8, 0);
     box->addWidget(AppStyle::kMapPanelLabel.label(u"備考"_s));
-    auto *remark = new QPlainTextEdit;
-    remark->setObjectName(u"RemarkViewTextField"_s);
+    QPlainTextEdit *remark = remarkField(u"RemarkViewTextField"_s);
     remark->setEnabled(false);
-    remark->setFixedHeight(remark->fontMetrics().lineSpacing() * kRemarkLines + 12);
     remark->setPlainText(memo.remarks);
     box->addWidget(remark);
 
