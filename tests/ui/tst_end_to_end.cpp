@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include "dev_server.h"
@@ -147,6 +148,42 @@ private slots:
         QVERIFY2(_rig.waitForGone(u"SetupLocalDbPage"_s), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.waitForShown(u"mapPage"_s) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.screenshot(QStringLiteral(HV_SCREENSHOT)), qPrintable(_rig.lastError()));
+        QVERIFY(_rig.programRunning());
+    }
+
+    // The fill brought today's memo of the base; the panel edits it and saves it on the server, and a save the
+    // server refuses is shown. The panel closes again for the map's tests below.
+    void theFlightMemoPanelSavesTodaysMemo()
+    {
+        const auto shot = [this](const QString &step) {
+            return _rig.screenshot(QStringLiteral(HV_SCREENSHOT).replace(u".png"_s, u"_memo_"_s + step + u".png"_s));
+        };
+        QVERIFY2(_rig.click(u"flightMemoMenu"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"FlightMemoHome"_s) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        QVERIFY(shot(u"today"_s));
+        QVERIFY2(_rig.click(u"startEditing"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"addBase"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        QVERIFY(shot(u"editing"_s));
+        QVERIFY2(_rig.click(u"saveFlightMemo"_s), qPrintable(_rig.lastError()));
+        QTRY_VERIFY2_WITH_TIMEOUT(_rig.anyRequestStartsWith(u"PATCH /heli/api/v1/flight-memos 200"_s),
+                                  qPrintable(_rig.loggedRequests().join(u'\n')), EndToEndRig::kLimitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(_rig.anyRequestStartsWith(u"GET /heli/api/v1/flight-memos/diff?updatedAt=2"_s),
+                                  qPrintable(_rig.loggedRequests().join(u'\n')), EndToEndRig::kLimitMs);
+
+        QVERIFY(_rig.addFault(QJsonObject{{u"method"_s, u"PATCH"_s},
+                                          {u"path"_s, u"/heli/api/v1/flight-memos"_s},
+                                          {u"action"_s, u"status"_s},
+                                          {u"status"_s, 500}}));
+        QVERIFY2(_rig.click(u"startEditing"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"saveFlightMemo"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"errorDialog"_s) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        QVERIFY(shot(u"refused"_s));
+        QVERIFY(_rig.clearFaults());
+        QVERIFY2(_rig.click(u"errorDialog/closeButton"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"errorDialog"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"flightMemoMenu"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"FlightMemoHome"_s) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
         QVERIFY(_rig.programRunning());
     }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <QList>
 
@@ -10,6 +11,7 @@
 #include "model/entity/user.h"
 #include "model/local_db/flight_memos_service.h"
 #include "platform/clock.h"
+#include "support/flight_memo_repository_fake.h"
 
 namespace hv::test {
 
@@ -49,6 +51,16 @@ public:
 private:
     QList<FlightMemo> _memos;
 };
+
+// The overrides of a flight-memo test: the stored memos and the server answer from these fakes.
+inline std::vector<ProviderOverride> memoFakes(std::shared_ptr<StoredFlightMemos> stored,
+                                               std::shared_ptr<FakeFlightMemoRepository> server)
+{
+    return {flightMemosServiceProvider.overrideWith(
+                [stored](Ref) -> std::shared_ptr<FlightMemosService> { return stored; }),
+            flightMemoRepositoryProvider.overrideWith(
+                [server](Ref) -> std::shared_ptr<FlightMemoRepository> { return server; })};
+}
 
 // Base 1 at the position of the development server's first base, with its speed unless `withSpeed` is false.
 inline std::shared_ptr<Location> baseOne(bool withSpeed = true)

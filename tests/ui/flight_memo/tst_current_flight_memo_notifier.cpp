@@ -41,13 +41,7 @@ private:
         auto memos = std::make_shared<hv::test::StoredFlightMemos>(std::move(stored));
         _stored = memos;
         _server = std::make_shared<hv::test::FakeFlightMemoRepository>();
-        _container.emplace(
-            *_clock,
-            std::vector<hv::ProviderOverride>{
-                hv::flightMemosServiceProvider.overrideWith(
-                    [memos](hv::Ref) -> std::shared_ptr<hv::FlightMemosService> { return memos; }),
-                hv::flightMemoRepositoryProvider.overrideWith(
-                    [server = _server](hv::Ref) -> std::shared_ptr<hv::FlightMemoRepository> { return server; })});
+        _container.emplace(*_clock, hv::test::memoFakes(memos, _server));
         _container->set(hv::loginUserProvider, hv::test::userAt(u"heli_cs"_s, std::move(base)));
         _memo = _container->listen(
             hv::currentFlightMemoNotifierProvider, [](const ApiFlightMemo &, const ApiFlightMemo &) {},

@@ -7,6 +7,7 @@
 #include "common/util/vincenty_inverse.h"
 #include "model/entity/distance_azimuth.h"
 #include "model/map/map_painter_information.h"
+#include "state/connectivity_state.h"
 #include "state/detach.h"
 #include "state/provider_container.h"
 #include "ui/common/provider/login_user_notifier.h"
@@ -58,15 +59,16 @@ void clearFlightMemoLatLon(ProviderContainer &container)
     container.invalidate(flightMemoLongitudeProvider);
 }
 
-QString legText(const Destination &predecessor, const Destination &entry, std::optional<int> speedKt)
+QString legText(const Destination &predecessor, const Destination &entry, std::optional<qint64> speedKt)
 {
     DistanceAzimuth leg = vincentyInverse(predecessor.latitude, predecessor.longitude, entry.latitude, entry.longitude);
     if (std::isnan(leg.distance)) {
         leg.distance = 0;
     }
-    const QString minutes = speedKt ? QString::number(static_cast<qint64>(std::round(
-                                          DistanceAzimuthExtension::flightTimeForDisplayInMin(leg, *speedKt))))
-                                    : u"-"_s;
+    const QString minutes =
+        speedKt ? QString::number(static_cast<qint64>(std::round(
+                      DistanceAzimuthExtension::flightTimeForDisplayInMin(leg, static_cast<double>(*speedKt)))))
+                : u"-"_s;
     return minutes + u"分（"_s + shortestDecimalText(DistanceAzimuthExtension::nauticalMilesForDisplay(leg)) +
            u"nm / "_s + shortestDecimalText(DistanceAzimuthExtension::kilometresForDisplay(leg)) + u"km）"_s;
 }
@@ -94,10 +96,21 @@ bool departureDiffersFromBase(const ApiFlightMemo &memo, const Location &base)
     return !memo.destinations.isEmpty() && memo.destinations.at(0) != baseEntry(base);
 }
 
+std::shared_ptr<Location> flightMemoBase(ProviderContainer &container)
+{
+    const std::shared_ptr<User> user = container.read(loginUserProvider);
+    return user ? user->location() : nullptr;
+}
+
+bool flightMemoEditingAllowed(ProviderContainer &container)
+{
+    const std::shared_ptr<User> user = container.read(loginUserProvider);
+    return user && user->authority() == UserRole::cs && container.read(onlineStateProvider);
+}
+
 std::shared_ptr<Location> FlightMemoPanelNotifier::base() const
 {
-    const std::shared_ptr<User> user = _container.read(loginUserProvider);
-    return user ? user->location() : nullptr;
+    return flightMemoBase(_container);
 }
 
 void FlightMemoPanelNotifier::endPick()
@@ -109,6 +122,10 @@ void FlightMemoPanelNotifier::endPick()
 void FlightMemoPanelNotifier::changeTab(FlightMemoMenu menu)
 {
     _container.set(_flightMemoMenuStateProvider, menu);
+    // The page that goes may live on until the next turn; edit mode ends with the tab all the same.
+    if (_container.exists(flightMemoEditingStateProvider)) {
+        _container.set(flightMemoEditingStateProvider, false);
+    }
     endPick();
     if (CurrentFlightMemoNotifier *memo = currentMemo(_container)) {
         memo->canceled();

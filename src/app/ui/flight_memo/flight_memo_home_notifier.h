@@ -60,7 +60,7 @@ void _setFlightMemoLatLon(ProviderContainer &container, double latitude, double 
 void clearFlightMemoLatLon(ProviderContainer &container);
 
 // The leg from `predecessor` to `entry`: "3分（5.4nm / 10.0km）"; "-" minutes without a speed.
-[[nodiscard]] QString legText(const Destination &predecessor, const Destination &entry, std::optional<int> speedKt);
+[[nodiscard]] QString legText(const Destination &predecessor, const Destination &entry, std::optional<qint64> speedKt);
 // The leg of the empty slot.
 [[nodiscard]] QString emptyLegText();
 // The base as an entry of a memo: its base hospital name ("" without one) and position.
@@ -69,6 +69,11 @@ void clearFlightMemoLatLon(ProviderContainer &container);
 [[nodiscard]] bool baseIsAddable(const Location &base);
 // Whether "戻す" has something to restore: the departure entry differs from the base.
 [[nodiscard]] bool departureDiffersFromBase(const ApiFlightMemo &memo, const Location &base);
+
+// The signed-in user's base, or null.
+[[nodiscard]] std::shared_ptr<Location> flightMemoBase(ProviderContainer &container);
+// Whether the user may change memos: a cs user while online.
+[[nodiscard]] bool flightMemoEditingAllowed(ProviderContainer &container);
 
 // The actions of the flight-memo panel: each writes the panel's providers and today's memo together.
 class FlightMemoPanelNotifier final
