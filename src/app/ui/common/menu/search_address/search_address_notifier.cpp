@@ -20,10 +20,24 @@ namespace hv {
 
 namespace {
 
+// Whether the character may join the one before it into one grapheme: marks (the combining sound marks
+// included), joiners and selectors, surrogates and Hangul jamo.
+bool mayExtend(QChar c)
+{
+    const QChar::Category category = c.category();
+    return c.isMark() || c.isSurrogate() || category == QChar::Other_Format || (c >= u'\u1100' && c <= u'\u11FF') ||
+           (c >= u'\uAC00' && c <= u'\uD7AF');
+}
+
 QString firstGrapheme(const QString &text)
 {
     if (text.isEmpty()) {
         return {};
+    }
+    // A plain character followed by another plain one is a grapheme of its own: the common case, without
+    // the boundary finder's set-up.
+    if (!mayExtend(text.at(0)) && (text.size() == 1 || !mayExtend(text.at(1)))) {
+        return text.left(1);
     }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     const qsizetype end = finder.toNextBoundary();
