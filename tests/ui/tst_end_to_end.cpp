@@ -359,13 +359,15 @@ private slots:
             }
             return false;
         };
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         const QImage window = _rig.grabWindow();
-                         return !window.isNull() && bubbleAbove(window);
-                     },
-                     EndToEndRig::kLimitMs),
-                 "no address bubble above the centre of the map");
+        const auto waitForBubble = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    const QImage window = _rig.grabWindow();
+                    return !window.isNull() && bubbleAbove(window);
+                },
+                EndToEndRig::kLimitMs);
+        };
+        QVERIFY2(waitForBubble(), "no address bubble above the centre of the map");
 
         // Two steps up to the town1s, then the town1 without 大字 skips its nameless town2.
         QVERIFY2(_rig.click(u"SearchAddressView/address_back_button"_s), qPrintable(_rig.lastError()));
@@ -378,7 +380,20 @@ private slots:
         QVERIFY2(_rig.click(u"SearchAddressView/address_back_button"_s), qPrintable(_rig.lastError()));
         QVERIFY2(waitForHead(kHeadHa), qPrintable(_rig.lastError()));
         shot(u"skip_back"_s);
-        // The panel closes with the rail's button again.
+        // The panel closes with the rail's button again; a drag moves the map away from the searched place, and
+        // the tab shown again keeps its level and brings the map back, bubble and all.
+        QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"searchPanel"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.dragMouse(kCentre, kCentre + QPoint(300, 200)), qPrintable(_rig.lastError()));
+        shot(u"panned"_s);
+        QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"searchPanel/searchTabs"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"searchPanel/searchTabs"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(waitForHead(kHeadHa), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.isShown(u"SearchAddressView/address_back_button"_s), "the level was not kept");
+        QVERIFY2(waitForBubble(), "showing the tab again did not bring the map back");
+        shot(u"reopened"_s);
         QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.waitForGone(u"searchPanel"_s), qPrintable(_rig.lastError()));
         QVERIFY(_rig.programRunning());
