@@ -473,47 +473,39 @@ void RpSearchConditionNotifier::selectPrefecture(const QString &code, const QStr
 
 void RpSearchConditionNotifier::selectFireHeadquarters(const QString &name)
 {
-    RpSearchConditionState next = state();
-    next.rpFireHeadquartersNameState = name;
-    next.selectedCityCode = kNoChoice;
-    next.rpCityNameState.clear();
-    setState(std::move(next));
+    edit([&](RpSearchConditionState &next) {
+        next.rpFireHeadquartersNameState = name;
+        next.selectedCityCode = kNoChoice;
+        next.rpCityNameState.clear();
+    });
 }
 
 void RpSearchConditionNotifier::selectCity(const QString &code, const QString &name)
 {
-    RpSearchConditionState next = state();
-    next.selectedCityCode = code;
-    next.rpCityNameState = name;
-    setState(std::move(next));
+    edit([&](RpSearchConditionState &next) {
+        next.selectedCityCode = code;
+        next.rpCityNameState = name;
+    });
 }
 
 void RpSearchConditionNotifier::setGpsNumber(const QString &text)
 {
-    RpSearchConditionState next = state();
-    next.rpGpsNumberControllerState = text;
-    setState(std::move(next));
+    edit([&](RpSearchConditionState &next) { next.rpGpsNumberControllerState = text; });
 }
 
 void RpSearchConditionNotifier::setName(const QString &text)
 {
-    RpSearchConditionState next = state();
-    next.rpNameControllerState = text;
-    setState(std::move(next));
+    edit([&](RpSearchConditionState &next) { next.rpNameControllerState = text; });
 }
 
 void RpSearchConditionNotifier::selectType(const QString &label)
 {
-    RpSearchConditionState next = state();
-    next.rpTypeState = label;
-    setState(std::move(next));
+    edit([&](RpSearchConditionState &next) { next.rpTypeState = label; });
 }
 
 void RpSearchConditionNotifier::toggleStatus()
 {
-    RpSearchConditionState next = state();
-    next.rpStatus = !next.rpStatus;
-    setState(std::move(next));
+    edit([&](RpSearchConditionState &next) { next.rpStatus = !next.rpStatus; });
 }
 
 void RpSearchConditionNotifier::applyDefaultGroup()

@@ -169,6 +169,15 @@ public:
     void reset(bool isLogout);
 
 private:
+    // Writes the state as `change` edits a copy of it.
+    template <class F>
+    void edit(F change)
+    {
+        RpSearchConditionState next = state();
+        change(next);
+        setState(std::move(next));
+    }
+
     Ref _ref;
 };
 
