@@ -5,13 +5,19 @@
 
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "model/entity/city.h"
 #include "model/entity/location_group.h"
 #include "model/entity/operational_schemas.h"
 #include "model/entity/prefecture.h"
 #include "model/entity/rendezvous_point.h"
+#include "model/local_db/isar_provider.h"
 #include "model/local_db/local_db.h"
+#include "state/provider.h"
+#include "support/app_fixture.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
 
 namespace hv::test {
 
@@ -149,6 +155,38 @@ struct RpFixture {
                 city(QStringLiteral("13104"), QStringLiteral("新宿区"), QStringLiteral("しんじゅくく")),
                 city(QStringLiteral("14100"), QStringLiteral("横浜市"), QStringLiteral("よこはまし"))};
     }
+};
+
+// The fixture stored in a database of its own, with a provider container over it, for one test case.
+class RpStore final
+{
+public:
+    static constexpr std::chrono::seconds kLimit{20};
+
+    RpStore()
+    {
+        _db = awaitTask(LocalDb::open(_folder.filePath(QStringLiteral("db"))), kLimit);
+        awaitTask(_db->write(&RpFixture::put), kLimit);
+        _container = std::make_unique<ProviderContainer>(
+            _clock, std::vector<ProviderOverride>{isarProvider.overrideWithValue(_db)},
+            [](int, const std::exception_ptr &) { return std::nullopt; });
+    }
+    ~RpStore()
+    {
+        _container.reset();
+        awaitTask(_db->close(), kLimit);
+    }
+    Q_DISABLE_COPY_MOVE(RpStore)
+
+    ProviderContainer &container() { return *_container; }
+    LocalDb &db() { return *_db; }
+
+private:
+    AppFixture _app;
+    QTemporaryDir _folder;
+    std::shared_ptr<LocalDb> _db;
+    FakeClock _clock;
+    std::unique_ptr<ProviderContainer> _container;
 };
 
 } // namespace hv::test

@@ -76,11 +76,8 @@ class TestRpSearchNotifier : public QObject
 {
     Q_OBJECT
 
-    std::optional<hv::test::AppFixture> _app;
-    std::unique_ptr<QTemporaryDir> _folder;
-    std::shared_ptr<hv::LocalDb> _db;
-    hv::test::FakeClock _clock;
-    std::unique_ptr<hv::ProviderContainer> _container;
+    std::optional<hv::test::RpStore> _store;
+    hv::ProviderContainer *_container = nullptr;
 
     hv::RpSearchConditionNotifier &form() { return _container->notifier(hv::rpSearchConditionProvider); }
 
@@ -102,13 +99,8 @@ class TestRpSearchNotifier : public QObject
 private slots:
     void init()
     {
-        _app.emplace();
-        _folder = std::make_unique<QTemporaryDir>();
-        _db = hv::test::awaitTask(hv::LocalDb::open(_folder->filePath(u"db"_s)), kLimit);
-        hv::test::awaitTask(_db->write(&RpFixture::put), kLimit);
-        _container = std::make_unique<hv::ProviderContainer>(
-            _clock, std::vector<hv::ProviderOverride>{hv::isarProvider.overrideWithValue(_db)},
-            [](int, const std::exception_ptr &) { return std::nullopt; });
+        _store.emplace();
+        _container = &_store->container();
         _container->set(hv::loginUserProvider, userOf(hv::UserRole::general, 1));
         // Holds the index and the menu state as the open panel does.
         hv::test::awaitProvider(*_container, hv::rendezvousPointProvider, kLimit);
@@ -121,11 +113,8 @@ private slots:
 
     void cleanup()
     {
-        _container.reset();
-        hv::test::awaitTask(_db->close(), kLimit);
-        _db.reset();
-        _folder.reset();
-        _app.reset();
+        _container = nullptr;
+        _store.reset();
     }
 
     // The form's conditions found by the compiled query and by the index alike.
@@ -186,7 +175,7 @@ private slots:
                 const auto filter = container->read(hv::rpSearchConditionProvider).fireHeadquarterSearchQuery;
                 co_await container->future(hv::fireHeadquartersInRRQueryableProvider(filter));
                 co_return container->read(hv::_fireHeadquarterProvider);
-            }(_container.get()),
+            }(_container),
             kLimit);
         // Id 2 comes first, ids 5 and 2 name it once, 999999999 (none) is dropped with its empty name.
         QCOMPARE(offered, (QStringList{u"中央消防本部"_s, u"港消防本部"_s}));
@@ -316,7 +305,7 @@ private slots:
         QCOMPARE(searched(), QList<qint64>{7});
         form().setGpsNumber(u"1"_s);
         QCOMPARE(idsOf(_container->read(hv::rpListProvider).value().value()), QList<qint64>{7});
-        hv::test::awaitTask(_db->write([](hv::WriteTxn &txn) {
+        hv::test::awaitTask(_store->db().write([](hv::WriteTxn &txn) {
             auto point = RpFixture::points().at(6);
             point->rendezvousPointId = 20;
             txn.collection(hv::rendezvousPointSchema()).put(point);

@@ -42,11 +42,8 @@ class TestRpSearchWidgets : public QObject
 {
     Q_OBJECT
 
-    std::optional<hv::test::AppFixture> _app;
-    std::unique_ptr<QTemporaryDir> _folder;
-    std::shared_ptr<hv::LocalDb> _db;
-    hv::test::FakeClock _clock;
-    std::unique_ptr<hv::ProviderContainer> _container;
+    std::optional<hv::test::RpStore> _store;
+    hv::ProviderContainer *_container = nullptr;
     hv::ProviderSubscription _menu;
     std::unique_ptr<QWidget> _window;
 
@@ -61,13 +58,8 @@ class TestRpSearchWidgets : public QObject
 private slots:
     void init()
     {
-        _app.emplace();
-        _folder = std::make_unique<QTemporaryDir>();
-        _db = hv::test::awaitTask(hv::LocalDb::open(_folder->filePath(u"db"_s)), kLimit);
-        hv::test::awaitTask(_db->write(&RpFixture::put), kLimit);
-        _container = std::make_unique<hv::ProviderContainer>(
-            _clock, std::vector<hv::ProviderOverride>{hv::isarProvider.overrideWithValue(_db)},
-            [](int, const std::exception_ptr &) { return std::nullopt; });
+        _store.emplace();
+        _container = &_store->container();
         auto user = std::make_shared<hv::User>();
         user->role = code(hv::UserRole::general).toString();
         hv::AccountAttribute attribute;
@@ -94,11 +86,8 @@ private slots:
     {
         _window.reset();
         _menu.close();
-        _container.reset();
-        hv::test::awaitTask(_db->close(), kLimit);
-        _db.reset();
-        _folder.reset();
-        _app.reset();
+        _container = nullptr;
+        _store.reset();
     }
 
     // Shown, the form takes the user's default group; two forms show the one state, a typed text included.
