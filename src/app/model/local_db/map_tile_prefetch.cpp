@@ -51,7 +51,9 @@ QList<MapTile> MapTilePrefetch::getMapTile(const MapPainterInformation &informat
     QList<MapTile> tiles;
     for (int x = information.tileStartX(); x <= information.tileEndX(); ++x) {
         for (int y = information.tileStartY(); y <= information.tileEndY(); ++y) {
-            tiles.append(MapTile{.x = x, .y = y, .zoomLevel = zoomLevel});
+            if (const std::optional<MapTile> tile = MapTile{.x = x, .y = y, .zoomLevel = zoomLevel}.onGrid()) {
+                tiles.append(*tile);
+            }
         }
     }
     return tiles;
