@@ -105,7 +105,8 @@ QCoro::Task<> MapTilePrefetch::fetch(std::shared_ptr<MapTilePrefetch> self, QPoi
     // Held for the whole call: the provider disposes the service with its last user.
     const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
     const ApiFlightMemos memos = co_await service->fetch(base->locationId);
-    if (!container) {
+    // A logout (or another sign-in) while the memos were read ends this run: its tiles are no one's now.
+    if (!container || container->read(sessionStateProvider) != session) {
         co_return;
     }
     const std::optional<FlightMemo> today = memos.currentFlightMemo(container->clock());
