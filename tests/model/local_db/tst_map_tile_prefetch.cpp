@@ -30,6 +30,7 @@
 #include "support/await_provider.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/gate.h"
 #include "support/http_test_helpers.h"
 #include "support/map_tile_files.h"
 #include "support/printable.h"
@@ -126,6 +127,23 @@ private:
     std::deque<std::pair<std::shared_ptr<QPromise<dev::ReplyScript>>, MapTile>> _waiting;
     QList<MapTile> _requested;
     int _mostWaiting = 0;
+};
+
+// The stored memos, read only once the test opens the gate.
+class HeldFlightMemos final : public FlightMemosService
+{
+public:
+    HeldFlightMemos(Ref ref, Gate &gate) : FlightMemosService(std::move(ref)), _gate(gate) {}
+
+    QCoro::Task<ApiFlightMemos> fetch(qint64 locationId) override
+    {
+        co_await _gate;
+        QCoro::Task<ApiFlightMemos> stored = FlightMemosService::fetch(locationId);
+        co_return co_await stored;
+    }
+
+private:
+    Gate &_gate;
 };
 
 Destination destination(double latitude, double longitude)
@@ -249,6 +267,31 @@ private slots:
         _clock.reset();
         _server.reset();
         _app.reset();
+    }
+
+    // A logout while the memos are read starts no download.
+    void aLogoutDuringTheReadStartsNothing()
+    {
+        Gate read;
+        _container = std::make_unique<ProviderContainer>(
+            *_clock,
+            std::vector{
+                directoriesProvider.overrideWithValue(std::static_pointer_cast<const Directories>(_app->directories())),
+                flightMemosServiceProvider.overrideWith([&read](Ref ref) {
+                    return std::shared_ptr<FlightMemosService>(std::make_shared<HeldFlightMemos>(std::move(ref), read));
+                })});
+        storeMemos({todaysMemo(today())});
+        openPage(1920, 1080);
+        awaitTask(_container->notifier(sessionStateProvider)
+                      .login({.accessToken = u"tile-token"_s, .companyId = u"C1"_s, .userId = u"pilot"_s}),
+                  kTaskLimit);
+        QCoro::Task<> running = prefetcher().fetchMapFromFlightMemo(_container.get());
+        awaitTask(_container->notifier(sessionStateProvider).logout(), kTaskLimit);
+        read.open();
+        awaitTask(std::move(running), kTaskLimit);
+        QCOMPARE(prefetcher().currentBatch(), nullptr);
+        QTest::qWait(50);
+        QCOMPARE(_server->requested().size(), 0);
     }
 
     // Levels 17 down to 10, for each level the base and then the destinations, each the visible range of

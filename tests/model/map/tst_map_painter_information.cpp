@@ -194,6 +194,23 @@ private slots:
         }
     }
 
+    // At the world's north-east corner: no row above the grid is asked for, and east of 180° the tiles of the
+    // world's west edge are drawn.
+    void getMapTilesStayOnTheGrid()
+    {
+        MapPainterInformation info = viewport(0.03125);
+        info.setLocation(84.0, 179.9, 0.03125);
+        const QList<MapTile> tiles = info.getMapTiles();
+        QVERIFY(!tiles.isEmpty());
+        bool wrapped = false;
+        for (const MapTile &tile : tiles) {
+            const int side = 1 << tile.zoomLevel;
+            QVERIFY2(tile.y >= 0 && tile.y < side && tile.x >= 0 && tile.x < side, qPrintable(tile.urlPath()));
+            wrapped = wrapped || (tile.x < side / 2 && tile.offsetX > 960);
+        }
+        QVERIFY(wrapped);
+    }
+
     void getMapTilesPlacesTheCentreTiles()
     {
         const MapPainterInformation info = viewport(4.0);

@@ -58,6 +58,34 @@ private slots:
                  qPrintable(hv::mapTileUrl(zoom, x, y)));
     }
 
+    // Rows above and below the grid are no tile; columns wrap around the world and keep their screen place.
+    void onGrid_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("wrappedX"); // -1: no tile
+        QTest::newRow("inside") << 3 << 7 << 3;
+        QTest::newRow("row -1") << 3 << -1 << -1;
+        QTest::newRow("row 2^z") << 3 << 8 << -1;
+        QTest::newRow("column -1") << -1 << 0 << 7;
+        QTest::newRow("column 2^z") << 8 << 7 << 0;
+        QTest::newRow("column twice round") << 17 << 2 << 1;
+    }
+    void onGrid()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, wrappedX);
+        const MapTile tile{.x = x, .y = y, .zoomLevel = 3, .offsetX = 12.5};
+        const std::optional<MapTile> placed = tile.onGrid();
+        QCOMPARE(placed.has_value(), wrappedX >= 0);
+        if (placed) {
+            QCOMPARE(placed->x, wrappedX);
+            QCOMPARE(placed->y, y);
+            QCOMPARE(placed->offsetX, 12.5);
+        }
+    }
+
     void textForm()
     {
         QCOMPARE(hv::text_form::toString(sample()),

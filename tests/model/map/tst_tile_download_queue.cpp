@@ -251,6 +251,35 @@ private slots:
         QCOMPARE(fetches.started().count(15), 1);
     }
 
+    // A tile the map asks for that the pre-fetch already queued starts at once while a slot is free, whether it
+    // is asked for again or raised, and does not wait for a background download to end.
+    void aQueuedTileTheMapWantsStartsAtOnce_data()
+    {
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("asked for again") << false;
+        QTest::newRow("raised") << true;
+    }
+    void aQueuedTileTheMapWantsStartsAtOnce()
+    {
+        QFETCH(bool, raised);
+        GatedFetches fetches;
+        TileDownloadQueue queue(6, fetches.fetch());
+        QList<std::shared_ptr<Outcome>> outcomes = startCall(queue, 1, range(0, 20), TileDownloadClass::background);
+        QCOMPARE(queue.runningBackgroundCount(), 3);
+        if (raised) {
+            queue.raise(MapTileKey::of(tileAt(15)), {TileDownloadClass::foreground, 2, 0});
+        } else {
+            outcomes.append(start(queue, 15, 2, 0));
+        }
+        QVERIFY(queue.isRunning(MapTileKey::of(tileAt(15))));
+        QCOMPARE(queue.runningCount(), 4);
+        QCOMPARE(queue.runningBackgroundCount(), 3);
+        for (int x = 0; x < 20; ++x) {
+            fetches.open(x);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return allDone(outcomes); }, kWaitLimitMs));
+    }
+
     void cancelsWaitingDownloadsOfOneClass()
     {
         GatedFetches fetches;

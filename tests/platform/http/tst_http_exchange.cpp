@@ -23,6 +23,35 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A request record with a nested one whose keys are not in alphabetical order.
+struct InnerBody final {
+    QString zeta{};
+    QString alpha{};
+
+    static constexpr std::string_view typeName = "InnerBody";
+    static constexpr hv::RecordKind kind = hv::RecordKind::value;
+    static constexpr auto fields()
+    {
+        return std::tuple{hv::field(&InnerBody::zeta, "zeta"), hv::field(&InnerBody::alpha, "alpha")};
+    }
+    friend bool operator==(const InnerBody &, const InnerBody &) = default;
+};
+
+struct OuterBody final {
+    std::optional<QString> gone{};
+    InnerBody inner{};
+    qint64 count = 0;
+
+    static constexpr std::string_view typeName = "OuterBody";
+    static constexpr hv::RecordKind kind = hv::RecordKind::value;
+    static constexpr auto fields()
+    {
+        return std::tuple{hv::field(&OuterBody::gone, "gone"), hv::field(&OuterBody::inner, "inner"),
+                          hv::field(&OuterBody::count, "count")};
+    }
+    friend bool operator==(const OuterBody &, const OuterBody &) = default;
+};
+
 enum class Outcome { success, failureOther, decodeError };
 
 constexpr qsizetype kBodyPadding = 100 * 1024;
@@ -599,6 +628,10 @@ private slots:
         QTest::newRow("fields in order without absent ones")
             << HttpBody::fields({{u"b"_s, 1}, {u"gone"_s, QJsonValue()}, {u"a"_s, u"x"_s}})
             << QByteArray("application/json") << QByteArray("{\"b\":1,\"a\":\"x\"}");
+        // A nested record keeps its declared key order too, as the top level does.
+        QTest::newRow("record fields in order, nested ones too")
+            << HttpBody::fields(OuterBody{.inner = InnerBody{.zeta = u"z"_s, .alpha = u"a"_s}, .count = 1})
+            << QByteArray("application/json") << QByteArray("{\"inner\":{\"zeta\":\"z\",\"alpha\":\"a\"},\"count\":1}");
         QTest::newRow("form") << HttpBody::form(OrderedParams().add(u"z"_s, u"1 2"_s).add(u"a"_s, u"+"_s))
                               << QByteArray("application/x-www-form-urlencoded") << QByteArray("z=1%202&a=%2B");
     }

@@ -270,6 +270,8 @@ private slots:
         openPage();
         startLogin();
         notifier().publishState(hv::LoginLoading{});
+        // The connection turns while the answer is on its way: the wording follows the path the login took.
+        setOnline(!online);
         notifier().publishState(hv::LoginRejected{online ? LoginPath::online : LoginPath::offline});
 
         QCOMPARE(_window->navigator().stack().routes().size(), 1); // overlay closed, no dialog

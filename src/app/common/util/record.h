@@ -165,6 +165,9 @@ using namespace text_form;
 // of them too, so that bodies and fixtures can be compared byte for byte.
 template <Record R>
 [[nodiscard]] QByteArray encodeOrdered(const R &record);
+// The same without the record's own fields whose value is null; nested records keep theirs.
+template <Record R>
+[[nodiscard]] QByteArray encodeOrderedPresent(const R &record);
 
 // A nested record travels as a JSON object and prints in its own text form.
 template <Record R>
@@ -382,6 +385,27 @@ QByteArray encodeOrdered(const R &record)
     QByteArray out = "{";
     bool first = true;
     const auto append = [&](const auto &f) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        detail::appendOrderedField(out, record, f);
+    };
+    std::apply([&](const auto &...f) { (append(f), ...); }, R::fields());
+    out += '}';
+    return out;
+}
+
+template <Record R>
+QByteArray encodeOrderedPresent(const R &record)
+{
+    QByteArray out = "{";
+    bool first = true;
+    const auto append = [&](const auto &f) {
+        const QJsonValue value = detail::writeField(record, f).value;
+        if (value.isNull() || value.isUndefined()) {
+            return;
+        }
         if (!first) {
             out += ',';
         }

@@ -30,14 +30,12 @@ QCoro::Task<ApiAccountAttribute> AccountAttributeDataSource::fetchAccountAttribu
 
 QCoro::Task<AccountAttribute> AccountAttributeDataSource::addAccountAttribute(AddAccountAttributeEntity entity)
 {
-    return _client->fetch<AccountAttribute>(
-        {.method = "POST", .path = kPath, .body = HttpBody::fields(toJsonFields(entity))});
+    return _client->fetch<AccountAttribute>({.method = "POST", .path = kPath, .body = HttpBody::fields(entity)});
 }
 
 QCoro::Task<AccountAttribute> AccountAttributeDataSource::modifyAccountAttribute(EditingAccountAttributeEntity entity)
 {
-    return _client->fetch<AccountAttribute>(
-        {.method = "PATCH", .path = kPath, .body = HttpBody::fields(toJsonFields(entity))});
+    return _client->fetch<AccountAttribute>({.method = "PATCH", .path = kPath, .body = HttpBody::fields(entity)});
 }
 
 QCoro::Task<void> AccountAttributeDataSource::deleteAccountAttribute(qint64 accountAttributeId)

@@ -51,7 +51,9 @@ QList<MapTile> MapTilePrefetch::getMapTile(const MapPainterInformation &informat
     QList<MapTile> tiles;
     for (int x = information.tileStartX(); x <= information.tileEndX(); ++x) {
         for (int y = information.tileStartY(); y <= information.tileEndY(); ++y) {
-            tiles.append(MapTile{.x = x, .y = y, .zoomLevel = zoomLevel});
+            if (const std::optional<MapTile> tile = MapTile{.x = x, .y = y, .zoomLevel = zoomLevel}.onGrid()) {
+                tiles.append(*tile);
+            }
         }
     }
     return tiles;
@@ -103,7 +105,8 @@ QCoro::Task<> MapTilePrefetch::fetch(std::shared_ptr<MapTilePrefetch> self, QPoi
     // Held for the whole call: the provider disposes the service with its last user.
     const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
     const ApiFlightMemos memos = co_await service->fetch(base->locationId);
-    if (!container) {
+    // A logout (or another sign-in) while the memos were read ends this run: its tiles are no one's now.
+    if (!container || container->read(sessionStateProvider) != session) {
         co_return;
     }
     const std::optional<FlightMemo> today = memos.currentFlightMemo(container->clock());

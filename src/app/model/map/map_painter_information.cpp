@@ -184,14 +184,18 @@ QList<MapTile> MapPainterInformation::getMapTiles() const
         const double size = scale * kTileSize;
         for (int x = layer._tileStartX; x <= layer._tileEndX; ++x) {
             for (int y = layer._tileStartY; y <= layer._tileEndY; ++y) {
-                tiles.append(MapTile{.x = x,
-                                     .y = y,
-                                     .zoomLevel = level,
-                                     .width = kTileSize,
-                                     .height = kTileSize,
-                                     .displayScale = scale,
-                                     .offsetX = originX + (x - layer._tileCenterX) * size,
-                                     .offsetY = originY + (y - layer._tileCenterY) * size});
+                const MapTile tile{.x = x,
+                                   .y = y,
+                                   .zoomLevel = level,
+                                   .width = kTileSize,
+                                   .height = kTileSize,
+                                   .displayScale = scale,
+                                   .offsetX = originX + (x - layer._tileCenterX) * size,
+                                   .offsetY = originY + (y - layer._tileCenterY) * size};
+                // Past ±180° the world repeats; above and below the grid there is nothing to ask for.
+                if (const std::optional<MapTile> onGrid = tile.onGrid()) {
+                    tiles.append(*onGrid);
+                }
             }
         }
         scale /= 2;

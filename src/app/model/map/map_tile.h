@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <tuple>
 
@@ -40,6 +41,9 @@ struct MapTile final {
     [[nodiscard]] QString path() const;
     // "13/7252/3234.png": the tail of the tile's download URL.
     [[nodiscard]] QString urlPath() const;
+    // The tile as the server's grid has it: a column past either edge wraps around the world (the screen place
+    // stays); a row above or below the grid is no tile.
+    [[nodiscard]] std::optional<MapTile> onGrid() const;
 };
 
 } // namespace hv

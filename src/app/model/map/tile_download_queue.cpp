@@ -170,6 +170,8 @@ void TileDownloadQueue::raise(const MapTileKey &key, TileDownloadOrder order)
     const std::shared_ptr<detail::TileDownload> download = _state->downloads.value(key);
     if (download && !download->running && startsBefore(order, download->order)) {
         download->order = order;
+        // A background download waiting for a background slot may now be a map tile: a free slot takes it.
+        detail::TileDownloadQueueState::startWaiting(_state);
     }
 }
 

@@ -73,8 +73,15 @@ public:
     {
         return jsonBytes(encodeOrdered(record));
     }
-    // Named fields in order; fields whose value is null or undefined are left out.
+    // Named fields in order; fields whose value is null or undefined are left out. A nested object given as a
+    // QJsonValue has its keys sorted: a record's fields go through the overload below.
     static HttpBody fields(const JsonFields &fields);
+    // A record's fields in declaration order, nested records' too; its fields whose value is null are left out.
+    template <Record R>
+    static HttpBody fields(const R &record)
+    {
+        return jsonBytes(encodeOrderedPresent(record));
+    }
     static HttpBody jsonBytes(QByteArray bytes);
     static HttpBody form(OrderedParams fields);
     static HttpBody multipart(QList<MultipartPart> parts);

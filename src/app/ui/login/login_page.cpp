@@ -12,7 +12,6 @@
 #include "common/constant/dialog_action_type.h"
 #include "common/util/app_info.h"
 #include "common/util/build_settings.h"
-#include "state/connectivity_state.h"
 #include "state/detach.h"
 #include "state/session_state_notifier.h"
 #include "state/url_opener_provider.h"
@@ -167,9 +166,10 @@ void LoginPage::onLoginState(const LoginState &state)
         return;
     }
     closeOverlay();
-    if (std::holds_alternative<LoginRejected>(state)) {
+    if (const auto *rejected = std::get_if<LoginRejected>(&state)) {
         _form->disableLogin();
-        _form->showError(_container.read(onlineStateProvider));
+        // The wording follows the path the refused login took, not the connection when the answer came.
+        _form->showError(rejected->path == LoginPath::online);
         return;
     }
     detach(showLoginError());
