@@ -121,6 +121,7 @@ private slots:
     void registerOffersFreeBasesAndNeedsAllThree()
     {
         AccountAttributeFormDialog *dialog = open();
+        QCOMPARE(dialog->findChild<QWidget *>(u"formColumn"_s)->width(), 480);
         QTRY_COMPARE(items(dialog, AttributeBox::location), (QStringList{u"B"_s, u"D"_s}));
         QTRY_COMPARE(items(dialog, AttributeBox::rpGroup), (QStringList{u"両方"_s, u"RPのみ"_s}));
         QCOMPARE(items(dialog, AttributeBox::csGroup), (QStringList{u"両方"_s, u"CSのみ"_s}));

@@ -23,8 +23,10 @@ namespace hv {
 
 namespace {
 
-constexpr int kColumnWidth = 520;
 constexpr int kFieldGap = 16;
+// The forms are 480 wide, the scroll bar's gap included.
+constexpr int kFormWidth = 480;
+constexpr int kColumnWidth = kFormWidth - kFieldGap;
 constexpr int kLabelGap = 6;
 constexpr int kInputHeight = 48;
 constexpr int kButtonWidth = 160;
