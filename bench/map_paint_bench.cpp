@@ -4,7 +4,8 @@
 //
 // Then the same pan with the map page's layers over about 2,000 rendezvous points and 50 cautions in view,
 // against the tile blit plus each marker in view blitted as one finished sprite (drawn once by the markers'
-// own painter before timing): the price of rebuilding, culling and painting the marker scene.
+// own painter before timing): the price of rebuilding, culling and painting the marker scene. Its 99th
+// percentile frame is also set against a frame of a 60 Hz screen, at pixel ratio 1 and again at 2.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -56,6 +57,7 @@ using hv::MapTile;
 namespace {
 
 constexpr int kFrames = 500;
+constexpr double kScreenFrameMs = 16.0;
 constexpr int kFramesAtFirstScale = 250;
 constexpr QSize kSize(1920, 1080);
 
@@ -294,6 +296,22 @@ void openAt(hv::MapLayerWidget &widget, const MapPainterInformation &start, bool
     *widget.viewport() = start;
 }
 
+// The map page's layers, bottom to top; returns the marker layer.
+hv::MapMainMarkers *addMapPageLayers(hv::ProviderContainer &container, const std::shared_ptr<hv::MapNotifier> &notifier,
+                                     hv::MapLayerWidget &widget)
+{
+    widget.addLayer(std::make_unique<hv::MapImage>(notifier, &widget));
+    widget.addLayer(std::make_unique<hv::Airspace>(container, &widget));
+    auto layer = std::make_unique<hv::MapMainMarkers>(container, &widget);
+    hv::MapMainMarkers *markers = layer.get();
+    widget.addLayer(std::move(layer));
+    widget.addLayer(std::make_unique<hv::MouseHoverBubble>(container, &widget));
+    widget.addLayer(std::make_unique<hv::AddressMapMarker>(container, &widget));
+    widget.addLayer(std::make_unique<hv::CoordinateMapMarker>(container, &widget));
+    widget.addLayer(std::make_unique<hv::FlightMemoMapMarker>(container, &widget));
+    return markers;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -398,15 +416,7 @@ int main(int argc, char **argv)
     double markersInView = 0.0;
     {
         hv::MapLayerWidget widget(container);
-        widget.addLayer(std::make_unique<hv::MapImage>(notifier, &widget));
-        widget.addLayer(std::make_unique<hv::Airspace>(container, &widget));
-        auto layer = std::make_unique<hv::MapMainMarkers>(container, &widget);
-        hv::MapMainMarkers *markers = layer.get();
-        widget.addLayer(std::move(layer));
-        widget.addLayer(std::make_unique<hv::MouseHoverBubble>(container, &widget));
-        widget.addLayer(std::make_unique<hv::AddressMapMarker>(container, &widget));
-        widget.addLayer(std::make_unique<hv::CoordinateMapMarker>(container, &widget));
-        widget.addLayer(std::make_unique<hv::FlightMemoMapMarker>(container, &widget));
+        hv::MapMainMarkers *markers = addMapPageLayers(container, notifier, widget);
         openAt(widget, start, false);
         // The lists load on later turns.
         for (int turn = 0; turn < 100 && markers->scene().items.empty(); ++turn) {
@@ -463,6 +473,18 @@ int main(int argc, char **argv)
         }
     }
 
+    // The same pan with the markers at pixel ratio 2, for its slowest frames.
+    std::vector<double> markersRatio2Ms;
+    {
+        hv::MapLayerWidget widget(container);
+        addMapPageLayers(container, notifier, widget);
+        openAt(widget, start, false);
+        QImage target2(kSize * 2, QImage::Format_ARGB32_Premultiplied);
+        target2.setDevicePixelRatio(2.0);
+        std::vector<Frame> frames;
+        markersRatio2Ms = pan(container, widget, start, target2, frames, [](int) {});
+    }
+
     const double project = median(projectMs);
     const double baseline = median(baselineMs);
     const double project99 = percentile99(projectMs);
@@ -476,6 +498,12 @@ int main(int argc, char **argv)
                 project99 / baseline99);
     std::printf("bench: map-frame-markers project=%.3fms baseline=%.3fms ratio=%.2f\n", markersProject, markersBaseline,
                 markersProject / markersBaseline);
+    const double markers99 = percentile99(markersProjectMs);
+    const double markersRatio2_99 = percentile99(markersRatio2Ms);
+    std::printf("bench: map-frame-markers-p99 project=%.3fms baseline=%.0fms ratio=%.2f\n", markers99, kScreenFrameMs,
+                markers99 / kScreenFrameMs);
+    std::printf("bench: map-frame-markers-p99-ratio2 project=%.3fms baseline=%.0fms ratio=%.2f\n", markersRatio2_99,
+                kScreenFrameMs, markersRatio2_99 / kScreenFrameMs);
     if (markersInView < kMinMarkersInView) {
         std::fprintf(stderr, "bench: only %.1f markers in view\n", markersInView);
         return 1;

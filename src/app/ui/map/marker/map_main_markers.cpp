@@ -109,15 +109,12 @@ const MapMainMarkersScene &MapMainMarkers::scene()
     return _scene;
 }
 
-void MapMainMarkers::paint(QPainter &painter, const MapPainterInformation &)
+void MapMainMarkers::paint(QPainter &painter, const MapPainterInformation &viewport)
 {
     ensureScene();
     MapMarkerPainter &markerPainter = MapMarkerPainter::shared();
     markerPainter.beginFrame();
-    for (const int index : _scene.visible) {
-        const MapMarkerItem &item = _scene.items[static_cast<std::size_t>(index)];
-        markerPainter.paint(painter, item.marker, item.geometry);
-    }
+    _picture.paint(painter, _scene, QSizeF(viewport.displayWidth(), viewport.displayHeight()), markerPainter);
 }
 
 const void *MapMainMarkers::identity(const MapMarkerItem &item) const

@@ -9,6 +9,7 @@
 #include "state/provider_container.h"
 #include "ui/map/map_layer.h"
 #include "ui/map/marker/map_main_markers_scene.h"
+#include "ui/map/marker/map_marker_picture.h"
 
 namespace hv {
 
@@ -18,8 +19,8 @@ class MapMainMarkersNotifier;
 // The marker layer of the map: the stored cautions and rendezvous points as pins with speech bubbles, dots at
 // zoom level 12 with the hover bubble of the dot under the pointer, and their taps, which select and open the
 // detail. It listens to what it draws from and rebuilds its scene lazily, at most once per paint (or when a
-// tap or the pointer needs it); only the markers reaching the map area are painted. What a tap writes is the
-// rule of MapMainMarkersNotifier; the layer then opens the detail.
+// tap or the pointer needs it); only the markers reaching the map area are painted, through MapMarkerPicture.
+// What a tap writes is the rule of MapMainMarkersNotifier; the layer then opens the detail.
 class MapMainMarkers final : public MapLayer
 {
 public:
@@ -60,6 +61,8 @@ private:
     std::optional<ProviderSubscription> _groups;
     MapMainMarkersInput _input;
     MapMainMarkersScene _scene;
+    // A pan only moves the markers: painted from one picture while it lasts.
+    MapMarkerPicture _picture;
     bool _dirty = true;
     int _sceneBuilds = 0;
     std::optional<QPointF> _pointer;
