@@ -320,6 +320,20 @@ bool EndToEndRig::click(const QString &path, Press press)
     return waitForInputs(before);
 }
 
+bool EndToEndRig::clickAt(const QString &path, QPoint offset)
+{
+    std::optional<std::pair<QRect, bool>> found;
+    if (!QTest::qWaitFor([&] { return (found = locate(path)) && !found->first.isEmpty(); }, kLimitMs)) {
+        return fail(path + u" is not shown once"_s);
+    }
+    const QPoint at = found->first.topLeft() + offset;
+    const std::optional<qint64> before = inputs();
+    if (!xdotool({u"mousemove"_s, QString::number(at.x()), QString::number(at.y()), u"click"_s, u"1"_s})) {
+        return fail(u"the click on "_s + path + u" failed"_s);
+    }
+    return waitForInputs(before);
+}
+
 bool EndToEndRig::waitUntilSettled()
 {
     const bool settled = QTest::qWaitFor(

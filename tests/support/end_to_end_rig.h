@@ -68,6 +68,8 @@ public:
     // widget must ignore the click).
     enum class Press { whenEnabled, evenDisabled };
     bool click(const QString &path, Press press = Press::whenEnabled);
+    // Clicks the point `offset` from the top left of the one shown widget at that path (a row of a list).
+    bool clickAt(const QString &path, QPoint offset);
     // Until no animation runs in the program's windows and they are painted: the screen then shows their
     // final state.
     bool waitUntilSettled();
