@@ -2,7 +2,8 @@
 // signs in, the first-time setup fills the database and the map page opens; the map shows the base's tiles,
 // pans and zooms, and shows the same tiles from its cache once the server is gone; the rendezvous points
 // around the base show, a right click drops the coordinate pin, and the float menu leads through the caution
-// placing to the caution form; the extended menu's logout then leads back to the login screen.
+// placing to the caution form; the rendezvous-point search finds a point and centres the map on it; the
+// extended menu's logout then leads back to the login screen.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -37,6 +38,8 @@ constexpr QPoint kCautionRegistration(kWindow.width() - 48 - 197 + 14, kWindow.h
 // The development server's colour sample "5" near the cs demo base: its bubble is green.
 constexpr QPointF kOracleOffset(-0.035, 0.005);
 const QColor kOracleBubble(0xB9, 0xFF, 0xD1);
+// A searched point's bubble.
+const QColor kSearchedBubble(0x00, 0x85, 0xFF);
 
 // The first location found below `value`: the user's base in the stored account attributes.
 std::optional<QPointF> baseIn(const QJsonValue &value)
@@ -343,6 +346,55 @@ private slots:
         shot(u"caution_cancelled"_s);
         QVERIFY2(menuBack, "the float menu did not come back");
         QVERIFY(_rig.programRunning());
+    }
+
+    // Runs after the offline restart above: the rail's "検索" opens the rendezvous-point search; the colour
+    // sample's GPS number finds it, and a tap on the result centres the map on it, drawn as the searched point
+    // (a large blue bubble).
+    void theRendezvousPointSearchMovesTheMapToAResult()
+    {
+        const auto shot = [this](const QString &step) {
+            const QImage window = _rig.grabWindow();
+            window.save(QStringLiteral(HV_SCREENSHOT).replace(u".png"_s, u"_"_s + step + u".png"_s));
+            return window;
+        };
+        QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
+        // The colour sample "5" is point 90 of the server's default 100, GPS number GPS000090 (typed in ASCII:
+        // xdotool drops kanji).
+        QVERIFY2(_rig.click(u"rpSearchCondition/gpsNumberField"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.typeText(u"GPS000090"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        shot(u"rp_search_form"_s);
+        QVERIFY2(_rig.click(u"rpSearchCondition/rpSearchButton"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"rpSearchResult/rpResultList"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        shot(u"rp_search_results"_s);
+        // The one row, "検索結果：1件".
+        QVERIFY2(_rig.clickInside(u"rpSearchResult/rpResultList"_s, QPoint(120, 40)), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"rpSearchResult"_s), qPrintable(_rig.lastError()));
+        // A run of bubble blue 40 px long just above the centre: the bubble, not an airspace outline.
+        const auto bubbleAboveCentre = [](const QImage &window) {
+            for (int y = kCentre.y() - 120; y < kCentre.y(); ++y) {
+                int run = 0;
+                for (int x = kCentre.x() - 100; x < kCentre.x() + 100; ++x) {
+                    run = near(window.pixelColor(x, y), kSearchedBubble, 3) ? run + 1 : 0;
+                    if (run >= 40) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        const bool centred = QTest::qWaitFor(
+            [&] {
+                const QImage window = _rig.grabWindow();
+                return !window.isNull() && bubbleAboveCentre(window);
+            },
+            EndToEndRig::kLimitMs);
+        shot(u"rp_search_on_map"_s);
+        QVERIFY2(centred, "the searched point's blue bubble is not above the centre");
+        QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"rpSearchCondition"_s), qPrintable(_rig.lastError()));
     }
 
     // Runs offline after the caution steps: the search panel's coordinate tab as dropdowns and as digit boxes;

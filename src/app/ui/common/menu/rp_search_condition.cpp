@@ -41,7 +41,9 @@ QString controlStyle()
     return u"QComboBox, QLineEdit { background: white; color: black; border-radius: 6px; padding: 0 8px; "
            u"font-size: 16px; combobox-popup: 0; }"
            u"QComboBox:disabled { background: #6C6C6C; color: #C9C9C9; }"
-           u"QCheckBox { color: white; font-size: 16px; }"_s;
+           u"QCheckBox { color: white; font-size: 16px; spacing: 10px; }"
+           u"QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid white; border-radius: 3px; }"
+           u"QCheckBox::indicator:checked { background: #0085FF; }"_s;
 }
 
 QComboBox *dropdown(const QString &name)
