@@ -173,9 +173,7 @@ inline constexpr FutureProvider<std::shared_ptr<const RpSearchIndex>> _rpSearchI
 // The groups of the group dropdown, in the store's order (empty while loading).
 inline constexpr Provider<QList<std::shared_ptr<LocationGroup>>> rpSearchLocationGroupsProvider{
     [](Ref ref) {
-        return ref.watch(locationGroupRPDisplayProvider)
-            .value()
-            .value_or(QList<std::shared_ptr<LocationGroup>>{});
+        return ref.watch(locationGroupRPDisplayProvider).value().value_or(QList<std::shared_ptr<LocationGroup>>{});
     },
     ProviderLifetime::autoDispose};
 
