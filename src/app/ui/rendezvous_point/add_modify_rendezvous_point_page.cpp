@@ -1,5 +1,6 @@
 #include "ui/rendezvous_point/add_modify_rendezvous_point_page.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -455,6 +456,10 @@ void AddModifyRendezvousPointPage::showEvent(QShowEvent *event)
     AlertDialog::showEvent(event);
     if (!_setUp) {
         _setUp = true;
+        // As wide as the window allows, at most 1324.
+        if (const QWidget *window = parentWidget()) {
+            setFixedWidth(std::min(kMaxWidth, window->width() - 2 * kColumnGap));
+        }
         // After the first show, as the form's boxes are bound by then.
         QTimer::singleShot(0, this, &AddModifyRendezvousPointPage::setUp);
     }
