@@ -83,6 +83,8 @@ public:
 
     QComboBox *box() const { return _dropdown; }
     void start() { listenToForm(); }
+    // Runs after each showing of the state.
+    void setAfterRefresh(std::function<void()> after) { _afterRefresh = std::move(after); }
 
 protected:
     void refresh() override
@@ -90,6 +92,9 @@ protected:
         const QSignalBlocker blocker(_dropdown);
         // A value not offered (a disabled status) shows nothing.
         _dropdown->setCurrentIndex(static_cast<int>(_values.indexOf(_read(form().state()))));
+        if (_afterRefresh) {
+            _afterRefresh();
+        }
     }
     void chosen(int index) override
     {
@@ -102,6 +107,7 @@ private:
     QList<Value> _values;
     Read _read;
     Write _write;
+    std::function<void()> _afterRefresh;
 };
 
 class PrefectureField final : public RendezvousPointSelectField
@@ -312,11 +318,9 @@ QWidget *selectTypeField(ProviderContainer &container)
     const auto showNote = [note, &container] {
         note->setVisible(container.read(editingRendezvousPointProvider).rendezvousPointType == T::none);
     };
-    // The note follows the form as long as the field lives.
-    QObject::connect(field->box(), &QComboBox::currentIndexChanged, note, [showNote] { showNote(); });
-    QObject::connect(field->box(), &QComboBox::activated, note, [showNote] { showNote(); });
+    // The note follows the form's kind.
+    field->setAfterRefresh(showNote);
     field->start();
-    showNote();
     return box;
 }
 
