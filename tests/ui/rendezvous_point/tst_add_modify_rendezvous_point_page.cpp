@@ -111,7 +111,6 @@ private slots:
         // The prefecture's fire headquarters are asked first.
         QTRY_COMPARE(_rig->server.requests().size(), 1);
         QVERIFY(submit(page)->isEnabled());
-        page->grab().save(u"/tmp/rpd/add_modify_rendezvous_point.png"_s);
 
         _rig->server.enqueue(ReplyScript::json(409, R"({"errors":[{"code":"DuplicateGpsNumber"}]})"));
         _rig->window().click(submit(page));
