@@ -3,52 +3,12 @@
 #include <optional>
 #include <utility>
 
-#include <QFileInfo>
-
 #include "routes/route_helpers.h"
 #include "server_routes.h"
 
 using namespace Qt::StringLiterals;
 
 namespace hv::dev {
-
-namespace {
-
-// The entries of one attachment list after a write: the listed ids in order, each the caution's own entry when
-// it has one, else the uploaded file's. An id that is neither gives none.
-std::optional<QJsonArray> attachmentsOf(const DemoData &demo, const QJsonArray &own, const QJsonValue &ids)
-{
-    QJsonArray entries;
-    for (const QJsonValue &id : ids.toArray()) {
-        const QString fileId = id.toString();
-        const auto kept = std::find_if(own.begin(), own.end(), [&fileId](const QJsonValue &entry) {
-            return entry.toObject().value(u"fileId"_s).toString() == fileId;
-        });
-        if (kept != own.end()) {
-            entries.append(*kept);
-            continue;
-        }
-        const auto upload = demo.uploads.find(fileId);
-        if (upload == demo.uploads.end()) {
-            return std::nullopt;
-        }
-        const QString extension = QFileInfo(upload->second.fileName).suffix().toLower();
-        entries.append(
-            QJsonObject{{u"fileId"_s, fileId},
-                        {u"fileName"_s, upload->second.fileName},
-                        {u"url"_s, u"%1/heli/api/v1/files/%2.%3"_s.arg(demo.fileOrigin, fileId, extension)}});
-    }
-    return entries;
-}
-
-double degrees(const QJsonValue &dms)
-{
-    const QJsonObject o = dms.toObject();
-    return o.value(u"degree"_s).toDouble() + o.value(u"minute"_s).toDouble() / 60 +
-           o.value(u"second"_s).toDouble() / 3600;
-}
-
-} // namespace
 
 void addCautionRoutes(RouteTable &table, ServerState &state)
 {
@@ -81,8 +41,8 @@ void addCautionRoutes(RouteTable &table, ServerState &state)
         for (const QString &key : {u"cautionName"_s, u"remarks"_s, u"latitudeDms"_s, u"longitudeDms"_s}) {
             caution.insert(key, write.body.value(key));
         }
-        caution.insert(u"latitude"_s, degrees(write.body.value(u"latitudeDms"_s)));
-        caution.insert(u"longitude"_s, degrees(write.body.value(u"longitudeDms"_s)));
+        caution.insert(u"latitude"_s, decimalDegrees(write.body.value(u"latitudeDms"_s)));
+        caution.insert(u"longitude"_s, decimalDegrees(write.body.value(u"longitudeDms"_s)));
         demo.cautions.put(caution);
         return jsonReply(caution);
     });

@@ -8,19 +8,6 @@ namespace hv::dev {
 
 namespace {
 
-// Decimal degrees of a {degree, minute, second} object, or null when a part is missing.
-QJsonValue decimalDegrees(const QJsonValue &dms)
-{
-    const QJsonObject parts = dms.toObject();
-    const QJsonValue degree = parts.value(u"degree"_s);
-    const QJsonValue minute = parts.value(u"minute"_s);
-    const QJsonValue second = parts.value(u"second"_s);
-    if (!degree.isDouble() || !minute.isDouble() || !second.isDouble()) {
-        return QJsonValue::Null;
-    }
-    return degree.toDouble() + minute.toDouble() / 60 + second.toDouble() / 3600;
-}
-
 // What the service adds to a stored base: the prefecture's name from its code and the decimal position
 // from the two coordinate objects, so the lists show them as for the demo bases.
 void fillDerivedFields(QJsonObject &location, DemoData &demo)

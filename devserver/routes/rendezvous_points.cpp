@@ -67,7 +67,9 @@ ReplyScript search(const DemoData &demo, const QJsonObject &body)
     return jsonReply({{u"page"_s, page}, {u"totalPages"_s, totalPages}, {u"rendezvousPoints"_s, slice}});
 }
 
-// A create or change: the body's fields without the file ids and the base id, the base's name in its place.
+// A create or change, completed as the service does: the attachment ids become the uploads' entries, the DMS
+// parts the decimal position, the codes the prefecture's and city's names, the base id its name and codes, and
+// the date stays zone-less (an empty one is left out).
 ReplyScript write(DemoData &demo, const HttpRequestRecord &request)
 {
     const Write write = readWrite(request, demo.rendezvousPoints, {{u"rendezvousPointName"_s, QJsonValue::String}});
@@ -79,7 +81,20 @@ ReplyScript write(DemoData &demo, const HttpRequestRecord &request)
     if (!gps.isEmpty() && takenByAnother(demo.rendezvousPoints, u"gpsNumber"_s, gps, write.id)) {
         return refusal(409, u"DuplicateGpsNumber"_s);
     }
-    QJsonObject point = demo.rendezvousPoints.find(write.id).value_or(QJsonObject{});
+    QJsonObject point = demo.rendezvousPoints.find(write.id).value_or(
+        QJsonObject{{u"vicinityPhotoFiles"_s, QJsonArray{}}, {u"referenceFiles"_s, QJsonArray{}}});
+    const std::pair<QString, QString> lists[] = {{u"vicinityPhotoFiles"_s, u"vicinityPhotoFileIds"_s},
+                                                 {u"referenceFiles"_s, u"referenceFileIds"_s}};
+    for (const auto &[key, idsKey] : lists) {
+        if (!body.contains(idsKey)) {
+            continue;
+        }
+        const std::optional<QJsonArray> entries = attachmentsOf(demo, point.value(key).toArray(), body.value(idsKey));
+        if (!entries) {
+            return badRequest(u"unknown file id in "_s + idsKey);
+        }
+        point.insert(key, *entries);
+    }
     for (auto it = body.begin(); it != body.end(); ++it) {
         if (!it.key().endsWith(u"FileIds"_s) && it.key() != u"locationId"_s) {
             point.insert(it.key(), it.value());
@@ -87,12 +102,20 @@ ReplyScript write(DemoData &demo, const HttpRequestRecord &request)
     }
     point.insert(u"rendezvousPointId"_s, write.id);
     if (const auto location = demo.locations.find(body.value(u"locationId"_s))) {
-        point.insert(u"locationName"_s, location->value(u"locationName"_s));
-    }
-    for (const QString &key : {u"vicinityPhotoFiles"_s, u"referenceFiles"_s}) {
-        if (!point.contains(key)) {
-            point.insert(key, QJsonArray{});
+        for (const QString &key : {u"locationName"_s, u"managementCodeMajor"_s, u"managementCodeSub"_s}) {
+            point.insert(key, location->value(key));
         }
+    }
+    point.insert(u"latitude"_s, decimalDegrees(point.value(u"latitudeDms"_s)));
+    point.insert(u"longitude"_s, decimalDegrees(point.value(u"longitudeDms"_s)));
+    const QJsonValue prefectureCode = point.value(u"prefectureCode"_s);
+    const auto prefecture = prefectureCode.isString() ? demo.prefectures.find(prefectureCode) : std::nullopt;
+    point.insert(u"prefectureName"_s, prefecture ? prefecture->value(u"prefectureName"_s) : QJsonValue::Null);
+    const QJsonValue cityCode = point.value(u"cityCode"_s);
+    const auto city = cityCode.isString() ? demo.cities.find(cityCode) : std::nullopt;
+    point.insert(u"cityName"_s, city ? city->value(u"cityName"_s) : QJsonValue::Null);
+    if (point.value(u"registeredAt"_s).toString().isEmpty()) {
+        point.remove(u"registeredAt"_s);
     }
     demo.rendezvousPoints.put(point);
     return jsonReply(point);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -179,6 +180,43 @@ ReplyScript pagedRows(const HttpRequestRecord &request, qint64 total, const std:
     extra.insert(u"page"_s, page);
     extra.insert(u"nextPage"_s, first + limit < total ? QJsonValue(page + 1) : QJsonValue(QJsonValue::Null));
     return jsonReply(extra);
+}
+
+QJsonValue decimalDegrees(const QJsonValue &dms)
+{
+    const QJsonObject parts = dms.toObject();
+    const QJsonValue degree = parts.value(u"degree"_s);
+    const QJsonValue minute = parts.value(u"minute"_s);
+    const QJsonValue second = parts.value(u"second"_s);
+    if (!degree.isDouble() || !minute.isDouble() || !second.isDouble()) {
+        return QJsonValue::Null;
+    }
+    return degree.toDouble() + minute.toDouble() / 60 + second.toDouble() / 3600;
+}
+
+std::optional<QJsonArray> attachmentsOf(const DemoData &demo, const QJsonArray &own, const QJsonValue &ids)
+{
+    QJsonArray entries;
+    for (const QJsonValue &id : ids.toArray()) {
+        const QString fileId = id.toString();
+        const auto kept = std::find_if(own.begin(), own.end(), [&fileId](const QJsonValue &entry) {
+            return entry.toObject().value(u"fileId"_s).toString() == fileId;
+        });
+        if (kept != own.end()) {
+            entries.append(*kept);
+            continue;
+        }
+        const auto upload = demo.uploads.find(fileId);
+        if (upload == demo.uploads.end()) {
+            return std::nullopt;
+        }
+        const QString extension = QFileInfo(upload->second.fileName).suffix().toLower();
+        entries.append(
+            QJsonObject{{u"fileId"_s, fileId},
+                        {u"fileName"_s, upload->second.fileName},
+                        {u"url"_s, u"%1/heli/api/v1/files/%2.%3"_s.arg(demo.fileOrigin, fileId, extension)}});
+    }
+    return entries;
 }
 
 } // namespace hv::dev

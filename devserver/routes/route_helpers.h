@@ -60,6 +60,12 @@ struct Write {
 // The body as a JSON object; none for anything else.
 [[nodiscard]] std::optional<QJsonObject> jsonBody(const HttpRequestRecord &request);
 [[nodiscard]] QJsonArray arrayOf(const QList<QJsonObject> &records);
+// Decimal degrees of a {degree, minute, second} object, or null when a part is missing.
+[[nodiscard]] QJsonValue decimalDegrees(const QJsonValue &dms);
+// The entries of one attachment list after a write: the listed ids in order, each the record's own entry when
+// it has one, else the uploaded file's. An id that is neither gives none.
+[[nodiscard]] std::optional<QJsonArray> attachmentsOf(const DemoData &demo, const QJsonArray &own,
+                                                      const QJsonValue &ids);
 
 // The records changed after the request's updatedAt: everything without one, or with ""; none when it cannot
 // be read.

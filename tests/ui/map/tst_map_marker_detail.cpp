@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -387,7 +388,7 @@ private slots:
         openShown(Detail::rendezvousPoint);
         const auto *detail = top<hv::DetailRendezvousPointPage>();
         QCOMPARE(detail->type(), hv::DetailRendezvousPointPageType::mainPage);
-        QCOMPARE(detail->title(), u"河川敷"_s);
+        QCOMPARE(detail->findChild<QLabel *>(u"rendezvousPointName"_s)->text(), u"河川敷"_s);
         QCOMPARE(detail->point()->rendezvousPointId, std::optional<qint64>(3));
     }
 };

@@ -8,24 +8,51 @@ using namespace Qt::StringLiterals;
 
 namespace hv {
 
-InputFilter InputFilters::digitsOnly(std::optional<int> maxLength)
+namespace {
+
+// Keeps the characters `keep` admits and drops the others. With a maximum, a longer result is cut to it, and
+// an edit of a box already at the maximum is refused.
+InputFilter keeping(bool (*keep)(QChar), std::optional<int> maxLength)
 {
-    return [maxLength](const QString &oldText, const QString &newText) {
-        QString digits;
-        digits.reserve(newText.size());
+    return [keep, maxLength](const QString &oldText, const QString &newText) {
+        QString kept;
+        kept.reserve(newText.size());
         for (const QChar c : newText) {
-            if (c >= u'0' && c <= u'9') {
-                digits.append(c);
+            if (keep(c)) {
+                kept.append(c);
             }
         }
-        if (!maxLength || digits.size() <= *maxLength) {
-            return digits;
+        if (!maxLength || kept.size() <= *maxLength) {
+            return kept;
         }
         if (oldText.size() >= *maxLength) {
             return oldText;
         }
-        return digits.left(*maxLength);
+        return kept.left(*maxLength);
     };
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+InputFilter InputFilters::digitsOnly(std::optional<int> maxLength)
+{
+    return keeping(&isDigit, maxLength);
+}
+
+InputFilter InputFilters::asciiAlphanumeric(int maxLength)
+{
+    return keeping([](QChar c) { return isDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); },
+                   maxLength);
+}
+
+InputFilter InputFilters::phoneNumber(int maxLength)
+{
+    return keeping([](QChar c) { return isDigit(c) || c == u'-'; }, maxLength);
 }
 
 InputFilter InputFilters::managementCode()

@@ -19,6 +19,10 @@ struct InputFilters final {
     // Keeps the digits 0-9 and drops every other character. With a maximum, a longer result is cut to it,
     // and an edit of a box already at the maximum is refused.
     static InputFilter digitsOnly(std::optional<int> maxLength = std::nullopt);
+    // The same with the ASCII letters and digits (a GPS number, a map page).
+    static InputFilter asciiAlphanumeric(int maxLength);
+    // The same with the digits and "-" (a phone number).
+    static InputFilter phoneNumber(int maxLength);
 
     // One management-code letter: a text holding anything but ASCII letters and blanks empties the box, and a
     // second character is refused. Decided on the whole new text, so "A" followed by "1" empties the box.

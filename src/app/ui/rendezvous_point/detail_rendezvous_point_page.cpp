@@ -2,32 +2,289 @@
 
 #include <utility>
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/constant/hovanta_icons.h"
+#include "common/extension/bearing_distance_time.h"
+#include "common/extension/deg_min_sec_extension.h"
+#include "common/extension/rendezvous_point_extension.h"
+#include "common/util/date_formatter.h"
+#include "state/connectivity_state.h"
+#include "state/detach.h"
+#include "ui/common/app_style.h"
+#include "ui/common/attachment/attachment_photo_grid.h"
+#include "ui/common/attachment/image_viewer_popup.h"
+#include "ui/common/attachment/pdf_viewer_popup.h"
+#include "ui/common/kit/delete_page_column.h"
+#include "ui/common/navigator.h"
 #include "ui/common/provider/detail_rendezvous_point_provider.h"
+#include "ui/common/provider/login_user_notifier.h"
+#include "ui/flight_memo/current_flight_memo_notifier.h"
+#include "ui/map/map_notification.h"
+#include "ui/rendezvous_point/detail_rendezvous_point_notifier.h"
 
 using namespace Qt::StringLiterals;
 
 namespace hv {
 
+namespace {
+
+constexpr int kActionSize = 40;
+constexpr int kActionIconSize = 24;
+constexpr int kLabelWidth = 150;
+constexpr int kValueWidth = 304;
+constexpr int kMaxValueLines = 15;
+constexpr int kPhotoGap = 12;
+constexpr QMargins kBodyPadding{12, 12, 12, 12};
+constexpr TextStyle kRowLabel{14, QFont::Bold, AppStyle::kThemeDisabled};
+constexpr TextStyle kNameRubi{14, QFont::Normal};
+constexpr TextStyle kName{22, QFont::Bold};
+
+QLabel *valueText(const QString &key, const QString &text)
+{
+    QLabel *label = AppStyle::kBody.label(text, Qt::AlignLeft | Qt::AlignTop);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    // At most fifteen lines of a long value.
+    label->setMaximumHeight(label->fontMetrics().lineSpacing() * kMaxValueLines);
+    return label;
+}
+
+// A grey label 150 wide and its value 304 wide beside it.
+QWidget *bodyRow(const QString &label, QWidget *value)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel *caption = kRowLabel.label(label, Qt::AlignLeft | Qt::AlignTop);
+    caption->setFixedWidth(kLabelWidth);
+    layout->addWidget(caption, 0, Qt::AlignTop);
+    value->setFixedWidth(kValueWidth);
+    layout->addWidget(value, 0, Qt::AlignTop);
+    layout->addStretch(1);
+    return row;
+}
+
+QString positionText(const std::optional<DegMinSec> &position)
+{
+    return position ? DegMinSecExtension::toDisplayName(*position) : QString();
+}
+
+QString statusText(const std::optional<qint64> &code)
+{
+    if (code == 0) {
+        return u"有効"_s;
+    }
+    return code == 1 ? u"一時停止"_s : u"無効"_s;
+}
+
+QString typeText(const std::optional<qint64> &code)
+{
+    if (code == 1) {
+        return u"医療機関RP"_s;
+    }
+    return code == 2 ? u"高速道路RP"_s : QString();
+}
+
+QString codeLine(const RendezvousPoint &point)
+{
+    return point.managementCodeSub.value_or(QString()) + u" "_s + RendezvousPointExtension::gpsNumberAndMapPage(point);
+}
+
+} // namespace
+
+DetailRendezvousPointHeader::DetailRendezvousPointHeader(ProviderContainer &container,
+                                                         std::shared_ptr<const RendezvousPoint> point,
+                                                         DetailRendezvousPointPageType type, QToolButton *addButton,
+                                                         QWidget *parent)
+    : QWidget(parent), _container(container), _point(std::move(point)), _type(type), _addButton(addButton)
+{
+    setObjectName(u"detailRendezvousPointHeader"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(kBodyPadding.left(), 0, kBodyPadding.right(), 0);
+    column->setSpacing(4);
+    QLabel *rubi = kNameRubi.label(_point->rendezvousPointNameRubi.value_or(QString()));
+    rubi->setObjectName(u"rendezvousPointNameRubi"_s);
+    rubi->setWordWrap(true);
+    column->addWidget(rubi);
+    QLabel *name = kName.label(_point->rendezvousPointName.value_or(QString()));
+    name->setObjectName(u"rendezvousPointName"_s);
+    name->setWordWrap(true);
+    column->addWidget(name);
+    column->addWidget(DeletePageColumn::divider());
+
+    _addButton->setObjectName(u"addDestinationButton"_s);
+    _addButton->setFixedSize(kActionSize, kActionSize);
+    _addButton->setAutoRaise(true);
+    _addButton->setIcon(HovantaIcons::icon(HovantaIcons::listAdd, kActionIconSize, AppStyle::kBlack));
+    _addButton->setIconSize(QSize(kActionIconSize, kActionIconSize));
+    _addButton->setToolTip(u"運航情報に追加"_s);
+    connect(_addButton, &QToolButton::clicked, this, &DetailRendezvousPointHeader::addToFlightMemo);
+
+    _user = container.listen(loginUserProvider, [this](const auto &, const auto &) { updateButton(); });
+    _online = container.listen(onlineStateProvider, [this](bool, bool) { updateButton(); });
+    // A memo that cannot be made today is no error here: the detail goes without the button.
+    _memo = container.listen(
+        currentFlightMemoNotifierProvider, [this](const ApiFlightMemo &, const ApiFlightMemo &) { updateButton(); },
+        [this](const std::exception_ptr &) { updateButton(); });
+    updateButton();
+}
+
+DetailRendezvousPointHeader::~DetailRendezvousPointHeader() = default;
+
+void DetailRendezvousPointHeader::updateButton()
+{
+    _addButton->setVisible(
+        _container.read(detailRendezvousPointNotifierProvider)->shouldShowAddDestinationButton(_type));
+}
+
+void DetailRendezvousPointHeader::addToFlightMemo()
+{
+    const DetailRendezvousPointNotifier::Notice notice =
+        _container.read(detailRendezvousPointNotifierProvider)->addToFlightMemo(*_point);
+    MapNotification::showNotification(this, notice.text, notice.isError);
+}
+
 DetailRendezvousPointPage::DetailRendezvousPointPage(ProviderContainer &container,
                                                      std::shared_ptr<const RendezvousPoint> point,
                                                      std::shared_ptr<const User> user,
                                                      DetailRendezvousPointPageType type, QWidget *parent)
-    : DetailOverMapFrame(container, isShowDetailRendezvousPointPageProvider,
-                         point->rendezvousPointName.value_or(QString()), parent),
-      _point(std::move(point)), _user(std::move(user)), _type(type)
+    : DetailOverMapFrame(container, isShowDetailRendezvousPointPageProvider, codeLine(*point), parent),
+      _point(std::move(point)), _user(std::move(user)), _type(type), _fileSection(new QVBoxLayout),
+      _photoSection(new QVBoxLayout)
 {
     setObjectName(u"detailRendezvousPointPage"_s);
-    body()->addStretch(1);
+    auto *addButton = new QToolButton;
+    headerActions()->addWidget(addButton);
+    body()->addWidget(new DetailRendezvousPointHeader(container, _point, _type, addButton));
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"detailBody"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(kBodyPadding);
+    rows->setSpacing(12);
+    addRows(rows);
+    rows->addStretch(1);
+    scroll->setWidget(content);
+    body()->addWidget(scroll, 1);
+
+    // The checks' flags live while the detail does.
+    _checkedFiles = container.listen(isRPCheckedFilesExistsProvider, [](bool, bool) {});
+    _checkedImages = container.listen(isRPCheckedImagesExistsProvider, [](bool, bool) {});
 }
 
 DetailRendezvousPointPage::~DetailRendezvousPointPage() = default;
+
+void DetailRendezvousPointPage::addRows(QVBoxLayout *rows)
+{
+    const RendezvousPoint &p = *_point;
+    const auto row = [rows](const QString &label, const QString &key, const QString &text) {
+        rows->addWidget(bodyRow(label, valueText(key, text)));
+    };
+    row(u"管轄消防本部："_s, u"fireHeadquarters"_s, p.fireHeadquarters.value_or(QString()));
+    row(u"消防無線呼出名称："_s, u"naming"_s, p.naming.value_or(QString()));
+    row(u"RP注意事項："_s, u"precausions"_s, p.precausions.value_or(QString()));
+    row(u"地表面・広さ："_s, u"surfaceAndSpace"_s, p.surfaceAndSpace.value_or(QString()));
+    row(u"標高（ft）："_s, u"elevation"_s, p.elevation ? QString::number(*p.elevation) : QString());
+    row(u"方位/距離/時間："_s, u"bearingDistanceTime"_s, _user ? bearingDistanceTimeText(*_user, p) : u"-"_s);
+    rows->addWidget(kRowLabel.label(u"備考："_s, Qt::AlignLeft | Qt::AlignTop));
+    rows->addWidget(valueText(u"remarks"_s, p.remarks.value_or(QString())));
+    row(u"拠点名："_s, u"locationName"_s, p.locationName.value_or(QString()));
+    row(u"所有者/管理者："_s, u"owner"_s, p.owner.value_or(QString()));
+    row(u"電話番号/連絡先："_s, u"phoneNumber"_s, p.phoneNumber.value_or(QString()));
+    row(u"所在地（住所）："_s, u"address"_s, RendezvousPointExtension::fullAddress(p));
+    row(u"緯度（北緯）："_s, u"latitude"_s, positionText(p.latitudeDms));
+    row(u"経度（東経）："_s, u"longitude"_s, positionText(p.longitudeDms));
+    row(u"登録日："_s, u"registeredAt"_s, DateFormatter::dateStringFromDateTime(p.registeredAt, u"yyyy/MM/dd"));
+    row(u"ステータス："_s, u"status"_s, statusText(p.rendezvousPointStatus));
+    row(u"RP種別："_s, u"type"_s, typeText(p.rendezvousPointType));
+    row(u"ADIZ："_s, u"adiz"_s, p.adiz == 1 ? u"Y"_s : u"N"_s);
+    rows->addLayout(_fileSection);
+    rows->addSpacing(kPhotoGap);
+    rows->addLayout(_photoSection);
+}
 
 void DetailRendezvousPointPage::onClose()
 {
     container().set(selectedRendezvousPointIdProvider, std::optional<qint64>());
     closeDetail();
+}
+
+void DetailRendezvousPointPage::showEvent(QShowEvent *event)
+{
+    DetailOverMapFrame::showEvent(event);
+    if (!_checked) {
+        _checked = true;
+        detach(checkAttachments());
+    }
+}
+
+QCoro::Task<> DetailRendezvousPointPage::checkAttachments()
+{
+    const QPointer<DetailRendezvousPointPage> self(this);
+    const std::shared_ptr<DetailRendezvousPointNotifier> notifier =
+        container().read(detailRendezvousPointNotifierProvider);
+    const std::shared_ptr<const RendezvousPoint> point = _point;
+    QCoro::Task<QList<AttachmentEntry>> files = notifier->checkFilesExists(point);
+    const QList<AttachmentEntry> referenceFiles = co_await std::move(files);
+    if (!self) {
+        co_return;
+    }
+    _referenceFiles = referenceFiles;
+    showReferenceFiles();
+    container().set(isRPCheckedFilesExistsProvider, true);
+    QCoro::Task<QList<AttachmentEntry>> images = notifier->checkImagesExists(point);
+    const QList<AttachmentEntry> vicinityPhotoFiles = co_await std::move(images);
+    if (!self) {
+        co_return;
+    }
+    _vicinityPhotoFiles = vicinityPhotoFiles;
+    showVicinityPhotos();
+    container().set(isRPCheckedImagesExistsProvider, true);
+    emit attachmentsChecked();
+}
+
+void DetailRendezvousPointPage::showReferenceFiles()
+{
+    auto *list = new AttachmentFileList(_referenceFiles);
+    connect(list, &AttachmentFileList::fileTapped, this, [this](int index) {
+        Navigator *navigator = Navigator::of(this);
+        if (!navigator || index < 0 || index >= _referenceFiles.size()) {
+            return;
+        }
+        const AttachmentEntry &entry = _referenceFiles.at(index);
+        navigator->open(
+            new RendezvousPointPdfViewerPopup(container(), entry.fileName.value_or(QString()), entry.path, entry.url),
+            RouteOptions::dialog().withDismissable(false));
+    });
+    auto *row = bodyRow(u"参考情報（PDF）："_s, list);
+    row->setObjectName(u"referenceFiles"_s);
+    _fileSection->addWidget(row);
+    _fileSection->addWidget(DeletePageColumn::divider());
+}
+
+void DetailRendezvousPointPage::showVicinityPhotos()
+{
+    if (_vicinityPhotoFiles.isEmpty()) {
+        return;
+    }
+    auto *grid = new AttachmentPhotoGrid(_vicinityPhotoFiles);
+    connect(grid, &AttachmentPhotoGrid::photoTapped, this, [this](int index) {
+        if (Navigator *navigator = Navigator::of(this)) {
+            navigator->open(new RendezvousPointImageViewerPopup(index, _vicinityPhotoFiles),
+                            RouteOptions::dialog().withDismissable(false));
+        }
+    });
+    _photoSection->addWidget(grid);
 }
 
 } // namespace hv

@@ -7,6 +7,7 @@
 #include "ui/common/app_style.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/navigator.h"
+#include "ui/rendezvous_point/add_modify_rendezvous_point_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,14 +43,6 @@ RendezvousPointStandInDialog::RendezvousPointStandInDialog(const QString &object
 
 RendezvousPointStandInDialog::~RendezvousPointStandInDialog() = default;
 
-AddModifyRendezvousPointPage::AddModifyRendezvousPointPage(std::shared_ptr<const RendezvousPoint> point,
-                                                           QWidget *parent)
-    : RendezvousPointStandInDialog(u"addModifyRendezvousPointPage"_s, point ? u"RPを編集"_s : u"RPを登録"_s, parent),
-      _point(std::move(point))
-{}
-
-AddModifyRendezvousPointPage::~AddModifyRendezvousPointPage() = default;
-
 ExportRendezvousPointPage::ExportRendezvousPointPage(std::shared_ptr<const User> user, QWidget *parent)
     : RendezvousPointStandInDialog(u"exportRendezvousPointPage"_s, u"一括出力"_s, parent), _user(std::move(user))
 {}
@@ -65,8 +58,8 @@ UploadRendezvousPointsDialog::~UploadRendezvousPointsDialog() = default;
 RendezvousPointDialogs RendezvousPointDialogs::standard()
 {
     return {
-        [](ProviderContainer &, Navigator &navigator, std::shared_ptr<const RendezvousPoint> point) {
-            return push(navigator, new AddModifyRendezvousPointPage(std::move(point)));
+        [](ProviderContainer &container, Navigator &navigator, std::shared_ptr<const RendezvousPoint> point) {
+            return push(navigator, new AddModifyRendezvousPointPage(container, std::move(point)));
         },
         [](ProviderContainer &, Navigator &navigator, std::shared_ptr<const User> user) {
             return push(navigator, new ExportRendezvousPointPage(std::move(user)));

@@ -30,20 +30,6 @@ protected:
     RendezvousPointStandInDialog(const QString &objectName, const QString &title, QWidget *parent);
 };
 
-// "RPを登録" without a point, "RPを編集" with one.
-class AddModifyRendezvousPointPage final : public RendezvousPointStandInDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(AddModifyRendezvousPointPage)
-
-public:
-    explicit AddModifyRendezvousPointPage(std::shared_ptr<const RendezvousPoint> point, QWidget *parent = nullptr);
-    ~AddModifyRendezvousPointPage() override;
-
-private:
-    std::shared_ptr<const RendezvousPoint> _point;
-};
-
 // "一括出力" for the page's user.
 class ExportRendezvousPointPage final : public RendezvousPointStandInDialog
 {

@@ -1,0 +1,629 @@
+#include "ui/rendezvous_point/add_modify_rendezvous_point_page.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/constant/dialog_action_type.h"
+#include "common/constant/error_dialog_type.h"
+#include "common/util/log.h"
+#include "model/api/api_failure.h"
+#include "state/detach.h"
+#include "state/form/text_controller.h"
+#include "ui/caution/caution_cancel_button.h"
+#include "ui/common/attachment/attachment_placeholder.h"
+#include "ui/common/attachment/attachment_selector_notifier.h"
+#include "ui/common/attachment/file_name_list.h"
+#include "ui/common/circular_progress_indicator.h"
+#include "ui/common/input_filters.h"
+#include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/code_point_limit_validator.h"
+#include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/full_screen_progress_indicator.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/line_edit_binder.h"
+#include "ui/common/kit/request_overlay.h"
+#include "ui/common/navigator.h"
+#include "ui/rendezvous_point/add_modify_rendezvous_point_notifier.h"
+#include "ui/rendezvous_point/editing_rendezvous_point_notifier.h"
+#include "ui/rendezvous_point/rendezvous_point_select_fields.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr int kMaxWidth = 1324;
+constexpr int kColumnGap = 24;
+constexpr int kRowGap = 8;
+constexpr int kTextLimit = 100;
+constexpr int kCodeLimit = 10;
+constexpr int kPhoneLimit = 15;
+constexpr int kElevationLimit = 5;
+constexpr int kRemarksLimit = 500;
+constexpr int kRemarksHeight = 158;
+constexpr int kNumberBoxWidth = 80;
+constexpr int kButtonWidth = 160;
+constexpr int kButtonHeight = 56;
+constexpr int kSpinnerSize = 32;
+constexpr TextStyle kRequired{14, QFont::Bold, AppStyle::kDanger};
+constexpr TextStyle kDuplicated{14, QFont::Normal, AppStyle::kDanger};
+constexpr TextStyle kPlaceholder{16, QFont::Normal, AppStyle::kThemeDisabled};
+
+using Flags = RendezvousPointAttachmentFlags;
+
+// A field's bold label, with the red mark when it must be filled.
+QWidget *labelRow(const QString &label, bool required, QWidget *trailing = nullptr)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kRowGap);
+    layout->addWidget(AppStyle::kBodyBold.label(label));
+    if (required) {
+        layout->addWidget(kRequired.label(u"※必須"_s));
+    }
+    if (trailing) {
+        layout->addWidget(trailing);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+// A labelled input below its label.
+QWidget *field(const QString &label, bool required, QWidget *input)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(labelRow(label, required));
+    layout->addWidget(input);
+    return box;
+}
+
+// Two labelled inputs side by side.
+QWidget *pair(QWidget *left, QWidget *right)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kRowGap * 2);
+    layout->addWidget(left, 1, Qt::AlignTop);
+    layout->addWidget(right, 1, Qt::AlignTop);
+    return row;
+}
+
+QVBoxLayout *columnLayout(QWidget *column)
+{
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kRowGap * 2);
+    return layout;
+}
+
+// The first raised flag of a picker, in the order the dialog reports them.
+std::optional<ErrorDialogType> raisedFlag(ProviderContainer &container, bool isImage)
+{
+    if (isImage) {
+        if (container.read(Flags::errorUploadImageProvider)) {
+            return ErrorDialogType::error;
+        }
+        if (container.read(Flags::errorNotJpgProvider)) {
+            return ErrorDialogType::notJpg;
+        }
+        if (container.read(Flags::errorImageSizeLimitExceededProvider)) {
+            return ErrorDialogType::upload;
+        }
+        return std::nullopt;
+    }
+    if (container.read(Flags::errorUploadFileProvider)) {
+        return ErrorDialogType::error;
+    }
+    if (container.read(Flags::errorFileSizeLimitExceededProvider)) {
+        return ErrorDialogType::upload;
+    }
+    return std::nullopt;
+}
+
+QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
+{
+    QList<QString> ids;
+    for (const std::shared_ptr<FileDetail> &file : files) {
+        ids.append(file->fileId.value_or(QString()));
+    }
+    return ids;
+}
+
+} // namespace
+
+AddModifyRendezvousPointPage::AddModifyRendezvousPointPage(ProviderContainer &container,
+                                                           std::shared_ptr<const RendezvousPoint> point,
+                                                           QWidget *parent)
+    : AlertDialog(AppStyle::kAlertDialogRadius, parent), _container(container), _point(std::move(point)),
+      _overlay(new RequestOverlay(this))
+{
+    setObjectName(u"addModifyRendezvousPointPage"_s);
+    setMaximumWidth(kMaxWidth);
+    // Listening keeps the form, its pickers and their flags alive while the dialog shows.
+    _subscriptions.push_back(
+        container.listen(editingRendezvousPointProvider, [this](const auto &, const auto &) { onFormChanged(); }));
+    _subscriptions.push_back(
+        container.listen(selectFileNotifier, [this](const auto &, const auto &) { onFilesChanged(); }));
+    _subscriptions.push_back(
+        container.listen(selectImageNotifier, [this](const auto &, const auto &) { onFilesChanged(); }));
+    for (const StateProvider<bool> *flag :
+         {&Flags::errorUploadFileProvider, &Flags::errorFileSizeLimitExceededProvider, &Flags::errorUploadImageProvider,
+          &Flags::errorNotJpgProvider, &Flags::errorImageSizeLimitExceededProvider}) {
+        _subscriptions.push_back(container.listen(*flag, [](bool, bool) {}));
+    }
+    _form = &container.notifier(editingRendezvousPointProvider);
+
+    QLabel *title = AppStyle::kTitle.label(_point ? u"RPを編集"_s : u"RPを登録"_s, Qt::AlignCenter);
+    title->setObjectName(u"title"_s);
+    column()->addWidget(title);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"rendezvousPointFormScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *columns = new QWidget;
+    auto *grid = new QGridLayout(columns);
+    grid->setContentsMargins(0, 0, kRowGap, 0);
+    grid->setHorizontalSpacing(kColumnGap);
+    grid->addWidget(leftColumn(), 0, 0, Qt::AlignTop);
+    grid->addWidget(centreColumn(), 0, 1, Qt::AlignTop);
+    grid->addWidget(rightColumn(), 0, 2, Qt::AlignTop);
+    for (int i = 0; i < 3; ++i) {
+        grid->setColumnStretch(i, 1);
+    }
+    scroll->setWidget(columns);
+    column()->addWidget(scroll, 1);
+
+    QHBoxLayout *buttons = addButtonRow();
+    _submit = new GradientButton(_point ? u"変更する"_s : u"登録する"_s, kButtonWidth);
+    _submit->setObjectName(u"submitButton"_s);
+    _submit->setFixedHeight(kButtonHeight);
+    buttons->addWidget(_submit);
+    auto *cancel = new CautionCancelButton;
+    cancel->setFixedSize(kButtonWidth, kButtonHeight);
+    buttons->addWidget(cancel);
+    connect(_submit, &GradientButton::clicked, this, &AddModifyRendezvousPointPage::submit);
+
+    _overlay->bind(
+        container, addModifyRendezvousPointProvider,
+        [this](const auto &) {
+            if (Navigator *navigator = Navigator::of(this)) {
+                navigator->close(this, DialogActionType::add);
+            }
+        },
+        [this](const ApiFailure &failure) {
+            // Any failure, an unreadable reply included: the input stays, the button waits for a change.
+            const bool duplicated = failure.isRefusal(ApiErrorType::duplicateGpsNumber);
+            if (_form) {
+                _form->disable();
+                _form->updateIsDuplicatedGpsNumber(duplicated);
+            }
+            if (!duplicated) {
+                whileShown(this, [this] {
+                    if (Navigator *navigator = Navigator::of(this)) {
+                        detach(ErrorDialog::show(*navigator, ErrorDialogType::error, false));
+                    }
+                });
+            }
+        });
+    onFormChanged();
+    onFilesChanged();
+}
+
+AddModifyRendezvousPointPage::~AddModifyRendezvousPointPage() = default;
+
+QLineEdit *AddModifyRendezvousPointPage::textBox(const QString &key, const QString &hint, TextController *controller,
+                                                 int limit, bool optional)
+{
+    QLineEdit *edit = AdminFormDialog::textBox(hint);
+    edit->setObjectName(key);
+    if (limit > 0) {
+        CodePointLimitValidator::install(edit, limit);
+    }
+    LineEditBinder::bind(edit, controller);
+    if (optional) {
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            if (_form) {
+                _form->onUnnessesarryTextChanged();
+            }
+        });
+    }
+    return edit;
+}
+
+QWidget *AddModifyRendezvousPointPage::leftColumn()
+{
+    EditingRendezvousPointNotifier &form = *_form;
+    auto *column = new QWidget;
+    column->setObjectName(u"leftColumn"_s);
+    QVBoxLayout *layout = columnLayout(column);
+
+    _base = AdminFormDialog::dropdown(u"拠点を選択"_s);
+    _base->setObjectName(u"locationDropdown"_s);
+    connect(_base, &QComboBox::activated, this, [this](int index) {
+        if (_form && index >= 0 && index < _bases.size()) {
+            _form->onLocationChanged(_bases.at(index));
+        }
+    });
+    _managementCode = AppStyle::kBody.label(QString());
+    _managementCode->setObjectName(u"managementCode"_s);
+    _managementCode->setMinimumHeight(48);
+    layout->addWidget(pair(field(u"拠点名"_s, true, _base), field(u"管理コード"_s, false, _managementCode)));
+    layout->addWidget(field(u"RP名称"_s, true,
+                            textBox(u"rendezvousPointNameInput"_s, u"RP名称を入力してください"_s,
+                                    form.rendezvousPointNameEditController(), kTextLimit, true)));
+    QLineEdit *phone = AdminFormDialog::textBox(u"RPの連絡先を入力してください"_s);
+    phone->setObjectName(u"phoneNumberInput"_s);
+    LineEditBinder::bind(phone, form.phoneNumberEditController(), nullptr, InputFilters::phoneNumber(kPhoneLimit));
+    connect(phone, &QLineEdit::textEdited, this, [this] { _form->onUnnessesarryTextChanged(); });
+    layout->addWidget(field(u"電話番号/連絡先"_s, false, phone));
+    layout->addWidget(field(u"地表面・広さ"_s, false,
+                            textBox(u"surfaceInput"_s, u"例：草地、30x40、2機着陸可能、構造物"_s,
+                                    form.surfaceEditController(), kTextLimit, true)));
+    QLineEdit *elevation = AdminFormDialog::textBox(u"標高を入力"_s);
+    elevation->setObjectName(u"elevationInput"_s);
+    LineEditBinder::bind(elevation, form.elevationEditController(), nullptr, InputFilters::digitsOnly(kElevationLimit));
+    connect(elevation, &QLineEdit::textEdited, this, [this] { _form->onUnnessesarryTextChanged(); });
+    layout->addWidget(
+        pair(field(u"標高（ft）"_s, false, elevation), field(u"ステータス"_s, false, selectStatusField(_container))));
+    auto *address = new QWidget;
+    auto *addressLayout = new QVBoxLayout(address);
+    addressLayout->setContentsMargins(0, 0, 0, 0);
+    addressLayout->setSpacing(kRowGap);
+    addressLayout->addWidget(pair(selectPrefectureField(_container), selectCityField(_container)));
+    addressLayout->addWidget(
+        textBox(u"addressInput"_s, u"つづきの住所を入力してください"_s, form.adressEditController(), kTextLimit, true));
+    layout->addWidget(field(u"所在地（住所）"_s, true, address));
+    layout->addWidget(field(u"RP背景色"_s, false, selectBubbleBackgroundColorField(_container)));
+    layout->addStretch(1);
+    return column;
+}
+
+QWidget *AddModifyRendezvousPointPage::centreColumn()
+{
+    EditingRendezvousPointNotifier &form = *_form;
+    auto *column = new QWidget;
+    column->setObjectName(u"centreColumn"_s);
+    QVBoxLayout *layout = columnLayout(column);
+
+    QLineEdit *gps = AdminFormDialog::textBox(u"例：1234"_s);
+    gps->setObjectName(u"gpsNumberInput"_s);
+    LineEditBinder::bind(gps, form.gpsNumberEditController(), nullptr, InputFilters::asciiAlphanumeric(kCodeLimit));
+    QLineEdit *mapPage = AdminFormDialog::textBox(u"例：56A1"_s);
+    mapPage->setObjectName(u"mapPageInput"_s);
+    LineEditBinder::bind(mapPage, form.mapPageEditController(), nullptr, InputFilters::asciiAlphanumeric(kCodeLimit));
+    connect(mapPage, &QLineEdit::textEdited, this, [this] { _form->onUnnessesarryTextChanged(); });
+    auto *gpsBlock = new QWidget;
+    auto *gpsLayout = new QVBoxLayout(gpsBlock);
+    gpsLayout->setContentsMargins(0, 0, 0, 0);
+    gpsLayout->setSpacing(4);
+    gpsLayout->addWidget(pair(field(u"GPS番号"_s, true, gps), field(u"地図ページ"_s, false, mapPage)));
+    _duplicated = kDuplicated.label(u"※このGPS番号はすでに登録されています"_s);
+    _duplicated->setObjectName(u"duplicatedGpsNumber"_s);
+    gpsLayout->addWidget(_duplicated);
+    layout->addWidget(gpsBlock);
+    layout->addWidget(field(
+        u"RP名称（かな）"_s, false,
+        textBox(u"rubiInput"_s, u"RP名称のふりがなを入力してください"_s, form.rubiEditController(), kTextLimit, true)));
+    layout->addWidget(field(u"緯度（北緯）"_s, true, coordinateRow(u"latitude"_s, true)));
+    layout->addWidget(field(u"RP注意事項"_s, false,
+                            textBox(u"precautionsInput"_s, u"例：電線あり、冬季使用可能、要散水"_s,
+                                    form.precautionsEditController(), kTextLimit, true)));
+    layout->addWidget(pair(field(u"ADIZ"_s, false, selectAdizField(_container)),
+                           field(u"登録日"_s, false, new SelectRegisterDateField(_container))));
+
+    auto *fireHeadquarters = new QWidget;
+    auto *stack = new QStackedLayout(fireHeadquarters);
+    _fireHeadquarters = AdminFormDialog::dropdown(u"管轄消防本部を選択してください"_s);
+    _fireHeadquarters->setObjectName(u"fireHeadquartersDropdown"_s);
+    // The empty entry shows the placeholder too.
+    _fireHeadquarters->setPlaceholderText(u"管轄消防本部を選択してください"_s);
+    connect(_fireHeadquarters, &QComboBox::activated, this, [this](int index) {
+        if (_form && index >= 0) {
+            _form->onFireHeadquartersChanged(index == 0 ? QString() : _fireHeadquarters->itemText(index));
+        }
+    });
+    stack->addWidget(_fireHeadquarters);
+    auto *spinner = new CircularProgressIndicator;
+    spinner->setFixedSize(kSpinnerSize, kSpinnerSize);
+    _fireHeadquartersSpinner = spinner;
+    stack->addWidget(spinner);
+    layout->addWidget(field(u"管轄消防本部"_s, false, fireHeadquarters));
+    layout->addWidget(field(u"消防無線呼出名称"_s, false,
+                            textBox(u"namingInput"_s, u"消防無線呼出名称を入力してください"_s,
+                                    form.namingEditController(), kTextLimit, true)));
+    layout->addStretch(1);
+    return column;
+}
+
+QWidget *AddModifyRendezvousPointPage::rightColumn()
+{
+    EditingRendezvousPointNotifier &form = *_form;
+    auto *column = new QWidget;
+    column->setObjectName(u"rightColumn"_s);
+    QVBoxLayout *layout = columnLayout(column);
+    layout->addWidget(field(u"RP種別"_s, false, selectTypeField(_container)));
+    layout->addWidget(field(
+        u"所有者/管理者"_s, false,
+        textBox(u"ownerInput"_s, u"所有者/管理者を入力してください"_s, form.ownerEditController(), kTextLimit, true)));
+    layout->addWidget(field(u"経度（東経）"_s, true, coordinateRow(u"longitude"_s, false)));
+
+    auto *remarks = new QPlainTextEdit;
+    remarks->setObjectName(u"remarksInput"_s);
+    remarks->setFixedHeight(kRemarksHeight);
+    AppStyle::kBody.apply(remarks);
+    TextController *remarksBox = form.remarksEditController();
+    connect(remarksBox, &TextController::textChanged, remarks, [remarks, remarksBox] {
+        if (remarks->toPlainText() != remarksBox->text()) {
+            // The form's own change, not an edit.
+            const QSignalBlocker blocker(remarks);
+            remarks->setPlainText(remarksBox->text());
+        }
+    });
+    connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks, remarksBox] {
+        QString text = remarks->toPlainText();
+        if (CodePointLimitValidator::codePointCount(text) > kRemarksLimit) {
+            qsizetype units = 0;
+            for (int points = 0; points < kRemarksLimit && units < text.size(); ++points) {
+                units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+            }
+            text.truncate(units);
+            const QSignalBlocker blocker(remarks);
+            remarks->setPlainText(text);
+            remarks->moveCursor(QTextCursor::End);
+        }
+        remarksBox->setText(text);
+        if (_form) {
+            _form->onUnnessesarryTextChanged();
+        }
+    });
+    layout->addWidget(field(u"備考"_s, false, remarks));
+    layout->addWidget(attachmentSection(u"参考情報（PDF）"_s, false));
+    layout->addWidget(attachmentSection(u"周辺写真（画像）"_s, true));
+    layout->addStretch(1);
+    return column;
+}
+
+QWidget *AddModifyRendezvousPointPage::coordinateRow(const QString &key, bool latitude)
+{
+    EditingRendezvousPointNotifier &form = *_form;
+    QWidget *row = latitude
+                       ? AdminFormDialog::coordinateRow(
+                             key,
+                             {form.latitudeDegEditController(), form.latitudeMinEditController(),
+                              form.latitudeSecEditController()},
+                             {form.latitudeDegFocusNode(), form.latitudeMinFocusNode(), form.latitudeSecFocusNode()},
+                             kNumberBoxWidth, kRowGap)
+                       : AdminFormDialog::coordinateRow(
+                             key,
+                             {form.longitudeDegEditController(), form.longitudeMinEditController(),
+                              form.longitudeSecEditController()},
+                             {form.longitudeDegFocusNode(), form.longitudeMinFocusNode(), form.longitudeSecFocusNode()},
+                             kNumberBoxWidth, kRowGap);
+    row->setObjectName(key + u"Dms"_s);
+    return row;
+}
+
+QWidget *AddModifyRendezvousPointPage::attachmentSection(const QString &label, bool isImage)
+{
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kRowGap);
+    QPushButton *link = attachmentLink(u"ファイル選択"_s, AppStyle::kPrimary);
+    link->setObjectName(isImage ? u"photoSelectLink"_s : u"pdfSelectLink"_s);
+    auto *trailing = new QWidget;
+    auto *trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    trailingRow->addWidget(link);
+    trailingRow->addWidget(kRequired.label(u"※1枚ずつ選択"_s));
+    layout->addWidget(labelRow(label, false, trailing));
+    auto *chips = new FileNameList(_container, isImage, [this] {
+        if (_form) {
+            _form->onUnnessesarryTextChanged();
+        }
+    });
+    layout->addWidget(chips);
+    connect(link, &QPushButton::clicked, this, [this, isImage] { detach(pick(isImage)); });
+    (isImage ? _photoLink : _pdfLink) = link;
+    (isImage ? _photoChips : _pdfChips) = chips;
+    return section;
+}
+
+void AddModifyRendezvousPointPage::showEvent(QShowEvent *event)
+{
+    AlertDialog::showEvent(event);
+    if (!_setUp) {
+        _setUp = true;
+        // As wide as the window allows, at most 1324.
+        if (const QWidget *window = parentWidget()) {
+            setFixedWidth(std::min(kMaxWidth, window->width() - 2 * kColumnGap));
+        }
+        // After the first show, as the form's boxes are bound by then.
+        QTimer::singleShot(0, this, &AddModifyRendezvousPointPage::setUp);
+    }
+}
+
+void AddModifyRendezvousPointPage::setUp()
+{
+    if (!_form || !_point) {
+        return;
+    }
+    _form->setupEditingRendezvousPoint(_point);
+    selector(false).setFileList(_point->referenceFiles);
+    selector(true).setFileList(_point->vicinityPhotoFiles);
+}
+
+AttachmentSelector &AddModifyRendezvousPointPage::selector(bool isImage) const
+{
+    if (isImage) {
+        return _container.notifier(selectImageNotifier);
+    }
+    return _container.notifier(selectFileNotifier);
+}
+
+void AddModifyRendezvousPointPage::onFormChanged()
+{
+    if (!_form) {
+        return;
+    }
+    const EditingRendezvousPointEntity &state = _form->state();
+    if (_submit) {
+        _submit->setEnabled(state.isReadyToSend);
+    }
+    _duplicated->setVisible(state.isDuplicatedGpsNumber);
+    showBases();
+    showFireHeadquarters();
+}
+
+void AddModifyRendezvousPointPage::showBases()
+{
+    const EditingRendezvousPointEntity &state = _form->state();
+    _bases = state.locations;
+    int current = -1;
+    for (int i = 0; i < _bases.size(); ++i) {
+        if (state.location && _bases.at(i)->locationId == state.location->locationId) {
+            current = i;
+        }
+    }
+    if (current < 0 && state.location && !state.location->locationName.isEmpty()) {
+        // A base outside the offered ones (a point of another group's base) is shown as one more item.
+        _bases.append(state.location);
+        current = static_cast<int>(_bases.size()) - 1;
+    }
+    const QSignalBlocker blocker(_base);
+    _base->clear();
+    for (const auto &base : _bases) {
+        _base->addItem(base->locationName);
+    }
+    _base->setCurrentIndex(current);
+    const auto code = [](const std::optional<QString> &part) { return part && !part->isEmpty() ? *part : u"-"_s; };
+    const std::shared_ptr<Location> &chosen = state.location;
+    _managementCode->setText(code(chosen ? chosen->managementCodeMajor : std::nullopt) + u"      "_s +
+                             code(chosen ? chosen->managementCodeSub : std::nullopt));
+}
+
+void AddModifyRendezvousPointPage::showFireHeadquarters()
+{
+    const EditingRendezvousPointEntity &state = _form->state();
+    if (state.prefectureCode != _fireHeadquartersPrefecture) {
+        _fireHeadquartersPrefecture = state.prefectureCode;
+        // Watched while shown, so going back to a prefecture does not fetch its list again.
+        _fireHeadquartersList = state.prefectureCode
+                                    ? _container.listen(fireHeadquartersListFromPrefecture(*state.prefectureCode),
+                                                        [this](const auto &, const auto &) { showFireHeadquarters(); })
+                                    : ProviderSubscription();
+    }
+    QStringList names;
+    bool loading = false;
+    if (state.prefectureCode) {
+        const AsyncValue<QList<QString>> list =
+            _container.read(fireHeadquartersListFromPrefecture(*state.prefectureCode));
+        loading = list.isLoading();
+        names = list.value().value_or(QList<QString>());
+    }
+    static_cast<QStackedLayout *>(_fireHeadquarters->parentWidget()->layout())->setCurrentIndex(loading ? 1 : 0);
+    names.prepend(QString());
+    const QString stored = state.fireHeadquarters.value_or(QString());
+    int current = 0;
+    if (!stored.isEmpty()) {
+        current = static_cast<int>(names.indexOf(stored));
+        if (current < 0) {
+            names.append(stored);
+            current = static_cast<int>(names.size()) - 1;
+        }
+    }
+    const QSignalBlocker blocker(_fireHeadquarters);
+    if (names != _fireHeadquartersNames) {
+        _fireHeadquartersNames = names;
+        _fireHeadquarters->clear();
+        _fireHeadquarters->addItems(names);
+    }
+    // The empty entry shows the placeholder.
+    _fireHeadquarters->setCurrentIndex(current == 0 ? -1 : current);
+}
+
+void AddModifyRendezvousPointPage::onFilesChanged()
+{
+    for (const bool isImage : {false, true}) {
+        const AttachmentSelector &picker = selector(isImage);
+        QPushButton *link = isImage ? _photoLink : _pdfLink;
+        link->setEnabled(picker.shouldActiveButton());
+        (isImage ? _photoChips : _pdfChips)->setFiles(picker.state());
+    }
+}
+
+void AddModifyRendezvousPointPage::submit()
+{
+    if (!_form || !_form->state().isReadyToSend) {
+        return;
+    }
+    detach(_container.notifier(addModifyRendezvousPointProvider)
+               .didTapAddOrModifyButton(fileIdsOf(selector(true).state()), fileIdsOf(selector(false).state()),
+                                        _point ? _point->rendezvousPointId : std::nullopt));
+}
+
+QCoro::Task<> AddModifyRendezvousPointPage::pick(bool isImage)
+{
+    const QPointer<AddModifyRendezvousPointPage> self(this);
+    const QPointer<Navigator> navigator = Navigator::of(this);
+    if (!navigator) {
+        co_return;
+    }
+    const RouteHandle overlay = FullScreenProgressIndicator::show(*navigator);
+    bool failed = false;
+    try {
+        QCoro::Task<> picking = isImage ? selector(true).selectPhoto() : selector(false).selectPdf();
+        co_await std::move(picking);
+    } catch (...) {
+        log.error(std::current_exception());
+        failed = true;
+    }
+    if (navigator) {
+        navigator->close(overlay);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (_form) {
+        _form->onUnnessesarryTextChanged();
+    }
+    std::optional<ErrorDialogType> type = raisedFlag(_container, isImage);
+    if (!type && failed) {
+        type = ErrorDialogType::error;
+    }
+    if (!type) {
+        co_return;
+    }
+    // Each flag is reported once.
+    selector(false).resetErrorDialogState();
+    selector(true).resetErrorDialogState();
+    whileShown(this, [this, shown = *type] {
+        if (Navigator *each = Navigator::of(this)) {
+            detach(ErrorDialog::show(*each, shown, false));
+        }
+    });
+}
+
+} // namespace hv

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "model/entity/location.h"
+#include "model/entity/rendezvous_point.h"
+#include "state/provider.h"
+#include "ui/common/kit/alert_dialog.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace hv {
+
+class AttachmentSelector;
+class EditingRendezvousPointNotifier;
+class FileNameList;
+class GradientButton;
+class RequestOverlay;
+class TextController;
+
+// The rendezvous-point form, "RPを登録" without a point and "RPを編集" with one: three equal columns of fields
+// (at most 1324 wide, scrolling as a whole), the reference PDFs and vicinity photos uploaded as they are
+// picked and shown as chips, "登録する" or "変更する" while the form is ready, and "キャンセル". After its first
+// show it fills itself from the point. A save closes it with add; a refused GPS number shows the red note
+// under it; any other failure shows the error dialog once; either way the input stays and the button waits for
+// the next change.
+class AddModifyRendezvousPointPage final : public AlertDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AddModifyRendezvousPointPage)
+
+public:
+    AddModifyRendezvousPointPage(ProviderContainer &container, std::shared_ptr<const RendezvousPoint> point,
+                                 QWidget *parent = nullptr);
+    ~AddModifyRendezvousPointPage() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *leftColumn();
+    QWidget *centreColumn();
+    QWidget *rightColumn();
+    QLineEdit *textBox(const QString &key, const QString &hint, TextController *controller, int limit, bool optional);
+    QWidget *coordinateRow(const QString &key, bool latitude);
+    QWidget *attachmentSection(const QString &label, bool isImage);
+    void setUp();
+    void onFormChanged();
+    void onFilesChanged();
+    void showBases();
+    void showFireHeadquarters();
+    void submit();
+    QCoro::Task<> pick(bool isImage);
+    [[nodiscard]] AttachmentSelector &selector(bool isImage) const;
+
+    ProviderContainer &_container;
+    std::shared_ptr<const RendezvousPoint> _point;
+    EditingRendezvousPointNotifier *_form = nullptr;
+    RequestOverlay *_overlay;
+    GradientButton *_submit = nullptr;
+    QComboBox *_base = nullptr;
+    QList<std::shared_ptr<Location>> _bases;
+    QLabel *_managementCode = nullptr;
+    QComboBox *_fireHeadquarters = nullptr;
+    QWidget *_fireHeadquartersSpinner = nullptr;
+    QStringList _fireHeadquartersNames;
+    std::optional<QString> _fireHeadquartersPrefecture;
+    ProviderSubscription _fireHeadquartersList;
+    QLabel *_duplicated = nullptr;
+    QPushButton *_pdfLink = nullptr;
+    QPushButton *_photoLink = nullptr;
+    FileNameList *_pdfChips = nullptr;
+    FileNameList *_photoChips = nullptr;
+    bool _setUp = false;
+    std::vector<ProviderSubscription> _subscriptions;
+};
+
+} // namespace hv

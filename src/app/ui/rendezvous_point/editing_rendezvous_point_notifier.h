@@ -1,0 +1,120 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+#include "model/entity/add_modify_rendezvous_point_entity.h"
+#include "model/entity/city.h"
+#include "model/entity/editing_rendezvous_point_entity.h"
+#include "model/entity/location.h"
+#include "model/entity/prefecture.h"
+#include "model/entity/rendezvous_point.h"
+#include "state/form/coordinate_parts_controller.h"
+#include "state/provider.h"
+
+namespace hv {
+
+class FocusNode;
+class TextController;
+
+// The rendezvous-point form: the texts of its eighteen boxes and the focus of its six coordinate boxes, and the
+// choices of its dropdowns, turned into the form's state on every change. The form is ready to send while it has
+// a base, a name and a GPS number (not empty), a prefecture and a city, and all six coordinate parts with the
+// degrees of latitude from 20 to 46 and of longitude from 122 to 154; minutes and seconds are tested only by the
+// coordinate boxes' range clearing. The other texts are read from their boxes when saving.
+class EditingRendezvousPointNotifier final : public Notifier<EditingRendezvousPointEntity>
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EditingRendezvousPointNotifier)
+
+public:
+    // Reads the base list once: the offered bases and the prefill's base come from this snapshot.
+    explicit EditingRendezvousPointNotifier(Ref ref);
+    ~EditingRendezvousPointNotifier() override;
+
+    // Fills the boxes from the point (each runs its listener, as typing would), then replaces the state: the
+    // form is not ready until the next change. The base is found by the point's base name.
+    void setupEditingRendezvousPoint(const std::shared_ptr<const RendezvousPoint> &point);
+    void onLocationChanged(const std::shared_ptr<Location> &location);
+    // Another prefecture clears the city and the fire headquarters.
+    void onPrefectureChanged(const Prefecture &prefecture);
+    void onCityChanged(const City &city);
+    void onFireHeadquartersChanged(const QString &name);
+    void onStatusChanged(RendezvousPointStatus status);
+    void onTypeChanged(RendezvousPointType type);
+    void onAdizChanged(Adiz adiz);
+    void onBubbleBackgroundColorChanged(RendezvousPointBubbleBackgroundColor color);
+    void onRegisterDateChanged(const QDateTime &date);
+    // Evaluates readiness again: an edit of an optional box, a finished attachment pick or a chip removed.
+    void onUnnessesarryTextChanged();
+    // Not ready until the next change, after a failed save.
+    void disable();
+    void updateIsDuplicatedGpsNumber(bool duplicated);
+
+    // The boxes' texts as they stand.
+    [[nodiscard]] RendezvousPointFormTexts formTexts() const;
+    // The body of a save; none without a base.
+    [[nodiscard]] std::optional<AddModifyRendezvousPointEntity> body(QList<QString> vicinityPhotoFileIds,
+                                                                     QList<QString> referenceFileIds) const;
+
+    TextController *gpsNumberEditController() const { return _gpsNumber; }
+    TextController *mapPageEditController() const { return _mapPage; }
+    TextController *ownerEditController() const { return _owner; }
+    TextController *phoneNumberEditController() const { return _phoneNumber; }
+    TextController *rendezvousPointNameEditController() const { return _name; }
+    TextController *rubiEditController() const { return _rubi; }
+    TextController *adressEditController() const { return _address; }
+    TextController *latitudeDegEditController() const { return _coordinates->box(Part::latitudeDeg); }
+    TextController *latitudeMinEditController() const { return _coordinates->box(Part::latitudeMin); }
+    TextController *latitudeSecEditController() const { return _coordinates->box(Part::latitudeSec); }
+    TextController *longitudeDegEditController() const { return _coordinates->box(Part::longitudeDeg); }
+    TextController *longitudeMinEditController() const { return _coordinates->box(Part::longitudeMin); }
+    TextController *longitudeSecEditController() const { return _coordinates->box(Part::longitudeSec); }
+    TextController *surfaceEditController() const { return _surface; }
+    TextController *elevationEditController() const { return _elevation; }
+    TextController *namingEditController() const { return _naming; }
+    TextController *remarksEditController() const { return _remarks; }
+    TextController *precautionsEditController() const { return _precautions; }
+    FocusNode *latitudeDegFocusNode() const { return _coordinates->focusNode(Part::latitudeDeg); }
+    FocusNode *latitudeMinFocusNode() const { return _coordinates->focusNode(Part::latitudeMin); }
+    FocusNode *latitudeSecFocusNode() const { return _coordinates->focusNode(Part::latitudeSec); }
+    FocusNode *longitudeDegFocusNode() const { return _coordinates->focusNode(Part::longitudeDeg); }
+    FocusNode *longitudeMinFocusNode() const { return _coordinates->focusNode(Part::longitudeMin); }
+    FocusNode *longitudeSecFocusNode() const { return _coordinates->focusNode(Part::longitudeSec); }
+
+    [[nodiscard]] static bool isReadyToSend(const EditingRendezvousPointEntity &entity);
+
+private:
+    using Part = CoordinatePartsController::Part;
+    using TextField = std::optional<QString> EditingRendezvousPointEntity::*;
+
+    TextController *copiedBox(TextField field);
+    void initLocations();
+    void updateState(EditingRendezvousPointEntity entity);
+
+    Ref _ref;
+    // The base list as it stood when the form opened; none while it was not loaded.
+    std::optional<QList<std::shared_ptr<Location>>> _locationsProvider;
+    TextController *_gpsNumber;
+    TextController *_mapPage;
+    TextController *_owner;
+    TextController *_phoneNumber;
+    TextController *_name;
+    TextController *_rubi;
+    TextController *_address;
+    CoordinatePartsController *_coordinates;
+    TextController *_surface;
+    TextController *_elevation;
+    TextController *_naming;
+    TextController *_remarks;
+    TextController *_precautions;
+};
+
+// Lives while the rendezvous-point form shows.
+inline constexpr NotifierProvider<EditingRendezvousPointNotifier> editingRendezvousPointProvider{
+    ProviderLifetime::autoDispose};
+
+} // namespace hv

@@ -1,0 +1,94 @@
+// The rendezvous-point form's choice fields: the city order and labels, the date picker's range, the kind's
+// note and a status the field does not offer.
+#include <memory>
+#include <optional>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include "model/entity/auth.h"
+#include "state/shared_preference.h"
+#include "support/await_task.h"
+#include "support/scripted_server_rig.h"
+#include "ui/common/app_look_and_feel.h"
+#include "ui/rendezvous_point/editing_rendezvous_point_notifier.h"
+#include "ui/rendezvous_point/rendezvous_point_select_fields.h"
+
+using namespace Qt::StringLiterals;
+using hv::City;
+
+namespace {
+
+std::shared_ptr<City> city(const QString &code, const QString &name, std::optional<QString> ruby)
+{
+    return std::make_shared<City>(
+        City{.cityCode = code, .prefectureCode = u"01"_s, .cityName = name, .cityNameRuby = std::move(ruby)});
+}
+
+} // namespace
+
+class TestRendezvousPointSelectFields final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // By reading in code units (あ before い), then by code; no reading sorts first, by code.
+    void citiesByReadingThenCode()
+    {
+        const QList<std::shared_ptr<City>> sorted =
+            hv::sortedCities({city(u"3"_s, u"い市"_s, u"い"_s), city(u"9"_s, u"無名"_s, std::nullopt),
+                              city(u"2"_s, u"あ市"_s, u"あ"_s), city(u"1"_s, u"無二"_s, u""_s)});
+        QStringList labels;
+        for (const auto &c : sorted) {
+            labels << hv::cityLabel(*c);
+        }
+        QCOMPARE(labels, (QStringList{u"無二"_s, u"無名"_s, u"あ市 （あ）"_s, u"い市 （い）"_s}));
+    }
+
+    void pickerRangeSpansThreeYears_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::newRow("15 May 2025") << QDateTime(QDate(2025, 5, 15), QTime(12, 0));
+        QTest::newRow("New Year's Eve, late") << QDateTime(QDate(2025, 12, 31), QTime(23, 59));
+    }
+
+    void pickerRangeSpansThreeYears()
+    {
+        QFETCH(QDateTime, now);
+        const auto range = hv::registerDateRange(now);
+        QCOMPARE(range.first, QDate(2024, 1, 1));
+        QCOMPARE(range.second, QDate(2026, 12, 31));
+    }
+
+    // The kind's note shows while none, also after choosing the empty item; a disabled status shows nothing and
+    // stays disabled.
+    void kindNoteAndDisabledStatus()
+    {
+        hv::installAppLookAndFeel(*qApp);
+        hv::test::ScriptedServerRig rig;
+        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
+        const hv::ProviderSubscription keep =
+            rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
+        auto &form = rig.container().notifier(hv::editingRendezvousPointProvider);
+        std::unique_ptr<QWidget> type(hv::selectTypeField(rig.container()));
+        std::unique_ptr<QWidget> status(hv::selectStatusField(rig.container()));
+        type->show();
+        auto *note = type->findChild<QLabel *>(u"typeNote"_s);
+        QVERIFY(note->isVisible());
+        form.onTypeChanged(hv::RendezvousPointType::hospital);
+        QVERIFY(!note->isVisible());
+        form.onTypeChanged(hv::RendezvousPointType::none);
+        QVERIFY(note->isVisible());
+
+        auto *statusBox = status->findChild<QComboBox *>(u"statusDropdown"_s);
+        QCOMPARE(statusBox->count(), 2);
+        form.onStatusChanged(hv::RendezvousPointStatus::disabled);
+        QCOMPARE(statusBox->currentIndex(), -1);
+        QCOMPARE(form.state().rendezvousPointStatus, hv::RendezvousPointStatus::disabled);
+    }
+};
+
+QTEST_MAIN(TestRendezvousPointSelectFields)
+#include "tst_rendezvous_point_select_fields.moc"
