@@ -118,7 +118,8 @@ QCoro::Task<> MultiDeleteRendezvousPointPage::listFailures(std::optional<ApiBulk
         co_return;
     }
     log.info(u"一括削除できなかったRPを表示"_s);
-    co_await ListErrorPage::show(*navigator, u"次のRPは削除できませんでした。"_s, gpsNumbers, false);
+    // Left open: the dialog closes beneath it, so the page reloads behind the list.
+    detach(ListErrorPage::show(*navigator, u"次のRPは削除できませんでした。"_s, gpsNumbers, false));
 }
 
 } // namespace hv

@@ -52,30 +52,33 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString &title, const QString &de
 {
     column()->addWidget(new DeletePageTitleDescription(title, description, warning));
 
-    auto *block = new QScrollArea;
-    block->setObjectName(u"deleteRows"_s);
-    block->setFixedSize(blockWidth, kBlockHeight);
-    block->setFrameShape(QFrame::NoFrame);
-    block->setWidgetResizable(true);
-    block->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *holder = new QWidget;
-    auto *list = new QVBoxLayout(holder);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i > 0) {
-            list->addWidget(DeletePageColumn::divider());
+    // A deletion without rows (its warning says what goes) has no block.
+    if (!rows.isEmpty()) {
+        auto *block = new QScrollArea;
+        block->setObjectName(u"deleteRows"_s);
+        block->setFixedSize(blockWidth, kBlockHeight);
+        block->setFrameShape(QFrame::NoFrame);
+        block->setWidgetResizable(true);
+        block->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *holder = new QWidget;
+        auto *list = new QVBoxLayout(holder);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(0);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i > 0) {
+                list->addWidget(DeletePageColumn::divider());
+            }
+            const DeleteConfirmRow &row = rows.at(i);
+            if (row.maxLines > 0) {
+                list->addWidget(limitedRow(row, blockWidth));
+            } else {
+                list->addWidget(new DeletePageColumn(row.key, row.label, row.value));
+            }
         }
-        const DeleteConfirmRow &row = rows.at(i);
-        if (row.maxLines > 0) {
-            list->addWidget(limitedRow(row, blockWidth));
-        } else {
-            list->addWidget(new DeletePageColumn(row.key, row.label, row.value));
-        }
+        list->addStretch(1);
+        block->setWidget(holder);
+        column()->addWidget(block, 0, Qt::AlignHCenter);
     }
-    list->addStretch(1);
-    block->setWidget(holder);
-    column()->addWidget(block, 0, Qt::AlignHCenter);
 
     QHBoxLayout *buttons = addButtonRow();
     _delete->setObjectName(u"deleteButtonKey"_s);

@@ -29,12 +29,12 @@ struct DeleteConfirmRow {
     int maxLines = 0;
 };
 
-// The confirmation of one deletion on the server: the heading, a fixed-size scrolling block of rows with
-// dividers (kBlockWidth wide unless the subclass gives its width), "削除する" (named deleteButtonKey) and "キャンセル",
-// which closes it with cancel. The subclass starts its request in onDelete and binds the request's notifier with
-// bindRequest: while it runs the busy overlay is up; success closes the dialog with delete_; a failure opens, on the
-// next turn and only while the dialog is still shown, the subclass's refusal dialog (showRefusal) or else the generic
-// error dialog, all closed only by their own buttons. The dialog stays open beneath them.
+// The confirmation of one deletion on the server: the heading, a fixed-size scrolling block of rows (none without rows)
+// with dividers (kBlockWidth wide unless the subclass gives its width), "削除する" (named deleteButtonKey) and
+// "キャンセル", which closes it with cancel. The subclass starts its request in onDelete and binds the request's
+// notifier with bindRequest: while it runs the busy overlay is up; success closes the dialog with delete_; a failure
+// opens, on the next turn and only while the dialog is still shown, the subclass's refusal dialog (showRefusal) or else
+// the generic error dialog, all closed only by their own buttons. The dialog stays open beneath them.
 class DeleteConfirmDialog : public AlertDialog
 {
     Q_OBJECT
