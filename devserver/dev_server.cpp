@@ -60,7 +60,8 @@ bool DevServer::start(const DevServerOptions &options)
                       .rendezvousPointFiles = _options.rendezvousPointFiles,
                       .block1DiffRows = _options.block1DiffRows,
                       .tileStyle = _options.tileStyle,
-                      .land = std::move(land)});
+                      .land = std::move(land),
+                      .bulkUploadLimit = _options.bulkUploadLimit});
     return true;
 }
 

@@ -67,8 +67,11 @@ int main(int argc, char **argv)
                                        u"style"_s);
     const QCommandLineOption landData(
         u"land-data"_s, u"Prepared land data file for land tiles (written by coastline_converter)"_s, u"file"_s);
-    parser.addOptions(
-        {gatewayPort, authPort, appVersion, rpCount, seed, blockRows, rpFiles, block1DiffRows, tileStyle, landData});
+    const QCommandLineOption bulkUploadLimit(u"bulk-upload-limit"_s,
+                                             u"Largest bulk-registration zip taken, in bytes (default: 1073741824)"_s,
+                                             u"bytes"_s, u"1073741824"_s);
+    parser.addOptions({gatewayPort, authPort, appVersion, rpCount, seed, blockRows, rpFiles, block1DiffRows, tileStyle,
+                       landData, bulkUploadLimit});
     parser.process(application);
 
     hv::dev::DevServerOptions options;
@@ -79,6 +82,7 @@ int main(int argc, char **argv)
     bool blockRowsOk = true;
     bool rpFilesOk = true;
     bool diffRowsOk = true;
+    bool bulkLimitOk = true;
     options.gatewayPort = portOption(parser, gatewayPort, &gatewayOk);
     options.authServerPort = portOption(parser, authPort, &authOk);
     options.appVersion = parser.value(appVersion);
@@ -88,6 +92,7 @@ int main(int argc, char **argv)
     options.rendezvousPointFiles = parser.value(rpFiles).toInt(&rpFilesOk);
     options.block1DiffRows = parser.value(block1DiffRows).toLongLong(&diffRowsOk);
     options.landDataPath = parser.value(landData);
+    options.bulkUploadLimit = parser.value(bulkUploadLimit).toLongLong(&bulkLimitOk);
     std::optional<hv::dev::TileStyle> style =
         options.landDataPath.isEmpty() ? hv::dev::TileStyle::pattern : hv::dev::TileStyle::land;
     if (parser.isSet(tileStyle)) {
@@ -95,9 +100,9 @@ int main(int argc, char **argv)
     }
     options.tileStyle = style.value_or(hv::dev::TileStyle::pattern);
     const bool styleOk = style && (style != hv::dev::TileStyle::land || !options.landDataPath.isEmpty());
-    if (!gatewayOk || !authOk || !countOk || !seedOk || !blockRowsOk || !rpFilesOk || !diffRowsOk || !styleOk ||
-        options.rendezvousPointCount < 0 || options.blockRows < 0 || options.rendezvousPointFiles < 0 ||
-        options.rendezvousPointFiles > 3 || options.block1DiffRows < 0) {
+    if (!gatewayOk || !authOk || !countOk || !seedOk || !blockRowsOk || !rpFilesOk || !diffRowsOk || !bulkLimitOk ||
+        !styleOk || options.rendezvousPointCount < 0 || options.blockRows < 0 || options.rendezvousPointFiles < 0 ||
+        options.rendezvousPointFiles > 3 || options.block1DiffRows < 0 || options.bulkUploadLimit < 0) {
         std::fprintf(stderr, "devserver: invalid option value\n");
         return 2;
     }

@@ -24,6 +24,7 @@ struct ServerSettings {
     qint64 block1DiffRows = 0;    // generated changed blocks the block change list serves (GeneratedBlockChanges)
     TileStyle tileStyle = TileStyle::pattern;
     std::shared_ptr<const LandTileRenderer> land{}; // for TileStyle::land
+    qint64 bulkUploadLimit = 1024LL * 1024 * 1024;  // the largest bulk-registration archive taken, in bytes
 };
 
 // What the endpoints of both listeners share: the settings, the demo data, the address-block archive, the
