@@ -61,7 +61,8 @@ bool DevServer::start(const DevServerOptions &options)
                       .block1DiffRows = _options.block1DiffRows,
                       .memoHistory = _options.memoHistory,
                       .tileStyle = _options.tileStyle,
-                      .land = std::move(land)});
+                      .land = std::move(land),
+                      .bulkUploadLimit = _options.bulkUploadLimit});
     return true;
 }
 

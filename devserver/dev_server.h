@@ -38,6 +38,8 @@ struct DevServerOptions {
     // start() reads.
     TileStyle tileStyle = TileStyle::pattern;
     QString landDataPath{};
+    // The largest bulk-registration archive the server takes, in bytes.
+    qint64 bulkUploadLimit = 1024LL * 1024 * 1024;
 };
 
 // The account the token endpoint accepts.

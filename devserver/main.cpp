@@ -70,8 +70,11 @@ int main(int argc, char **argv)
     const QCommandLineOption memoHistory(u"memo-history"_s,
                                          u"Past flight memos of the demo base, one a day before today (default: 3)"_s,
                                          u"count"_s, u"3"_s);
+    const QCommandLineOption bulkUploadLimit(u"bulk-upload-limit"_s,
+                                             u"Largest bulk-registration zip taken, in bytes (default: 1073741824)"_s,
+                                             u"bytes"_s, u"1073741824"_s);
     parser.addOptions({gatewayPort, authPort, appVersion, rpCount, seed, blockRows, rpFiles, block1DiffRows, tileStyle,
-                       landData, memoHistory});
+                       landData, memoHistory, bulkUploadLimit});
     parser.process(application);
 
     hv::dev::DevServerOptions options;
@@ -83,6 +86,7 @@ int main(int argc, char **argv)
     bool rpFilesOk = true;
     bool diffRowsOk = true;
     bool memoHistoryOk = true;
+    bool bulkLimitOk = true;
     options.gatewayPort = portOption(parser, gatewayPort, &gatewayOk);
     options.authServerPort = portOption(parser, authPort, &authOk);
     options.appVersion = parser.value(appVersion);
@@ -93,6 +97,7 @@ int main(int argc, char **argv)
     options.block1DiffRows = parser.value(block1DiffRows).toLongLong(&diffRowsOk);
     options.landDataPath = parser.value(landData);
     options.memoHistory = parser.value(memoHistory).toInt(&memoHistoryOk);
+    options.bulkUploadLimit = parser.value(bulkUploadLimit).toLongLong(&bulkLimitOk);
     std::optional<hv::dev::TileStyle> style =
         options.landDataPath.isEmpty() ? hv::dev::TileStyle::pattern : hv::dev::TileStyle::land;
     if (parser.isSet(tileStyle)) {
@@ -101,8 +106,9 @@ int main(int argc, char **argv)
     options.tileStyle = style.value_or(hv::dev::TileStyle::pattern);
     const bool styleOk = style && (style != hv::dev::TileStyle::land || !options.landDataPath.isEmpty());
     if (!gatewayOk || !authOk || !countOk || !seedOk || !blockRowsOk || !rpFilesOk || !diffRowsOk || !memoHistoryOk ||
-        !styleOk || options.memoHistory < 0 || options.rendezvousPointCount < 0 || options.blockRows < 0 ||
-        options.rendezvousPointFiles < 0 || options.rendezvousPointFiles > 3 || options.block1DiffRows < 0) {
+        !bulkLimitOk || !styleOk || options.memoHistory < 0 || options.rendezvousPointCount < 0 ||
+        options.blockRows < 0 || options.rendezvousPointFiles < 0 || options.rendezvousPointFiles > 3 ||
+        options.block1DiffRows < 0 || options.bulkUploadLimit < 0) {
         std::fprintf(stderr, "devserver: invalid option value\n");
         return 2;
     }

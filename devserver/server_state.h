@@ -25,6 +25,7 @@ struct ServerSettings {
     int memoHistory = 3;          // past flight memos of the demo base, one a day before today
     TileStyle tileStyle = TileStyle::pattern;
     std::shared_ptr<const LandTileRenderer> land{}; // for TileStyle::land
+    qint64 bulkUploadLimit = 1024LL * 1024 * 1024;  // the largest bulk-registration archive taken, in bytes
 };
 
 // What the endpoints of both listeners share: the settings, the demo data, the address-block archive, the

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include "bulk_zip_reader.h"
 #include "routes/route_helpers.h"
 #include "server_routes.h"
 
@@ -121,6 +122,14 @@ ReplyScript write(DemoData &demo, const HttpRequestRecord &request)
     return jsonReply(point);
 }
 
+// A bulk registration's refusal: every entry of its errors body carries a message, as the client's upload error
+// record requires.
+ReplyScript uploadRefusal(const QString &code)
+{
+    const QJsonObject error{{u"code"_s, code}, {u"message"_s, code}};
+    return ReplyScript::json(400, jsonBytes(QJsonObject{{u"errors"_s, QJsonArray{error}}}));
+}
+
 bool hasPart(const HttpRequestRecord &request, QByteArrayView name, bool file)
 {
     return std::any_of(request.parts.begin(), request.parts.end(),
@@ -183,15 +192,29 @@ void addRendezvousPointRoutes(RouteTable &table, ServerState &state)
                  return jsonReply({{u"fileType"_s, type->body.toInt()}, {u"fileIds"_s, QJsonArray{id}}});
              });
     rest.add({"POST"}, "/v1/rendezvous-points/file/bulk-upload",
-             [](const HttpRequestRecord &request, const PathParams &) {
-                 if (!hasPart(request, "rendezvousPointZip", true) || !hasPart(request, "userId", false)) {
+             [&state](const HttpRequestRecord &request, const PathParams &) {
+                 const auto zip = std::find_if(request.parts.begin(), request.parts.end(), [](const FormPart &part) {
+                     return part.name == "rendezvousPointZip" && part.fileName;
+                 });
+                 if (zip == request.parts.end() || !hasPart(request, "userId", false)) {
                      return badRequest(u"a rendezvousPointZip part and userId are required"_s);
                  }
-                 // Reading the archive's rows comes with the bulk-registration screen; one row without files for now.
-                 return jsonReply(
-                     {{u"uploadResults"_s, QJsonArray{QJsonObject{{u"csvRowNumber"_s, 2},
-                                                                  {u"referenceFileIds"_s, QJsonArray{}},
-                                                                  {u"vicinityPhotoFileIds"_s, QJsonArray{}}}}}});
+                 if (zip->body.size() > state.settings().bulkUploadLimit) {
+                     return uploadRefusal(u"UploadFileTooLarge"_s);
+                 }
+                 // Read in memory: no entry of an uploaded archive is ever written to disk.
+                 const BulkZipContent content = readBulkZip(zip->body);
+                 if (!content.refusal.isEmpty()) {
+                     return uploadRefusal(content.refusal);
+                 }
+                 // The rows' checks and their files come with the registration itself; each row without files.
+                 QJsonArray results;
+                 for (qsizetype line = 2; line <= content.records.size(); ++line) {
+                     results.append(QJsonObject{{u"csvRowNumber"_s, line},
+                                                {u"referenceFileIds"_s, QJsonArray{}},
+                                                {u"vicinityPhotoFileIds"_s, QJsonArray{}}});
+                 }
+                 return jsonReply({{u"uploadResults"_s, results}});
              });
     rest.add({"POST"}, "/v1/rendezvous-points/bulk-upload", [](const HttpRequestRecord &request, const PathParams &) {
         QSet<QByteArray> names;

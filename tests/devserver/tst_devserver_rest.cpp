@@ -11,6 +11,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
 
 #include "block_rows.h"
 #include "common/util/address_code.h"
@@ -18,6 +19,7 @@
 #include "model/api/api_clients.h"
 #include "model/api/api_error.h"
 #include "model/api/app_dio.h"
+#include "model/api/upload_error.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/local_db/isar_provider.h"
 #include "model/repository/account_attribute_repository.h"
@@ -335,6 +337,39 @@ private slots:
         const AddModifyRendezvousPointEntity point{.rendezvousPointName = u"重複"_s, .gpsNumber = u"GPS000001"_s};
         QVERIFY(ApiError::isDuplicatedGpsError(
             refusalOf(run(repo(rendezvousPointRepositoryProvider)->addRendezvousPoint(point)))));
+    }
+
+    // The bulk registration's first step reads the archive it was sent: one result a data row, or the refusal
+    // of what it lacks.
+    void bulkUploadReadsTheArchive()
+    {
+        const auto zipFile = [this](const QString &name, const QByteArray &csv) {
+            const QString path = _folder.filePath(name);
+            QuaZip zip(path);
+            zip.setFileNameCodec("UTF-8");
+            if (!zip.open(QuaZip::mdCreate)) {
+                return QString();
+            }
+            QuaZipFile entry(&zip);
+            if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(u"data/RP.csv"_s))) {
+                return QString();
+            }
+            entry.write(csv);
+            entry.close();
+            zip.close();
+            return path;
+        };
+        const QString good = zipFile(u"good.zip"_s, "\xEF\xBB\xBF拠点名,GPS番号\r\n本部,A1\r\n本部,A2");
+        const QString headerOnly = zipFile(u"header.zip"_s, "拠点名,GPS番号");
+        QVERIFY(!good.isEmpty() && !headerOnly.isEmpty());
+
+        const auto accepted = run(repo(rendezvousPointRepositoryProvider)->fileBulkUpload(good, u"demo-data"_s));
+        QVERIFY(accepted.isSuccess());
+        QCOMPARE(accepted.value().uploadResults.size(), 2);
+        QCOMPARE(accepted.value().uploadResults.at(1).csvRowNumber, 3);
+
+        const auto refused = run(repo(rendezvousPointRepositoryProvider)->fileBulkUpload(headerOnly, u"demo-data"_s));
+        QCOMPARE(UploadError(refusalOf(refused)).type, UploadErrorType::noDataInCsv);
     }
 
     // The single-file upload answers the kind of file it was sent beside the new id, as FileIds reads them.
