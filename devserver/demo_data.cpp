@@ -200,6 +200,63 @@ void addMapShowcase(DemoData &data)
         data.cautions.put(*unnamed);
     }
 }
+
+// Beside the map showcase, the points the rendezvous-point search is tried on: fire headquarters stored with
+// blanks around the name (one with an ideographic space), one name under two ids, a point without a status,
+// GPS numbers that a fragment finds or misses (1, 10, 012, 1203, ab, AB), a name with "[" and a base that no
+// group lists. They take the places of the 12 generated points before the map showcase (the list keeps its
+// length).
+void addSearchShowcase(DemoData &data)
+{
+    constexpr int kShowcasePoints = 12;
+    constexpr int kMapShowcasePoints = 16;
+    const Base &base = kBases[0];
+    qint64 id = data.rendezvousPoints.nextId() - kMapShowcasePoints - kShowcasePoints;
+    if (id < 1) {
+        return;
+    }
+    struct Entry {
+        const char16_t *name;
+        const char16_t *gps;
+        const char16_t *fireHeadquarters;
+        std::optional<int> status;
+        bool ungroupedBase;
+    };
+    const QList<Entry> entries{
+        {u"検索見本 本部前後空白", u"1", u" 八王子市消防本部", 0, false},
+        {u"検索見本 本部全角空白", u"10", u"八王子市消防本部\u3000", 0, false},
+        {u"検索見本 同名", u"012", u"八王子市消防本部", 0, false},
+        {u"検索見本 同名", u"1203", u"八王子市消防本部", 0, false},
+        {u"検索見本 状態なし", u"ab", u"八王子市消防本部", std::nullopt, false},
+        {u"検索見本 英大文字", u"AB", u"八王子市消防本部", 0, false},
+        {u"[A]検索見本 角括弧", u"0451", u"八王子市消防本部", 0, false},
+        {u"検索見本 一時停止", u"0452", u"八王子市消防本部", 1, false},
+        {u"検索見本 使用不可", u"0453", u"八王子市消防本部", 2, false},
+        {u"検索見本 医療機関", u"0454", u"八王子市消防本部", 0, false},
+        {u"検索見本 グループ外拠点1", u"0455", u"八王子市消防本部", 0, true},
+        {u"検索見本 グループ外拠点2", u"0456", u"八王子市消防本部", 0, true},
+    };
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry &entry = entries.at(i);
+        const double lat = base.latitude - 0.02 + 0.004 * static_cast<double>(i);
+        const double lon = base.longitude + 0.12;
+        QJsonObject point = showcasePoint(id++, text(entry.name), std::pair(lat, lon), u"2"_s, entry.status.value_or(0),
+                                          base, u"13201"_s);
+        point.insert(u"gpsNumber"_s, text(entry.gps));
+        point.insert(u"fireHeadquarters"_s, text(entry.fireHeadquarters));
+        point.insert(u"rendezvousPointType"_s, i == 9 ? 1 : 2);
+        if (i == 3) {
+            point.insert(u"fireHeadquartersId"_s, 5); // the same name under a second id
+        }
+        if (!entry.status) {
+            point.remove(u"rendezvousPointStatus"_s);
+        }
+        if (entry.ungroupedBase) {
+            point.insert(u"locationName"_s, u"グループ外消防署"_s);
+        }
+        data.rendezvousPoints.put(point);
+    }
+}
 } // namespace
 
 QList<DemoUser> demoUsers()
@@ -455,6 +512,7 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
         ++cautionId;
     }
     addMapShowcase(*this);
+    addSearchShowcase(*this);
 
     // Today's memo by the server's local date, and a history before it.
     const QDate today = QDate::currentDate();

@@ -153,6 +153,15 @@ public:
         }
     }
 
+    // Replaces the rows without matching them, for a list that is not a new reading of the last (the rows of
+    // another search): cheaper than setRecords for long lists, and the view starts at the top.
+    void replaceRecords(QList<Item> next)
+    {
+        beginResetModel();
+        _records = std::move(next);
+        endResetModel();
+    }
+
     // Answers `role` on every cell of a row with what `value` gives for its record: what a delegate asks
     // about the row as a whole (which of its buttons it shows, for one).
     void setRowRole(int role, std::function<QVariant(const RecordType &)> value)

@@ -46,29 +46,49 @@ QList<T> valueOr(const AsyncValue<QList<T>> &value)
 
 } // namespace
 
+void RpSearchIndex::Interned::add(const std::optional<QString> &text)
+{
+    if (!text) {
+        ofPoint.push_back(-1);
+        return;
+    }
+    auto found = ordinals.find(*text);
+    if (found == ordinals.end()) {
+        found = ordinals.insert(*text, static_cast<int>(ordinals.size()));
+    }
+    ofPoint.push_back(*found);
+}
+
+void RpSearchIndex::Texts::add(const std::optional<QString> &text)
+{
+    start.push_back(buffer.size());
+    length.push_back(text ? static_cast<int>(text->size()) : -1);
+    if (text) {
+        buffer.append(*text);
+    }
+}
+
 std::shared_ptr<const RpSearchIndex> RpSearchIndex::of(QList<std::shared_ptr<RendezvousPoint>> points)
 {
     auto index = std::make_shared<RpSearchIndex>();
-    index->baseOrdinalOfPoint.reserve(points.size());
     for (const auto &point : std::as_const(points)) {
         const std::optional<QString> &base = point->locationName;
-        int ordinal = -1;
-        if (base) {
-            auto found = index->baseOrdinals.find(*base);
-            if (found == index->baseOrdinals.end()) {
-                found = index->baseOrdinals.insert(*base, static_cast<int>(index->baseOrdinals.size()));
-            }
-            ordinal = *found;
-            if (point->prefectureCode) {
-                index->prefectureCodesOfBase[*base].insert(*point->prefectureCode);
-            }
+        index->bases.add(base);
+        index->prefectureNames.add(point->prefectureName);
+        index->cityNames.add(point->cityName);
+        index->fireHeadquarters.add(point->fireHeadquarters);
+        index->gpsNumbers.add(point->gpsNumber);
+        index->names.add(point->rendezvousPointName);
+        index->types.push_back(point->rendezvousPointType.value_or(kMissing));
+        index->statuses.push_back(point->rendezvousPointStatus.value_or(kMissing));
+        if (base && point->prefectureCode) {
+            index->prefectureCodesOfBase[*base].insert(*point->prefectureCode);
         }
-        index->baseOrdinalOfPoint.push_back(ordinal);
 
         const std::optional<QString> trimmed =
             point->fireHeadquarters ? std::optional<QString>(point->fireHeadquarters->trimmed()) : std::nullopt;
         if (trimmed && !trimmed->isEmpty()) {
-            QStringList &spellings = (*index).fireHeadquartersSpellings[*trimmed];
+            QStringList &spellings = index->fireHeadquartersSpellings[*trimmed];
             if (!spellings.contains(*point->fireHeadquarters)) {
                 spellings.append(*point->fireHeadquarters);
             }
@@ -86,6 +106,11 @@ std::shared_ptr<const RpSearchIndex> RpSearchIndex::of(QList<std::shared_ptr<Ren
             }
             index->cityCodesOf[cityKey(prefecture, headquarters, location)].insert(*point->cityCode);
         }
+    }
+    const QList<std::shared_ptr<RendezvousPoint>> sorted = sortedByRpSortKey(points);
+    index->rankOf.reserve(sorted.size());
+    for (qsizetype rank = 0; rank < sorted.size(); ++rank) {
+        index->rankOf.insert(sorted.at(rank).get(), static_cast<int>(rank));
     }
     index->points = std::move(points);
     return index;
@@ -132,7 +157,7 @@ QStringList offeredLocationNames(const QString &groupCode, const QList<std::shar
     for (const auto &group : std::as_const(chosen)) {
         for (const EmbeddedLocation &location : group->embeddedLocation.value_or(ConstList<EmbeddedLocation>{})) {
             const QString name = location.locationName.value_or(QString());
-            if (name.isEmpty() || seen.contains(name) || !index.baseOrdinals.contains(name)) {
+            if (name.isEmpty() || seen.contains(name) || !index.bases.ordinals.contains(name)) {
                 continue;
             }
             seen.insert(name);
@@ -256,66 +281,89 @@ bool globMatches(QStringView pattern, QStringView text)
 
 namespace {
 
-// A typed fragment as the store's GLOB reads it, or nothing for an empty text.
-bool fragmentMatches(const QString &pattern, const std::optional<QString> &value)
+// The ordinals of the texts that occur, as flags; nothing when no text is wanted.
+std::vector<char> flagsOf(const RpSearchIndex::Interned &column, const QStringList &texts)
 {
-    if (!value) {
-        return false;
+    std::vector<char> flags(static_cast<std::size_t>(column.ordinals.size()), 0);
+    for (const QString &text : texts) {
+        if (const int ordinal = column.ordinalOf(text); ordinal >= 0) {
+            flags[static_cast<std::size_t>(ordinal)] = 1;
+        }
     }
-    return globMatches(pattern, *value);
+    return flags;
 }
+
+bool flagged(const std::vector<char> &flags, int ordinal)
+{
+    return ordinal >= 0 && flags[static_cast<std::size_t>(ordinal)] != 0;
+}
+
+// A "*fragment*" condition as the store's GLOB reads it; a fragment without wildcards is a plain search.
+class Fragment final
+{
+public:
+    explicit Fragment(const QString &pattern)
+        : _pattern(pattern), _literal(QStringView(_pattern).mid(1, std::max<qsizetype>(0, _pattern.size() - 2)))
+    {
+        _isLiteral = pattern.size() >= 2 && !_literal.contains(u'*') && !_literal.contains(u'?');
+    }
+
+    // A missing text matches nothing.
+    bool matches(const RpSearchIndex::Texts &texts, std::size_t i) const
+    {
+        const int length = texts.length[i];
+        if (length < 0) {
+            return false;
+        }
+        const QStringView text = QStringView(texts.buffer).mid(texts.start[i], length);
+        return _isLiteral ? text.contains(_literal) : globMatches(_pattern, text);
+    }
+
+private:
+    QString _pattern;
+    QStringView _literal;
+    bool _isLiteral = false;
+};
 
 } // namespace
 
-bool RpSearchQuery::matches(const RendezvousPoint &point) const
-{
-    return point.locationName && locationNames.contains(*point.locationName) && matchesBeyondBase(point);
-}
-
-bool RpSearchQuery::matchesBeyondBase(const RendezvousPoint &point) const
-{
-    const auto equals = [](const QString &wanted, const std::optional<QString> &value) {
-        return wanted.isEmpty() || (value && *value == wanted);
-    };
-    if (!equals(locationName, point.locationName) || !equals(prefectureName, point.prefectureName) ||
-        !equals(cityName, point.cityName)) {
-        return false;
-    }
-    if (!fireHeadquarters.isEmpty() &&
-        !(point.fireHeadquarters && fireHeadquarters.contains(*point.fireHeadquarters))) {
-        return false;
-    }
-    if (!gpsNumberPattern.isEmpty() && !fragmentMatches(gpsNumberPattern, point.gpsNumber)) {
-        return false;
-    }
-    if (!namePattern.isEmpty() && !fragmentMatches(namePattern, point.rendezvousPointName)) {
-        return false;
-    }
-    if (type && point.rendezvousPointType != type) {
-        return false;
-    }
-    return onlyEnabled ? point.rendezvousPointStatus == 0 : point.rendezvousPointStatus != 2;
-}
-
 QList<std::shared_ptr<RendezvousPoint>> RpSearchQuery::answer(const RpSearchIndex &index) const
 {
-    // The base condition by ordinal first: it is the one every search has, and it is cheap.
-    std::vector<bool> wanted(index.baseOrdinals.size(), false);
-    for (const QString &name : locationNames) {
-        if (const auto found = index.baseOrdinals.constFind(name); found != index.baseOrdinals.cend()) {
-            wanted[static_cast<std::size_t>(*found)] = true;
-        }
+    const std::vector<char> wantedBases =
+        flagsOf(index.bases, QStringList(locationNames.cbegin(), locationNames.cend()));
+    // -2: no condition; -1: a text no point carries, so nothing matches.
+    const auto wanted = [](const RpSearchIndex::Interned &column, const QString &text) {
+        return text.isEmpty() ? -2 : column.ordinalOf(text);
+    };
+    const int location = wanted(index.bases, locationName);
+    const int prefecture = wanted(index.prefectureNames, prefectureName);
+    const int city = wanted(index.cityNames, cityName);
+    if (location == -1 || prefecture == -1 || city == -1) {
+        return {};
     }
+    const std::vector<char> wantedHeadquarters = flagsOf(index.fireHeadquarters, fireHeadquarters);
+    const auto fits = [](int want, int have) { return want == -2 || want == have; };
+    const Fragment gps(gpsNumberPattern);
+    const Fragment name(namePattern);
+
     QList<std::shared_ptr<RendezvousPoint>> found;
-    for (qsizetype i = 0; i < index.points.size(); ++i) {
-        const int ordinal = index.baseOrdinalOfPoint[static_cast<std::size_t>(i)];
-        if (ordinal < 0 || !wanted[static_cast<std::size_t>(ordinal)]) {
+    const std::size_t count = index.bases.ofPoint.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!flagged(wantedBases, index.bases.ofPoint[i]) || !fits(location, index.bases.ofPoint[i]) ||
+            !fits(prefecture, index.prefectureNames.ofPoint[i]) || !fits(city, index.cityNames.ofPoint[i])) {
             continue;
         }
-        const auto &point = index.points.at(i);
-        if (matchesBeyondBase(*point)) {
-            found.append(point);
+        if (!fireHeadquarters.isEmpty() && !flagged(wantedHeadquarters, index.fireHeadquarters.ofPoint[i])) {
+            continue;
         }
+        if ((type && index.types[i] != *type) || (onlyEnabled ? index.statuses[i] != 0 : index.statuses[i] == 2)) {
+            continue;
+        }
+        if ((!gpsNumberPattern.isEmpty() && !gps.matches(index.gpsNumbers, i)) ||
+            (!namePattern.isEmpty() && !name.matches(index.names, i))) {
+            continue;
+        }
+        found.append(index.points.at(static_cast<qsizetype>(i)));
     }
     return found;
 }
@@ -481,7 +529,7 @@ void RpSearchConditionNotifier::applyDefaultGroup()
 void RpSearchConditionNotifier::search()
 {
     const QStringList offered = _ref.read(_rpLocationNameInLocationGroupStateProvider);
-    const std::shared_ptr<const RpSearchIndex> index = rp_search_detail::watchIndex(_ref);
+    const std::shared_ptr<const RpSearchIndex> index = rp_search_detail::readIndex(_ref);
     _ref.set(_rpSearchQueryProvider, buildRpSearchQuery(state(), offered, *index));
     if (_ref.read(menuStateProvider) == StackMenuState::menuNotExtendedWithFlightMemo) {
         openDestinationSearchResults(_ref.container());
@@ -508,13 +556,26 @@ QCoro::Task<std::shared_ptr<const RpSearchIndex>> buildIndex(Ref ref)
     co_return co_await QtConcurrent::run(&RpSearchIndex::of, std::move(points));
 }
 
-std::shared_ptr<const RpSearchIndex> watchIndex(const Ref &ref)
+namespace {
+
+std::shared_ptr<const RpSearchIndex> indexOr(const AsyncValue<std::shared_ptr<const RpSearchIndex>> &value)
 {
-    const auto value = ref.watch(_rpSearchIndexProvider);
     if (value.value() && *value.value()) {
         return *value.value();
     }
     return std::make_shared<const RpSearchIndex>();
+}
+
+} // namespace
+
+std::shared_ptr<const RpSearchIndex> watchIndex(const Ref &ref)
+{
+    return indexOr(ref.watch(_rpSearchIndexProvider));
+}
+
+std::shared_ptr<const RpSearchIndex> readIndex(const Ref &ref)
+{
+    return indexOr(ref.read(_rpSearchIndexProvider));
 }
 
 QStringList watchOfferedLocationNames(Ref ref)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,19 +42,45 @@ struct RpSearchConditionState {
     friend bool operator==(const RpSearchConditionState &, const RpSearchConditionState &) = default;
 };
 
-// What the offered lists need of the stored rendezvous points, built once per load on a worker so that no
-// choice rescans every point on the UI thread. Fire-headquarters names are keyed trimmed.
+// What the offered lists and the search need of the stored rendezvous points, built once per load on a
+// worker so that no choice rescans every point on the UI thread. The search reads the filtered properties
+// column by column (texts interned to ordinals, GPS numbers and names laid end to end) rather than from the
+// scattered records. Fire-headquarters names are keyed trimmed where the lists need it.
 struct RpSearchIndex {
+    // A text property as ordinals: each distinct text once, -1 where a point has none.
+    struct Interned {
+        QHash<QString, int> ordinals;
+        std::vector<int> ofPoint;
+        void add(const std::optional<QString> &text);
+        // The ordinal of the text, -1 when no point carries it.
+        [[nodiscard]] int ordinalOf(const QString &text) const { return ordinals.value(text, -1); }
+    };
+    // A text property laid end to end in one buffer.
+    struct Texts {
+        QString buffer;
+        std::vector<qsizetype> start;
+        std::vector<int> length; // -1 where a point has none
+        void add(const std::optional<QString> &text);
+    };
+    static constexpr qint64 kMissing = std::numeric_limits<qint64>::min();
+
     // In the store's order (ascending id), as the compiled query returns them.
     QList<std::shared_ptr<RendezvousPoint>> points;
-    // Per point, the ordinal of its base name in baseOrdinals, or -1 without one.
-    std::vector<int> baseOrdinalOfPoint;
-    QHash<QString, int> baseOrdinals;
+    Interned bases;
+    Interned prefectureNames;
+    Interned cityNames;
+    Interned fireHeadquarters;
+    Texts gpsNumbers;
+    Texts names;
+    std::vector<qint64> types;    // kMissing where a point has none
+    std::vector<qint64> statuses; // kMissing where a point has none
     QHash<QString, QSet<QString>> prefectureCodesOfBase;
     // Keyed by cityKey(prefecture code, trimmed fire headquarters, base), any of which may be left open.
     QHash<QString, QSet<QString>> cityCodesOf;
     // Trimmed name → the spellings stored for it, in first-seen order.
     QHash<QString, QStringList> fireHeadquartersSpellings;
+    // Each point's place in the result order (RpSortKey), so a result list sorts by integers.
+    QHash<const RendezvousPoint *, int> rankOf;
 
     [[nodiscard]] static std::shared_ptr<const RpSearchIndex> of(QList<std::shared_ptr<RendezvousPoint>> points);
     // nullopt leaves a part open.
@@ -103,11 +130,8 @@ struct RpSearchQuery {
     std::optional<qint64> type;
     bool onlyEnabled = true;
 
-    // The points of the index that match, in the index's order.
+    // The points of the index that match, in the index's order: what the compiled filter finds in the store.
     [[nodiscard]] QList<std::shared_ptr<RendezvousPoint>> answer(const RpSearchIndex &index) const;
-    [[nodiscard]] bool matches(const RendezvousPoint &point) const;
-    // Every condition but the base group's.
-    [[nodiscard]] bool matchesBeyondBase(const RendezvousPoint &point) const;
 };
 
 // The search of the form's state over the offered bases; the fire headquarters matches every stored
@@ -159,8 +183,9 @@ inline constexpr Provider<QList<std::shared_ptr<RendezvousPoint>>> _allRpProvide
 
 namespace rp_search_detail {
 QCoro::Task<std::shared_ptr<const RpSearchIndex>> buildIndex(Ref ref);
-// The built index, or an empty one while the first is built.
+// The built index, or an empty one while the first is built; watched, and only read.
 std::shared_ptr<const RpSearchIndex> watchIndex(const Ref &ref);
+std::shared_ptr<const RpSearchIndex> readIndex(const Ref &ref);
 QStringList watchOfferedLocationNames(Ref ref);
 QList<std::shared_ptr<Prefecture>> watchOfferedPrefectures(Ref ref);
 QStringList watchOfferedFireHeadquarters(Ref ref);

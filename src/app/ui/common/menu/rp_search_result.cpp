@@ -75,7 +75,14 @@ RpSearchResult::RpSearchResult(ProviderContainer &container, RendezvousPointResu
     // The user is read once per list: the figures start from the base the user has when the list arrives.
     const auto take = [this](const QList<std::shared_ptr<RendezvousPoint>> &list) {
         _delegate->setBase(figureBaseOf(_container.read(loginUserProvider).get()));
-        _model->setRecords(list);
+        // Another search's rows replace the last ones; a new reading of the same search keeps the rows that stay.
+        const std::shared_ptr<const RpSearchQuery> query = _container.read(_rpSearchQueryProvider);
+        if (query != _shownQuery) {
+            _shownQuery = query;
+            _model->replaceRecords(list);
+        } else {
+            _model->setRecords(list);
+        }
         _list->viewport()->update();
     };
     _subscription = container.listen(sortedRpListProvider, [take](const auto &, const auto &next) { take(next); });

@@ -15,6 +15,7 @@ namespace hv {
 class ProviderContainer;
 class RpResultDelegate;
 struct RendezvousPoint;
+struct RpSearchQuery;
 template <class Item>
 class RecordTableModel;
 
@@ -52,6 +53,7 @@ private:
     QLabel *_heading;
     QLabel *_back;
     QListView *_list;
+    std::shared_ptr<const RpSearchQuery> _shownQuery;
     ProviderSubscription _subscription;
 };
 

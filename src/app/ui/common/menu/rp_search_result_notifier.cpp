@@ -60,8 +60,30 @@ bool operator<(const RpSortKey &a, const RpSortKey &b)
     return a.rendezvousPointId < b.rendezvousPointId;
 }
 
-QList<std::shared_ptr<RendezvousPoint>> sortedByRpSortKey(QList<std::shared_ptr<RendezvousPoint>> list)
+QList<std::shared_ptr<RendezvousPoint>> sortedByRpSortKey(const QList<std::shared_ptr<RendezvousPoint>> &list,
+                                                          const RpSearchIndex *index)
 {
+    if (index != nullptr) {
+        std::vector<std::pair<int, qsizetype>> ranks;
+        ranks.reserve(static_cast<std::size_t>(list.size()));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const auto found = index->rankOf.constFind(list.at(i).get());
+            if (found == index->rankOf.cend()) {
+                ranks.clear();
+                break;
+            }
+            ranks.emplace_back(*found, i);
+        }
+        if (static_cast<qsizetype>(ranks.size()) == list.size()) {
+            std::sort(ranks.begin(), ranks.end());
+            QList<std::shared_ptr<RendezvousPoint>> sorted;
+            sorted.reserve(list.size());
+            for (const auto &[rank, i] : ranks) {
+                sorted.append(list.at(i));
+            }
+            return sorted;
+        }
+    }
     // One key per row, not per comparison: upper-casing allocates.
     std::vector<RpSortKey> keys;
     keys.reserve(static_cast<std::size_t>(list.size()));

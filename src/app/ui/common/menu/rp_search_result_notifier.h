@@ -41,8 +41,9 @@ struct RpSortKey {
     friend bool operator<(const RpSortKey &a, const RpSortKey &b);
 };
 
-// The list sorted by RpSortKey.
-[[nodiscard]] QList<std::shared_ptr<RendezvousPoint>> sortedByRpSortKey(QList<std::shared_ptr<RendezvousPoint>> list);
+// The list sorted by RpSortKey; by the index's ranks when it holds every point of the list.
+[[nodiscard]] QList<std::shared_ptr<RendezvousPoint>>
+sortedByRpSortKey(const QList<std::shared_ptr<RendezvousPoint>> &list, const RpSearchIndex *index = nullptr);
 
 // The base the figures start from: the user's base for the roles general and cs, else none.
 [[nodiscard]] std::shared_ptr<const Location> figureBaseOf(const User *user);
@@ -55,7 +56,8 @@ struct RpSortKey {
 inline constexpr Provider<QList<std::shared_ptr<RendezvousPoint>>> sortedRpListProvider{
     [](Ref ref) {
         const auto list = ref.watch(rpListProvider);
-        return sortedByRpSortKey(list.value().value_or(QList<std::shared_ptr<RendezvousPoint>>{}));
+        const std::shared_ptr<const RpSearchIndex> index = rp_search_detail::watchIndex(ref);
+        return sortedByRpSortKey(list.value().value_or(QList<std::shared_ptr<RendezvousPoint>>{}), index.get());
     },
     ProviderLifetime::autoDispose};
 
