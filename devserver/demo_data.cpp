@@ -404,7 +404,8 @@ ChangeTracked::Changes ChangeTracked::changedSince(const std::optional<QDateTime
     return changes;
 }
 
-DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin, int rendezvousPointFiles)
+DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin, int rendezvousPointFiles,
+                   int memoHistory)
     : fileOrigin(origin), seed(seed)
 {
     for (const DemoUser &user : demoUsers()) {
@@ -516,7 +517,7 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
 
     // Today's memo by the server's local date, and a history before it.
     const QDate today = QDate::currentDate();
-    for (int age = 0; age < 4; ++age) {
+    for (int age = 0; age <= memoHistory; ++age) {
         const qint64 id = age + 1;
         flightMemos.put({{u"flightMemoId"_s, id},
                          {u"location"_s, QJsonObject{{u"locationId"_s, 1},
@@ -527,7 +528,7 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
                          {u"takeoffDate"_s, today.addDays(-age).toString(Qt::ISODate)},
                          {u"remarks"_s, age == 0 ? u"本日の訓練飛行"_s : u"訓練飛行"_s},
                          {u"destinations"_s, QJsonArray{QJsonObject{{u"rendezvousPointName"_s, u"第一運動公園"_s},
-                                                                    {u"latitude"_s, 35.70 + age * 0.01},
+                                                                    {u"latitude"_s, 35.70 + (age % 10) * 0.01},
                                                                     {u"longitude"_s, 139.40}}}}});
     }
 

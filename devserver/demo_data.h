@@ -111,9 +111,10 @@ struct GeneratedBlockChanges {
 // The company "demo": its users, bases, groups, attributes, links, rendezvous points, cautions, flight memos
 // and an address hierarchy of two prefectures down to blocks, with one town of letter-coded town and block
 // codes (town1 13201A12). The same options give the same data. rendezvousPointFiles cuts each generated
-// point's attachments to at most that many.
+// point's attachments to at most that many; memoHistory is the number of the demo base's past flight memos.
 struct DemoData {
-    DemoData(int rendezvousPointCount, quint32 seed, const QString &fileOrigin, int rendezvousPointFiles = 3);
+    DemoData(int rendezvousPointCount, quint32 seed, const QString &fileOrigin, int rendezvousPointFiles = 3,
+             int memoHistory = 3);
 
     ChangeClock clock;
     ChangeTracked users{QStringLiteral("userId"), &clock};

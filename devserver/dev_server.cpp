@@ -59,6 +59,7 @@ bool DevServer::start(const DevServerOptions &options)
                       .blockRows = _options.blockRows,
                       .rendezvousPointFiles = _options.rendezvousPointFiles,
                       .block1DiffRows = _options.block1DiffRows,
+                      .memoHistory = _options.memoHistory,
                       .tileStyle = _options.tileStyle,
                       .land = std::move(land)});
     return true;

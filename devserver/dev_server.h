@@ -32,6 +32,8 @@ struct DevServerOptions {
     // Generated changed blocks over the 47 prefectures that the block change list serves besides the stored
     // ones, made a page at a time.
     qint64 block1DiffRows = 0;
+    // Past flight memos of the demo base before today's, one a day.
+    int memoHistory = 3;
     // What the tile proxy answers with; land draws from the prepared land data file (land_rings.h), which
     // start() reads.
     TileStyle tileStyle = TileStyle::pattern;

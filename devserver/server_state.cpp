@@ -20,7 +20,7 @@ DemoData &ServerState::data()
 {
     if (!_data) {
         _data = std::make_unique<DemoData>(_settings.rendezvousPointCount, _settings.seed, _settings.gatewayOrigin,
-                                           _settings.rendezvousPointFiles);
+                                           _settings.rendezvousPointFiles, _settings.memoHistory);
         if (_settings.block1DiffRows > 0) {
             // The archive's generated codes, moved: their places come from another seed.
             _data->generatedBlockChanges = {

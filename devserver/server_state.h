@@ -22,6 +22,7 @@ struct ServerSettings {
     qint64 blockRows = 0;         // generated rows the block archive holds besides the demo blocks
     int rendezvousPointFiles = 3; // at most this many attachments to a generated rendezvous point
     qint64 block1DiffRows = 0;    // generated changed blocks the block change list serves (GeneratedBlockChanges)
+    int memoHistory = 3;          // past flight memos of the demo base, one a day before today
     TileStyle tileStyle = TileStyle::pattern;
     std::shared_ptr<const LandTileRenderer> land{}; // for TileStyle::land
 };

@@ -69,6 +69,10 @@ private slots:
         for (const int fixed : {59397, 59399, 59408, 59411, 59412, 59414, 59417}) {
             QTest::addRow("fixed %d", fixed) << fixed;
         }
+        // The flight memo history's pager: first, back, next, last.
+        for (const int pager : {59424, 59423, 59422, 59421}) {
+            QTest::addRow("pager %d", pager) << pager;
+        }
         for (const auto &entry : hv::enumTable(MenuTitle{})) {
             QTest::addRow("%s", qPrintable(entry.name.toString())) << int(hv::icon(entry.value));
         }

@@ -104,18 +104,18 @@ private slots:
     void legs_data()
     {
         QTest::addColumn<double>("metres");
-        QTest::addColumn<std::optional<int>>("speed");
+        QTest::addColumn<std::optional<qint64>>("speed");
         QTest::addColumn<QString>("text");
-        QTest::newRow("10 km at 100 kt") << 10000.0 << std::optional<int>(100) << u"3分（5.4nm / 10.0km）"_s;
-        QTest::newRow("1 nm at 120 kt") << 1852.0 << std::optional<int>(120) << u"1分（1.0nm / 1.9km）"_s;
-        QTest::newRow("same point") << 0.0 << std::optional<int>(120) << u"0分（0.0nm / 0.0km）"_s;
-        QTest::newRow("no speed") << 10000.0 << std::optional<int>() << u"-分（5.4nm / 10.0km）"_s;
-        QTest::newRow("speed 0") << 10000.0 << std::optional<int>(0) << u"0分（5.4nm / 10.0km）"_s;
+        QTest::newRow("10 km at 100 kt") << 10000.0 << std::optional<qint64>(100) << u"3分（5.4nm / 10.0km）"_s;
+        QTest::newRow("1 nm at 120 kt") << 1852.0 << std::optional<qint64>(120) << u"1分（1.0nm / 1.9km）"_s;
+        QTest::newRow("same point") << 0.0 << std::optional<qint64>(120) << u"0分（0.0nm / 0.0km）"_s;
+        QTest::newRow("no speed") << 10000.0 << std::optional<qint64>() << u"-分（5.4nm / 10.0km）"_s;
+        QTest::newRow("speed 0") << 10000.0 << std::optional<qint64>(0) << u"0分（5.4nm / 10.0km）"_s;
     }
     void legs()
     {
         QFETCH(double, metres);
-        QFETCH(std::optional<int>, speed);
+        QFETCH(std::optional<qint64>, speed);
         QFETCH(QString, text);
         // Along a meridian on the equator a degree of latitude is 110,574 m on the ellipsoid.
         const Destination from{.rendezvousPointName = u"A"_s, .latitude = 0, .longitude = 0};

@@ -46,11 +46,11 @@ struct HovantaIcons final {
     // The map pin's buttons.
     static constexpr char16_t copy = 0xE843;
     static constexpr char16_t listAdd = 0xE844;
-    // The rendezvous-point list's pager.
-    static constexpr char16_t firstPage = 0xE845;
-    static constexpr char16_t previousPage = 0xE846;
-    static constexpr char16_t nextPage = 0xE847;
-    static constexpr char16_t lastPage = 0xE848;
+    // The pagers of the flight memo history and the rendezvous-point list.
+    static constexpr char16_t firstPage = 0xE820;
+    static constexpr char16_t pagerBack = 0xE81F;
+    static constexpr char16_t pagerNext = 0xE81E;
+    static constexpr char16_t lastPage = 0xE81D;
 
     struct Glyph {
         char16_t codePoint;
@@ -83,8 +83,8 @@ struct HovantaIcons final {
         Glyph{copy, 0xE14D},             // content_copy
         Glyph{listAdd, 0xE03B},          // playlist_add
         Glyph{firstPage, 0xE5DC},        // first_page
-        Glyph{previousPage, 0xE5CB},     // chevron_left
-        Glyph{nextPage, 0xE5CC},         // chevron_right
+        Glyph{pagerBack, 0xE5CB},        // chevron_left
+        Glyph{pagerNext, 0xE5CC},        // chevron_right
         Glyph{lastPage, 0xE5DD},         // last_page
     };
 

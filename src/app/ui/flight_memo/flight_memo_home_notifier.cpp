@@ -58,15 +58,16 @@ void clearFlightMemoLatLon(ProviderContainer &container)
     container.invalidate(flightMemoLongitudeProvider);
 }
 
-QString legText(const Destination &predecessor, const Destination &entry, std::optional<int> speedKt)
+QString legText(const Destination &predecessor, const Destination &entry, std::optional<qint64> speedKt)
 {
     DistanceAzimuth leg = vincentyInverse(predecessor.latitude, predecessor.longitude, entry.latitude, entry.longitude);
     if (std::isnan(leg.distance)) {
         leg.distance = 0;
     }
-    const QString minutes = speedKt ? QString::number(static_cast<qint64>(std::round(
-                                          DistanceAzimuthExtension::flightTimeForDisplayInMin(leg, *speedKt))))
-                                    : u"-"_s;
+    const QString minutes =
+        speedKt ? QString::number(static_cast<qint64>(std::round(
+                      DistanceAzimuthExtension::flightTimeForDisplayInMin(leg, static_cast<double>(*speedKt)))))
+                : u"-"_s;
     return minutes + u"分（"_s + shortestDecimalText(DistanceAzimuthExtension::nauticalMilesForDisplay(leg)) +
            u"nm / "_s + shortestDecimalText(DistanceAzimuthExtension::kilometresForDisplay(leg)) + u"km）"_s;
 }
@@ -109,6 +110,10 @@ void FlightMemoPanelNotifier::endPick()
 void FlightMemoPanelNotifier::changeTab(FlightMemoMenu menu)
 {
     _container.set(_flightMemoMenuStateProvider, menu);
+    // The page that goes may live on until the next turn; edit mode ends with the tab all the same.
+    if (_container.exists(flightMemoEditingStateProvider)) {
+        _container.set(flightMemoEditingStateProvider, false);
+    }
     endPick();
     if (CurrentFlightMemoNotifier *memo = currentMemo(_container)) {
         memo->canceled();

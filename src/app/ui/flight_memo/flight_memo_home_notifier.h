@@ -60,7 +60,7 @@ void _setFlightMemoLatLon(ProviderContainer &container, double latitude, double 
 void clearFlightMemoLatLon(ProviderContainer &container);
 
 // The leg from `predecessor` to `entry`: "3分（5.4nm / 10.0km）"; "-" minutes without a speed.
-[[nodiscard]] QString legText(const Destination &predecessor, const Destination &entry, std::optional<int> speedKt);
+[[nodiscard]] QString legText(const Destination &predecessor, const Destination &entry, std::optional<qint64> speedKt);
 // The leg of the empty slot.
 [[nodiscard]] QString emptyLegText();
 // The base as an entry of a memo: its base hospital name ("" without one) and position.

@@ -127,11 +127,13 @@ QList<FlightMemo> FlightMemoListNotifier::memosOf(const QList<qint64> &ids) cons
     return found;
 }
 
-QCoro::Task<> FlightMemoListNotifier::deleteMemos(QList<qint64> ids)
+namespace {
+
+// Through the container: the notifier is a light handle that may be gone when the reply comes.
+QCoro::Task<> deleteAndClearSelections(QPointer<ProviderContainer> container, QList<qint64> ids)
 {
-    const QPointer<ProviderContainer> container(&_container);
-    const int pages = _container.read(flightMemosMaxPageProvider);
-    FlightMemosNotifier &memos = _container.notifier(flightMemosNotifierProvider);
+    const int pages = container->read(flightMemosMaxPageProvider);
+    FlightMemosNotifier &memos = container->notifier(flightMemosNotifierProvider);
     co_await memos.deleteFlightMemos(ids);
     if (!container || !container->exists(flightMemosNotifierProvider) ||
         container->read(flightMemosNotifierProvider).hasError()) {
@@ -143,6 +145,13 @@ QCoro::Task<> FlightMemoListNotifier::deleteMemos(QList<qint64> ids)
             container->set(selectedFlightMemoIdsProvider(page), QList<qint64>{});
         }
     }
+}
+
+} // namespace
+
+QCoro::Task<> FlightMemoListNotifier::deleteMemos(QList<qint64> ids)
+{
+    return deleteAndClearSelections(&_container, std::move(ids));
 }
 
 } // namespace hv

@@ -107,8 +107,8 @@ RendezvousPointPager::RendezvousPointPager(QWidget *parent) : QWidget(parent), _
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     QToolButton *first = button(HovantaIcons::firstPage, u"firstPageButton"_s);
-    QToolButton *previous = button(HovantaIcons::previousPage, u"previousPageButton"_s);
-    QToolButton *next = button(HovantaIcons::nextPage, u"nextPageButton"_s);
+    QToolButton *previous = button(HovantaIcons::pagerBack, u"previousPageButton"_s);
+    QToolButton *next = button(HovantaIcons::pagerNext, u"nextPageButton"_s);
     QToolButton *last = button(HovantaIcons::lastPage, u"lastPageButton"_s);
     _text->setObjectName(u"pageText"_s);
     _text->setAlignment(Qt::AlignCenter);

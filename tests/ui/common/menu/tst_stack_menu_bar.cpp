@@ -131,8 +131,24 @@ private slots:
                                 << QStringList{u"mapMenu"_s, u"searchPanel"_s};
         QTest::newRow("results") << StackMenuState::menuNotExtendeWithRpSearchResult << 1032
                                  << QStringList{u"mapMenu"_s, u"searchPanel"_s, u"rpSearchResult"_s};
-        QTest::newRow("flight memo") << StackMenuState::menuNotExtendedWithFlightMemo << 480
+        QTest::newRow("flight memo") << StackMenuState::menuNotExtendedWithFlightMemo << 476
                                      << QStringList{u"mapMenu"_s, u"FlightMemoHome"_s};
+    }
+
+    // The flight memo panel's slot widens the panel beside the rail and narrows it again.
+    void flightMemoSlotPlacesThePanel()
+    {
+        openBar();
+        reach(StackMenuState::menuNotExtendedWithFlightMemo);
+        settle();
+        _rig->container().set(
+            hv::visibleWidgetProvider,
+            hv::FlightMemoSubPage{.kind = hv::FlightMemoSubPage::Kind::destinationResults, .memo = {}});
+        settle();
+        QCOMPARE(_bar->panel()->width(), 80 + 396 + 552);
+        _rig->container().set(hv::visibleWidgetProvider, hv::FlightMemoSubPage{});
+        settle();
+        QCOMPARE(_bar->panel()->width(), 476);
     }
 
     void eachStateHasItsLayoutAndWidth()

@@ -87,7 +87,10 @@ void StackMenuBar::rebuild()
         _panel->addColumn(_results);
         _results->setVisible(state == StackMenuState::menuNotExtendeWithRpSearchResult);
     } else if (state == StackMenuState::menuNotExtendedWithFlightMemo) {
-        _panel->addColumn(new FlightMemoHome(_container));
+        auto *memos = new FlightMemoHome(_container);
+        // Its slot widens and narrows it.
+        connect(memos, &FlightMemoHome::widthChanged, this, &StackMenuBar::placePanel);
+        _panel->addColumn(memos);
     }
     placePanel();
     _panel->show();

@@ -1,0 +1,52 @@
+#include "ui/flight_memo/flight_memo_parts.h"
+
+#include <QFontMetrics>
+
+#include "ui/common/app_style.h"
+#include "ui/common/elided_label.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv::flight_memo_parts {
+
+QPushButton *textButton(const QString &label, const QColor &colour)
+{
+    auto *button = new QPushButton(label);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(TextStyle{16, QFont::Bold}.font());
+    button->setStyleSheet(u"QPushButton { color: %1; border: none; padding: 4px 8px; background: transparent; }"
+                          "QPushButton:disabled { color: %2; }"_s.arg(colour.name(), kDisabledText.name()));
+    return button;
+}
+
+QScrollArea *scrollArea(const QString &name)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The viewport and the column in it show the panel through.
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
+                          " { background: transparent; }"_s);
+    return scroll;
+}
+
+QPushButton *linkButton(const QString &text, int width, int lines)
+{
+    QFont font = AppStyle::kMapPanelLabel.font();
+    font.setUnderline(true);
+    const QStringList shown = ElidedLabel::linesOf(text, font, lines, width);
+    auto *button = new QPushButton(shown.join(u'\n'));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(font);
+    button->setToolTip(text);
+    button->setStyleSheet(u"QPushButton { color: white; border: none; padding: 0; text-align: left;"
+                          " background: transparent; }"_s);
+    button->setMaximumWidth(width);
+    return button;
+}
+
+} // namespace hv::flight_memo_parts

@@ -1,0 +1,172 @@
+#include "ui/flight_memo/flight_memo_view_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "common/constant/dialog_action_type.h"
+#include "state/connectivity_state.h"
+#include "state/detach.h"
+#include "state/provider_container.h"
+#include "ui/common/app_style.h"
+#include "ui/common/kit/outlined_button.h"
+#include "ui/common/navigator.h"
+#include "ui/common/provider/login_user_notifier.h"
+#include "ui/flight_memo/destination_item.h"
+#include "ui/flight_memo/flight_memo_back_button.h"
+#include "ui/flight_memo/flight_memo_dialogs.h"
+#include "ui/flight_memo/flight_memo_home_notifier.h"
+#include "ui/flight_memo/flight_memo_list_notifier.h"
+#include "ui/flight_memo/flight_memo_parts.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+using namespace flight_memo_parts;
+
+constexpr int kWidth = 396;
+constexpr int kNameWidth = 200;
+constexpr int kRemarkLines = 3;
+constexpr QSize kDeleteSize(100, 56);
+
+std::shared_ptr<Location> baseOf(ProviderContainer &container)
+{
+    const std::shared_ptr<User> user = container.read(loginUserProvider);
+    return user ? user->location() : nullptr;
+}
+
+const ButtonStyle &deleteStyle()
+{
+    static const ButtonStyle style{AppStyle::kDanger, AppStyle::kDanger, AppStyle::kWhite, 16, kDeleteSize};
+    return style;
+}
+
+} // namespace
+
+FlightMemoViewHeader::FlightMemoViewHeader(ProviderContainer &container, const FlightMemo &memo, QWidget *parent)
+    : QWidget(parent), _container(container), _memo(memo)
+{
+    setObjectName(u"FlightMemoViewHeader"_s);
+    const std::shared_ptr<Location> base = baseOf(container);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(AppStyle::kMapPanelTitle.label(memo.takeoffDateString()));
+    auto *place = new QHBoxLayout;
+    place->addWidget(AppStyle::kMapPanelLabel.label(u"拠点名："_s));
+    QPushButton *name = linkButton(base ? base->locationName : QString(), kNameWidth);
+    if (base && base->latitude && base->longitude) {
+        connect(name, &QPushButton::clicked, this, [&container, lat = *base->latitude, lon = *base->longitude] {
+            FlightMemoPanelNotifier(container).showOnMap(lat, lon);
+        });
+    }
+    place->addWidget(name);
+    place->addStretch();
+    texts->addLayout(place);
+    row->addLayout(texts, 1);
+    const std::shared_ptr<User> user = container.read(loginUserProvider);
+    if (user && user->authority() == UserRole::cs && container.read(onlineStateProvider)) {
+        auto *remove = new OutlinedButton(u"削除"_s, deleteStyle(), AppStyle::kDeleteLabel);
+        remove->setObjectName(u"deleteFlightMemo"_s);
+        connect(remove, &QAbstractButton::clicked, this, [this] { detach(confirmDeletion()); });
+        row->addWidget(remove);
+    }
+}
+
+FlightMemoViewHeader::~FlightMemoViewHeader() = default;
+
+QCoro::Task<> FlightMemoViewHeader::confirmDeletion()
+{
+    const QPointer<FlightMemoViewHeader> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
+        co_return;
+    }
+    const QPointer<ProviderContainer> container(&_container);
+    const qint64 id = _memo.flightMemoId;
+    const RouteOptions options = RouteOptions::dialog().withDismissable(false);
+    const QStringList dates(_memo.takeoffDateString());
+    auto *dialog = new DeleteFlightMemosDialog(dates);
+    const std::optional<DialogActionType> action = co_await navigator->push<DialogActionType>(dialog, options);
+    if (!self || !container || action != DialogActionType::delete_) {
+        co_return;
+    }
+    const QList<qint64> ids(1, id);
+    QCoro::Task<> deleting = FlightMemoListNotifier(*container).deleteMemos(ids);
+    co_await deleting;
+    if (container) {
+        const FlightMemoSubPage closed;
+        container->set(visibleWidgetProvider, closed);
+    }
+}
+
+FlightMemoViewPage::FlightMemoViewPage(ProviderContainer &container, const FlightMemo &memo, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"FlightMemoViewPage"_s);
+    setFixedWidth(kWidth);
+    const std::shared_ptr<Location> base = baseOf(container);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 16, 8, 8);
+    column->addWidget(new FlightMemoBackButton(container, QString()));
+    column->addWidget(new FlightMemoViewHeader(container, memo));
+
+    auto *box = new QVBoxLayout;
+    box->setContentsMargins(8, 0, 8, 0);
+    box->addWidget(AppStyle::kMapPanelLabel.label(u"備考"_s));
+    auto *remark = new QPlainTextEdit;
+    remark->setObjectName(u"RemarkViewTextField"_s);
+    remark->setEnabled(false);
+    remark->setFixedHeight(remark->fontMetrics().lineSpacing() * kRemarkLines + 12);
+    remark->setPlainText(memo.remarks);
+    box->addWidget(remark);
+
+    std::optional<Destination> departure;
+    if (!memo.destinations.isEmpty()) {
+        departure = memo.destinations.at(0);
+    } else if (base) {
+        departure = baseEntry(*base);
+    }
+    auto *baseRow = new QHBoxLayout;
+    baseRow->addWidget(AppStyle::kMapPanelLabel.label(u"基地："_s));
+    QPushButton *name = linkButton(departure ? departure->rendezvousPointName : QString(), kNameWidth);
+    name->setObjectName(u"departureName"_s);
+    // A base without coordinates gives a name without a place to show.
+    const bool located = departure && (!memo.destinations.isEmpty() || (base && base->latitude && base->longitude));
+    if (located) {
+        connect(name, &QPushButton::clicked, this, [&container, point = *departure] {
+            FlightMemoPanelNotifier(container).showOnMap(point.latitude, point.longitude);
+        });
+    } else {
+        name->setCursor(Qt::ArrowCursor);
+    }
+    baseRow->addWidget(name);
+    baseRow->addStretch();
+    box->addLayout(baseRow);
+    column->addLayout(box);
+
+    QScrollArea *scroll = scrollArea(u"DestinationListForView"_s);
+    auto *list = new QWidget;
+    auto *items = new QVBoxLayout(list);
+    items->setContentsMargins(8, 0, 8, 8);
+    items->setSpacing(0);
+    const std::optional<qint64> speed = base ? base->flightSpeed : std::nullopt;
+    const qsizetype length = memo.destinations.size();
+    for (qsizetype i = 1; i < length; ++i) {
+        items->addWidget(new DestinationItem(container, i, memo.destinations.at(i), memo.destinations.at(i - 1), speed,
+                                             {.editing = false, .picking = false, .lastOfList = i == length - 1}));
+    }
+    items->addStretch();
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+}
+
+FlightMemoViewPage::~FlightMemoViewPage() = default;
+
+} // namespace hv
