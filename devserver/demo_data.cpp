@@ -87,6 +87,15 @@ QString text(const char16_t *value)
     return QString::fromUtf16(value);
 }
 
+// A city of the area table, in the prefecture of its code's first two digits.
+QJsonObject cityRecord(const Area &city)
+{
+    const QString cityCode = text(city.code);
+    return {{u"cityCode"_s, cityCode},        {u"prefectureCode"_s, cityCode.left(2)},
+            {u"cityName"_s, text(city.name)}, {u"cityNameRuby"_s, text(city.ruby)},
+            {u"latitude"_s, city.latitude},   {u"longitude"_s, city.longitude}};
+}
+
 QString digits(int value, int width)
 {
     return u"%1"_s.arg(value, width, 10, QLatin1Char('0'));
@@ -537,12 +546,7 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
     }
     for (const Area &city : kCities) {
         const QString cityCode = text(city.code);
-        cities.put({{u"cityCode"_s, cityCode},
-                    {u"prefectureCode"_s, cityCode.left(2)},
-                    {u"cityName"_s, text(city.name)},
-                    {u"cityNameRuby"_s, text(city.ruby)},
-                    {u"latitude"_s, city.latitude},
-                    {u"longitude"_s, city.longitude}});
+        cities.put(cityRecord(city));
         for (int t1 = 0; t1 < 3; ++t1) {
             const QString town1Code = cityCode + digits(t1 + 1, 3);
             const double lat1 = city.latitude + 0.01 * t1;
@@ -609,24 +613,12 @@ void DemoData::addLetterCodedTown()
 void DemoData::addAddressShowcase()
 {
     // Tokyo's cities: a ruby with が, two with あ and い, one without ruby nor point.
-    cities.put({{u"cityCode"_s, u"13308"_s},
-                {u"prefectureCode"_s, u"13"_s},
-                {u"cityName"_s, u"学園町"_s},
-                {u"cityNameRuby"_s, u"がくえんちょう"_s},
-                {u"latitude"_s, 35.71},
-                {u"longitude"_s, 139.41}});
-    cities.put({{u"cityCode"_s, u"13207"_s},
-                {u"prefectureCode"_s, u"13"_s},
-                {u"cityName"_s, u"昭島市"_s},
-                {u"cityNameRuby"_s, u"あきしまし"_s},
-                {u"latitude"_s, 35.705},
-                {u"longitude"_s, 139.353}});
-    cities.put({{u"cityCode"_s, u"13225"_s},
-                {u"prefectureCode"_s, u"13"_s},
-                {u"cityName"_s, u"稲城市"_s},
-                {u"cityNameRuby"_s, u"いなぎし"_s},
-                {u"latitude"_s, 35.637},
-                {u"longitude"_s, 139.504}});
+    constexpr Area kShowcaseCities[] = {{u"13308", u"学園町", u"がくえんちょう", 35.71, 139.41},
+                                        {u"13207", u"昭島市", u"あきしまし", 35.705, 139.353},
+                                        {u"13225", u"稲城市", u"いなぎし", 35.637, 139.504}};
+    for (const Area &city : kShowcaseCities) {
+        cities.put(cityRecord(city));
+    }
     cities.put({{u"cityCode"_s, u"13361"_s}, {u"prefectureCode"_s, u"13"_s}, {u"cityName"_s, u"大島町"_s}});
 
     // Under 八王子市: a town1 without 大字 whose only town2 has no name, so the search passes over it.

@@ -312,12 +312,27 @@ bool EndToEndRig::click(const QString &path, Press press)
     if (!ready) {
         return fail(path + (found ? u" stays disabled"_s : u" is not shown once"_s));
     }
-    const QPoint middle = found->first.center();
+    return clickOnScreen(path, found->first.center());
+}
+
+bool EndToEndRig::clickOnScreen(const QString &path, QPoint at)
+{
     const std::optional<qint64> before = inputs();
-    if (!xdotool({u"mousemove"_s, QString::number(middle.x()), QString::number(middle.y()), u"click"_s, u"1"_s})) {
+    if (!xdotool({u"mousemove"_s, QString::number(at.x()), QString::number(at.y()), u"click"_s, u"1"_s})) {
         return fail(u"the click on "_s + path + u" failed"_s);
     }
     return waitForInputs(before);
+}
+
+bool EndToEndRig::clickInside(const QString &path, QPoint offset)
+{
+    std::optional<std::pair<QRect, bool>> found;
+    if (!QTest::qWaitFor(
+            [&] { return (found = locate(path)) && found->first.contains(found->first.topLeft() + offset); },
+            kLimitMs)) {
+        return fail(path + u" is not shown once, or is smaller"_s);
+    }
+    return clickOnScreen(path, found->first.topLeft() + offset);
 }
 
 bool EndToEndRig::waitUntilSettled()

@@ -68,6 +68,9 @@ public:
     // widget must ignore the click).
     enum class Press { whenEnabled, evenDisabled };
     bool click(const QString &path, Press press = Press::whenEnabled);
+    // Clicks `offset` from the top left of the one shown widget at that path: a row of a list, which is painted
+    // and has no widget of its own.
+    bool clickInside(const QString &path, QPoint offset);
     // Until no animation runs in the program's windows and they are painted: the screen then shows their
     // final state.
     bool waitUntilSettled();
@@ -109,6 +112,8 @@ private:
     std::optional<qint64> inputs();
     // Until the program has taken more than `before` clicks and key releases.
     bool waitForInputs(std::optional<qint64> before);
+    // Clicks at that point of the screen, inside the widget at `path`, and waits until the program took it.
+    bool clickOnScreen(const QString &path, QPoint at);
     // The area of the one shown widget at that path, with whether it is enabled.
     std::optional<std::pair<QRect, bool>> locate(const QString &path);
     QString probeName() const;

@@ -372,6 +372,96 @@ private slots:
         QVERIFY2(back, "the tab did not bring the map back to the searched point");
         QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.waitForGone(u"SearchCoordinateView"_s), qPrintable(_rig.lastError()));
+    }
+
+    // Runs after the caution placing above, still without the server: the address tab walks from the base's
+    // prefecture down to a block from the local database, and the address pin with its bubble marks it at
+    // the centre of the map; "戻る" walks up, and a town1 whose lone town2 has no name leads to its blocks.
+    void theAddressSearchWalksDownToABlock()
+    {
+        const auto shot = [this](const QString &step) {
+            QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+            const QImage window = _rig.grabWindow();
+            window.save(QStringLiteral(HV_SCREENSHOT).replace(u".png"_s, u"_address_"_s + step + u".png"_s));
+        };
+        const QString list = u"SearchAddressView/address_scroll_view"_s;
+        // Rows are 54 px high; a click lands in the name column.
+        const auto tapRow = [this, &list](int row) { return _rig.clickInside(list, QPoint(100, row * 54 + 27)); };
+        // A level has loaded once its head is usable; pressing it scrolls nowhere in these short lists.
+        const auto waitForHead = [this](int head) {
+            return _rig.click(u"SearchAddressView/address_index_%1"_s.arg(head));
+        };
+        constexpr int kHeadHa = 6;
+
+        QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"searchPanel/searchTabs"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        // The middle segment is "住所検索".
+        QVERIFY2(_rig.click(u"searchPanel/searchTabs"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(list), qPrintable(_rig.lastError()));
+        // 東京都 of the cs base: 大島町 (no ruby), 昭島市, 稲城市, 学園町, 西東京市, 八王子市.
+        QVERIFY2(waitForHead(kHeadHa), qPrintable(_rig.lastError()));
+        shot(u"cities"_s);
+        QVERIFY2(tapRow(5), qPrintable(_rig.lastError()));
+        // （大字なし）, 旭町, 栄町, 高尾町, 台町, 本町, 元町.
+        QVERIFY2(waitForHead(kHeadHa), qPrintable(_rig.lastError()));
+        shot(u"town1"_s);
+        QVERIFY2(tapRow(5), qPrintable(_rig.lastError()));
+        QVERIFY2(waitForHead(kHeadHa), qPrintable(_rig.lastError()));
+        QVERIFY2(tapRow(0), qPrintable(_rig.lastError())); // 本町1丁目
+        QVERIFY2(_rig.waitForShown(u"SearchAddressView/address_back_button"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"SearchAddressView/address_loading"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(tapRow(0), qPrintable(_rig.lastError())); // 1番
+        shot(u"block"_s);
+
+        // The map is centred on the block: the pin's white bubble stands above the centre.
+        const auto bubbleAbove = [](const QImage &window) {
+            for (int y = kCentre.y() - 110; y < kCentre.y() - 40; ++y) {
+                for (int x = kCentre.x() - 60; x < kCentre.x() + 60; ++x) {
+                    if (near(window.pixelColor(x, y), Qt::white, 2)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        const auto waitForBubble = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    const QImage window = _rig.grabWindow();
+                    return !window.isNull() && bubbleAbove(window);
+                },
+                EndToEndRig::kLimitMs);
+        };
+        QVERIFY2(waitForBubble(), "no address bubble above the centre of the map");
+
+        // Two steps up to the town1s, then the town1 without 大字 skips its nameless town2.
+        QVERIFY2(_rig.click(u"SearchAddressView/address_back_button"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"SearchAddressView/address_back_button"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(waitForHead(kHeadHa), qPrintable(_rig.lastError()));
+        shot(u"back"_s);
+        QVERIFY2(tapRow(0), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"SearchAddressView/address_loading"_s), qPrintable(_rig.lastError()));
+        shot(u"skip"_s);
+        QVERIFY2(_rig.click(u"SearchAddressView/address_back_button"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(waitForHead(kHeadHa), qPrintable(_rig.lastError()));
+        shot(u"skip_back"_s);
+        // The panel closes with the rail's button again; a drag moves the map away from the searched place, and
+        // the tab shown again keeps its level and brings the map back, bubble and all.
+        QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"searchPanel"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.dragMouse(kCentre, kCentre + QPoint(300, 200)), qPrintable(_rig.lastError()));
+        shot(u"panned"_s);
+        QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"searchPanel/searchTabs"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"searchPanel/searchTabs"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(waitForHead(kHeadHa), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.isShown(u"SearchAddressView/address_back_button"_s), "the level was not kept");
+        QVERIFY2(waitForBubble(), "showing the tab again did not bring the map back");
+        shot(u"reopened"_s);
+        QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"searchPanel"_s), qPrintable(_rig.lastError()));
         QVERIFY(_rig.programRunning());
     }
 

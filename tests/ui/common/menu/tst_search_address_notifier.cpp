@@ -102,15 +102,16 @@ private slots:
     }
 
     // Within a group a name comes once, the first in ruby order; an empty ruby is its own unlabelled group
-    // that still points "わ" at it.
+    // that still points "わ" at it; a character with a combining sound mark is one group key (folded to "わ").
     void town1List()
     {
         const hv::AddressList list = hv::buildTown1List(
             {town1(u"13201002"_s, u"本町"_s, u"ほんまち"_s), town1(u"13201001"_s, u"本町"_s, u"ほんちょう"_s),
-             town1(u"13201003"_s, u"北町"_s, u"ほくまち"_s), town1(u"13201004"_s, u"（大字なし）"_s, {})});
-        QCOMPARE(shown(list), QStringList({u"|（大字なし）"_s, u"ほ|北町"_s, u"|本町"_s}));
-        QCOMPARE(list.rows.at(2).code, u"13201001"_s);
-        QCOMPARE(offsets(list.indexOffsets), u"は1 わ0"_s);
+             town1(u"13201003"_s, u"北町"_s, u"ほくまち"_s), town1(u"13201004"_s, u"（大字なし）"_s, {}),
+             town1(u"13201005"_s, u"学校"_s, u"か\u3099っこう"_s)});
+        QCOMPARE(shown(list), QStringList({u"|（大字なし）"_s, u"か\u3099|学校"_s, u"ほ|北町"_s, u"|本町"_s}));
+        QCOMPARE(list.rows.at(3).code, u"13201001"_s);
+        QCOMPARE(offsets(list.indexOffsets), u"は2 わ0"_s);
     }
 
     // By code; the digit-led rubies form one unlabelled "１" group, a ruby-less town2 no index entry, and the

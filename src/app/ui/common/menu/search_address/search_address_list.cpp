@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QEasingCurve>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +25,7 @@ constexpr int kLabelGap = 20;
 constexpr int kNameWidth = 139;
 constexpr int kRubyWidth = 120;
 constexpr int kRowRadius = 8;
+constexpr int kSmallestLabel = 9;
 constexpr int kScrollMillis = 500;
 constexpr int kIndexBarHeight = 42;
 constexpr QColor kSelectedRow{0x01, 0x84, 0xFC};
@@ -40,6 +42,24 @@ void drawText(QPainter &painter, const QRect &area, const TextStyle &style, cons
     painter.setPen(style.colour);
     const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, area.width());
     painter.drawText(area, int(Qt::AlignLeft | Qt::AlignVCenter), shown);
+}
+
+// A label wider than its column (the code of a city without ruby) is drawn smaller into the column and its
+// gap, so that it shows whole.
+void drawLabel(QPainter &painter, const QRect &area, const QString &label)
+{
+    QFont font = kLabelText.font();
+    const QRect room(area.topLeft(), QSize(area.width() + kLabelGap - 2, area.height()));
+    for (int size = kLabelText.pixelSize; size > kSmallestLabel; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(label) <=
+            (size == kLabelText.pixelSize ? area.width() : room.width())) {
+            break;
+        }
+    }
+    painter.setFont(font);
+    painter.setPen(kLabelText.colour);
+    painter.drawText(room, int(Qt::AlignLeft | Qt::AlignVCenter), label);
 }
 
 } // namespace
@@ -108,7 +128,7 @@ void SearchAddressRowDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         painter->fillPath(shape, kSelectedRow);
     }
     int x = area.left() + kRowPadding;
-    drawText(*painter, QRect(x, area.top(), kLabelWidth, area.height()), kLabelText, row.label);
+    drawLabel(*painter, QRect(x, area.top(), kLabelWidth, area.height()), row.label);
     x += kLabelWidth + kLabelGap;
     drawText(*painter, QRect(x, area.top(), kNameWidth, area.height()), row.selected ? kSelectedNameText : kNameText,
              row.name);

@@ -20,10 +20,24 @@ namespace hv {
 
 namespace {
 
+// Whether the character may join the one before it into one grapheme: marks (the combining sound marks
+// included), joiners and selectors, surrogates and Hangul jamo.
+bool mayExtend(QChar c)
+{
+    const QChar::Category category = c.category();
+    return c.isMark() || c.isSurrogate() || category == QChar::Other_Format || (c >= u'\u1100' && c <= u'\u11FF') ||
+           (c >= u'\uAC00' && c <= u'\uD7AF');
+}
+
 QString firstGrapheme(const QString &text)
 {
     if (text.isEmpty()) {
         return {};
+    }
+    // A plain character followed by another plain one is a grapheme of its own: the common case, without
+    // the boundary finder's set-up.
+    if (!mayExtend(text.at(0)) && (text.size() == 1 || !mayExtend(text.at(1)))) {
+        return text.left(1);
     }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     const qsizetype end = finder.toNextBoundary();
@@ -223,46 +237,41 @@ QString watchFullAddressName(Ref ref)
         ref.watch(_selectedAddressBlock1NameProvider));
 }
 
-QCoro::Task<QList<std::shared_ptr<City>>> readCities(Ref ref)
+namespace {
+
+// The records whose code field equals the chosen code of the level above.
+template <class R>
+QCoro::Task<QList<std::shared_ptr<R>>> readUnder(Ref ref, const StateProvider<QString> *chosen, const Schema<R> *schema,
+                                                 Filter (*where)(QString))
 {
-    const QString code = ref.watch(_selectedAddressPrefectureCodeProvider);
+    const QString code = ref.watch(*chosen);
     const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
     if (!db) {
-        co_return {};
+        co_return QList<std::shared_ptr<R>>{};
     }
     co_return co_await db->read(
-        [](ReadTxn &txn, const QString &prefecture) {
-            return txn.collection(citySchema()).where(City::prefectureCodeEqualTo(prefecture)).findAll();
+        [](ReadTxn &txn, const Schema<R> *collection, const Filter &filter) {
+            return txn.collection(*collection).where(filter).findAll();
         },
-        code);
+        schema, where(code));
+}
+
+} // namespace
+
+QCoro::Task<QList<std::shared_ptr<City>>> readCities(Ref ref)
+{
+    return readUnder(std::move(ref), &_selectedAddressPrefectureCodeProvider, &citySchema(),
+                     &City::prefectureCodeEqualTo);
 }
 
 QCoro::Task<QList<std::shared_ptr<Town1>>> readTown1s(Ref ref)
 {
-    const QString code = ref.watch(_selectedAddressCityCodeProvider);
-    const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
-    if (!db) {
-        co_return {};
-    }
-    co_return co_await db->read(
-        [](ReadTxn &txn, const QString &city) {
-            return txn.collection(town1Schema()).where(Town1::cityCodeEqualTo(city)).findAll();
-        },
-        code);
+    return readUnder(std::move(ref), &_selectedAddressCityCodeProvider, &town1Schema(), &Town1::cityCodeEqualTo);
 }
 
 QCoro::Task<QList<std::shared_ptr<Town2>>> readTown2s(Ref ref)
 {
-    const QString code = ref.watch(_selectedAddressTown1CodeProvider);
-    const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
-    if (!db) {
-        co_return {};
-    }
-    co_return co_await db->read(
-        [](ReadTxn &txn, const QString &town1) {
-            return txn.collection(town2Schema()).where(Town2::town1CodeEqualTo(town1)).findAll();
-        },
-        code);
+    return readUnder(std::move(ref), &_selectedAddressTown1CodeProvider, &town2Schema(), &Town2::town1CodeEqualTo);
 }
 
 QCoro::Task<QList<std::shared_ptr<Block1Part>>> readBlock1s(Ref ref)

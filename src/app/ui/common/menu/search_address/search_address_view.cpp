@@ -135,18 +135,16 @@ void SearchAddressView::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, &SearchAddressView::recentre);
 }
 
-void SearchAddressView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    _spinner->move((_list->width() - _spinner->width()) / 2, (_list->height() - _spinner->height()) / 2);
-}
-
 void SearchAddressView::showListing()
 {
     const AddressListing listing = _container.read(addressListingProvider);
     _back->setVisible(listing.layer != AddressLayer::cities);
     _list->setRows(listing.list.rows);
-    _spinner->setVisible(listing.loading && listing.layer == AddressLayer::blocks);
+    const bool loading = listing.loading && listing.layer == AddressLayer::blocks;
+    if (loading) {
+        _spinner->move((_list->width() - _spinner->width()) / 2, (_list->height() - _spinner->height()) / 2);
+    }
+    _spinner->setVisible(loading);
 }
 
 void SearchAddressView::showPrefectures()
