@@ -1,7 +1,6 @@
 #include "ui/flight_memo/flight_memo_edit_coordinate_notifier.h"
 
 #include "common/extension/deg_min_sec_extension.h"
-#include "state/form/text_controller.h"
 #include "state/provider_container.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
@@ -11,43 +10,11 @@ using namespace Qt::StringLiterals;
 
 namespace hv {
 
-FlightMemoEditCoordinateNotifier::FlightMemoEditCoordinateNotifier(Ref ref) : Notifier({}), _ref(std::move(ref))
-{
-    for (const CoordinateField field : kCoordinateFields) {
-        auto *controller = new TextController(this);
-        _controllers[fieldIndex(field)] = controller;
-        connect(controller, &TextController::textChanged, this, [this, field] { mirror(field); });
-    }
-}
+FlightMemoEditCoordinateNotifier::FlightMemoEditCoordinateNotifier(Ref ref)
+    : CoordinateEntryNotifier({}), _ref(std::move(ref))
+{}
 
 FlightMemoEditCoordinateNotifier::~FlightMemoEditCoordinateNotifier() = default;
-
-void FlightMemoEditCoordinateNotifier::mirror(CoordinateField field)
-{
-    FlightMemoEditCoordinateState next = state();
-    next.texts[fieldIndex(field)] = controller(field)->text();
-    setState(std::move(next));
-}
-
-void FlightMemoEditCoordinateNotifier::editField(CoordinateField field, const QString &text)
-{
-    controller(field)->setText(text);
-}
-
-void FlightMemoEditCoordinateNotifier::replaceField(CoordinateField field, const QString &text)
-{
-    replaceFields({field}, text);
-}
-
-void FlightMemoEditCoordinateNotifier::replaceFields(const QList<CoordinateField> &fields, const QString &text)
-{
-    for (const CoordinateField field : fields) {
-        controller(field)->setText(text);
-    }
-    FlightMemoEditCoordinateState next = state();
-    ++next.replacements;
-    setState(std::move(next));
-}
 
 void FlightMemoEditCoordinateNotifier::setEdited(bool edited)
 {
@@ -83,15 +50,7 @@ void FlightMemoEditCoordinateNotifier::check()
 
 std::optional<std::pair<DegMinSec, DegMinSec>> FlightMemoEditCoordinateNotifier::verifySearchValuesForFlight()
 {
-    const CoordinateCheck checked = verifySearchValues(state().texts);
-    for (const CoordinateField field : kCoordinateFields) {
-        if (!checked.cleared.contains(field)) {
-            editField(field, checked.texts[fieldIndex(field)]);
-        }
-    }
-    if (!checked.cleared.isEmpty()) {
-        replaceFields(checked.cleared, QString());
-    }
+    const CoordinateCheck checked = applyCheck();
     setEnabled(checked.latLon.has_value());
     return checked.latLon;
 }
@@ -172,11 +131,8 @@ void FlightMemoEditCoordinateNotifier::fill()
     if (text(CoordinateField::latitudeDegree).isEmpty()) {
         const std::shared_ptr<User> user = _ref.read(loginUserProvider);
         const std::shared_ptr<Location> base = user ? user->location() : nullptr;
-        const auto degreeText = [](const std::optional<DegMinSec> &dms, qint64 fallback) {
-            return QString::number(dms && dms->degree ? *dms->degree : fallback);
-        };
-        editField(CoordinateField::latitudeDegree, degreeText(base ? base->latitudeDms : std::nullopt, 37));
-        editField(CoordinateField::longitudeDegree, degreeText(base ? base->longitudeDms : std::nullopt, 139));
+        editField(CoordinateField::latitudeDegree, defaultDegreeText(base ? base->latitudeDms : std::nullopt, 37));
+        editField(CoordinateField::longitudeDegree, defaultDegreeText(base ? base->longitudeDms : std::nullopt, 139));
     }
     if (const std::optional<Destination> entry = pickedEntry()) {
         const DegMinSecTexts latitude = DegMinSecExtension::displayEachValue(DegMinSec::fromLatLon(entry->latitude));

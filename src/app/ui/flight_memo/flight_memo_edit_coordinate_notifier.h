@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <utility>
 
@@ -13,8 +12,6 @@
 #include "ui/common/menu/search_coordinate_notifier.h"
 
 namespace hv {
-
-class TextController;
 
 // Asks the coordinate page's name field to empty itself once; the field sets it back. For the whole run.
 inline constexpr StateProvider<bool> shouldClearPointName{[](Ref) { return false; }};
@@ -37,7 +34,7 @@ struct FlightMemoEditCoordinateState {
 // The coordinate page of the destination search: the six parts of the point and its flags, each pick
 // afresh. The parts are checked as on the side panel's coordinate search; "検索" only pins the point with the
 // flight-memo pin, "登録" writes it into today's memo at the picked index.
-class FlightMemoEditCoordinateNotifier final : public Notifier<FlightMemoEditCoordinateState>
+class FlightMemoEditCoordinateNotifier final : public CoordinateEntryNotifier<FlightMemoEditCoordinateState>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FlightMemoEditCoordinateNotifier)
@@ -45,14 +42,6 @@ class FlightMemoEditCoordinateNotifier final : public Notifier<FlightMemoEditCoo
 public:
     explicit FlightMemoEditCoordinateNotifier(Ref ref);
     ~FlightMemoEditCoordinateNotifier() override;
-
-    [[nodiscard]] TextController *controller(CoordinateField field) const { return _controllers[fieldIndex(field)]; }
-    [[nodiscard]] const QString &text(CoordinateField field) const { return state().texts[fieldIndex(field)]; }
-
-    // In place, without a rebuild.
-    void editField(CoordinateField field, const QString &text);
-    // As a new field: the page rebuilds.
-    void replaceField(CoordinateField field, const QString &text);
 
     // A dropdown item chosen: the field replaced, the entry checked, the page edited.
     void choose(CoordinateField field, const QString &item);
@@ -93,15 +82,12 @@ protected:
     }
 
 private:
-    void replaceFields(const QList<CoordinateField> &fields, const QString &text);
-    void mirror(CoordinateField field);
     void setEdited(bool edited);
     void setEnabled(bool enabled);
     // The picked entry when the pick replaces one.
     [[nodiscard]] std::optional<Destination> pickedEntry() const;
 
     Ref _ref;
-    std::array<TextController *, kCoordinateFieldCount> _controllers{};
 };
 
 // Held by the coordinate page: disposed with it, so each pick starts afresh.

@@ -14,7 +14,6 @@
 #include "ui/common/app_style.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/outlined_button.h"
-#include "ui/common/menu/dms_field_box.h"
 #include "ui/common/toggle_switch.h"
 
 using namespace Qt::StringLiterals;
@@ -30,10 +29,6 @@ constexpr int kRegisterHeight = 56;
 constexpr int kResetWidth = 172;
 constexpr int kSearchWidth = 160;
 constexpr int kIconSize = 24;
-constexpr int kMinSecEnd = 59;
-constexpr std::array<QStringView, kCoordinateFieldCount> kFieldNames{u"latitudeDegreeField",  u"latitudeMinuteField",
-                                                                     u"latitudeSecondField",  u"longitudeDegreeField",
-                                                                     u"longitudeMinuteField", u"longitudeSecondField"};
 
 QLabel *panelLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
@@ -129,13 +124,13 @@ FlightMemoEditCoordinatePage::FlightMemoEditCoordinatePage(ProviderContainer &co
     _textMode->setObjectName(u"textEditModeSwitch"_s);
     titleRow->addWidget(_textMode);
     column->addLayout(titleRow);
-    column->addWidget(buildRow(CoordinateField::latitudeDegree, CoordinateField::latitudeMinute,
-                               CoordinateField::latitudeSecond, 20, 46));
+    const auto controllerOf = [this](CoordinateField field) { return notifier().controller(field); };
+    const auto wire = [this](DmsFieldBox *box, CoordinateField field) { wireBox(box, field); };
+    column->addWidget(dmsFieldRow(true, controllerOf, _fields, wire));
     QLabel *longitudeTitle = panelLabel(u"経度（東経）："_s, Qt::AlignLeft | Qt::AlignBottom);
     longitudeTitle->setFixedHeight(kLabelRowHeight);
     column->addWidget(longitudeTitle);
-    column->addWidget(buildRow(CoordinateField::longitudeDegree, CoordinateField::longitudeMinute,
-                               CoordinateField::longitudeSecond, 122, 154));
+    column->addWidget(dmsFieldRow(false, controllerOf, _fields, wire));
 
     auto *buttons = new QHBoxLayout;
     auto *reset = new OutlinedButton(u"リセット"_s,
@@ -162,28 +157,11 @@ FlightMemoEditCoordinatePage::FlightMemoEditCoordinatePage(ProviderContainer &co
 
 FlightMemoEditCoordinatePage::~FlightMemoEditCoordinatePage() = default;
 
-QWidget *FlightMemoEditCoordinatePage::buildRow(CoordinateField degree, CoordinateField minute, CoordinateField second,
-                                                int degreeStart, int degreeEnd)
+void FlightMemoEditCoordinatePage::wireBox(DmsFieldBox *box, CoordinateField field)
 {
-    auto *row = new QWidget;
-    row->setFixedHeight(kRowHeight);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    const std::array<std::tuple<CoordinateField, int, int, QString>, 3> parts{
-        std::tuple{degree, degreeStart, degreeEnd, u"度"_s}, std::tuple{minute, 0, kMinSecEnd, u"分"_s},
-        std::tuple{second, 0, kMinSecEnd, u"秒"_s}};
-    for (const auto &[field, start, end, unit] : parts) {
-        auto *box = new DmsFieldBox(notifier().controller(field), start, end);
-        box->setObjectName(kFieldNames[fieldIndex(field)].toString());
-        _fields[fieldIndex(field)] = box;
-        connect(box, &DmsFieldBox::chosen, this,
-                [this, field](const QString &item) { notifier().choose(field, item); });
-        connect(box, &DmsFieldBox::tapped, this, [this] { notifier().touch(); });
-        connect(box, &DmsFieldBox::tabPressed, this, [this] { notifier().check(); });
-        layout->addWidget(box, 1);
-        layout->addWidget(panelLabel(unit));
-    }
-    return row;
+    connect(box, &DmsFieldBox::chosen, this, [this, field](const QString &item) { notifier().choose(field, item); });
+    connect(box, &DmsFieldBox::tapped, this, [this] { notifier().touch(); });
+    connect(box, &DmsFieldBox::tabPressed, this, [this] { notifier().check(); });
 }
 
 FlightMemoEditCoordinateNotifier &FlightMemoEditCoordinatePage::notifier() const

@@ -5,13 +5,13 @@
 #include <QWidget>
 
 #include "state/provider_element.h"
+#include "ui/common/menu/dms_field_box.h"
 #include "ui/flight_memo/flight_memo_edit_coordinate_notifier.h"
 
 class QLineEdit;
 
 namespace hv {
 
-class DmsFieldBox;
 class GradientButton;
 class ProviderContainer;
 class ToggleSwitch;
@@ -63,8 +63,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    QWidget *buildRow(CoordinateField degree, CoordinateField minute, CoordinateField second, int degreeStart,
-                      int degreeEnd);
+    void wireBox(DmsFieldBox *box, CoordinateField field);
     void scheduleBuild();
     void build();
     void showFlags(const FlightMemoEditCoordinateState &state);
@@ -73,7 +72,7 @@ private:
     ProviderContainer &_container;
     ProviderSubscription _state;
     FlightMemoEditCoordinateHeaderView *_header = nullptr;
-    std::array<DmsFieldBox *, kCoordinateFieldCount> _fields{};
+    DmsFieldBoxes _fields{};
     ToggleSwitch *_textMode = nullptr;
     GradientButton *_search = nullptr;
     bool _buildQueued = false;

@@ -15,7 +15,6 @@
 #include "ui/common/app_style.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/outlined_button.h"
-#include "ui/common/menu/dms_field_box.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/toggle_switch.h"
 
@@ -28,22 +27,11 @@ namespace {
 constexpr int kTitleRowHeight = 40;
 constexpr int kSwitchLeft = 175;
 constexpr int kLabelRowHeight = 40;
-constexpr int kFieldRowHeight = 46;
 constexpr int kButtonsTop = 30;
 constexpr int kButtonGap = 10;
 constexpr int kResetWidth = 172;
 constexpr int kSearchWidth = 160;
 constexpr int kSearchIconSize = 24;
-constexpr int kMinSecStart = 0;
-constexpr int kMinSecEnd = 59;
-constexpr int kLatitudeStart = 20;
-constexpr int kLatitudeEnd = 46;
-constexpr int kLongitudeStart = 122;
-constexpr int kLongitudeEnd = 154;
-
-constexpr std::array<QStringView, kCoordinateFieldCount> kFieldNames{u"latitudeDegreeField",  u"latitudeMinuteField",
-                                                                     u"latitudeSecondField",  u"longitudeDegreeField",
-                                                                     u"longitudeMinuteField", u"longitudeSecondField"};
 
 ButtonStyle resetButtonStyle()
 {
@@ -93,13 +81,13 @@ SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget
     titleLayout->addStretch();
     column->addWidget(titleRow);
 
-    column->addWidget(buildRow(CoordinateField::latitudeDegree, CoordinateField::latitudeMinute,
-                               CoordinateField::latitudeSecond, kLatitudeStart, kLatitudeEnd));
+    const auto controllerOf = [this](CoordinateField field) { return notifier().controller(field); };
+    const auto wire = [this](DmsFieldBox *box, CoordinateField field) { wireBox(box, field); };
+    column->addWidget(dmsFieldRow(true, controllerOf, _fields, wire));
     QLabel *longitudeTitle = panelLabel(u"経度（東経）："_s, Qt::AlignLeft | Qt::AlignBottom);
     longitudeTitle->setFixedHeight(kLabelRowHeight);
     column->addWidget(longitudeTitle);
-    column->addWidget(buildRow(CoordinateField::longitudeDegree, CoordinateField::longitudeMinute,
-                               CoordinateField::longitudeSecond, kLongitudeStart, kLongitudeEnd));
+    column->addWidget(dmsFieldRow(false, controllerOf, _fields, wire));
     column->addSpacing(kButtonsTop);
 
     auto *buttons = new QHBoxLayout;
@@ -135,28 +123,11 @@ SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget
 
 SearchCoordinateView::~SearchCoordinateView() = default;
 
-QWidget *SearchCoordinateView::buildRow(CoordinateField degree, CoordinateField minute, CoordinateField second,
-                                        int degreeStart, int degreeEnd)
+void SearchCoordinateView::wireBox(DmsFieldBox *box, CoordinateField field)
 {
-    auto *row = new QWidget;
-    row->setFixedHeight(kFieldRowHeight);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    const std::array<std::tuple<CoordinateField, int, int, QString>, 3> parts{
-        std::tuple{degree, degreeStart, degreeEnd, u"度"_s}, std::tuple{minute, kMinSecStart, kMinSecEnd, u"分"_s},
-        std::tuple{second, kMinSecStart, kMinSecEnd, u"秒"_s}};
-    for (const auto &[field, start, end, unit] : parts) {
-        auto *box = new DmsFieldBox(notifier().controller(field), start, end);
-        box->setObjectName(kFieldNames[fieldIndex(field)].toString());
-        _fields[fieldIndex(field)] = box;
-        connect(box, &DmsFieldBox::chosen, this,
-                [this, field](const QString &item) { notifier().choose(field, item); });
-        connect(box, &DmsFieldBox::tapped, this, [this] { notifier().touch(); });
-        connect(box, &DmsFieldBox::tabPressed, this, [this] { notifier().check(); });
-        layout->addWidget(box, 1);
-        layout->addWidget(panelLabel(unit));
-    }
-    return row;
+    connect(box, &DmsFieldBox::chosen, this, [this, field](const QString &item) { notifier().choose(field, item); });
+    connect(box, &DmsFieldBox::tapped, this, [this] { notifier().touch(); });
+    connect(box, &DmsFieldBox::tabPressed, this, [this] { notifier().check(); });
 }
 
 SearchCoordinateNotifier &SearchCoordinateView::notifier() const

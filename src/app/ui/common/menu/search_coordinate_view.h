@@ -5,13 +5,13 @@
 #include <QWidget>
 
 #include "state/provider_element.h"
+#include "ui/common/menu/dms_field_box.h"
 #include "ui/common/menu/search_coordinate_notifier.h"
 
 class QLabel;
 
 namespace hv {
 
-class DmsFieldBox;
 class GradientButton;
 class ProviderContainer;
 class ToggleSwitch;
@@ -35,15 +35,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    QWidget *buildRow(CoordinateField degree, CoordinateField minute, CoordinateField second, int degreeStart,
-                      int degreeEnd);
+    void wireBox(DmsFieldBox *box, CoordinateField field);
     void scheduleBuild();
     void build();
     void showFlags(const SearchCoordinateViewFlags &flags);
     SearchCoordinateNotifier &notifier() const;
 
     ProviderContainer &_container;
-    std::array<DmsFieldBox *, kCoordinateFieldCount> _fields{};
+    DmsFieldBoxes _fields{};
     ToggleSwitch *_textMode = nullptr;
     GradientButton *_search = nullptr;
     bool _buildQueued = false;
