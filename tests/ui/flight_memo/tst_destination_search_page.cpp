@@ -19,6 +19,7 @@
 #include "support/flight_memo_repository_fake.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/record_table_model.h"
+#include "ui/common/menu/dms_field_box.h"
 #include "ui/common/menu/rp_result_delegate.h"
 #include "ui/common/menu/rp_search_condition.h"
 #include "ui/common/menu/rp_search_condition_notifier.h"
@@ -189,6 +190,46 @@ private slots:
         QCOMPARE(names(), (QStringList{u"地点0"_s, u"地点1"_s, u"北RP"_s}));
         QCOMPARE(_container->read(hv::visibleWidgetProvider).kind, hv::FlightMemoSubPage::Kind::none);
         QCOMPARE(_container->read(hv::editingDestinationIndexProvider), std::optional<qsizetype>());
+    }
+
+    // The coordinate tab for an existing entry shows its point and name; "リセット" refills them; a new entry
+    // starts from the base's degrees with no name; "登録" without a name writes "(座標指定)" and ends the pick.
+    void coordinatePage()
+    {
+        FlightMemoPanelNotifier(*_container).pickDestination(1);
+        auto *picker = shown(hv::destinationSearchPage(*_container));
+        emit picker->findChild<hv::SlidingSegmentedControl *>(u"DestinationSearchTabs"_s)->segmentTapped(1);
+        QTRY_VERIFY(picker->findChild<hv::FlightMemoEditCoordinatePage *>() != nullptr);
+        auto *name = picker->findChild<QLineEdit *>(u"pointNameField"_s);
+        QTRY_COMPARE(name->text(), u"地点1"_s);
+        auto *minute = picker->findChild<hv::DmsFieldBox *>(u"latitudeMinuteField"_s);
+        QCOMPARE(minute->dropdown()->currentText(), u"00"_s);
+        QCOMPARE(picker->findChild<hv::DmsFieldBox *>(u"latitudeDegreeField"_s)->dropdown()->currentText(), u"35"_s);
+
+        name->setText(u"変更"_s);
+        emit name->editingFinished();
+        emit name->editingFinished();
+        QVERIFY(_container->read(hv::flightMemoEditCoordinateProvider).isEditedD);
+        QTest::mouseClick(picker->findChild<QWidget *>(u"coordinateResetButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(name->text(), u"地点1"_s);
+
+        delete picker;
+        // Each pick starts afresh.
+        QTRY_VERIFY(!_container->exists(hv::flightMemoEditCoordinateProvider));
+        FlightMemoPanelNotifier(*_container).pickDestination(2);
+        picker = shown(hv::destinationSearchPage(*_container));
+        emit picker->findChild<hv::SlidingSegmentedControl *>(u"DestinationSearchTabs"_s)->segmentTapped(1);
+        QTRY_VERIFY(picker->findChild<hv::FlightMemoEditCoordinatePage *>() != nullptr);
+        QTRY_COMPARE(picker->findChild<hv::DmsFieldBox *>(u"longitudeDegreeField"_s)->dropdown()->currentText(),
+                     u"139"_s);
+        minute = picker->findChild<hv::DmsFieldBox *>(u"latitudeMinuteField"_s);
+        QCOMPARE(minute->dropdown()->currentText(), QString());
+        QCOMPARE(picker->findChild<QLineEdit *>(u"pointNameField"_s)->text(), QString());
+        emit minute->chosen(u"30"_s);
+        QTest::mouseClick(picker->findChild<QWidget *>(u"coordinateRegisterButton"_s), Qt::LeftButton);
+        QCOMPARE(names(), (QStringList{u"地点0"_s, u"地点1"_s, u"(座標指定)"_s}));
+        QCOMPARE(_container->read(hv::currentFlightMemoNotifierProvider).destinations.at(2).latitude, 37.5);
+        QCOMPARE(_container->read(hv::visibleWidgetProvider).kind, hv::FlightMemoSubPage::Kind::none);
     }
 };
 
