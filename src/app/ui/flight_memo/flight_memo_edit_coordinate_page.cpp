@@ -1,10 +1,8 @@
 #include "ui/flight_memo/flight_memo_edit_coordinate_page.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -101,7 +99,7 @@ void FlightMemoEditCoordinateHeaderView::clearNameIfAsked()
 }
 
 FlightMemoEditCoordinatePage::FlightMemoEditCoordinatePage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), _container(container)
+    : CoordinateEntryView(parent), _container(container)
 {
     setObjectName(u"FlightMemoEditCoordinatePage"_s);
     // Held first: the page's state lives exactly as long as the page.
@@ -169,36 +167,16 @@ FlightMemoEditCoordinateNotifier &FlightMemoEditCoordinatePage::notifier() const
     return _container.notifier(flightMemoEditCoordinateProvider);
 }
 
-void FlightMemoEditCoordinatePage::showEvent(QShowEvent *event)
+void FlightMemoEditCoordinatePage::touch()
 {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        scheduleBuild();
-    }
+    notifier().touch();
 }
 
-void FlightMemoEditCoordinatePage::mousePressEvent(QMouseEvent *event)
+bool FlightMemoEditCoordinatePage::isDigitBox(const QWidget *focused) const
 {
-    // A press beside a focused digit box counts as a tap outside it.
-    QWidget *focused = QApplication::focusWidget();
-    if (_textMode->isChecked() && qobject_cast<QLineEdit *>(focused) != nullptr && isAncestorOf(focused) &&
-        !_header->isAncestorOf(focused)) {
-        focused->clearFocus();
-        notifier().touch();
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void FlightMemoEditCoordinatePage::scheduleBuild()
-{
-    // After the gesture's writes, as a frame would: a choice marks the page edited before the filling looks.
-    if (std::exchange(_buildQueued, true)) {
-        return;
-    }
-    QTimer::singleShot(0, this, [this] {
-        _buildQueued = false;
-        build();
-    });
+    // The name field is no digit box: leaving it finishes the name instead.
+    return _textMode->isChecked() && qobject_cast<const QLineEdit *>(focused) != nullptr && isAncestorOf(focused) &&
+           !_header->isAncestorOf(focused);
 }
 
 void FlightMemoEditCoordinatePage::build()

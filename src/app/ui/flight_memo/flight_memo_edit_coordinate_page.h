@@ -6,6 +6,7 @@
 
 #include "state/provider_element.h"
 #include "ui/common/menu/dms_field_box.h"
+#include "ui/common/menu/search_coordinate_view.h"
 #include "ui/flight_memo/flight_memo_edit_coordinate_notifier.h"
 
 class QLineEdit;
@@ -49,7 +50,7 @@ private:
 // degrees, minutes and seconds as dropdowns or digit boxes, "リセット" and "検索", which only pins the point.
 // Holds the page's state, so each pick starts afresh. A build (on show and when a field is replaced or the
 // mode changes) fills the fields while the user has not touched them; typing does not build.
-class FlightMemoEditCoordinatePage final : public QWidget
+class FlightMemoEditCoordinatePage final : public CoordinateEntryView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FlightMemoEditCoordinatePage)
@@ -59,13 +60,12 @@ public:
     ~FlightMemoEditCoordinatePage() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void build() override;
+    void touch() override;
+    [[nodiscard]] bool isDigitBox(const QWidget *focused) const override;
 
 private:
     void wireBox(DmsFieldBox *box, CoordinateField field);
-    void scheduleBuild();
-    void build();
     void showFlags(const FlightMemoEditCoordinateState &state);
     [[nodiscard]] FlightMemoEditCoordinateNotifier &notifier() const;
 
@@ -75,7 +75,6 @@ private:
     DmsFieldBoxes _fields{};
     ToggleSwitch *_textMode = nullptr;
     GradientButton *_search = nullptr;
-    bool _buildQueued = false;
 };
 
 } // namespace hv

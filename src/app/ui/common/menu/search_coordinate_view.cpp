@@ -47,7 +47,7 @@ QLabel *panelLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft 
 } // namespace
 
 SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), _container(container)
+    : CoordinateEntryView(parent), _container(container)
 {
     setObjectName(u"SearchCoordinateView"_s);
     auto *outer = new QVBoxLayout(this);
@@ -135,7 +135,11 @@ SearchCoordinateNotifier &SearchCoordinateView::notifier() const
     return _container.notifier(searchCoordinateProvider);
 }
 
-void SearchCoordinateView::showEvent(QShowEvent *event)
+CoordinateEntryView::CoordinateEntryView(QWidget *parent) : QWidget(parent) {}
+
+CoordinateEntryView::~CoordinateEntryView() = default;
+
+void CoordinateEntryView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
@@ -143,18 +147,17 @@ void SearchCoordinateView::showEvent(QShowEvent *event)
     }
 }
 
-void SearchCoordinateView::mousePressEvent(QMouseEvent *event)
+void CoordinateEntryView::mousePressEvent(QMouseEvent *event)
 {
-    // A press beside a text box that has the focus counts as a tap outside it.
     QWidget *focused = QApplication::focusWidget();
-    if (_textMode->isChecked() && qobject_cast<QLineEdit *>(focused) != nullptr && isAncestorOf(focused)) {
+    if (focused != nullptr && isDigitBox(focused)) {
         focused->clearFocus();
-        notifier().touch();
+        touch();
     }
     QWidget::mousePressEvent(event);
 }
 
-void SearchCoordinateView::scheduleBuild()
+void CoordinateEntryView::scheduleBuild()
 {
     // After the gesture's writes, as a frame would: a choice marks the view edited before the defaults look.
     if (std::exchange(_buildQueued, true)) {
@@ -164,6 +167,16 @@ void SearchCoordinateView::scheduleBuild()
         _buildQueued = false;
         build();
     });
+}
+
+void SearchCoordinateView::touch()
+{
+    notifier().touch();
+}
+
+bool SearchCoordinateView::isDigitBox(const QWidget *focused) const
+{
+    return _textMode->isChecked() && qobject_cast<const QLineEdit *>(focused) != nullptr && isAncestorOf(focused);
 }
 
 void SearchCoordinateView::build()
