@@ -17,8 +17,6 @@ namespace hv {
 namespace {
 
 constexpr int kArrow = 52;
-constexpr int kSearchWidth = 396;
-constexpr int kResultsWidth = 552;
 
 // The arrow picture as a button.
 class BackArrow final : public QLabel
@@ -46,17 +44,6 @@ private:
     std::function<void()> _onTap;
 };
 
-QWidget *standIn(ProviderContainer &container, const QString &title, int width)
-{
-    auto *page = new QWidget;
-    page->setFixedWidth(width);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(8, 16, 16, 16);
-    column->addWidget(new FlightMemoBackButton(container, title));
-    column->addStretch();
-    return page;
-}
-
 } // namespace
 
 FlightMemoBackButton::FlightMemoBackButton(ProviderContainer &container, const QString &title, QWidget *parent)
@@ -71,15 +58,5 @@ FlightMemoBackButton::FlightMemoBackButton(ProviderContainer &container, const Q
 }
 
 FlightMemoBackButton::~FlightMemoBackButton() = default;
-
-QWidget *destinationSearchPage(ProviderContainer &container)
-{
-    return standIn(container, u"検索"_s, kSearchWidth);
-}
-
-QWidget *destinationSearchResultPage(ProviderContainer &container)
-{
-    return standIn(container, u"検索結果："_s, kResultsWidth);
-}
 
 } // namespace hv

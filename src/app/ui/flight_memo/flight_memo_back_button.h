@@ -18,9 +18,4 @@ public:
     ~FlightMemoBackButton() override;
 };
 
-// The destination search of the flight memo panel, 396 px wide; for now only its title.
-[[nodiscard]] QWidget *destinationSearchPage(ProviderContainer &container);
-// Its results, 552 px wide; for now only their title.
-[[nodiscard]] QWidget *destinationSearchResultPage(ProviderContainer &container);
-
 } // namespace hv

@@ -6,7 +6,7 @@
 
 #include "state/provider_container.h"
 #include "ui/common/sliding_segmented_control.h"
-#include "ui/flight_memo/flight_memo_back_button.h"
+#include "ui/flight_memo/destination_search_page.h"
 #include "ui/flight_memo/flight_memo_edit_page.h"
 #include "ui/flight_memo/flight_memo_list_page.h"
 #include "ui/flight_memo/flight_memo_parts.h"

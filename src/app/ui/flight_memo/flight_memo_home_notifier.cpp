@@ -200,6 +200,41 @@ void FlightMemoPanelNotifier::pickDestination(qsizetype index)
                    FlightMemoSubPage{.kind = FlightMemoSubPage::Kind::destinationSearch, .memo = {}});
 }
 
+std::pair<CurrentFlightMemoNotifier *, std::optional<qsizetype>> FlightMemoPanelNotifier::takePick()
+{
+    // The index is read before the slot closes; the memo may have grown since the pick began, which
+    // updateDestinationCommon copes with.
+    const std::optional<qsizetype> index = _container.read(editingDestinationIndexProvider);
+    endPick();
+    CurrentFlightMemoNotifier *memo = currentMemo(_container);
+    const std::shared_ptr<Location> home = base();
+    if (memo && home && memo->state().destinations.isEmpty()) {
+        const Destination entry = baseEntry(*home);
+        memo->addDestinationToLastCommon(entry.rendezvousPointName, entry.latitude, entry.longitude);
+    }
+    return {memo, index};
+}
+
+void FlightMemoPanelNotifier::pickResult(const RendezvousPoint &point)
+{
+    // The memo holds no entry without a position: such a row is listed but cannot be picked.
+    if (!point.latitude || !point.longitude) {
+        return;
+    }
+    const auto [memo, index] = takePick();
+    if (memo && index) {
+        memo->updateDestination(*index, point);
+    }
+}
+
+void FlightMemoPanelNotifier::pickCoordinate(const QString &name, double latitude, double longitude)
+{
+    const auto [memo, index] = takePick();
+    if (memo && index) {
+        memo->updateDestinationCommon(*index, name, latitude, longitude);
+    }
+}
+
 void FlightMemoPanelNotifier::removeEntry(qsizetype index)
 {
     if (CurrentFlightMemoNotifier *memo = currentMemo(_container)) {

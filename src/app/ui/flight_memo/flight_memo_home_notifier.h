@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QString>
 
@@ -9,10 +10,12 @@
 #include "model/entity/destination.h"
 #include "model/entity/flight_memo.h"
 #include "model/entity/location.h"
+#include "model/entity/rendezvous_point.h"
 #include "state/provider.h"
 
 namespace hv {
 
+class CurrentFlightMemoNotifier;
 class ProviderContainer;
 
 // The flight-memo panel's tabs, in their order.
@@ -98,6 +101,12 @@ public:
     void addBase();
     // An item's "編集" or the empty slot's "目的地を追加": picks entry `index` in the destination search.
     void pickDestination(qsizetype index);
+    // A destination result tapped: ends the pick, takes the base as the departure entry of an empty memo and
+    // writes the point at the picked index. A point without both coordinates is not taken; the pick stays.
+    void pickResult(const RendezvousPoint &point);
+    // What a coordinate page registers: ends the pick, takes the base as the departure entry of an empty memo
+    // and writes the entry at the picked index.
+    void pickCoordinate(const QString &name, double latitude, double longitude);
     void removeEntry(qsizetype index);
     void updateRemark(const QString &text);
     // The back arrows: the slot closes and a pick ends without change.
@@ -109,6 +118,8 @@ public:
 private:
     [[nodiscard]] std::shared_ptr<Location> base() const;
     void endPick();
+    // Ends the pick and gives the memo the picked index is for, with the base as an empty memo's departure entry.
+    [[nodiscard]] std::pair<CurrentFlightMemoNotifier *, std::optional<qsizetype>> takePick();
 
     ProviderContainer &_container;
 };

@@ -5,7 +5,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -112,6 +114,41 @@ bool DmsFieldBox::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget *dmsFieldRow(bool latitude, const std::function<TextController *(CoordinateField)> &controllerOf,
+                     DmsFieldBoxes &boxes, const std::function<void(DmsFieldBox *, CoordinateField)> &wire)
+{
+    constexpr int kRowHeight = 46;
+    constexpr int kMinSecEnd = 59;
+    static constexpr std::array<QStringView, kCoordinateFieldCount> kFieldNames{
+        u"latitudeDegreeField",  u"latitudeMinuteField",  u"latitudeSecondField",
+        u"longitudeDegreeField", u"longitudeMinuteField", u"longitudeSecondField"};
+    auto *row = new QWidget;
+    row->setFixedHeight(kRowHeight);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const std::array<std::tuple<CoordinateField, int, int, QString>, 3> parts =
+        latitude
+            ? std::array<std::tuple<CoordinateField, int, int, QString>, 3>{std::tuple{CoordinateField::latitudeDegree,
+                                                                                       20, 46, u"度"_s},
+                                                                            std::tuple{CoordinateField::latitudeMinute,
+                                                                                       0, kMinSecEnd, u"分"_s},
+                                                                            std::tuple{CoordinateField::latitudeSecond,
+                                                                                       0, kMinSecEnd, u"秒"_s}}
+            : std::array<std::tuple<CoordinateField, int, int, QString>, 3>{
+                  std::tuple{CoordinateField::longitudeDegree, 122, 154, u"度"_s},
+                  std::tuple{CoordinateField::longitudeMinute, 0, kMinSecEnd, u"分"_s},
+                  std::tuple{CoordinateField::longitudeSecond, 0, kMinSecEnd, u"秒"_s}};
+    for (const auto &[field, start, end, unit] : parts) {
+        auto *box = new DmsFieldBox(controllerOf(field), start, end);
+        box->setObjectName(kFieldNames[fieldIndex(field)].toString());
+        boxes[fieldIndex(field)] = box;
+        wire(box, field);
+        layout->addWidget(box, 1);
+        layout->addWidget(AppStyle::kMapPanelLabel.label(unit, Qt::AlignLeft | Qt::AlignVCenter));
+    }
+    return row;
 }
 
 } // namespace hv

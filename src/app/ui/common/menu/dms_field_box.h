@@ -1,13 +1,16 @@
 #pragma once
 
+#include <array>
+#include <functional>
+
 #include <QWidget>
+
+#include "ui/common/menu/search_coordinate_notifier.h"
 
 class QComboBox;
 class QLineEdit;
 
 namespace hv {
-
-class TextController;
 
 // One part of a coordinate in degrees, minutes and seconds, showing the part's TextController: a dropdown
 // (96 x 46) of an empty item and the whole numbers start to end padded to two digits, or a box for digits
@@ -44,5 +47,15 @@ private:
     QComboBox *_dropdown;
     QLineEdit *_textBox;
 };
+
+// The boxes of one coordinate entry, indexed by fieldIndex.
+using DmsFieldBoxes = std::array<DmsFieldBox *, kCoordinateFieldCount>;
+
+// One row of a coordinate entry, 46 high: the degree box (latitude 20 to 46, longitude 122 to 154), "度", the
+// minute box, "分", the second box, "秒". Each box shows `controllerOf` its field, is named after the field
+// ("latitudeDegreeField", ...), is kept in `boxes` and is handed to `wire` with its field.
+[[nodiscard]] QWidget *dmsFieldRow(bool latitude, const std::function<TextController *(CoordinateField)> &controllerOf,
+                                   DmsFieldBoxes &boxes,
+                                   const std::function<void(DmsFieldBox *, CoordinateField)> &wire);
 
 } // namespace hv

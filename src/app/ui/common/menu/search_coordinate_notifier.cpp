@@ -89,43 +89,14 @@ CoordinateCheck verifySearchValues(const CoordinateTexts &texts)
     return check;
 }
 
-SearchCoordinateNotifier::SearchCoordinateNotifier(Ref ref) : Notifier({}), _ref(std::move(ref))
+QString defaultDegreeText(const std::optional<DegMinSec> &dms, qint64 fallback)
 {
-    for (const CoordinateField field : kCoordinateFields) {
-        auto *controller = new TextController(this);
-        _controllers[fieldIndex(field)] = controller;
-        connect(controller, &TextController::textChanged, this, [this, field] { mirror(field); });
-    }
+    return QString::number(dms && dms->degree ? *dms->degree : fallback);
 }
+
+SearchCoordinateNotifier::SearchCoordinateNotifier(Ref ref) : CoordinateEntryNotifier({}), _ref(std::move(ref)) {}
 
 SearchCoordinateNotifier::~SearchCoordinateNotifier() = default;
-
-void SearchCoordinateNotifier::mirror(CoordinateField field)
-{
-    SearchCoordinateState next = state();
-    next.texts[fieldIndex(field)] = controller(field)->text();
-    setState(std::move(next));
-}
-
-void SearchCoordinateNotifier::editField(CoordinateField field, const QString &text)
-{
-    controller(field)->setText(text);
-}
-
-void SearchCoordinateNotifier::replaceField(CoordinateField field, const QString &text)
-{
-    replaceFields({field}, text);
-}
-
-void SearchCoordinateNotifier::replaceFields(const QList<CoordinateField> &fields, const QString &text)
-{
-    for (const CoordinateField field : fields) {
-        controller(field)->setText(text);
-    }
-    SearchCoordinateState next = state();
-    ++next.replacements;
-    setState(std::move(next));
-}
 
 void SearchCoordinateNotifier::updateFlags(const std::function<void(SearchCoordinateViewFlags &)> &change)
 {
@@ -158,15 +129,7 @@ void SearchCoordinateNotifier::check()
 
 std::optional<std::pair<DegMinSec, DegMinSec>> SearchCoordinateNotifier::verify()
 {
-    const CoordinateCheck checked = verifySearchValues(state().texts);
-    for (const CoordinateField field : kCoordinateFields) {
-        if (!checked.cleared.contains(field)) {
-            editField(field, checked.texts[fieldIndex(field)]);
-        }
-    }
-    if (!checked.cleared.isEmpty()) {
-        replaceFields(checked.cleared, QString());
-    }
+    const CoordinateCheck checked = applyCheck();
     const bool enable = checked.latLon.has_value();
     updateFlags([enable](SearchCoordinateViewFlags &flags) { flags.enableSearchInCoordinate = enable; });
     return checked.latLon;
@@ -212,11 +175,8 @@ void SearchCoordinateNotifier::applyDefaultDegrees()
     }
     const std::shared_ptr<User> user = _ref.read(loginUserProvider);
     const std::shared_ptr<Location> base = user ? user->location() : nullptr;
-    const auto degreeText = [](const std::optional<DegMinSec> &dms, qint64 fallback) {
-        return QString::number(dms && dms->degree ? *dms->degree : fallback);
-    };
-    editField(CoordinateField::latitudeDegree, degreeText(base ? base->latitudeDms : std::nullopt, 37));
-    editField(CoordinateField::longitudeDegree, degreeText(base ? base->longitudeDms : std::nullopt, 139));
+    editField(CoordinateField::latitudeDegree, defaultDegreeText(base ? base->latitudeDms : std::nullopt, 37));
+    editField(CoordinateField::longitudeDegree, defaultDegreeText(base ? base->longitudeDms : std::nullopt, 139));
 }
 
 void SearchCoordinateNotifier::recentre()

@@ -10,12 +10,11 @@
 #include <QString>
 
 #include "model/entity/deg_min_sec.h"
+#include "state/form/text_controller.h"
 #include "state/notifier.h"
 #include "state/provider.h"
 
 namespace hv {
-
-class TextController;
 
 // The point of the last coordinate search, which the map marks with the coordinate pin; absent while none.
 // Application-wide, for the run.
@@ -64,6 +63,67 @@ struct CoordinateCheck {
 // out of range, never 0.
 [[nodiscard]] CoordinateCheck verifySearchValues(const CoordinateTexts &texts);
 
+// The six parts of a coordinate entry, each in a TextController that a field shows. `State` holds their texts
+// (`texts`) and counts the replaced fields (`replacements`): a replacement (a dropdown choice, a cleared part,
+// the reset) rebuilds the view, an edit in place (typing, padding, the filling) only changes the text.
+template <class State>
+class CoordinateEntryNotifier : public Notifier<State>
+{
+public:
+    [[nodiscard]] TextController *controller(CoordinateField field) const { return _controllers[fieldIndex(field)]; }
+    [[nodiscard]] const QString &text(CoordinateField field) const { return this->state().texts[fieldIndex(field)]; }
+
+    // In place, without a rebuild.
+    void editField(CoordinateField field, const QString &text) { controller(field)->setText(text); }
+    // As a new field: the view rebuilds.
+    void replaceField(CoordinateField field, const QString &text) { replaceFields({field}, text); }
+
+protected:
+    explicit CoordinateEntryNotifier(State initial) : Notifier<State>(std::move(initial))
+    {
+        for (const CoordinateField field : kCoordinateFields) {
+            auto *made = new TextController(this);
+            _controllers[fieldIndex(field)] = made;
+            QObject::connect(made, &TextController::textChanged, this, [this, field] {
+                State next = this->state();
+                next.texts[fieldIndex(field)] = controller(field)->text();
+                this->setState(std::move(next));
+            });
+        }
+    }
+
+    void replaceFields(const QList<CoordinateField> &fields, const QString &text)
+    {
+        for (const CoordinateField field : fields) {
+            controller(field)->setText(text);
+        }
+        State next = this->state();
+        ++next.replacements;
+        this->setState(std::move(next));
+    }
+
+    // verifySearchValues on the six parts, written back: the padding in place, the cleared parts replaced.
+    CoordinateCheck applyCheck()
+    {
+        const CoordinateCheck checked = verifySearchValues(this->state().texts);
+        for (const CoordinateField field : kCoordinateFields) {
+            if (!checked.cleared.contains(field)) {
+                editField(field, checked.texts[fieldIndex(field)]);
+            }
+        }
+        if (!checked.cleared.isEmpty()) {
+            replaceFields(checked.cleared, QString());
+        }
+        return checked;
+    }
+
+private:
+    std::array<TextController *, kCoordinateFieldCount> _controllers{};
+};
+
+// The degree text a coordinate entry starts with: the base's (`fallback` without one).
+[[nodiscard]] QString defaultDegreeText(const std::optional<DegMinSec> &dms, qint64 fallback);
+
 // The flags of one showing of the coordinate view: forgotten when the view goes, so a reopened tab shows
 // dropdowns, nothing counts as edited and the search is offered again (every search checks first).
 struct SearchCoordinateViewFlags {
@@ -92,7 +152,7 @@ struct SearchCoordinateState {
 
 // The coordinate search: the six parts of the entry, for the whole run, each in a TextController that the
 // view's field shows, and the search that moves the map to the point and marks it.
-class SearchCoordinateNotifier final : public Notifier<SearchCoordinateState>
+class SearchCoordinateNotifier final : public CoordinateEntryNotifier<SearchCoordinateState>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SearchCoordinateNotifier)
@@ -100,14 +160,6 @@ class SearchCoordinateNotifier final : public Notifier<SearchCoordinateState>
 public:
     explicit SearchCoordinateNotifier(Ref ref);
     ~SearchCoordinateNotifier() override;
-
-    [[nodiscard]] TextController *controller(CoordinateField field) const { return _controllers[fieldIndex(field)]; }
-    [[nodiscard]] const QString &text(CoordinateField field) const { return state().texts[fieldIndex(field)]; }
-
-    // In place, without a rebuild.
-    void editField(CoordinateField field, const QString &text);
-    // As a new field: the view rebuilds.
-    void replaceField(CoordinateField field, const QString &text);
 
     // A dropdown item chosen: the field replaced, the entry checked, the view edited.
     void choose(CoordinateField field, const QString &item);
@@ -141,12 +193,9 @@ protected:
 
 private:
     void display(double latitude, double longitude);
-    void replaceFields(const QList<CoordinateField> &fields, const QString &text);
     void updateFlags(const std::function<void(SearchCoordinateViewFlags &)> &change);
-    void mirror(CoordinateField field);
 
     Ref _ref;
-    std::array<TextController *, kCoordinateFieldCount> _controllers{};
 };
 
 // Lives for the whole run: what was entered survives closing the panel, until the reset.

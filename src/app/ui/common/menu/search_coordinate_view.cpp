@@ -15,7 +15,6 @@
 #include "ui/common/app_style.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/outlined_button.h"
-#include "ui/common/menu/dms_field_box.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/toggle_switch.h"
 
@@ -28,22 +27,11 @@ namespace {
 constexpr int kTitleRowHeight = 40;
 constexpr int kSwitchLeft = 175;
 constexpr int kLabelRowHeight = 40;
-constexpr int kFieldRowHeight = 46;
 constexpr int kButtonsTop = 30;
 constexpr int kButtonGap = 10;
 constexpr int kResetWidth = 172;
 constexpr int kSearchWidth = 160;
 constexpr int kSearchIconSize = 24;
-constexpr int kMinSecStart = 0;
-constexpr int kMinSecEnd = 59;
-constexpr int kLatitudeStart = 20;
-constexpr int kLatitudeEnd = 46;
-constexpr int kLongitudeStart = 122;
-constexpr int kLongitudeEnd = 154;
-
-constexpr std::array<QStringView, kCoordinateFieldCount> kFieldNames{u"latitudeDegreeField",  u"latitudeMinuteField",
-                                                                     u"latitudeSecondField",  u"longitudeDegreeField",
-                                                                     u"longitudeMinuteField", u"longitudeSecondField"};
 
 ButtonStyle resetButtonStyle()
 {
@@ -59,7 +47,7 @@ QLabel *panelLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft 
 } // namespace
 
 SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), _container(container)
+    : CoordinateEntryView(parent), _container(container)
 {
     setObjectName(u"SearchCoordinateView"_s);
     auto *outer = new QVBoxLayout(this);
@@ -93,13 +81,13 @@ SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget
     titleLayout->addStretch();
     column->addWidget(titleRow);
 
-    column->addWidget(buildRow(CoordinateField::latitudeDegree, CoordinateField::latitudeMinute,
-                               CoordinateField::latitudeSecond, kLatitudeStart, kLatitudeEnd));
+    const auto controllerOf = [this](CoordinateField field) { return notifier().controller(field); };
+    const auto wire = [this](DmsFieldBox *box, CoordinateField field) { wireBox(box, field); };
+    column->addWidget(dmsFieldRow(true, controllerOf, _fields, wire));
     QLabel *longitudeTitle = panelLabel(u"経度（東経）："_s, Qt::AlignLeft | Qt::AlignBottom);
     longitudeTitle->setFixedHeight(kLabelRowHeight);
     column->addWidget(longitudeTitle);
-    column->addWidget(buildRow(CoordinateField::longitudeDegree, CoordinateField::longitudeMinute,
-                               CoordinateField::longitudeSecond, kLongitudeStart, kLongitudeEnd));
+    column->addWidget(dmsFieldRow(false, controllerOf, _fields, wire));
     column->addSpacing(kButtonsTop);
 
     auto *buttons = new QHBoxLayout;
@@ -135,28 +123,11 @@ SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget
 
 SearchCoordinateView::~SearchCoordinateView() = default;
 
-QWidget *SearchCoordinateView::buildRow(CoordinateField degree, CoordinateField minute, CoordinateField second,
-                                        int degreeStart, int degreeEnd)
+void SearchCoordinateView::wireBox(DmsFieldBox *box, CoordinateField field)
 {
-    auto *row = new QWidget;
-    row->setFixedHeight(kFieldRowHeight);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    const std::array<std::tuple<CoordinateField, int, int, QString>, 3> parts{
-        std::tuple{degree, degreeStart, degreeEnd, u"度"_s}, std::tuple{minute, kMinSecStart, kMinSecEnd, u"分"_s},
-        std::tuple{second, kMinSecStart, kMinSecEnd, u"秒"_s}};
-    for (const auto &[field, start, end, unit] : parts) {
-        auto *box = new DmsFieldBox(notifier().controller(field), start, end);
-        box->setObjectName(kFieldNames[fieldIndex(field)].toString());
-        _fields[fieldIndex(field)] = box;
-        connect(box, &DmsFieldBox::chosen, this,
-                [this, field](const QString &item) { notifier().choose(field, item); });
-        connect(box, &DmsFieldBox::tapped, this, [this] { notifier().touch(); });
-        connect(box, &DmsFieldBox::tabPressed, this, [this] { notifier().check(); });
-        layout->addWidget(box, 1);
-        layout->addWidget(panelLabel(unit));
-    }
-    return row;
+    connect(box, &DmsFieldBox::chosen, this, [this, field](const QString &item) { notifier().choose(field, item); });
+    connect(box, &DmsFieldBox::tapped, this, [this] { notifier().touch(); });
+    connect(box, &DmsFieldBox::tabPressed, this, [this] { notifier().check(); });
 }
 
 SearchCoordinateNotifier &SearchCoordinateView::notifier() const
@@ -164,7 +135,11 @@ SearchCoordinateNotifier &SearchCoordinateView::notifier() const
     return _container.notifier(searchCoordinateProvider);
 }
 
-void SearchCoordinateView::showEvent(QShowEvent *event)
+CoordinateEntryView::CoordinateEntryView(QWidget *parent) : QWidget(parent) {}
+
+CoordinateEntryView::~CoordinateEntryView() = default;
+
+void CoordinateEntryView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
@@ -172,18 +147,17 @@ void SearchCoordinateView::showEvent(QShowEvent *event)
     }
 }
 
-void SearchCoordinateView::mousePressEvent(QMouseEvent *event)
+void CoordinateEntryView::mousePressEvent(QMouseEvent *event)
 {
-    // A press beside a text box that has the focus counts as a tap outside it.
     QWidget *focused = QApplication::focusWidget();
-    if (_textMode->isChecked() && qobject_cast<QLineEdit *>(focused) != nullptr && isAncestorOf(focused)) {
+    if (focused != nullptr && isDigitBox(focused)) {
         focused->clearFocus();
-        notifier().touch();
+        touch();
     }
     QWidget::mousePressEvent(event);
 }
 
-void SearchCoordinateView::scheduleBuild()
+void CoordinateEntryView::scheduleBuild()
 {
     // After the gesture's writes, as a frame would: a choice marks the view edited before the defaults look.
     if (std::exchange(_buildQueued, true)) {
@@ -193,6 +167,16 @@ void SearchCoordinateView::scheduleBuild()
         _buildQueued = false;
         build();
     });
+}
+
+void SearchCoordinateView::touch()
+{
+    notifier().touch();
+}
+
+bool SearchCoordinateView::isDigitBox(const QWidget *focused) const
+{
+    return _textMode->isChecked() && qobject_cast<const QLineEdit *>(focused) != nullptr && isAncestorOf(focused);
 }
 
 void SearchCoordinateView::build()

@@ -1,0 +1,142 @@
+#include "ui/flight_memo/destination_search_page.h"
+
+#include <QListView>
+#include <QVBoxLayout>
+
+#include "state/provider_container.h"
+#include "ui/common/kit/record_table_model.h"
+#include "ui/common/menu/rp_result_delegate.h"
+#include "ui/common/menu/rp_search_condition.h"
+#include "ui/common/menu/rp_search_result_notifier.h"
+#include "ui/common/provider/login_user_notifier.h"
+#include "ui/common/sliding_segmented_control.h"
+#include "ui/flight_memo/flight_memo_back_button.h"
+#include "ui/flight_memo/flight_memo_edit_coordinate_page.h"
+#include "ui/flight_memo/flight_memo_home_notifier.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr int kSearchWidth = 396;
+constexpr int kResultsWidth = 552;
+
+using PointModel = RecordTableModel<std::shared_ptr<RendezvousPoint>>;
+
+// The tabs offer rp and coordinate; the segment's index is not the value's position.
+DestinationSearchMenu menuOfSegment(int index)
+{
+    return index == 0 ? DestinationSearchMenu::rp : DestinationSearchMenu::coordinate;
+}
+
+} // namespace
+
+DestinationSearchPage::DestinationSearchPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), _container(container), _tabs(new SlidingSegmentedControl({u"RP検索"_s, u"座標検索"_s})),
+      _column(new QVBoxLayout(this))
+{
+    setObjectName(u"DestinationSearchPage"_s);
+    setFixedWidth(kSearchWidth);
+    _column->setContentsMargins(8, 16, 16, 16);
+    _column->addWidget(new FlightMemoBackButton(container, u"検索"_s));
+    _tabs->setObjectName(u"DestinationSearchTabs"_s);
+    _column->addWidget(_tabs, 0, Qt::AlignHCenter);
+    connect(_tabs, &SlidingSegmentedControl::segmentTapped, this,
+            [this](int index) { _container.set(_destinationSearchMenuStateProvider, menuOfSegment(index)); });
+    _menu = container.listen(_destinationSearchMenuStateProvider,
+                             [this](DestinationSearchMenu, DestinationSearchMenu menu) { showContent(menu); });
+    showContent(container.read(_destinationSearchMenuStateProvider));
+}
+
+DestinationSearchPage::~DestinationSearchPage() = default;
+
+void DestinationSearchPage::showContent(DestinationSearchMenu menu)
+{
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();
+    }
+    switch (menu) {
+    case DestinationSearchMenu::rp:
+        _tabs->setCurrentIndex(0);
+        // The shared conditions only: the map's searched point stays.
+        _content = rpSearchCondition(_container, [] {});
+        break;
+    case DestinationSearchMenu::address:
+        _content = new QWidget;
+        break;
+    case DestinationSearchMenu::coordinate:
+        _tabs->setCurrentIndex(1);
+        _content = new FlightMemoEditCoordinatePage(_container);
+        break;
+    }
+    _column->addWidget(_content, 1);
+}
+
+DestinationSearchResultPage::DestinationSearchResultPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), _container(container),
+      _model(new PointModel({RecordColumn<RendezvousPoint>::of(u"RP名称"_s, &RendezvousPoint::rendezvousPointName)},
+                            this)),
+      _delegate(new RpResultDelegate(this)), _list(new QListView), _column(new QVBoxLayout(this))
+{
+    setObjectName(u"DestinationSearchResultPage"_s);
+    setFixedWidth(kResultsWidth);
+    setStyleSheet(u"QListView { background: transparent; border: none; }"_s);
+    _column->setContentsMargins(8, 16, 0, 0);
+    _list->setObjectName(u"destinationResultList"_s);
+    _list->setModel(_model);
+    _list->setItemDelegate(_delegate);
+    _list->setUniformItemSizes(true);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _model->setRowRole(RpResultDelegate::kPointRole, [](const RendezvousPoint &point) {
+        return QVariant::fromValue(static_cast<const void *>(&point));
+    });
+    _column->addWidget(_list, 1);
+    // The row goes with the slot the tap closes: the notifier runs the steps, not the row.
+    connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) { tapRow(index.row()); });
+    _subscription = container.listen(rpListProvider, [this](const auto &, const auto &next) { take(next.value()); });
+    take(container.read(rpListProvider).value());
+}
+
+DestinationSearchResultPage::~DestinationSearchResultPage() = default;
+
+void DestinationSearchResultPage::take(const std::optional<QList<std::shared_ptr<RendezvousPoint>>> &list)
+{
+    _list->setVisible(list.has_value());
+    if (!list) {
+        return;
+    }
+    _delegate->setBase(figureBaseOf(_container.read(loginUserProvider).get()));
+    _model->replaceRecords(sortedByDestinationSortKey(*list));
+    if (_title) {
+        _title->hide();
+        _title->deleteLater();
+    }
+    _title = new FlightMemoBackButton(_container, u"検索結果：%1件"_s.arg(list->size()));
+    _column->insertWidget(0, _title);
+    _list->viewport()->update();
+}
+
+void DestinationSearchResultPage::tapRow(int row)
+{
+    if (row < 0 || row >= _model->rowCount()) {
+        return;
+    }
+    const std::shared_ptr<RendezvousPoint> point = _model->recordAt(row);
+    FlightMemoPanelNotifier(_container).pickResult(*point);
+}
+
+QWidget *destinationSearchPage(ProviderContainer &container)
+{
+    return new DestinationSearchPage(container);
+}
+
+QWidget *destinationSearchResultPage(ProviderContainer &container)
+{
+    return new DestinationSearchResultPage(container);
+}
+
+} // namespace hv
