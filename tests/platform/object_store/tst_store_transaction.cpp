@@ -1,11 +1,9 @@
 #include <stdexcept>
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include "support/await_task.h"
 #include "support/toy_schema.h"
@@ -142,38 +140,6 @@ private slots:
                 u"b"_s);
         };
         QCOMPARE(awaitTask(run(_store, {makeToy(u"a"_s), makeToy(u"b"_s)})), 1);
-    }
-
-    void aReadOnTheOpeningThreadSeesTheLastCommit()
-    {
-        const auto countHere = [](ReadTxn &txn) { return std::pair(QThread::currentThread(), countToys(txn)); };
-        for (qint64 count = 1; count <= 3; ++count) {
-            awaitTask(_store->write([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"a"_s)); }));
-            QCOMPARE(awaitTask(_store->read(countHere)), std::pair(QThread::currentThread(), count));
-        }
-    }
-
-    void aReadPastItsBudgetStartsOverOnTheReaderThreadWithTheArgumentsItGot()
-    {
-        awaitTask(_store->write([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"a"_s)); }));
-        // Changes its own copy of the arguments, then runs queries until well past the budget; the
-        // database stops it on the opening thread, and the run on the reader thread sees the arguments again.
-        const auto longRead = [](ReadTxn &txn, QString &name, qint64 &seen) {
-            name += u"!"_s;
-            QElapsedTimer timer;
-            timer.start();
-            while (timer.elapsed() < 20 * ObjectStore::kHomeReadBudget.count()) {
-                seen += countToys(txn);
-            }
-            return std::pair(QThread::currentThread(), name);
-        };
-        const auto [thread, name] = awaitTask(_store->read(longRead, u"a"_s, qint64(0)));
-        QVERIFY(thread != QThread::currentThread());
-        QCOMPARE(name, u"a!"_s);
-
-        // The next short read runs on the opening thread again.
-        const auto countHere = [](ReadTxn &txn) { return std::pair(QThread::currentThread(), countToys(txn)); };
-        QCOMPARE(awaitTask(_store->read(countHere)), std::pair(QThread::currentThread(), qint64(1)));
     }
 
     void bulkWritesCommitLikeWritesAndAFlushKeepsThem()

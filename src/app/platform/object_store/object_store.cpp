@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 #include <QThreadPool>
 
 #include "platform/object_store/sql_connection.h"
@@ -378,8 +377,7 @@ QCoro::Task<std::shared_ptr<ObjectStore>> ObjectStore::open(QString name, QStrin
 }
 
 ObjectStore::ObjectStore(std::shared_ptr<Engine> engine)
-    : _engine(std::move(engine)), _writer(std::make_unique<QThreadPool>()), _reader(std::make_unique<QThreadPool>()),
-      _home(QThread::currentThread())
+    : _engine(std::move(engine)), _writer(std::make_unique<QThreadPool>()), _reader(std::make_unique<QThreadPool>())
 {
     // One thread each that never expires, so that a connection stays on the thread that opened it.
     for (QThreadPool *pool : {_writer.get(), _reader.get()}) {
@@ -396,10 +394,6 @@ ObjectStore::~ObjectStore()
 
 QCoro::Task<void> ObjectStore::close()
 {
-    _closed = true;
-    if (QThread::currentThread() == _home) {
-        _homeReader.reset();
-    }
     // Both are queued before the first suspension: the store may be gone when this resumes.
     const QFuture<void> writerClosed = runOn(*_writer, [engine = _engine] { engine->writer.reset(); });
     const QFuture<void> readerClosed = runOn(*_reader, [engine = _engine] { engine->reader.reset(); });
@@ -422,63 +416,6 @@ QCoro::Task<void> ObjectStore::flush()
 const QString &ObjectStore::path() const
 {
     return _engine->path;
-}
-
-bool ObjectStore::readHere(const std::function<void(ReadTxn &)> &body)
-{
-    if (_closed || QThread::currentThread() != _home) {
-        return false;
-    }
-    const QString operation = u"read"_s;
-    try {
-        if (!_homeReader) {
-            auto connection = std::make_unique<SqlConnection>(_engine->path, SqlConnection::Mode::ReadOnly);
-            // A lock is waited for on the reader thread, not here.
-            connection->setBusyTimeout(std::chrono::milliseconds(0));
-            _homeReader = std::move(connection);
-        }
-        _homeReader->trimCache();
-        _homeReader->run("BEGIN", operation);
-    } catch (const DbError &) {
-        return false;
-    }
-    SqlConnection &connection = *_homeReader;
-    connection.setDeadline(std::chrono::steady_clock::now() + kHomeReadBudget);
-    std::exception_ptr error;
-    try {
-        ReadTxn txn(connection, _engine->catalog);
-        body(txn);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    const bool overran = connection.deadlinePassed();
-    connection.setDeadline(std::nullopt);
-    bool committed = false;
-    if (!error && !overran) {
-        try {
-            connection.run("COMMIT", operation);
-            committed = true;
-        } catch (const DbError &) {
-        }
-    }
-    if (!committed) {
-        rollback(connection);
-        if (connection.inTransaction()) {
-            // A connection stuck in its transaction would see no later commit: the next read opens a new one.
-            _homeReader.reset();
-        }
-    }
-    if (overran || (!committed && !error)) {
-        return false;
-    }
-    if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const DbError &) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void ObjectStore::postRead(std::function<void(ReadTxn &)> body, std::function<void(std::exception_ptr)> done)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The local object store: one SQLite file in WAL mode with one table per collection, one writer thread
-// and one reader thread:
+// and one reader thread. Nothing touches SQLite on the calling thread:
 //
 //     const QList<const SchemaBase *> schemas{&town2Schema()}; // GCC 12 cannot co_await a braced list
 //     auto store = co_await ObjectStore::open(u"default"_s, directory, 8192, schemas);
@@ -19,23 +19,13 @@
 // back. A read sees only the writes committed before it began, so await a write before reading what it
 // wrote. The arguments are copied for the store's thread.
 //
-// Writes always run on the writer thread. A read awaited on the thread that opened the store first runs
-// right there, on a read-only connection of that thread, since the hop to the reader thread costs more
-// than a short indexed read: SQLite stops it once it has run for kHomeReadBudget, or when the database
-// fails it (a lock, for one), and the read then starts over on the reader thread. So `fn` may run twice
-// and must not change anything outside its value; the thread that opened the store never waits longer
-// than the budget on SQLite.
-//
 // Hand data over as arguments, not as lambda captures: GCC 12 destroys the captures of a lambda written
 // inside a co_await expression twice. A capturing lambda is safe only when the task is created in a
 // statement of its own (`auto task = store->write([x](WriteTxn &) {...}); co_await task;`).
 
-#include <atomic>
-#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <tuple>
 #include <type_traits>
 #include <variant>
 
@@ -53,7 +43,6 @@
 #include "platform/object_store/schema.h"
 #include "platform/object_store/transaction.h"
 
-class QThread;
 class QThreadPool;
 
 namespace hv {
@@ -100,9 +89,6 @@ struct Job {
 class ObjectStore final
 {
 public:
-    // The longest a read runs on the thread that opened the store before it moves to the reader thread.
-    static constexpr std::chrono::milliseconds kHomeReadBudget{4};
-
     // Opens `<directory>/<name>.sqlite`, creating it and any missing table, index or column. A stored
     // collection whose identifier or property types differ from its schema is refused with DbError, and so
     // is a file that cannot be put in WAL mode. Automatic ids are never reused, not even after a delete;
@@ -122,29 +108,6 @@ public:
     auto read(Fn fn, Args... args) -> QCoro::Task<std::invoke_result_t<Fn &, ReadTxn &, Args &...>>
     {
         using T = std::invoke_result_t<Fn &, ReadTxn &, Args &...>;
-        {
-            // Copies, so that an attempt that moves to the reader thread leaves the arguments as they came.
-            std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
-            const bool done = readHere([&fn, &value, &args...](ReadTxn &txn) {
-                std::tuple<Args...> copies(args...);
-                std::apply(
-                    [&](Args &...arguments) {
-                        if constexpr (std::is_void_v<T>) {
-                            fn(txn, arguments...);
-                        } else {
-                            value.emplace(fn(txn, arguments...));
-                        }
-                    },
-                    copies);
-            });
-            if (done) {
-                if constexpr (std::is_void_v<T>) {
-                    co_return;
-                } else {
-                    co_return std::move(*value);
-                }
-            }
-        }
         auto job = std::make_shared<store_detail::Job<T>>();
         QFuture<T> future = job->promise.future();
         job->promise.start();
@@ -205,10 +168,6 @@ private:
         }
     }
 
-    // Runs `body` in a read transaction on the home thread's own connection. False when the read belongs on
-    // the reader thread instead: another thread, a closed store, a read past its budget or one the database
-    // failed. An exception of `body` other than the database's comes out with its type.
-    bool readHere(const std::function<void(ReadTxn &)> &body);
     void postRead(std::function<void(ReadTxn &)> body, std::function<void(std::exception_ptr)> done);
     void postWrite(Durability durability, std::function<void(WriteTxn &)> body,
                    std::function<void(std::exception_ptr, store_detail::AfterCommit)> done);
@@ -216,11 +175,6 @@ private:
     std::shared_ptr<Engine> _engine;
     std::unique_ptr<QThreadPool> _writer;
     std::unique_ptr<QThreadPool> _reader;
-    QThread *_home;
-    // Opened on the home thread at its first read there; used and released only on that thread (or at the
-    // end, when nothing uses the store any more).
-    std::unique_ptr<SqlConnection> _homeReader;
-    std::atomic_bool _closed = false;
 };
 
 } // namespace hv

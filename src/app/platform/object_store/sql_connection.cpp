@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 constexpr qsizetype kMaxCachedStatements = 256;
-// Virtual machine steps between two looks at the deadline: a few microseconds of work.
-constexpr int kStepsPerDeadlineCheck = 500;
 
 int byteCount(qsizetype size)
 {
@@ -242,32 +240,6 @@ void SqlConnection::syncFiles(const QString &operation)
             throw DbError(operation, u"the file cannot be synced"_s);
         }
     }
-}
-
-void SqlConnection::setBusyTimeout(std::chrono::milliseconds timeout)
-{
-    sqlite3_busy_timeout(_db, static_cast<int>(timeout.count()));
-}
-
-void SqlConnection::setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline)
-{
-    _deadlinePassed = false;
-    if (!deadline) {
-        sqlite3_progress_handler(_db, 0, nullptr, nullptr);
-        return;
-    }
-    _deadline = *deadline;
-    sqlite3_progress_handler(_db, kStepsPerDeadlineCheck, &SqlConnection::checkDeadline, this);
-}
-
-int SqlConnection::checkDeadline(void *connection)
-{
-    auto *self = static_cast<SqlConnection *>(connection);
-    if (!self->_deadlinePassed && std::chrono::steady_clock::now() >= self->_deadline) {
-        self->_deadlinePassed = true;
-    }
-    // Non-zero interrupts the statement.
-    return self->_deadlinePassed ? 1 : 0;
 }
 
 } // namespace hv

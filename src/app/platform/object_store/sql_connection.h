@@ -1,8 +1,6 @@
 #pragma once
 
-#include <chrono>
 #include <memory>
-#include <optional>
 
 #include <QByteArray>
 #include <QHash>
@@ -97,20 +95,9 @@ public:
 
     // Syncs the write-ahead log, then the database file, so that every commit made so far is on disk.
     void syncFiles(const QString &operation);
-    // How long a statement waits for a lock another connection holds before it fails.
-    void setBusyTimeout(std::chrono::milliseconds timeout);
-    // Past the deadline, the running statement and every later one fail (SQLite's interrupt) until the
-    // deadline is lifted with std::nullopt. A deadline replaces the previous one.
-    void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
-    // Whether a statement was stopped by the deadline since it was set.
-    bool deadlinePassed() const { return _deadlinePassed; }
 
 private:
-    static int checkDeadline(void *connection);
-
     sqlite3 *_db = nullptr;
-    std::chrono::steady_clock::time_point _deadline{};
-    bool _deadlinePassed = false;
     QHash<QByteArray, std::shared_ptr<SqlStatement>> _statements;
 };
 
