@@ -1,33 +1,30 @@
 #include "ui/caution/add_modify_caution_page.h"
 
-#include <exception>
 #include <utility>
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/constant/error_dialog_type.h"
-#include "common/util/log.h"
 #include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "state/form/text_controller.h"
 #include "ui/caution/add_modify_caution_notifier.h"
 #include "ui/caution/caution_cancel_button.h"
 #include "ui/caution/editing_caution_notifier.h"
+#include "ui/common/attachment/attachment_pick.h"
 #include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/attachment/attachment_selector_notifier.h"
 #include "ui/common/attachment/file_name_list.h"
 #include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
-#include "ui/common/kit/full_screen_progress_indicator.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
 #include "ui/common/kit/request_overlay.h"
@@ -83,31 +80,6 @@ QWidget *labelRow(const QString &label, bool required, QWidget *trailing = nullp
     }
     layout->addStretch(1);
     return row;
-}
-
-// The first raised flag of a picker, in the order the dialog reports them.
-std::optional<ErrorDialogType> raisedFlag(ProviderContainer &container, bool isImage)
-{
-    const AttachmentErrorFlags &flags = CautionAttachmentFlags::kFlags;
-    if (isImage) {
-        if (container.read(flags.errorUploadImageProvider)) {
-            return ErrorDialogType::error;
-        }
-        if (container.read(flags.errorNotJpgProvider)) {
-            return ErrorDialogType::notJpg;
-        }
-        if (container.read(flags.errorImageSizeLimitExceededProvider)) {
-            return ErrorDialogType::upload;
-        }
-        return std::nullopt;
-    }
-    if (container.read(flags.errorUploadFileProvider)) {
-        return ErrorDialogType::error;
-    }
-    if (container.read(flags.errorFileSizeLimitExceededProvider)) {
-        return ErrorDialogType::upload;
-    }
-    return std::nullopt;
 }
 
 QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
@@ -371,44 +343,18 @@ void AddModifyCautionPage::submit()
 
 QCoro::Task<> AddModifyCautionPage::pick(bool isImage)
 {
-    const QPointer<AddModifyCautionPage> self(this);
-    const QPointer<Navigator> navigator = Navigator::of(this);
-    if (!navigator) {
-        co_return;
-    }
-    const RouteHandle overlay = FullScreenProgressIndicator::show(*navigator);
-    bool failed = false;
-    try {
-        QCoro::Task<> picking = isImage ? selector(true).selectPhoto() : selector(false).selectPdf();
-        co_await std::move(picking);
-    } catch (...) {
-        log.error(std::current_exception());
-        failed = true;
-    }
-    if (navigator) {
-        navigator->close(overlay);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (_form) {
-        _form->onUnnessesarryTextChanged();
-    }
-    std::optional<ErrorDialogType> type = raisedFlag(_container, isImage);
-    if (!type && failed) {
-        type = ErrorDialogType::error;
-    }
-    if (!type) {
-        co_return;
-    }
-    // Each flag is reported once.
-    selector(false).resetErrorDialogState();
-    selector(true).resetErrorDialogState();
-    whileShown(this, [this, shown = *type] {
-        if (Navigator *each = Navigator::of(this)) {
-            detach(ErrorDialog::show(*each, shown, false));
-        }
-    });
+    QCoro::Task<> picking = isImage ? selector(true).selectPhoto() : selector(false).selectPdf();
+    co_await pickAttachment(
+        this, _container, CautionAttachmentFlags::kFlags, isImage, std::move(picking),
+        [this] {
+            if (_form) {
+                _form->onUnnessesarryTextChanged();
+            }
+        },
+        [this] {
+            selector(false).resetErrorDialogState();
+            selector(true).resetErrorDialogState();
+        });
 }
 
 } // namespace hv

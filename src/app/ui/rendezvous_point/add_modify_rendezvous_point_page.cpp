@@ -1,7 +1,6 @@
 #include "ui/rendezvous_point/add_modify_rendezvous_point_page.h"
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 #include <QComboBox>
@@ -10,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -19,11 +17,11 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "common/constant/error_dialog_type.h"
-#include "common/util/log.h"
 #include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "state/form/text_controller.h"
 #include "ui/caution/caution_cancel_button.h"
+#include "ui/common/attachment/attachment_pick.h"
 #include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/attachment/attachment_selector_notifier.h"
 #include "ui/common/attachment/file_name_list.h"
@@ -32,7 +30,6 @@
 #include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
-#include "ui/common/kit/full_screen_progress_indicator.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
 #include "ui/common/kit/request_overlay.h"
@@ -114,30 +111,6 @@ QVBoxLayout *columnLayout(QWidget *column)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kRowGap * 2);
     return layout;
-}
-
-// The first raised flag of a picker, in the order the dialog reports them.
-std::optional<ErrorDialogType> raisedFlag(ProviderContainer &container, bool isImage)
-{
-    if (isImage) {
-        if (container.read(Flags::errorUploadImageProvider)) {
-            return ErrorDialogType::error;
-        }
-        if (container.read(Flags::errorNotJpgProvider)) {
-            return ErrorDialogType::notJpg;
-        }
-        if (container.read(Flags::errorImageSizeLimitExceededProvider)) {
-            return ErrorDialogType::upload;
-        }
-        return std::nullopt;
-    }
-    if (container.read(Flags::errorUploadFileProvider)) {
-        return ErrorDialogType::error;
-    }
-    if (container.read(Flags::errorFileSizeLimitExceededProvider)) {
-        return ErrorDialogType::upload;
-    }
-    return std::nullopt;
 }
 
 QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
@@ -586,44 +559,18 @@ void AddModifyRendezvousPointPage::submit()
 
 QCoro::Task<> AddModifyRendezvousPointPage::pick(bool isImage)
 {
-    const QPointer<AddModifyRendezvousPointPage> self(this);
-    const QPointer<Navigator> navigator = Navigator::of(this);
-    if (!navigator) {
-        co_return;
-    }
-    const RouteHandle overlay = FullScreenProgressIndicator::show(*navigator);
-    bool failed = false;
-    try {
-        QCoro::Task<> picking = isImage ? selector(true).selectPhoto() : selector(false).selectPdf();
-        co_await std::move(picking);
-    } catch (...) {
-        log.error(std::current_exception());
-        failed = true;
-    }
-    if (navigator) {
-        navigator->close(overlay);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (_form) {
-        _form->onUnnessesarryTextChanged();
-    }
-    std::optional<ErrorDialogType> type = raisedFlag(_container, isImage);
-    if (!type && failed) {
-        type = ErrorDialogType::error;
-    }
-    if (!type) {
-        co_return;
-    }
-    // Each flag is reported once.
-    selector(false).resetErrorDialogState();
-    selector(true).resetErrorDialogState();
-    whileShown(this, [this, shown = *type] {
-        if (Navigator *each = Navigator::of(this)) {
-            detach(ErrorDialog::show(*each, shown, false));
-        }
-    });
+    QCoro::Task<> picking = isImage ? selector(true).selectPhoto() : selector(false).selectPdf();
+    co_await pickAttachment(
+        this, _container, Flags::kFlags, isImage, std::move(picking),
+        [this] {
+            if (_form) {
+                _form->onUnnessesarryTextChanged();
+            }
+        },
+        [this] {
+            selector(false).resetErrorDialogState();
+            selector(true).resetErrorDialogState();
+        });
 }
 
 } // namespace hv
