@@ -45,7 +45,6 @@ constexpr int kButtonWidth = 160;
 constexpr int kButtonHeight = 56;
 constexpr int kRowGap = 8;
 constexpr int kScrollBarRoom = 12;
-constexpr TextStyle kRequired{14, QFont::Bold, AppStyle::kDanger};
 
 // Scrolls its column when the window is too small, and otherwise takes the column's whole height.
 class FormScrollArea final : public QScrollArea
@@ -63,24 +62,6 @@ public:
         return {widget()->sizeHint().width(), height + 2 * frameWidth()};
     }
 };
-
-// A field's label with the red mark when it must be filled.
-QWidget *labelRow(const QString &label, bool required, QWidget *trailing = nullptr)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kRowGap);
-    layout->addWidget(AppStyle::kBodyBold.label(label));
-    if (required) {
-        layout->addWidget(kRequired.label(u"※必須"_s));
-    }
-    if (trailing) {
-        layout->addWidget(trailing);
-    }
-    layout->addStretch(1);
-    return row;
-}
 
 QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
 {
@@ -170,7 +151,7 @@ QWidget *AddModifyCautionPage::buildFields()
     title->setObjectName(u"title"_s);
     layout->addWidget(title);
 
-    layout->addWidget(labelRow(u"注意情報"_s, true));
+    layout->addWidget(AdminFormDialog::labelRow(u"注意情報"_s, true));
     QLineEdit *name = AdminFormDialog::textBox(u"注意情報を入力してください"_s);
     name->setObjectName(u"cautionNameInput"_s);
     CodePointLimitValidator::install(name, kNameLimit);
@@ -182,7 +163,7 @@ QWidget *AddModifyCautionPage::buildFields()
     });
     layout->addWidget(name);
 
-    layout->addWidget(labelRow(u"備考"_s, false));
+    layout->addWidget(AdminFormDialog::labelRow(u"備考"_s, false));
     auto *remarks = new QPlainTextEdit;
     remarks->setObjectName(u"remarksInput"_s);
     remarks->setFixedHeight(kRemarksHeight);
@@ -218,9 +199,9 @@ QWidget *AddModifyCautionPage::buildFields()
     });
     layout->addWidget(remarks);
 
-    layout->addWidget(labelRow(u"緯度（北緯）"_s, true));
+    layout->addWidget(AdminFormDialog::labelRow(u"緯度（北緯）"_s, true));
     layout->addWidget(coordinateRow(u"latitude"_s, true));
-    layout->addWidget(labelRow(u"経度（東経）"_s, true));
+    layout->addWidget(AdminFormDialog::labelRow(u"経度（東経）"_s, true));
     layout->addWidget(coordinateRow(u"longitude"_s, false));
     layout->addWidget(attachmentRow(u"参考情報（PDF）"_s, false));
     layout->addWidget(attachmentRow(u"周辺写真（画像）"_s, true));
@@ -229,22 +210,7 @@ QWidget *AddModifyCautionPage::buildFields()
 
 QWidget *AddModifyCautionPage::coordinateRow(const QString &key, bool latitude)
 {
-    EditingCautionNotifier &form = *_form;
-    QWidget *row = latitude
-                       ? AdminFormDialog::coordinateRow(
-                             key,
-                             {form.latitudeDegEditController(), form.latitudeMinEditController(),
-                              form.latitudeSecEditController()},
-                             {form.latitudeDegFocusNode(), form.latitudeMinFocusNode(), form.latitudeSecFocusNode()},
-                             kNumberBoxWidth, kRowGap)
-                       : AdminFormDialog::coordinateRow(
-                             key,
-                             {form.longitudeDegEditController(), form.longitudeMinEditController(),
-                              form.longitudeSecEditController()},
-                             {form.longitudeDegFocusNode(), form.longitudeMinFocusNode(), form.longitudeSecFocusNode()},
-                             kNumberBoxWidth, kRowGap);
-    row->setObjectName(key + u"Dms"_s);
-    return row;
+    return AdminFormDialog::coordinateRow(key, _form->coordinates(), latitude, kNumberBoxWidth, kRowGap);
 }
 
 QWidget *AddModifyCautionPage::attachmentRow(const QString &label, bool isImage)
@@ -259,8 +225,8 @@ QWidget *AddModifyCautionPage::attachmentRow(const QString &label, bool isImage)
     auto *trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->addWidget(link);
-    trailingRow->addWidget(kRequired.label(u"※1枚ずつ選択"_s));
-    layout->addWidget(labelRow(label, false, trailing));
+    trailingRow->addWidget(AdminFormDialog::requiredNote(u"※1枚ずつ選択"_s));
+    layout->addWidget(AdminFormDialog::labelRow(label, false, trailing));
     auto *chips = new CautionFileNameList(_container, isImage);
     layout->addWidget(chips);
     connect(link, &QPushButton::clicked, this, [this, isImage] { detach(pick(isImage)); });

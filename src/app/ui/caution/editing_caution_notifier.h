@@ -33,6 +33,7 @@ public:
 
     TextController *cautionNameEditController() const { return _cautionName; }
     TextController *remarksEditController() const { return _remarks; }
+    [[nodiscard]] const CoordinatePartsController &coordinates() const { return *_coordinates; }
     TextController *latitudeDegEditController() const { return _coordinates->box(Part::latitudeDeg); }
     TextController *latitudeMinEditController() const { return _coordinates->box(Part::latitudeMin); }
     TextController *latitudeSecEditController() const { return _coordinates->box(Part::latitudeSec); }

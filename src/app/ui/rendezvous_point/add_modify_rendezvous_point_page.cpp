@@ -57,29 +57,10 @@ constexpr int kNumberBoxWidth = 80;
 constexpr int kButtonWidth = 160;
 constexpr int kButtonHeight = 56;
 constexpr int kSpinnerSize = 32;
-constexpr TextStyle kRequired{14, QFont::Bold, AppStyle::kDanger};
 constexpr TextStyle kDuplicated{14, QFont::Normal, AppStyle::kDanger};
 constexpr TextStyle kPlaceholder{16, QFont::Normal, AppStyle::kThemeDisabled};
 
 using Flags = RendezvousPointAttachmentFlags;
-
-// A field's bold label, with the red mark when it must be filled.
-QWidget *labelRow(const QString &label, bool required, QWidget *trailing = nullptr)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kRowGap);
-    layout->addWidget(AppStyle::kBodyBold.label(label));
-    if (required) {
-        layout->addWidget(kRequired.label(u"※必須"_s));
-    }
-    if (trailing) {
-        layout->addWidget(trailing);
-    }
-    layout->addStretch(1);
-    return row;
-}
 
 // A labelled input below its label.
 QWidget *field(const QString &label, bool required, QWidget *input)
@@ -88,7 +69,7 @@ QWidget *field(const QString &label, bool required, QWidget *input)
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(labelRow(label, required));
+    layout->addWidget(AdminFormDialog::labelRow(label, required));
     layout->addWidget(input);
     return box;
 }
@@ -380,22 +361,7 @@ QWidget *AddModifyRendezvousPointPage::rightColumn()
 
 QWidget *AddModifyRendezvousPointPage::coordinateRow(const QString &key, bool latitude)
 {
-    EditingRendezvousPointNotifier &form = *_form;
-    QWidget *row = latitude
-                       ? AdminFormDialog::coordinateRow(
-                             key,
-                             {form.latitudeDegEditController(), form.latitudeMinEditController(),
-                              form.latitudeSecEditController()},
-                             {form.latitudeDegFocusNode(), form.latitudeMinFocusNode(), form.latitudeSecFocusNode()},
-                             kNumberBoxWidth, kRowGap)
-                       : AdminFormDialog::coordinateRow(
-                             key,
-                             {form.longitudeDegEditController(), form.longitudeMinEditController(),
-                              form.longitudeSecEditController()},
-                             {form.longitudeDegFocusNode(), form.longitudeMinFocusNode(), form.longitudeSecFocusNode()},
-                             kNumberBoxWidth, kRowGap);
-    row->setObjectName(key + u"Dms"_s);
-    return row;
+    return AdminFormDialog::coordinateRow(key, _form->coordinates(), latitude, kNumberBoxWidth, kRowGap);
 }
 
 QWidget *AddModifyRendezvousPointPage::attachmentSection(const QString &label, bool isImage)
@@ -410,8 +376,8 @@ QWidget *AddModifyRendezvousPointPage::attachmentSection(const QString &label, b
     auto *trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->addWidget(link);
-    trailingRow->addWidget(kRequired.label(u"※1枚ずつ選択"_s));
-    layout->addWidget(labelRow(label, false, trailing));
+    trailingRow->addWidget(AdminFormDialog::requiredNote(u"※1枚ずつ選択"_s));
+    layout->addWidget(AdminFormDialog::labelRow(label, false, trailing));
     auto *chips = new FileNameList(_container, isImage, [this] {
         if (_form) {
             _form->onUnnessesarryTextChanged();

@@ -67,6 +67,7 @@ public:
     TextController *rendezvousPointNameEditController() const { return _name; }
     TextController *rubiEditController() const { return _rubi; }
     TextController *adressEditController() const { return _address; }
+    [[nodiscard]] const CoordinatePartsController &coordinates() const { return *_coordinates; }
     TextController *latitudeDegEditController() const { return _coordinates->box(Part::latitudeDeg); }
     TextController *latitudeMinEditController() const { return _coordinates->box(Part::latitudeMin); }
     TextController *latitudeSecEditController() const { return _coordinates->box(Part::latitudeSec); }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/constant/hovanta_icons.h"
+#include "state/form/coordinate_parts_controller.h"
 #include "ui/common/app_style.h"
 #include "ui/common/input_filters.h"
 #include "ui/common/kit/gradient_button.h"
@@ -33,6 +34,9 @@ constexpr int kButtonWidth = 160;
 constexpr int kExpandIconSize = 24;
 constexpr TextStyle kFieldLabel{16, QFont::Bold};
 constexpr TextStyle kInput{16, QFont::Normal};
+constexpr TextStyle kRequiredNote{14, QFont::Bold, AppStyle::kDanger};
+// Between a label and the marks beside it.
+constexpr int kLabelRowGap = 8;
 
 QString inputStyleSheet(const QString &type)
 {
@@ -190,6 +194,41 @@ QWidget *AdminFormDialog::coordinateRow(const QString &keyPrefix, const std::arr
     }
     layout->addStretch(1);
     return row;
+}
+
+QWidget *AdminFormDialog::coordinateRow(const QString &keyPrefix, const CoordinatePartsController &parts, bool latitude,
+                                        int boxWidth, int gap)
+{
+    using Part = CoordinatePartsController::Part;
+    const std::array<Part, 3> which = latitude ? std::array{Part::latitudeDeg, Part::latitudeMin, Part::latitudeSec}
+                                               : std::array{Part::longitudeDeg, Part::longitudeMin, Part::longitudeSec};
+    QWidget *row =
+        coordinateRow(keyPrefix, {parts.box(which[0]), parts.box(which[1]), parts.box(which[2])},
+                      {parts.focusNode(which[0]), parts.focusNode(which[1]), parts.focusNode(which[2])}, boxWidth, gap);
+    row->setObjectName(keyPrefix + u"Dms"_s);
+    return row;
+}
+
+QWidget *AdminFormDialog::labelRow(const QString &label, bool required, QWidget *trailing)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kLabelRowGap);
+    layout->addWidget(AppStyle::kBodyBold.label(label));
+    if (required) {
+        layout->addWidget(requiredNote(u"※必須"_s));
+    }
+    if (trailing) {
+        layout->addWidget(trailing);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget *AdminFormDialog::requiredNote(const QString &text)
+{
+    return kRequiredNote.label(text);
 }
 
 } // namespace hv

@@ -12,6 +12,7 @@ class QVBoxLayout;
 
 namespace hv {
 
+class CoordinatePartsController;
 class FocusNode;
 class TextController;
 
@@ -43,6 +44,13 @@ public:
     // its unit, bound to the form's boxes and focus nodes and named `<keyPrefix>Deg/Min/SecInput`.
     static QWidget *coordinateRow(const QString &keyPrefix, const std::array<TextController *, 3> &boxes,
                                   const std::array<FocusNode *, 3> &nodes, int boxWidth, int gap);
+    // The latitude's or the longitude's row of a form's coordinate parts, itself named `<keyPrefix>Dms`.
+    static QWidget *coordinateRow(const QString &keyPrefix, const CoordinatePartsController &parts, bool latitude,
+                                  int boxWidth, int gap);
+    // A field's bold label with the red "※必須" when it must be filled, then `trailing` when given.
+    static QWidget *labelRow(const QString &label, bool required, QWidget *trailing = nullptr);
+    // A red note beside a label, such as "※必須".
+    static QWidget *requiredNote(const QString &text);
 
 protected:
     AdminFormDialog(const QString &title, const QString &doneLabel, QWidget *parent = nullptr);
