@@ -8,6 +8,7 @@
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/navigator.h"
 #include "ui/rendezvous_point/add_modify_rendezvous_point_page.h"
+#include "ui/rendezvous_point/export_rendezvous_point_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,12 +44,6 @@ RendezvousPointStandInDialog::RendezvousPointStandInDialog(const QString &object
 
 RendezvousPointStandInDialog::~RendezvousPointStandInDialog() = default;
 
-ExportRendezvousPointPage::ExportRendezvousPointPage(std::shared_ptr<const User> user, QWidget *parent)
-    : RendezvousPointStandInDialog(u"exportRendezvousPointPage"_s, u"一括出力"_s, parent), _user(std::move(user))
-{}
-
-ExportRendezvousPointPage::~ExportRendezvousPointPage() = default;
-
 UploadRendezvousPointsDialog::UploadRendezvousPointsDialog(QWidget *parent)
     : RendezvousPointStandInDialog(u"uploadRendezvousPointsDialog"_s, u"一括登録"_s, parent)
 {}
@@ -61,8 +56,8 @@ RendezvousPointDialogs RendezvousPointDialogs::standard()
         [](ProviderContainer &container, Navigator &navigator, std::shared_ptr<const RendezvousPoint> point) {
             return push(navigator, new AddModifyRendezvousPointPage(container, std::move(point)));
         },
-        [](ProviderContainer &, Navigator &navigator, std::shared_ptr<const User> user) {
-            return push(navigator, new ExportRendezvousPointPage(std::move(user)));
+        [](ProviderContainer &container, Navigator &navigator, std::shared_ptr<const User> user) {
+            return push(navigator, new ExportRendezvousPointPage(container, std::move(user)));
         },
         [](ProviderContainer &, Navigator &navigator) { return push(navigator, new UploadRendezvousPointsDialog); },
     };

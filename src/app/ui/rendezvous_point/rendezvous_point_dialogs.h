@@ -16,8 +16,7 @@ namespace hv {
 
 class Navigator;
 
-// The dialogs the management page's title row and "編集" open. For now each shows its title and "キャンセル",
-// which closes it with cancel; the registration, export and bulk registration replace these bodies.
+// The stand-in of a dialog still to be built: its title and "キャンセル", which closes it with cancel.
 class RendezvousPointStandInDialog : public AlertDialog
 {
     Q_OBJECT
@@ -28,20 +27,6 @@ public:
 
 protected:
     RendezvousPointStandInDialog(const QString &objectName, const QString &title, QWidget *parent);
-};
-
-// "一括出力" for the page's user.
-class ExportRendezvousPointPage final : public RendezvousPointStandInDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ExportRendezvousPointPage)
-
-public:
-    explicit ExportRendezvousPointPage(std::shared_ptr<const User> user, QWidget *parent = nullptr);
-    ~ExportRendezvousPointPage() override;
-
-private:
-    std::shared_ptr<const User> _user;
 };
 
 // "一括登録".

@@ -90,6 +90,50 @@ std::shared_ptr<const Location> blankLocation()
     return location;
 }
 
+LocationRangeChoice::~LocationRangeChoice() = default;
+
+bool LocationRangeChoice::isDataAdmin() const
+{
+    const User *user = rangeUser();
+    return user != nullptr && user->authority() == UserRole::dataAdmin;
+}
+
+bool LocationRangeChoice::listsAllLocations() const
+{
+    return isDataAdmin() && chosenLocationGroup()->locationGroupId < 0;
+}
+
+QList<std::shared_ptr<Location>> LocationRangeChoice::groupLocations() const
+{
+    std::shared_ptr<const LocationGroup> group = chosenLocationGroup();
+    if (!isDataAdmin()) {
+        group = csManagementGroupOf(rangeUser());
+    }
+    if (!group || !group->locations) {
+        return {};
+    }
+    return QList<std::shared_ptr<Location>>(group->locations->begin(), group->locations->end());
+}
+
+std::shared_ptr<const LocationGroup>
+LocationRangeChoice::initialLocationGroup(const QList<std::shared_ptr<LocationGroup>> &groups) const
+{
+    if (!chosenLocationGroup()->locationGroupName.isEmpty()) {
+        return nullptr;
+    }
+    if (isDataAdmin()) {
+        return blankLocationGroup();
+    }
+    if (const std::shared_ptr<LocationGroup> own = csManagementGroupOf(rangeUser())) {
+        for (const std::shared_ptr<LocationGroup> &group : groups) {
+            if (group->locationGroupId == own->locationGroupId) {
+                return group;
+            }
+        }
+    }
+    return nullptr;
+}
+
 RendezvousPointPageState::RendezvousPointPageState(Ref ref)
     : Notifier(initialValue()), _ref(std::move(ref)), _user(_ref.read(loginUserProvider)),
       _gps(std::make_unique<TextController>()), _rpName(std::make_unique<TextController>()),
@@ -111,11 +155,6 @@ RendezvousPointPageState::RendezvousPointPageState(Ref ref)
 }
 
 RendezvousPointPageState::~RendezvousPointPageState() = default;
-
-bool RendezvousPointPageState::isDataAdmin() const
-{
-    return _user != nullptr && _user->authority() == UserRole::dataAdmin;
-}
 
 void RendezvousPointPageState::update(const std::function<void(RendezvousPointPageValue &)> &change)
 {
@@ -323,40 +362,9 @@ void RendezvousPointPageState::prepareDetail()
     _ref.set(isRPCheckedImagesExistsProvider, false);
 }
 
-bool RendezvousPointPageState::listsAllLocations() const
-{
-    return isDataAdmin() && state()._locationGroup->locationGroupId < 0;
-}
-
-QList<std::shared_ptr<Location>> RendezvousPointPageState::groupLocations() const
-{
-    std::shared_ptr<const LocationGroup> group = state()._locationGroup;
-    if (!isDataAdmin()) {
-        group = csManagementGroupOf(_user.get());
-    }
-    if (!group || !group->locations) {
-        return {};
-    }
-    return QList<std::shared_ptr<Location>>(group->locations->begin(), group->locations->end());
-}
-
 void RendezvousPointPageState::applyInitialGroup(const QList<std::shared_ptr<LocationGroup>> &groups)
 {
-    if (!state()._locationGroup->locationGroupName.isEmpty()) {
-        return;
-    }
-    std::shared_ptr<const LocationGroup> initial;
-    if (isDataAdmin()) {
-        initial = blankLocationGroup();
-    } else if (const std::shared_ptr<LocationGroup> own = csManagementGroupOf(_user.get())) {
-        for (const std::shared_ptr<LocationGroup> &group : groups) {
-            if (group->locationGroupId == own->locationGroupId) {
-                initial = group;
-                break;
-            }
-        }
-    }
-    if (initial) {
+    if (const std::shared_ptr<const LocationGroup> initial = initialLocationGroup(groups)) {
         update([&initial](RendezvousPointPageValue &value) { value._locationGroup = initial; });
     }
 }

@@ -51,11 +51,41 @@ struct RendezvousPointPageValue {
 // No base: id -1, every text empty.
 [[nodiscard]] std::shared_ptr<const Location> blankLocation();
 
+// The group and base of a range, as the management page's search and the export dialog choose them: each keeps
+// its own choice, under the same role rules. Only a data administrator chooses the group, from every group
+// and "全拠点グループ"; every other role keeps the CS management group of its account attribute.
+class LocationRangeChoice
+{
+public:
+    LocationRangeChoice() = default;
+    virtual ~LocationRangeChoice();
+    Q_DISABLE_COPY_MOVE(LocationRangeChoice)
+
+    // The user the rules are for, or null.
+    [[nodiscard]] virtual const User *rangeUser() const = 0;
+    // Nothing chosen: id 0 and no name.
+    [[nodiscard]] virtual std::shared_ptr<const LocationGroup> chosenLocationGroup() const = 0;
+    // The blank location stands for every base of the group.
+    [[nodiscard]] virtual std::shared_ptr<const Location> chosenLocation() const = 0;
+    virtual void chooseLocationGroup(std::shared_ptr<const LocationGroup> group) = 0;
+    virtual void chooseLocation(std::shared_ptr<const Location> location) = 0;
+
+    [[nodiscard]] bool isDataAdmin() const;
+    // Whether the base list is every base of the company (else the chosen or the user's group's bases).
+    [[nodiscard]] bool listsAllLocations() const;
+    // The bases of the chosen or the user's group, when the list is not every base.
+    [[nodiscard]] QList<std::shared_ptr<Location>> groupLocations() const;
+    // The group to choose once the group list has loaded while none is chosen: "全拠点グループ" for a data
+    // administrator, else the listed CS management group of the user; null for none.
+    [[nodiscard]] std::shared_ptr<const LocationGroup>
+    initialLocationGroup(const QList<std::shared_ptr<LocationGroup>> &groups) const;
+};
+
 // The only writer of the management page's state. It lives as long as the page: created with the page, it runs
 // the first search by the signed-in user's role; when an update of the offline store announces changed
 // rendezvous points it searches again with the current conditions and page. After each reply it sets the
 // pager and the no-result flag on the next turn, once the list has shown the rows.
-class RendezvousPointPageState final : public Notifier<RendezvousPointPageValue>
+class RendezvousPointPageState final : public Notifier<RendezvousPointPageValue>, public LocationRangeChoice
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RendezvousPointPageState)
@@ -65,7 +95,12 @@ public:
     ~RendezvousPointPageState() override;
 
     [[nodiscard]] const std::shared_ptr<User> &user() const { return _user; }
-    [[nodiscard]] bool isDataAdmin() const;
+    [[nodiscard]] const User *rangeUser() const override { return _user.get(); }
+    [[nodiscard]] std::shared_ptr<const LocationGroup> chosenLocationGroup() const override
+    {
+        return state()._locationGroup;
+    }
+    [[nodiscard]] std::shared_ptr<const Location> chosenLocation() const override { return state()._location; }
 
     TextController &_gpsTextController() { return *_gps; }
     TextController &_rpNameTextController() { return *_rpName; }
@@ -89,9 +124,9 @@ public:
     void toggleAllRows();
 
     // A data administrator's pick; a group with bases resets the base, "全拠点グループ" loads every base again.
-    void chooseLocationGroup(std::shared_ptr<const LocationGroup> group);
+    void chooseLocationGroup(std::shared_ptr<const LocationGroup> group) override;
     // Loads the base's fire headquarters when it is one (id above 0).
-    void chooseLocation(std::shared_ptr<const Location> location);
+    void chooseLocation(std::shared_ptr<const Location> location) override;
     void chooseFireHeadquarter(QString name);
     // The fire headquarters of the chosen base again, after a failed load.
     void retryFireHeadquarters();
@@ -104,11 +139,6 @@ public:
     void fetchRendevousPointsDiff();
     // Before the detail opens from a row: its attachment checks start afresh, as on the map.
     void prepareDetail();
-
-    // Whether the base list is every base of the company (else the chosen or the user's group's bases).
-    [[nodiscard]] bool listsAllLocations() const;
-    // The bases of the chosen or the user's group, when the list is not every base.
-    [[nodiscard]] QList<std::shared_ptr<Location>> groupLocations() const;
 
 private:
     void update(const std::function<void(RendezvousPointPageValue &)> &change);

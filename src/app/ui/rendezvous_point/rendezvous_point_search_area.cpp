@@ -14,10 +14,9 @@
 #include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
-#include "ui/common/provider/location_group_notifier.h"
-#include "ui/common/provider/location_notifier.h"
 #include "ui/rendezvous_point/condition_dropdown.h"
 #include "ui/rendezvous_point/fire_headquarters_notifier.h"
+#include "ui/rendezvous_point/location_range_dropdowns.h"
 #include "ui/rendezvous_point/rendezvous_point_page_state_notifier.h"
 
 using namespace Qt::StringLiterals;
@@ -47,8 +46,7 @@ QLabel *caption(const QString &text)
 RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &container, RendezvousPointPageState &state,
                                                      QWidget *parent)
     : QWidget(parent), _container(container), _state(state),
-      _groups(new ConditionDropdown(u"locationGroupDropdown"_s, kDropdownWidth)),
-      _locations(new ConditionDropdown(u"locationDropdown"_s, kDropdownWidth)),
+      _range(new LocationRangeDropdowns(container, state, kDropdownWidth, this)),
       _fireHeadquarters(new ConditionDropdown(u"fireHeadquartersDropdown"_s, kDropdownWidth)),
       _noResult(kNoResult.label(u"※一致するRPは見つかりませんでした"_s))
 {
@@ -58,9 +56,9 @@ RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &containe
     grid->setHorizontalSpacing(kGap);
     grid->setVerticalSpacing(kGap);
     grid->addWidget(caption(u"管理拠点グループ："_s), 0, 0);
-    grid->addWidget(_groups, 0, 1);
+    grid->addWidget(_range->groups(), 0, 1);
     grid->addWidget(caption(u"拠点："_s), 0, 2);
-    grid->addWidget(_locations, 0, 3);
+    grid->addWidget(_range->locations(), 0, 3);
     grid->addWidget(caption(u"管轄消防本部："_s), 0, 4);
     grid->addWidget(_fireHeadquarters, 0, 5);
     grid->addWidget(caption(u"GPS番号："_s), 0, 6);
@@ -96,36 +94,6 @@ RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &containe
     _noResult->setObjectName(u"noSearchResultError"_s);
     column->addWidget(_noResult);
 
-    // The groups: "全拠点グループ" first for a data administrator, who alone may choose.
-    _groups->binding()->bind(container, locationGroupNotifierProvider,
-                             [this](const QList<std::shared_ptr<LocationGroup>> &groups) {
-                                 _groupList.clear();
-                                 if (_state.isDataAdmin()) {
-                                     _groupList << blankLocationGroup();
-                                 }
-                                 for (const std::shared_ptr<LocationGroup> &group : groups) {
-                                     _groupList << group;
-                                 }
-                                 showConditions();
-                             });
-    connect(_groups, &ConditionDropdown::picked, this, [this](int index) {
-        if (index >= 0 && index < _groupList.size()) {
-            _state.chooseLocationGroup(_groupList.at(index));
-        }
-    });
-    // Every base, for "全拠点グループ"; only a data administrator gets there.
-    if (state.isDataAdmin()) {
-        _locations->binding()->bind(container, locationNotifierProvider,
-                                    [this](const QList<std::shared_ptr<Location>> &all) {
-                                        _allLocations = all;
-                                        showConditions();
-                                    });
-    }
-    connect(_locations, &ConditionDropdown::picked, this, [this](int index) {
-        if (index >= 0 && index < _locationList.size()) {
-            _state.chooseLocation(_locationList.at(index));
-        }
-    });
     _fireHeadquarters->binding()->setRetry([this] { _state.retryFireHeadquarters(); });
     _fireHeadquarters->binding()->bind(container, fireHeadquartersNotifierProvider,
                                        [this](const std::optional<FireHeadquarters> &headquarters) {
@@ -156,35 +124,7 @@ void RendezvousPointSearchArea::showConditions()
 {
     const RendezvousPointPageValue &value = _state.state();
 
-    QStringList groupTexts;
-    int group = -1;
-    for (qsizetype i = 0; i < _groupList.size(); ++i) {
-        groupTexts << _groupList.at(i)->locationGroupName;
-        if (!value._locationGroup->locationGroupName.isEmpty() &&
-            _groupList.at(i)->locationGroupId == value._locationGroup->locationGroupId) {
-            group = static_cast<int>(i);
-        }
-    }
-    _groups->setItems(groupTexts, group);
-    _groups->setUsable(_state.isDataAdmin());
-
-    // The blank base first, as an empty line.
-    const bool all = _state.listsAllLocations();
-    _locations->followBinding(all);
-    _locationList = {blankLocation()};
-    for (const std::shared_ptr<Location> &location : all ? _allLocations : _state.groupLocations()) {
-        _locationList << location;
-    }
-    QStringList locationTexts;
-    int location = -1;
-    for (qsizetype i = 0; i < _locationList.size(); ++i) {
-        locationTexts << _locationList.at(i)->locationName;
-        if (!value._location->locationName.isEmpty() &&
-            _locationList.at(i)->locationId == value._location->locationId) {
-            location = static_cast<int>(i);
-        }
-    }
-    _locations->setItems(locationTexts, location);
+    _range->showChoice();
 
     QStringList headquarterTexts;
     if (value._fireHeadquarterEnable) {

@@ -5,8 +5,6 @@
 #include <QList>
 #include <QWidget>
 
-#include "model/entity/location.h"
-#include "model/entity/location_group.h"
 #include "state/provider.h"
 
 class QLabel;
@@ -14,6 +12,7 @@ class QLabel;
 namespace hv {
 
 class ConditionDropdown;
+class LocationRangeDropdowns;
 class RendezvousPointPageState;
 
 // The search conditions of the management page: group, base and fire-headquarters dropdowns, the GPS number,
@@ -34,13 +33,9 @@ private:
 
     ProviderContainer &_container;
     RendezvousPointPageState &_state;
-    ConditionDropdown *_groups;
-    ConditionDropdown *_locations;
+    LocationRangeDropdowns *_range;
     ConditionDropdown *_fireHeadquarters;
     QLabel *_noResult;
-    QList<std::shared_ptr<const LocationGroup>> _groupList;
-    QList<std::shared_ptr<Location>> _allLocations;
-    QList<std::shared_ptr<const Location>> _locationList;
     QList<QString> _fireHeadquartersList;
     ProviderSubscription _subscription;
 };
