@@ -284,6 +284,23 @@ private slots:
         QCOMPARE(lines(file()).size(), 46);
     }
 
+    // A group list that fails shows errorWithRetry; once "読み込む" has loaded it, the initial group is chosen.
+    void aFailedGroupListIsRetried()
+    {
+        _admin.groupLists.push_back(hv::test::networkFailure());
+        auto user =
+            std::make_shared<hv::User>(hv::User{.userId = u"u1"_s, .role = hv::code(UserRole::dataAdmin).toString()});
+        auto *page = new hv::ExportRendezvousPointPage(_rig->container(), user);
+        _closed.emplace(
+            _rig->navigator().push<DialogActionType>(page, hv::RouteOptions::dialog().withDismissable(false)));
+        QTRY_VERIFY_WITH_TIMEOUT(_rig->shown<QWidget>(u"retryButton"_s), kLimitMs);
+        QVERIFY(state().state()._locationGroup->locationGroupName.isEmpty());
+        QVERIFY(_rig->click(u"retryButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(state().state()._locationGroup->locationGroupName, u"全拠点グループ"_s, kLimitMs);
+        QTRY_COMPARE(_rig->navigator().findChild<QComboBox *>(u"locationGroupDropdown"_s)->currentText(),
+                     u"全拠点グループ"_s);
+    }
+
     // A failed page ends the export without a file and offers "読み込む", which runs the whole export again.
     void aFailedPageOffersARetry()
     {
