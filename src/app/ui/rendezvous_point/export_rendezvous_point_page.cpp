@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
@@ -52,6 +53,12 @@ QCheckBox *checkBox(const QString &objectName, const QString &label)
     auto *box = new QCheckBox(label);
     box->setObjectName(objectName);
     kBox.apply(box);
+    // Greyed while the input layout makes the columns moot.
+    QPalette palette = box->palette();
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, AppStyle::kThemeDisabled);
+    }
+    box->setPalette(palette);
     return box;
 }
 
