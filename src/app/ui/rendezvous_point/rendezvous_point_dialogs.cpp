@@ -8,6 +8,7 @@
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/navigator.h"
 #include "ui/rendezvous_point/add_modify_rendezvous_point_page.h"
+#include "ui/rendezvous_point/upload_rendezvous_points_dialog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,12 +50,6 @@ ExportRendezvousPointPage::ExportRendezvousPointPage(std::shared_ptr<const User>
 
 ExportRendezvousPointPage::~ExportRendezvousPointPage() = default;
 
-UploadRendezvousPointsDialog::UploadRendezvousPointsDialog(QWidget *parent)
-    : RendezvousPointStandInDialog(u"uploadRendezvousPointsDialog"_s, u"一括登録"_s, parent)
-{}
-
-UploadRendezvousPointsDialog::~UploadRendezvousPointsDialog() = default;
-
 RendezvousPointDialogs RendezvousPointDialogs::standard()
 {
     return {
@@ -64,7 +59,9 @@ RendezvousPointDialogs RendezvousPointDialogs::standard()
         [](ProviderContainer &, Navigator &navigator, std::shared_ptr<const User> user) {
             return push(navigator, new ExportRendezvousPointPage(std::move(user)));
         },
-        [](ProviderContainer &, Navigator &navigator) { return push(navigator, new UploadRendezvousPointsDialog); },
+        [](ProviderContainer &container, Navigator &navigator) {
+            return push(navigator, new UploadRendezvousPointsDialog(container));
+        },
     };
 }
 

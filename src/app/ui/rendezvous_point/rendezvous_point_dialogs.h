@@ -16,8 +16,8 @@ namespace hv {
 
 class Navigator;
 
-// The dialogs the management page's title row and "編集" open. For now each shows its title and "キャンセル",
-// which closes it with cancel; the registration, export and bulk registration replace these bodies.
+// The dialogs the management page's title row and "編集" open. For now the export shows its title and
+// "キャンセル", which closes it with cancel; the export replaces this body.
 class RendezvousPointStandInDialog : public AlertDialog
 {
     Q_OBJECT
@@ -42,17 +42,6 @@ public:
 
 private:
     std::shared_ptr<const User> _user;
-};
-
-// "一括登録".
-class UploadRendezvousPointsDialog final : public RendezvousPointStandInDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(UploadRendezvousPointsDialog)
-
-public:
-    explicit UploadRendezvousPointsDialog(QWidget *parent = nullptr);
-    ~UploadRendezvousPointsDialog() override;
 };
 
 // The ways from the management page into these dialogs, each a modal route nobody closes from outside; tests
