@@ -91,9 +91,9 @@ QString DevServer::errorString() const
     return _error;
 }
 
-QByteArray DevServer::issueToken()
+QByteArray DevServer::issueToken(const QString &userId)
 {
-    return _state.issueToken();
+    return _state.issueToken(userId);
 }
 
 DemoAccount DevServer::demoAccount()

@@ -86,8 +86,9 @@ public:
 
     FaultRules &faults() { return _faults; }
     [[nodiscard]] const QList<LoggedRequest> &requests() const { return _requests; }
-    // A fresh token the gateway accepts, as the token endpoint would issue it.
-    QByteArray issueToken();
+    // A fresh token the gateway accepts, as the token endpoint issues it to userId; without one it stands for
+    // any user.
+    QByteArray issueToken(const QString &userId = {});
 
     static DemoAccount demoAccount();
     static QString oauthClientId();

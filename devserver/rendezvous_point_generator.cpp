@@ -142,6 +142,16 @@ QJsonObject point(QRandomGenerator &random, const QString &origin, int id, int m
 
 } // namespace
 
+QList<GeneratedCity> generatedCities()
+{
+    QList<GeneratedCity> cities;
+    for (const City &city : kCities) {
+        cities.append({QString::fromUtf16(city.prefectureCode), QString::fromUtf16(city.cityCode),
+                       QString::fromUtf16(city.city)});
+    }
+    return cities;
+}
+
 QByteArray generateRendezvousPointsDiff(int count, quint32 seed, const QString &fileOrigin, int maxFiles)
 {
     QRandomGenerator random(seed);

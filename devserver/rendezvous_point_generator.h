@@ -2,9 +2,18 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 namespace hv::dev {
+
+// A city the generated points lie in: the service knows it even where the demo address data has no record.
+struct GeneratedCity {
+    QString prefectureCode;
+    QString cityCode;
+    QString cityName;
+};
+[[nodiscard]] QList<GeneratedCity> generatedCities();
 
 // A coordinate in degrees as the JSON degree/minute/second object, the second to two decimals.
 [[nodiscard]] QJsonObject dmsJson(double value);

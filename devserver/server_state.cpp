@@ -49,13 +49,20 @@ TileService &ServerState::tiles()
     return *_tiles;
 }
 
-QByteArray ServerState::issueToken()
+QByteArray ServerState::issueToken(const QString &userId)
 {
     QByteArray bytes(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
     const QByteArray token = bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    _tokens.insert(token);
+    _tokens.insert(token, userId);
     return token;
+}
+
+bool ServerState::tokenActsAs(const HttpRequestRecord &request, const QString &userId) const
+{
+    const QByteArray authorization = request.header("authorization").value_or(QByteArray());
+    const auto user = _tokens.constFind(authorization.mid(7));
+    return user != _tokens.constEnd() && (user->isEmpty() || *user == userId);
 }
 
 } // namespace hv::dev

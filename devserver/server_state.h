@@ -5,10 +5,11 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 #include "demo_data.h"
+#include "http_server_core.h"
 #include "tile_service.h"
 
 namespace hv::dev {
@@ -49,16 +50,19 @@ public:
     // The tile proxy's tiles, in the configured style.
     TileService &tiles();
 
-    // A fresh random token, remembered so that the gateway accepts it.
-    QByteArray issueToken();
+    // A fresh random token for userId, remembered so that the gateway accepts it. A token without a user
+    // (tests issue them) stands for any user.
+    QByteArray issueToken(const QString &userId = {});
     [[nodiscard]] bool knowsToken(const QByteArray &token) const { return _tokens.contains(token); }
+    // Whether the request's bearer token may act as userId.
+    [[nodiscard]] bool tokenActsAs(const HttpRequestRecord &request, const QString &userId) const;
 
 private:
     ServerSettings _settings;
     std::unique_ptr<DemoData> _data; // made on first use: large point counts take a while
     QByteArray _blockArchive;
-    QDateTime _blockArchiveOf; // the blocks' change time the archive was made from
-    QSet<QByteArray> _tokens;
+    QDateTime _blockArchiveOf;           // the blocks' change time the archive was made from
+    QHash<QByteArray, QString> _tokens;  // the user each token was issued to
     std::unique_ptr<TileService> _tiles; // made on first use
 };
 

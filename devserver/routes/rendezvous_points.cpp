@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <optional>
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QSet>
 
+#include "bulk_registration.h"
 #include "bulk_zip_reader.h"
 #include "routes/route_helpers.h"
 #include "server_routes.h"
@@ -136,6 +138,116 @@ bool hasPart(const HttpRequestRecord &request, QByteArrayView name, bool file)
                        [name, file](const FormPart &part) { return part.name == name && (!file || part.fileName); });
 }
 
+const FormPart *partOf(const HttpRequestRecord &request, QByteArrayView name, bool file)
+{
+    const auto part = std::find_if(request.parts.begin(), request.parts.end(), [name, file](const FormPart &part) {
+        return part.name == name && (!file || part.fileName);
+    });
+    return part == request.parts.end() ? nullptr : &*part;
+}
+
+ReplyScript dataError(const QJsonArray &rows)
+{
+    const QJsonObject error{
+        {u"code"_s, u"DataError"_s}, {u"message"_s, u"DataError"_s}, {u"additionalInfo"_s, dataErrorInfo(rows)}};
+    return ReplyScript::json(400, jsonBytes(QJsonObject{{u"errors"_s, QJsonArray{error}}}));
+}
+
+// The first step: the archive read in memory (no entry is ever written to disk), its rows checked against the
+// stored data, then the files its rows name kept as uploads; one result a data row, the ids in column order.
+ReplyScript checkArchive(ServerState &state, const HttpRequestRecord &request)
+{
+    const FormPart *zip = partOf(request, "rendezvousPointZip", true);
+    const FormPart *user = partOf(request, "userId", false);
+    if (!zip || !user) {
+        return badRequest(u"a rendezvousPointZip part and userId are required"_s);
+    }
+    if (!state.tokenActsAs(request, QString::fromUtf8(user->body))) {
+        return badRequest(u"userId is not the signed-in user"_s);
+    }
+    if (zip->body.size() > state.settings().bulkUploadLimit) {
+        return uploadRefusal(u"UploadFileTooLarge"_s);
+    }
+    const BulkZipContent content = readBulkZip(zip->body);
+    if (!content.refusal.isEmpty()) {
+        return uploadRefusal(content.refusal);
+    }
+    DemoData &demo = state.data();
+    if (const QJsonArray faults = checkBulkRows(content.records, demo, &content); !faults.isEmpty()) {
+        return dataError(faults);
+    }
+    QJsonArray results;
+    for (qsizetype i = 1; i < content.records.size(); ++i) {
+        const QStringList &cells = content.records.at(i);
+        const std::pair<QStringList, int> kinds[] = {{bulkReferenceFiles(cells), 1}, {bulkPhotoFiles(cells), 0}};
+        QJsonArray ids[2];
+        for (int k = 0; k < 2; ++k) {
+            for (const QString &name : kinds[k].first) {
+                const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+                ids[k].append(keepUpload(demo, *content.findFile(name), name.mid(cut + 1), kinds[k].second));
+            }
+        }
+        results.append(QJsonObject{
+            {u"csvRowNumber"_s, i + 1}, {u"referenceFileIds"_s, ids[0]}, {u"vicinityPhotoFileIds"_s, ids[1]}});
+    }
+    return jsonReply({{u"uploadResults"_s, results}});
+}
+
+// The second step: the CSV read as the first step read it, each data row paired with its fileInfoList entry
+// by csvRowNumber, and the points created with new ids and change times.
+ReplyScript registerRows(ServerState &state, const HttpRequestRecord &request)
+{
+    const FormPart *csv = partOf(request, "rendezvousPointCsv", false);
+    const FormPart *user = partOf(request, "userId", false);
+    const FormPart *infoPart = partOf(request, "fileInfoList", false);
+    const QJsonDocument info = QJsonDocument::fromJson(infoPart ? infoPart->body : QByteArray());
+    if (!csv || !user || !info.isArray()) {
+        return badRequest(u"rendezvousPointCsv, a fileInfoList array and userId are required"_s);
+    }
+    if (!state.tokenActsAs(request, QString::fromUtf8(user->body))) {
+        return badRequest(u"userId is not the signed-in user"_s);
+    }
+    const QList<QStringList> records = readCsvRecords(csv->body);
+    if (records.size() < 2) {
+        return uploadRefusal(u"NoDataInCsv"_s);
+    }
+    DemoData &demo = state.data();
+    QJsonArray faults = checkBulkRows(records, demo, nullptr);
+    if (!faults.isEmpty()) {
+        return dataError(faults);
+    }
+    QHash<qint64, QJsonObject> files;
+    for (const QJsonValue &entry : info.array()) {
+        files.insert(entry.toObject().value(u"csvRowNumber"_s).toInteger(-1), entry.toObject());
+    }
+    QList<QJsonObject> points = bulkPoints(records, demo);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const qsizetype line = i + 2;
+        const auto entry = files.constFind(line);
+        const std::optional<QJsonArray> references =
+            entry == files.constEnd() ? std::nullopt : attachmentsOf(demo, {}, entry->value(u"referenceFileIds"_s));
+        const std::optional<QJsonArray> photos =
+            entry == files.constEnd() ? std::nullopt : attachmentsOf(demo, {}, entry->value(u"vicinityPhotoFileIds"_s));
+        if (!references || !photos) {
+            faults.append(
+                dataErrorRow(line, u"fileInfoList"_s, QString::number(line), u"行のファイル情報がありません"_s));
+            continue;
+        }
+        points[i].insert(u"referenceFiles"_s, *references);
+        points[i].insert(u"vicinityPhotoFiles"_s, *photos);
+    }
+    if (!faults.isEmpty()) {
+        return dataError(faults);
+    }
+    QJsonArray created;
+    for (QJsonObject &point : points) {
+        point.insert(u"rendezvousPointId"_s, demo.rendezvousPoints.nextId());
+        demo.rendezvousPoints.put(point);
+        created.append(point);
+    }
+    return jsonReply({{u"rendezvousPoints"_s, created}});
+}
+
 } // namespace
 
 void addRendezvousPointRoutes(RouteTable &table, ServerState &state)
@@ -164,73 +276,28 @@ void addRendezvousPointRoutes(RouteTable &table, ServerState &state)
                  }
                  return jsonReply({{u"success"_s, success}, {u"failure"_s, failure}});
              });
-    rest.add({"POST"}, "/v1/rendezvous-points/file/upload",
-             [&state](const HttpRequestRecord &request, const PathParams &) {
-                 const auto type = std::find_if(request.parts.begin(), request.parts.end(),
-                                                [](const FormPart &part) { return part.name == "fileType"; });
-                 const auto file = std::find_if(request.parts.begin(), request.parts.end(),
-                                                [](const FormPart &part) { return part.name == "files"; });
-                 if (!hasPart(request, "files", true) || type == request.parts.end() ||
-                     !QList<QByteArray>{"0", "1", "2", "3"}.contains(type->body)) {
-                     return badRequest(u"a files part and a fileType of 0 to 3 are required"_s);
-                 }
-                 if (file->body.size() >= kUploadLimit) {
-                     return refusal(400, u"UploadFileTooLarge"_s);
-                 }
-                 DemoData &demo = state.data();
-                 const QString id = u"up-%1"_s.arg(++demo.lastUploadId);
-                 demo.uploads[id] = {file->body, QString::fromUtf8(file->fileName.value_or(QByteArray())),
-                                     type->body.toInt()};
-                 demo.uploadOrder.append(id);
-                 demo.uploadedBytes += file->body.size();
-                 while (demo.uploadedBytes > DemoData::kUploadBudget && !demo.uploadOrder.isEmpty()) {
-                     const auto oldest = demo.uploads.find(demo.uploadOrder.takeFirst());
-                     demo.uploadedBytes -= oldest->second.bytes.size();
-                     demo.uploads.erase(oldest);
-                 }
-                 // The kind of file is echoed as a number beside the ids, as the client's reply record reads it.
-                 return jsonReply({{u"fileType"_s, type->body.toInt()}, {u"fileIds"_s, QJsonArray{id}}});
-             });
-    rest.add({"POST"}, "/v1/rendezvous-points/file/bulk-upload",
-             [&state](const HttpRequestRecord &request, const PathParams &) {
-                 const auto zip = std::find_if(request.parts.begin(), request.parts.end(), [](const FormPart &part) {
-                     return part.name == "rendezvousPointZip" && part.fileName;
-                 });
-                 if (zip == request.parts.end() || !hasPart(request, "userId", false)) {
-                     return badRequest(u"a rendezvousPointZip part and userId are required"_s);
-                 }
-                 if (zip->body.size() > state.settings().bulkUploadLimit) {
-                     return uploadRefusal(u"UploadFileTooLarge"_s);
-                 }
-                 // Read in memory: no entry of an uploaded archive is ever written to disk.
-                 const BulkZipContent content = readBulkZip(zip->body);
-                 if (!content.refusal.isEmpty()) {
-                     return uploadRefusal(content.refusal);
-                 }
-                 // The rows' checks and their files come with the registration itself; each row without files.
-                 QJsonArray results;
-                 for (qsizetype line = 2; line <= content.records.size(); ++line) {
-                     results.append(QJsonObject{{u"csvRowNumber"_s, line},
-                                                {u"referenceFileIds"_s, QJsonArray{}},
-                                                {u"vicinityPhotoFileIds"_s, QJsonArray{}}});
-                 }
-                 return jsonReply({{u"uploadResults"_s, results}});
-             });
-    rest.add({"POST"}, "/v1/rendezvous-points/bulk-upload", [](const HttpRequestRecord &request, const PathParams &) {
-        QSet<QByteArray> names;
-        QByteArray fileInfoList;
-        for (const FormPart &part : request.parts) {
-            names.insert(part.name);
-            if (part.name == "fileInfoList") {
-                fileInfoList = part.body;
+    rest.add(
+        {"POST"}, "/v1/rendezvous-points/file/upload", [&state](const HttpRequestRecord &request, const PathParams &) {
+            const auto type = std::find_if(request.parts.begin(), request.parts.end(),
+                                           [](const FormPart &part) { return part.name == "fileType"; });
+            const auto file = std::find_if(request.parts.begin(), request.parts.end(),
+                                           [](const FormPart &part) { return part.name == "files"; });
+            if (!hasPart(request, "files", true) || type == request.parts.end() ||
+                !QList<QByteArray>{"0", "1", "2", "3"}.contains(type->body)) {
+                return badRequest(u"a files part and a fileType of 0 to 3 are required"_s);
             }
-        }
-        if (!names.contains("rendezvousPointCsv") || !names.contains("userId") ||
-            !QJsonDocument::fromJson(fileInfoList).isArray()) {
-            return badRequest(u"rendezvousPointCsv, a fileInfoList array and userId are required"_s);
-        }
-        return jsonReply({{u"rendezvousPoints"_s, QJsonArray{}}});
-    });
+            if (file->body.size() >= kUploadLimit) {
+                return refusal(400, u"UploadFileTooLarge"_s);
+            }
+            const QString id = keepUpload(state.data(), file->body,
+                                          QString::fromUtf8(file->fileName.value_or(QByteArray())), type->body.toInt());
+            // The kind of file is echoed as a number beside the ids, as the client's reply record reads it.
+            return jsonReply({{u"fileType"_s, type->body.toInt()}, {u"fileIds"_s, QJsonArray{id}}});
+        });
+    rest.add({"POST"}, "/v1/rendezvous-points/file/bulk-upload",
+             [&state](const HttpRequestRecord &request, const PathParams &) { return checkArchive(state, request); });
+    rest.add({"POST"}, "/v1/rendezvous-points/bulk-upload",
+             [&state](const HttpRequestRecord &request, const PathParams &) { return registerRows(state, request); });
     rest.add({"POST", "PATCH"}, "/v1/rendezvous-points",
              [&state](const HttpRequestRecord &request, const PathParams &) { return write(state.data(), request); });
     rest.add({"DELETE"}, "/v1/rendezvous-points/{id:int}", [&state](const HttpRequestRecord &, const PathParams &path) {

@@ -194,6 +194,20 @@ QJsonValue decimalDegrees(const QJsonValue &dms)
     return degree.toDouble() + minute.toDouble() / 60 + second.toDouble() / 3600;
 }
 
+QString keepUpload(DemoData &demo, const QByteArray &bytes, const QString &fileName, int fileType)
+{
+    const QString id = u"up-%1"_s.arg(++demo.lastUploadId);
+    demo.uploads[id] = {bytes, fileName, fileType};
+    demo.uploadOrder.append(id);
+    demo.uploadedBytes += bytes.size();
+    while (demo.uploadedBytes > DemoData::kUploadBudget && !demo.uploadOrder.isEmpty()) {
+        const auto oldest = demo.uploads.find(demo.uploadOrder.takeFirst());
+        demo.uploadedBytes -= oldest->second.bytes.size();
+        demo.uploads.erase(oldest);
+    }
+    return id;
+}
+
 std::optional<QJsonArray> attachmentsOf(const DemoData &demo, const QJsonArray &own, const QJsonValue &ids)
 {
     QJsonArray entries;

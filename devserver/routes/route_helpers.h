@@ -67,6 +67,10 @@ struct Write {
 [[nodiscard]] std::optional<QJsonArray> attachmentsOf(const DemoData &demo, const QJsonArray &own,
                                                       const QJsonValue &ids);
 
+// Keeps a file as an upload of the given kind under a new id "up-<n>", which it returns; the oldest uploads
+// go once they hold more than DemoData::kUploadBudget bytes.
+QString keepUpload(DemoData &demo, const QByteArray &bytes, const QString &fileName, int fileType);
+
 // The records changed after the request's updatedAt: everything without one, or with ""; none when it cannot
 // be read.
 [[nodiscard]] std::optional<ChangeTracked::Changes> changesSince(const HttpRequestRecord &request,

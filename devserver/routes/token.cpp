@@ -43,7 +43,7 @@ void addTokenRoutes(RouteTable &table, ServerState &state)
         if (!accepted) {
             return ReplyScript::json(401, jsonBytes(QJsonObject{{u"error"_s, u"invalid_grant"_s}}));
         }
-        return jsonReply({{u"access_token"_s, QString::fromLatin1(state.issueToken())},
+        return jsonReply({{u"access_token"_s, QString::fromLatin1(state.issueToken(account->userId))},
                           {u"expires_in"_s, 3600},
                           {u"token_type"_s, u"Bearer"_s},
                           {u"company_id"_s, account->companyId},

@@ -14,6 +14,7 @@
 #include <quazip/quazipnewinfo.h>
 
 #include "block_rows.h"
+#include "bulk_registration.h"
 #include "common/util/address_code.h"
 #include "dev_server.h"
 #include "model/api/api_clients.h"
@@ -359,7 +360,14 @@ private slots:
             zip.close();
             return path;
         };
-        const QString good = zipFile(u"good.zip"_s, "\xEF\xBB\xBF拠点名,GPS番号\r\n本部,A1\r\n本部,A2");
+        // Two rows in the input layout that pass the server's checks.
+        const auto row = [](const char *gps) -> QByteArray {
+            return QByteArray("八王子市消防署,") + gps + ",,広場,,,,,,,東京都,八王子市,,35,40,12,139,19,30,,,,,,,," +
+                   QByteArray(10, ',');
+        };
+        const QByteArray titles = dev::bulkCsvTitles().join(u',').toUtf8();
+        const QString good =
+            zipFile(u"good.zip"_s, QByteArray("\xEF\xBB\xBF" + titles + "\r\n" + row("A1") + "\r\n" + row("A2")));
         const QString headerOnly = zipFile(u"header.zip"_s, "拠点名,GPS番号");
         QVERIFY(!good.isEmpty() && !headerOnly.isEmpty());
 

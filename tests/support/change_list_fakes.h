@@ -54,7 +54,7 @@ public:
     {
         co_return transportFailure(TransportErrorKind::other);
     }
-    QCoro::Task<Result<ApiRendezvousPoints>> bulkUpload(QString, QList<UploadResultEntity>, QString) override
+    QCoro::Task<Result<void>> bulkUpload(QString, QList<UploadResultEntity>, QString) override
     {
         co_return transportFailure(TransportErrorKind::other);
     }

@@ -85,18 +85,16 @@ QCoro::Task<ApiUploadResultEntities> RendezvousPointDataSource::fileBulkUpload(Q
          .limits = kBulkUploadLimits});
 }
 
-QCoro::Task<ApiRendezvousPoints> RendezvousPointDataSource::bulkUpload(QString csvPath, QString fileInfoList,
-                                                                       QString userId)
+QCoro::Task<void> RendezvousPointDataSource::bulkUpload(QString csvPath, QString fileInfoList, QString userId)
 {
-    return _client->fetch<ApiRendezvousPoints>(
-        {.method = "POST",
-         .path = u"/v1/rendezvous-points/bulk-upload"_s,
-         .body = HttpBody::multipart({MultipartPart::file(u"rendezvousPointCsv"_s, csvPath),
-                                      MultipartPart::field(u"fileInfoList"_s, fileInfoList),
-                                      MultipartPart::field(u"userId"_s, userId)}),
-         .limits = kBulkUploadLimits,
-         // It answers with the points it made.
-         .replyLimits = kRendezvousPointListReplyLimits});
+    // The reply's content is not used: any 2xx means the points are registered, whatever its body says.
+    return sendIgnoringBody(_client,
+                            {.method = "POST",
+                             .path = u"/v1/rendezvous-points/bulk-upload"_s,
+                             .body = HttpBody::multipart({MultipartPart::file(u"rendezvousPointCsv"_s, csvPath),
+                                                          MultipartPart::field(u"fileInfoList"_s, fileInfoList),
+                                                          MultipartPart::field(u"userId"_s, userId)}),
+                             .limits = kBulkUploadLimits});
 }
 
 } // namespace hv

@@ -40,8 +40,8 @@ public:
     QCoro::Task<FileIds> fileUpload(QString filePath, int fileType);
     // The two steps of registering from an archive; both take up to an hour each way.
     QCoro::Task<ApiUploadResultEntities> fileBulkUpload(QString zipPath, QString userId);
-    // fileInfoList: the first step's results as one compact JSON array text.
-    QCoro::Task<ApiRendezvousPoints> bulkUpload(QString csvPath, QString fileInfoList, QString userId);
+    // fileInfoList: the first step's results as one compact JSON array text. The reply's body is not read.
+    QCoro::Task<void> bulkUpload(QString csvPath, QString fileInfoList, QString userId);
 
 private:
     std::shared_ptr<HttpClient> _client;

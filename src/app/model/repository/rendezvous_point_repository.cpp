@@ -53,8 +53,8 @@ QCoro::Task<Result<ApiUploadResultEntities>> RendezvousPointRepositoryImpl::file
     return resultOf(_dataSource->fileBulkUpload(std::move(zipPath), std::move(userId)));
 }
 
-QCoro::Task<Result<ApiRendezvousPoints>>
-RendezvousPointRepositoryImpl::bulkUpload(QString csvPath, QList<UploadResultEntity> results, QString userId)
+QCoro::Task<Result<void>> RendezvousPointRepositoryImpl::bulkUpload(QString csvPath, QList<UploadResultEntity> results,
+                                                                    QString userId)
 {
     return resultOf(_dataSource->bulkUpload(std::move(csvPath), fileInfoList(results), std::move(userId)));
 }

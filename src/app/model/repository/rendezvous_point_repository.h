@@ -36,8 +36,8 @@ public:
     // fileType: 0 photo and 1 reference document of a point, 2 photo and 3 reference document of a caution.
     virtual QCoro::Task<Result<FileIds>> uploadFile(QString filePath, int fileType) = 0;
     virtual QCoro::Task<Result<ApiUploadResultEntities>> fileBulkUpload(QString zipPath, QString userId) = 0;
-    virtual QCoro::Task<Result<ApiRendezvousPoints>> bulkUpload(QString csvPath, QList<UploadResultEntity> results,
-                                                                QString userId) = 0;
+    virtual QCoro::Task<Result<void>> bulkUpload(QString csvPath, QList<UploadResultEntity> results,
+                                                 QString userId) = 0;
 
 protected:
     RendezvousPointRepository() = default;
@@ -61,8 +61,7 @@ public:
     QCoro::Task<Result<ApiBulkDeleteRendezvousPointsResult>> bulkDeleteRendezvousPoints(QList<qint64> ids) override;
     QCoro::Task<Result<FileIds>> uploadFile(QString filePath, int fileType) override;
     QCoro::Task<Result<ApiUploadResultEntities>> fileBulkUpload(QString zipPath, QString userId) override;
-    QCoro::Task<Result<ApiRendezvousPoints>> bulkUpload(QString csvPath, QList<UploadResultEntity> results,
-                                                        QString userId) override;
+    QCoro::Task<Result<void>> bulkUpload(QString csvPath, QList<UploadResultEntity> results, QString userId) override;
 
     // The first step's results as the second step sends them: one compact JSON array, keys in order.
     [[nodiscard]] static QString fileInfoList(const QList<UploadResultEntity> &results);

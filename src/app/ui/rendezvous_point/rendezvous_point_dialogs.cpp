@@ -2,22 +2,14 @@
 
 #include <utility>
 
-#include <QHBoxLayout>
-
-#include "ui/common/app_style.h"
-#include "ui/common/kit/gradient_button.h"
 #include "ui/common/navigator.h"
 #include "ui/rendezvous_point/add_modify_rendezvous_point_page.h"
 #include "ui/rendezvous_point/export_rendezvous_point_page.h"
-
-using namespace Qt::StringLiterals;
+#include "ui/rendezvous_point/upload_rendezvous_points_dialog.h"
 
 namespace hv {
 
 namespace {
-
-constexpr int kCancelWidth = 160;
-constexpr TextStyle kTitle{20, QFont::Bold};
 
 RendezvousPointDialogs::Result push(Navigator &navigator, QWidget *dialog)
 {
@@ -25,30 +17,6 @@ RendezvousPointDialogs::Result push(Navigator &navigator, QWidget *dialog)
 }
 
 } // namespace
-
-RendezvousPointStandInDialog::RendezvousPointStandInDialog(const QString &objectName, const QString &title,
-                                                           QWidget *parent)
-    : AlertDialog(AppStyle::kAlertDialogRadius, parent)
-{
-    setObjectName(objectName);
-    addText(title, kTitle);
-    auto *cancel = new GradientButton(u"キャンセル"_s, kCancelWidth);
-    cancel->setObjectName(u"cancelButton"_s);
-    connect(cancel, &GradientButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this)) {
-            navigator->close(this, DialogActionType::cancel);
-        }
-    });
-    addButtonRow()->addWidget(cancel);
-}
-
-RendezvousPointStandInDialog::~RendezvousPointStandInDialog() = default;
-
-UploadRendezvousPointsDialog::UploadRendezvousPointsDialog(QWidget *parent)
-    : RendezvousPointStandInDialog(u"uploadRendezvousPointsDialog"_s, u"一括登録"_s, parent)
-{}
-
-UploadRendezvousPointsDialog::~UploadRendezvousPointsDialog() = default;
 
 RendezvousPointDialogs RendezvousPointDialogs::standard()
 {
@@ -59,7 +27,9 @@ RendezvousPointDialogs RendezvousPointDialogs::standard()
         [](ProviderContainer &container, Navigator &navigator, std::shared_ptr<const User> user) {
             return push(navigator, new ExportRendezvousPointPage(container, std::move(user)));
         },
-        [](ProviderContainer &, Navigator &navigator) { return push(navigator, new UploadRendezvousPointsDialog); },
+        [](ProviderContainer &container, Navigator &navigator) {
+            return push(navigator, new UploadRendezvousPointsDialog(container));
+        },
     };
 }
 

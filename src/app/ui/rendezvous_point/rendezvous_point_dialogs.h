@@ -10,35 +10,10 @@
 #include "model/entity/rendezvous_point.h"
 #include "model/entity/user.h"
 #include "state/provider.h"
-#include "ui/common/kit/alert_dialog.h"
 
 namespace hv {
 
 class Navigator;
-
-// The stand-in of a dialog still to be built: its title and "キャンセル", which closes it with cancel.
-class RendezvousPointStandInDialog : public AlertDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(RendezvousPointStandInDialog)
-
-public:
-    ~RendezvousPointStandInDialog() override;
-
-protected:
-    RendezvousPointStandInDialog(const QString &objectName, const QString &title, QWidget *parent);
-};
-
-// "一括登録".
-class UploadRendezvousPointsDialog final : public RendezvousPointStandInDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(UploadRendezvousPointsDialog)
-
-public:
-    explicit UploadRendezvousPointsDialog(QWidget *parent = nullptr);
-    ~UploadRendezvousPointsDialog() override;
-};
 
 // The ways from the management page into these dialogs, each a modal route nobody closes from outside; tests
 // answer in their place.
