@@ -9,9 +9,6 @@
 #include <QTest>
 
 #include <qcoro/qcoronetworkreply.h>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 #include "bulk_registration.h"
 #include "bulk_zip_reader.h"
@@ -24,6 +21,7 @@
 #include "platform/http/server_origins.h"
 #include "state/app_directory_provider.h"
 #include "support/await_task.h"
+#include "support/bulk_zip_files.h"
 #include "support/fake_clock.h"
 #include "support/temporary_directories.h"
 
@@ -46,48 +44,7 @@ T run(QCoro::Task<T> task)
     return awaitTask(std::move(task), kLimit);
 }
 
-using Entries = QList<std::pair<QString, QByteArray>>;
-
-QString writeZip(const QString &path, const Entries &entries)
-{
-    QuaZip zip(path);
-    zip.setFileNameCodec("UTF-8");
-    if (!zip.open(QuaZip::mdCreate)) {
-        return {};
-    }
-    for (const auto &[name, body] : entries) {
-        QuaZipFile file(&zip);
-        // Stored, so that random bytes keep their size.
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0, 0)) {
-            return {};
-        }
-        file.write(body);
-        file.close();
-    }
-    zip.close();
-    return path;
-}
-
-QString cellText(const QString &cell)
-{
-    if (!cell.contains(u',') && !cell.contains(u'"') && !cell.contains(u'\r') && !cell.contains(u'\n')) {
-        return cell;
-    }
-    return u'"' + QString(cell).replace(u"\""_s, u"\"\""_s) + u'"';
-}
-
-QByteArray csvOf(const QList<QStringList> &records)
-{
-    QStringList lines;
-    for (const QStringList &record : records) {
-        QStringList cells;
-        for (const QString &cell : record) {
-            cells << cellText(cell);
-        }
-        lines << cells.join(u',');
-    }
-    return "\xEF\xBB\xBF" + lines.join(u"\r\n"_s).toUtf8();
-}
+using Entries = ZipEntries;
 
 // A row every check passes.
 QStringList goodRow(const QString &gps)

@@ -1,10 +1,6 @@
-#include <QBuffer>
 #include <QTest>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
+#include "../support/bulk_zip_files.h"
 #include "bulk_zip_reader.h"
 
 using namespace Qt::StringLiterals;
@@ -13,29 +9,8 @@ namespace hv::dev {
 
 namespace {
 
-using Entries = QList<std::pair<QString, QByteArray>>;
-
-// Entries stored uncompressed, so that a test can find and change their bytes in the archive.
-QByteArray zipOf(const Entries &entries)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    zip.setFileNameCodec("UTF-8");
-    if (!zip.open(QuaZip::mdCreate)) {
-        return {};
-    }
-    for (const auto &[name, body] : entries) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0, 0)) {
-            return {};
-        }
-        file.write(body);
-        file.close();
-    }
-    zip.close();
-    return bytes;
-}
+using Entries = test::ZipEntries;
+using test::zipOf;
 
 const QByteArray header = "拠点名,GPS番号\r\n";
 const QByteArray twoRows = header + "八王子市消防署,A1\r\n八王子市消防署,A2";
