@@ -24,6 +24,7 @@ constexpr int kWidth = 520;
 constexpr int kButtonWidth = 160;
 constexpr int kNameBoxPadding = 12;
 constexpr int kCheckImageSize = 72;
+constexpr int kRowSpacing = 4;
 // Of a DataError's rows, the dialog lists the first few; the count says how many there are.
 constexpr qsizetype kShownRows = 5;
 constexpr QStringView kCheckImage = u"asset/image/check_circle.png";
@@ -194,10 +195,19 @@ QWidget *UploadRendezvousPointsDialog::invalidBody()
     body.image(AppStyle::kWarningImage, AppStyle::kWarningImageSize);
     body.text(u"errorMessage"_s, message(error.type).toString(), AppStyle::kDialogMessage);
     if (!error.messages.isEmpty()) {
-        body.text(u"errorCount"_s, QString::number(error.amountOfErrors) + u"件"_s, AppStyle::kBodyBold);
-        for (const QString &row : error.messages.first(std::min(kShownRows, error.messages.size()))) {
-            body.text(u"errorRow"_s, row, AppStyle::kBody);
+        // The count and its rows read as one block.
+        auto *rows = new QVBoxLayout;
+        rows->setSpacing(kRowSpacing);
+        QLabel *count = AppStyle::kBodyBold.label(QString::number(error.amountOfErrors) + u"件"_s, Qt::AlignCenter);
+        count->setObjectName(u"errorCount"_s);
+        rows->addWidget(count);
+        for (const QString &text : error.messages.first(std::min(kShownRows, error.messages.size()))) {
+            QLabel *row = AppStyle::kBody.label(text, Qt::AlignCenter);
+            row->setObjectName(u"errorRow"_s);
+            row->setWordWrap(true);
+            rows->addWidget(row);
         }
+        body.column->addLayout(rows);
     }
     auto *close = new OutlinedButton(u"閉じる"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
     close->setObjectName(u"closeButton"_s);
