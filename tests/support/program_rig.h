@@ -29,6 +29,7 @@
 #include "ui/common/menu/map_extended_menu.h"
 #include "ui/common/menu/menu_entry_button.h"
 #include "ui/common/navigator.h"
+#include "ui/common/removable_chip.h"
 #include "ui/root_page.h"
 
 namespace hv::test {
@@ -119,6 +120,15 @@ public:
         const int index = box->findText(item);
         box->setCurrentIndex(index);
         emit box->activated(index);
+    }
+
+    // In a form with attachments: presses the link `linkKey` and waits until the chip list `chipsKey` shows a
+    // chip (the file dialog answers from filePicker()).
+    static void attach(QWidget *form, const QString &linkKey, const QString &chipsKey)
+    {
+        QVERIFY(form);
+        click(form->findChild<QAbstractButton *>(linkKey));
+        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<QWidget *>(chipsKey)->findChild<RemovableChip *>(), kLimitMs);
     }
 
     // Through the login form as the demo account of that role, then past the first fill of the local

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include <QDateTime>
 #include <QSize>
 
 #include "model/api/app_dio.h"
@@ -25,7 +27,9 @@ namespace hv::test {
 class ScriptedServerRig final
 {
 public:
-    explicit ScriptedServerRig(std::vector<ProviderOverride> overrides = {})
+    // The clock starts at `now` (the fake clock's default when not given).
+    explicit ScriptedServerRig(std::vector<ProviderOverride> overrides = {}, QDateTime now = {})
+        : _clock(std::move(now))
     {
         _fixture.emplace();
         hv::test::AppFixture::useServers(server.origin(), server.origin());

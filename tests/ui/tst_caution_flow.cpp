@@ -23,7 +23,6 @@
 #include "ui/caution/detail_caution_page.h"
 #include "ui/common/attachment/pdf_viewer_popup.h"
 #include "ui/common/provider/detail_caution_provider.h"
-#include "ui/common/removable_chip.h"
 #include "ui/map/map_page.h"
 #include "ui/map/marker/map_marker_detail.h"
 
@@ -127,12 +126,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_rig->shown<hv::AddModifyCautionPage>(), kLimitMs);
         auto *form = _rig->shown<hv::AddModifyCautionPage>();
         QTRY_VERIFY(!form->findChild<QLineEdit *>(u"latitudeDegInput"_s)->text().isEmpty());
-        ProgramRig::click(form->findChild<QAbstractButton *>(u"pdfSelectLink"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<QWidget *>(u"fileChips"_s)->findChild<hv::RemovableChip *>(),
-                                 kLimitMs);
-        ProgramRig::click(form->findChild<QAbstractButton *>(u"photoSelectLink"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<QWidget *>(u"photoChips"_s)->findChild<hv::RemovableChip *>(),
-                                 kLimitMs);
+        ProgramRig::attach(form, u"pdfSelectLink"_s, u"fileChips"_s);
+        ProgramRig::attach(form, u"photoSelectLink"_s, u"photoChips"_s);
         QTRY_VERIFY(form->findChild<QAbstractButton *>(u"submitButton"_s)->isEnabled());
         screenshot(u"caution_form"_s);
         ProgramRig::click(form->findChild<QAbstractButton *>(u"submitButton"_s));

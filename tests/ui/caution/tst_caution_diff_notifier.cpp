@@ -6,28 +6,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
-#include <QPromise>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "common/constant/dialog_action_type.h"
 #include "common/constant/preference_key.h"
 #include "common/constant/user_role.h"
-#include "model/api/app_dio.h"
 #include "model/entity/operational_schemas.h"
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_read_providers.h"
 #include "platform/connectivity_source.h"
-#include "state/app_directory_provider.h"
 #include "state/connectivity_state.h"
 #include "state/provider_container.h"
 #include "state/shared_preference.h"
-#include "support/app_fixture.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"
-#include "support/fake_clock.h"
+#include "support/change_list_pull_rig.h"
 #include "support/navigator_window.h"
-#include "support/scripted_http_server.h"
 #include "support/toy_schema.h"
 #include "ui/caution/add_modify_caution_page.h"
 #include "ui/caution/caution_diff_notifier.h"
@@ -69,11 +64,6 @@ const QByteArray kChanges =
     R"({"cautions":[{"cautionId":1,"cautionName":"changed"},{"cautionId":2,"cautionName":"new"}],)"
     R"("deletedIds":[3,99],"latestUpdatedAt":"t1"})";
 
-std::optional<QString> storedTime()
-{
-    return hv::SharedPreference::getString(Key::kCautionUpdatedAt);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(DialogActionType)
@@ -83,18 +73,14 @@ class TestCautionDiffNotifier final : public QObject
     Q_OBJECT
 
 private:
-    std::optional<hv::test::AppFixture> _fixture;
-    std::optional<hv::test::FakeClock> _clock;
-    std::unique_ptr<hv::test::ScriptedHttpServer> _server;
-    std::optional<ProviderContainer> _container;
-    std::shared_ptr<hv::LocalDb> _db;
+    std::optional<hv::test::ChangeListPullRig> _rig;
 
-    hv::CautionDiffNotifier &notifier() { return _container->notifier(hv::cautionDiffNotifierProvider); }
+    hv::CautionDiffNotifier &notifier() { return _rig->container().notifier(hv::cautionDiffNotifierProvider); }
 
     Stored stored()
     {
         const QList<std::shared_ptr<Caution>> cautions = awaitTask(
-            _db->read([](hv::ReadTxn &txn) { return txn.collection(hv::cautionSchema()).query().findAll(); }));
+            _rig->db()->read([](hv::ReadTxn &txn) { return txn.collection(hv::cautionSchema()).query().findAll(); }));
         return namesOf(cautions);
     }
 
@@ -107,49 +93,24 @@ private:
         return names;
     }
 
-    Stored markersSee() { return namesOf(hv::test::awaitProvider(*_container, hv::cautionsProvider)); }
+    Stored markersSee() { return namesOf(hv::test::awaitProvider(_rig->container(), hv::cautionsProvider)); }
 
-    static void storeTime(const std::optional<QString> &time)
-    {
-        if (time) {
-            awaitTask(hv::SharedPreference::setString(Key::kCautionUpdatedAt, *time));
-        }
-    }
-
-    QByteArray lastQuery() const { return _server->requests().last().rawQuery; }
+    std::optional<QString> storedTime() const { return _rig->storedTime(); }
+    QByteArray lastQuery() const { return _rig->lastQuery(); }
 
 private slots:
     void init()
     {
         formAnswer = DialogActionType::cancel;
-        _fixture.emplace();
-        _clock.emplace();
-        _server = std::make_unique<hv::test::ScriptedHttpServer>();
-        hv::test::AppFixture::useServers(_server->origin(), _server->origin());
-        hv::SessionAccess session{[] { return std::make_shared<const hv::Auth>(hv::Auth{.accessToken = u"t"_s}); },
-                                  []() -> QCoro::Task<void> { co_return; }};
-        _container.emplace(
-            *_clock,
-            std::vector{hv::dioProvider.overrideWithValue(hv::AppDio::create(std::move(session))),
-                        hv::directoriesProvider.overrideWithValue(
-                            std::static_pointer_cast<const hv::Directories>(_fixture->directories())),
-                        hv::addModifyCautionPageProvider.overrideWithValue(hv::AddModifyCautionOpener(&answerForm))},
-            [](int, const std::exception_ptr &) { return std::nullopt; });
-        _db = hv::test::awaitProvider(*_container, hv::isarProvider);
-        awaitTask(_db->write([](hv::WriteTxn &txn) {
+        _rig.emplace(Key::kCautionUpdatedAt, std::vector{hv::addModifyCautionPageProvider.overrideWithValue(
+                                                 hv::AddModifyCautionOpener(&answerForm))});
+        awaitTask(_rig->db()->write([](hv::WriteTxn &txn) {
             txn.collection(hv::cautionSchema()).putAll({caution(1, u"a"_s), caution(3, u"c"_s)});
         }));
-        _server->setDefault(ReplyScript::json(200, kChanges));
+        _rig->server().setDefault(ReplyScript::json(200, kChanges));
     }
 
-    void cleanup()
-    {
-        _db.reset();
-        _container.reset();
-        _server.reset();
-        _clock.reset();
-        _fixture.reset();
-    }
+    void cleanup() { _rig.reset(); }
 
     // The caution detail's edit (when the form reports a save) and delete (when the deletion reports one)
     // pull once with the stored change time, "" when none is stored; the markers' list reloads with the
@@ -178,7 +139,9 @@ private slots:
         QFETCH(std::optional<QString>, time);
         QFETCH(bool, pulls);
         QFETCH(QByteArray, query);
-        storeTime(time);
+        if (time) {
+            _rig->storeTime(*time);
+        }
         formAnswer = answer;
         QCOMPARE(markersSee(), (Stored{u"1:a"_s, u"3:c"_s}));
 
@@ -187,9 +150,9 @@ private slots:
         auto *page = new QWidget;
         auto *map = new QWidget(page);
         window.navigator().open(page, hv::RouteOptions::page());
-        _container->set(hv::map_page::userRoleProvider, hv::UserRole::cs);
-        _container->set(hv::connectivityResultProvider, hv::ConnectivityResult::wifi);
-        hv::showCautionDetail(map, *_container, *caution(1, u"a"_s));
+        _rig->container().set(hv::map_page::userRoleProvider, hv::UserRole::cs);
+        _rig->container().set(hv::connectivityResultProvider, hv::ConnectivityResult::wifi);
+        hv::showCautionDetail(map, _rig->container(), *caution(1, u"a"_s));
         auto *detail = window.top()->findChild<hv::DetailCautionPage *>();
         QVERIFY(detail);
         detail->findChild<QAction *>(entry)->trigger();
@@ -202,20 +165,20 @@ private slots:
             for (int turn = 0; turn < 5; ++turn) {
                 QCoreApplication::processEvents();
             }
-            QVERIFY(_server->requests().isEmpty());
-            QVERIFY(!_container->exists(hv::cautionDiffNotifierProvider));
+            QVERIFY(_rig->server().requests().isEmpty());
+            QVERIFY(!_rig->container().exists(hv::cautionDiffNotifierProvider));
             QCOMPARE(storedTime(), time);
             return;
         }
-        QVERIFY(QTest::qWaitFor([] { return storedTime() == u"t1"_s; }));
-        QCOMPARE(_server->requests().size(), 1);
-        const hv::test::HttpRequestRecord &request = _server->requests().first();
+        QVERIFY(QTest::qWaitFor([this] { return storedTime() == u"t1"_s; }));
+        QCOMPARE(_rig->server().requests().size(), 1);
+        const hv::test::HttpRequestRecord &request = _rig->server().requests().first();
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.path, QByteArray("/heli/api/v1/cautions/diff"));
         QCOMPARE(request.rawQuery, query);
         QCOMPARE(stored(), (Stored{u"1:changed"_s, u"2:new"_s}));
         QCOMPARE(markersSee(), (Stored{u"1:changed"_s, u"2:new"_s}));
-        const auto &state = _container->read(hv::cautionDiffNotifierProvider);
+        const auto &state = _rig->container().read(hv::cautionDiffNotifierProvider);
         QVERIFY(state.hasValue() && !state.hasError() && !state.isLoading());
     }
 
@@ -237,8 +200,8 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(Stored, cautions);
         QFETCH(QString, time);
-        storeTime(u"t0"_s);
-        _server->setDefault(ReplyScript::json(200, reply));
+        _rig->storeTime(u"t0"_s);
+        _rig->server().setDefault(ReplyScript::json(200, reply));
         awaitTask(notifier().fetchCautionsDiff());
         QCOMPARE(lastQuery(), QByteArray("updatedAt=t0"));
         QCOMPARE(stored(), cautions);
@@ -250,29 +213,8 @@ private slots:
     // A pull started while another is on its way waits for it, and then sends the time the first stored.
     void aSecondPullWaitsForTheFirst()
     {
-        storeTime(u"t0"_s);
-        QPromise<ReplyScript> held;
-        ReplyScript first;
-        first.later = std::make_shared<QFuture<ReplyScript>>(held.future());
-        _server->enqueue(std::move(first));
-        _server->setDefault(ReplyScript::json(200, R"({"cautions":[],"latestUpdatedAt":"t2"})"));
-
-        hv::CautionDiffNotifier &puller = notifier();
-        QCoro::Task<> firstPull = puller.fetchCautionsDiff();
-        QCoro::Task<> secondPull = puller.fetchCautionsDiff();
-        QVERIFY(QTest::qWaitFor([this] { return _server->requests().size() == 1; }));
-        // Time enough for a second request to arrive, were it sent.
-        QTest::qWait(200);
-        QCOMPARE(_server->requests().size(), 1);
-
-        held.start();
-        held.addResult(ReplyScript::json(200, kChanges));
-        held.finish();
-        awaitTask(std::move(firstPull));
-        awaitTask(std::move(secondPull));
-        QCOMPARE(_server->requests().size(), 2);
-        QCOMPARE(_server->requests().at(1).rawQuery, QByteArray("updatedAt=t1"));
-        QCOMPARE(storedTime(), std::optional<QString>(u"t2"_s));
+        _rig->secondPullWaitsForTheFirst([this] { return notifier().fetchCautionsDiff(); }, kChanges,
+                                         R"({"cautions":[],"latestUpdatedAt":"t2"})");
         QCOMPARE(stored(), (Stored{u"1:changed"_s, u"2:new"_s}));
     }
 
@@ -287,17 +229,17 @@ private slots:
     void aFailureStoresNothing()
     {
         QFETCH(bool, refuseWrite);
-        storeTime(u"t0"_s);
+        _rig->storeTime(u"t0"_s);
         if (refuseWrite) {
-            hv::test::rawExecute(_db->path(), R"(CREATE TRIGGER "refuse" BEFORE INSERT ON "Caution"
+            hv::test::rawExecute(_rig->db()->path(), R"(CREATE TRIGGER "refuse" BEFORE INSERT ON "Caution"
                                                  WHEN NEW."id" = 2 BEGIN SELECT RAISE(ABORT, 'refused'); END)");
         } else {
-            _server->setDefault(ReplyScript::json(500, "{}"));
+            _rig->server().setDefault(ReplyScript::json(500, "{}"));
         }
         QCOMPARE(markersSee(), (Stored{u"1:a"_s, u"3:c"_s}));
         awaitTask(notifier().fetchCautionsDiff());
-        QCOMPARE(_server->requests().size(), 1);
-        QVERIFY(_container->read(hv::cautionDiffNotifierProvider).hasError());
+        QCOMPARE(_rig->server().requests().size(), 1);
+        QVERIFY(_rig->container().read(hv::cautionDiffNotifierProvider).hasError());
         QCOMPARE(stored(), (Stored{u"1:a"_s, u"3:c"_s}));
         QCOMPARE(markersSee(), (Stored{u"1:a"_s, u"3:c"_s}));
         QCOMPARE(storedTime(), std::optional<QString>(u"t0"_s));

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "model/entity/caution.h"
+#include "state/form/coordinate_parts_controller.h"
 #include "state/form/focus_node.h"
 #include "state/form/text_controller.h"
 #include "support/printable.h"
@@ -20,20 +21,18 @@ using hv::TextController;
 
 namespace {
 
-using Box = TextController *(EditingCautionNotifier::*)() const;
-using Node = FocusNode *(EditingCautionNotifier::*)() const;
+using Part = hv::CoordinatePartsController::Part;
 using Field = std::optional<qint64> EditingCautionEntity::*;
 
 // A name and a position in range.
 void fillAll(EditingCautionNotifier &form)
 {
     form.cautionNameEditController()->setText(u"送電線"_s);
-    form.latitudeDegEditController()->setText(u"35"_s);
-    form.latitudeMinEditController()->setText(u"41"_s);
-    form.latitudeSecEditController()->setText(u"22"_s);
-    form.longitudeDegEditController()->setText(u"139"_s);
-    form.longitudeMinEditController()->setText(u"41"_s);
-    form.longitudeSecEditController()->setText(u"30"_s);
+    const QStringList position{u"35"_s, u"41"_s, u"22"_s, u"139"_s, u"41"_s, u"30"_s};
+    qsizetype next = 0;
+    for (const Part part : hv::CoordinatePartsController::kParts) {
+        form.coordinates().box(part)->setText(position.at(next++));
+    }
 }
 
 void toggleFocus(FocusNode *node)
@@ -44,8 +43,7 @@ void toggleFocus(FocusNode *node)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Box)
-Q_DECLARE_METATYPE(Node)
+Q_DECLARE_METATYPE(Part)
 Q_DECLARE_METATYPE(Field)
 
 class TestEditingCautionNotifier final : public QObject
@@ -60,10 +58,10 @@ private slots:
         EditingCautionNotifier form;
         form.setupEditingCaution(
             Caution{.latitudeDms = DegMinSec{35, 41, 22.2}, .longitudeDms = DegMinSec{139, 41, 30.9}});
-        QCOMPARE(form.latitudeDegEditController()->text(), u"35"_s);
-        QCOMPARE(form.latitudeMinEditController()->text(), u"41"_s);
-        QCOMPARE(form.latitudeSecEditController()->text(), u"22"_s);
-        QCOMPARE(form.longitudeSecEditController()->text(), u"30"_s);
+        QCOMPARE(form.coordinates().box(Part::latitudeDeg)->text(), u"35"_s);
+        QCOMPARE(form.coordinates().box(Part::latitudeMin)->text(), u"41"_s);
+        QCOMPARE(form.coordinates().box(Part::latitudeSec)->text(), u"22"_s);
+        QCOMPARE(form.coordinates().box(Part::longitudeSec)->text(), u"30"_s);
         QCOMPARE(form.state().latitudeSec, std::optional<qint64>(22));
         QCOMPARE(form.cautionNameEditController()->text(), QString());
         QVERIFY(!form.state().isReadyToSend);
@@ -77,46 +75,41 @@ private slots:
     // empties the box; minutes and seconds are tested only then.
     void rangesAreKeptOnFocusChanges_data()
     {
-        QTest::addColumn<Box>("box");
-        QTest::addColumn<Node>("node");
+        QTest::addColumn<Part>("part");
         QTest::addColumn<Field>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("readyBeforeFocus");
         QTest::addColumn<bool>("kept");
-        const Box latDeg = &EditingCautionNotifier::latitudeDegEditController;
-        const Node latDegNode = &EditingCautionNotifier::latitudeDegFocusNode;
-        const Box lonDeg = &EditingCautionNotifier::longitudeDegEditController;
-        const Node lonDegNode = &EditingCautionNotifier::longitudeDegFocusNode;
-        const Box latMin = &EditingCautionNotifier::latitudeMinEditController;
-        const Node latMinNode = &EditingCautionNotifier::latitudeMinFocusNode;
+        const Part latDeg = Part::latitudeDeg;
+        const Part lonDeg = Part::longitudeDeg;
+        const Part latMin = Part::latitudeMin;
         const Field latDegField = &EditingCautionEntity::latitudeDeg;
         const Field lonDegField = &EditingCautionEntity::longitudeDeg;
         const Field latMinField = &EditingCautionEntity::latitudeMin;
-        QTest::newRow("latitude 46") << latDeg << latDegNode << latDegField << u"46"_s << true << true;
-        QTest::newRow("latitude 47") << latDeg << latDegNode << latDegField << u"47"_s << false << false;
-        QTest::newRow("latitude 20") << latDeg << latDegNode << latDegField << u"20"_s << true << true;
-        QTest::newRow("latitude 19") << latDeg << latDegNode << latDegField << u"19"_s << false << false;
-        QTest::newRow("longitude 122") << lonDeg << lonDegNode << lonDegField << u"122"_s << true << true;
-        QTest::newRow("longitude 154") << lonDeg << lonDegNode << lonDegField << u"154"_s << true << true;
-        QTest::newRow("longitude 121") << lonDeg << lonDegNode << lonDegField << u"121"_s << false << false;
-        QTest::newRow("longitude 155") << lonDeg << lonDegNode << lonDegField << u"155"_s << false << false;
-        QTest::newRow("minute 60") << latMin << latMinNode << latMinField << u"60"_s << true << false;
-        QTest::newRow("minute 007") << latMin << latMinNode << latMinField << u"007"_s << true << true;
+        QTest::newRow("latitude 46") << latDeg << latDegField << u"46"_s << true << true;
+        QTest::newRow("latitude 47") << latDeg << latDegField << u"47"_s << false << false;
+        QTest::newRow("latitude 20") << latDeg << latDegField << u"20"_s << true << true;
+        QTest::newRow("latitude 19") << latDeg << latDegField << u"19"_s << false << false;
+        QTest::newRow("longitude 122") << lonDeg << lonDegField << u"122"_s << true << true;
+        QTest::newRow("longitude 154") << lonDeg << lonDegField << u"154"_s << true << true;
+        QTest::newRow("longitude 121") << lonDeg << lonDegField << u"121"_s << false << false;
+        QTest::newRow("longitude 155") << lonDeg << lonDegField << u"155"_s << false << false;
+        QTest::newRow("minute 60") << latMin << latMinField << u"60"_s << true << false;
+        QTest::newRow("minute 007") << latMin << latMinField << u"007"_s << true << true;
     }
     void rangesAreKeptOnFocusChanges()
     {
-        QFETCH(Box, box);
-        QFETCH(Node, node);
+        QFETCH(Part, part);
         QFETCH(Field, field);
         QFETCH(QString, text);
         QFETCH(bool, readyBeforeFocus);
         QFETCH(bool, kept);
         EditingCautionNotifier form;
         fillAll(form);
-        (form.*box)()->setText(text);
+        form.coordinates().box(part)->setText(text);
         QCOMPARE(form.state().isReadyToSend, readyBeforeFocus);
-        (form.*node)()->setHasFocus(true);
-        QCOMPARE((form.*box)()->text().isEmpty(), !kept);
+        form.coordinates().focusNode(part)->setHasFocus(true);
+        QCOMPARE(form.coordinates().box(part)->text().isEmpty(), !kept);
         QCOMPARE(form.state().*field, kept ? std::optional<qint64>(text.toLongLong()) : std::nullopt);
         QCOMPARE(form.state().isReadyToSend, kept);
     }
@@ -144,11 +137,11 @@ private slots:
         QVERIFY(form.state().isReadyToSend);
         form.disable();
         QVERIFY(!form.state().isReadyToSend);
-        toggleFocus(form.latitudeMinFocusNode());
+        toggleFocus(form.coordinates().focusNode(Part::latitudeMin));
         QVERIFY(!form.state().isReadyToSend);
         form.onUnnessesarryTextChanged();
         QVERIFY(form.state().isReadyToSend);
-        form.longitudeDegEditController()->clear();
+        form.coordinates().box(Part::longitudeDeg)->clear();
         QVERIFY(!form.state().isReadyToSend);
     }
 
@@ -158,8 +151,8 @@ private slots:
         EditingCautionNotifier form;
         fillAll(form);
         form.setupEditingCaution(Caution{.cautionName = u"x"_s});
-        QCOMPARE(form.latitudeDegEditController()->text(), QString());
-        QCOMPARE(form.longitudeSecEditController()->text(), QString());
+        QCOMPARE(form.coordinates().box(Part::latitudeDeg)->text(), QString());
+        QCOMPARE(form.coordinates().box(Part::longitudeSec)->text(), QString());
         QCOMPARE(form.state().latitudeDeg, std::nullopt);
     }
 };

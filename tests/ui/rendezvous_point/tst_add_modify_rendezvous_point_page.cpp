@@ -3,6 +3,7 @@
 // point's base is not offered.
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/auth.h"
+#include "state/form/coordinate_parts_controller.h"
 #include "state/form/text_controller.h"
 #include "state/shared_preference.h"
 #include "support/await_task.h"
@@ -20,6 +22,8 @@
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/provider/location_notifier.h"
+#include "ui/common/provider/login_user_notifier.h"
+#include "ui/common/removable_chip.h"
 #include "ui/rendezvous_point/add_modify_rendezvous_point_page.h"
 #include "ui/rendezvous_point/editing_rendezvous_point_notifier.h"
 
@@ -29,6 +33,7 @@ using hv::DialogActionType;
 using hv::Location;
 using hv::RendezvousPoint;
 using hv::test::ReplyScript;
+using Part = hv::CoordinatePartsController::Part;
 
 namespace {
 
@@ -37,6 +42,25 @@ using Bases = QList<std::shared_ptr<Location>>;
 std::shared_ptr<Location> base(qint64 id, const QString &name)
 {
     return std::make_shared<Location>(Location{.locationId = id, .locationName = name});
+}
+
+hv::ConstList<std::shared_ptr<hv::FileDetail>> files(int count, const QString &extension)
+{
+    QList<std::shared_ptr<hv::FileDetail>> list;
+    for (int i = 0; i < count; ++i) {
+        const QString name = u"%1.%2"_s.arg(i).arg(extension);
+        list << std::make_shared<hv::FileDetail>(hv::FileDetail{name, u"https://files.invalid/"_s + name, name});
+    }
+    return hv::ConstList<std::shared_ptr<hv::FileDetail>>(list);
+}
+
+QStringList itemsOf(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) {
+        items << box->itemText(i);
+    }
+    return items;
 }
 
 } // namespace
@@ -49,9 +73,18 @@ private:
     std::optional<hv::test::ScriptedServerRig> _rig;
     std::optional<QCoro::Task<std::optional<DialogActionType>>> _closed;
 
-    AddModifyRendezvousPointPage *open(std::shared_ptr<const RendezvousPoint> point)
+    // Opens the form signed in as `role`; a cs user's group offers `group`.
+    AddModifyRendezvousPointPage *open(std::shared_ptr<const RendezvousPoint> point,
+                                       const QString &role = u"heli_data_admin"_s, const Bases &group = {})
     {
-        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
+        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = role}));
+        auto user = std::make_shared<hv::User>(hv::User{.userId = u"u"_s, .role = role});
+        if (!group.isEmpty()) {
+            user->accountAttribute = hv::AccountAttribute{
+                .csManagementGroup = std::make_shared<hv::LocationGroup>(hv::LocationGroup{
+                    .locationGroupId = 7, .locations = hv::ConstList<std::shared_ptr<Location>>(group)})};
+        }
+        _rig->container().set(hv::loginUserProvider, std::shared_ptr<hv::User>(user));
         hv::test::awaitTask(_rig->container().notifier(hv::locationNotifierProvider).fetchLocations());
         auto *page = new AddModifyRendezvousPointPage(_rig->container(), std::move(point));
         _closed.emplace(
@@ -72,13 +105,13 @@ private:
         f.gpsNumberEditController()->setText(u"A100"_s);
         f.onPrefectureChanged(hv::Prefecture{u"01"_s, u"北海道"_s});
         f.onCityChanged(hv::City{.cityCode = u"01101"_s, .prefectureCode = u"01"_s, .cityName = u"札幌市"_s});
-        for (auto *box :
-             {f.latitudeDegEditController(), f.latitudeMinEditController(), f.latitudeSecEditController()}) {
+        for (auto *box : {f.coordinates().box(Part::latitudeDeg), f.coordinates().box(Part::latitudeMin),
+                          f.coordinates().box(Part::latitudeSec)}) {
             box->setText(u"43"_s);
         }
-        f.longitudeDegEditController()->setText(u"141"_s);
-        f.longitudeMinEditController()->setText(u"2"_s);
-        f.longitudeSecEditController()->setText(u"3"_s);
+        f.coordinates().box(Part::longitudeDeg)->setText(u"141"_s);
+        f.coordinates().box(Part::longitudeMin)->setText(u"2"_s);
+        f.coordinates().box(Part::longitudeSec)->setText(u"3"_s);
     }
 
 private slots:
@@ -149,6 +182,65 @@ private slots:
         QCOMPARE(bases->count(), 3);
         QCOMPARE(bases->currentIndex(), 2);
         QVERIFY(!submit(page)->isEnabled());
+    }
+
+    // A cs user editing a point of a base outside the CS group sees the group's bases and that base, last.
+    void aCsUserSeesTheOutsideBaseLast()
+    {
+        AddModifyRendezvousPointPage *page =
+            open(std::make_shared<const RendezvousPoint>(RendezvousPoint{
+                     .rendezvousPointId = 4, .rendezvousPointName = u"河川敷"_s, .locationName = u"札幌"_s}),
+                 u"heli_cs"_s, Bases{base(2, u"旭川"_s)});
+        auto *bases = page->findChild<QComboBox *>(u"locationDropdown"_s);
+        QTRY_COMPARE(itemsOf(bases), (QStringList{u"旭川"_s, u"札幌"_s}));
+        QCOMPARE(bases->currentIndex(), 1);
+        QCOMPARE(form().state().locations.size(), 1);
+    }
+
+    // A stored fire headquarters the prefecture's list lacks is appended and selected; another prefecture
+    // clears it and the city, and the list of that prefecture is asked for.
+    void aStoredFireHeadquartersIsKeptUntilThePrefectureChanges()
+    {
+        AddModifyRendezvousPointPage *page =
+            open(std::make_shared<const RendezvousPoint>(RendezvousPoint{.rendezvousPointId = 4,
+                                                                         .rendezvousPointName = u"河川敷"_s,
+                                                                         .locationName = u"札幌"_s,
+                                                                         .fireHeadquarters = u"旧消防組合"_s,
+                                                                         .prefectureCode = u"01"_s,
+                                                                         .cityCode = u"01101"_s}));
+        auto *box = page->findChild<QComboBox *>(u"fireHeadquartersDropdown"_s);
+        QTRY_COMPARE(itemsOf(box), (QStringList{QString(), u"札幌市消防局"_s, u"旧消防組合"_s}));
+        QCOMPARE(box->currentIndex(), 2);
+        QCOMPARE(_rig->server.requests().constLast().rawQuery, QByteArray("prefectureCode=01"));
+
+        form().onPrefectureChanged(hv::Prefecture{u"02"_s, u"青森県"_s});
+        QCOMPARE(form().state().cityCode, std::nullopt);
+        QCOMPARE(form().state().fireHeadquarters, std::nullopt);
+        QTRY_COMPARE(_rig->server.requests().constLast().rawQuery, QByteArray("prefectureCode=02"));
+        QTRY_COMPARE(itemsOf(box), (QStringList{QString(), u"札幌市消防局"_s}));
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->placeholderText(), u"管轄消防本部を選択してください"_s);
+    }
+
+    // Four PDFs and six photos gray out their links; removing a chip makes its link active again.
+    void fullListsGrayOutTheirLinks()
+    {
+        AddModifyRendezvousPointPage *page =
+            open(std::make_shared<const RendezvousPoint>(RendezvousPoint{.rendezvousPointId = 4,
+                                                                         .rendezvousPointName = u"河川敷"_s,
+                                                                         .locationName = u"札幌"_s,
+                                                                         .vicinityPhotoFiles = files(6, u"jpg"_s),
+                                                                         .referenceFiles = files(4, u"pdf"_s)}));
+        for (const auto &[link, chips, count] : {std::tuple{u"pdfSelectLink"_s, u"fileChips"_s, 4},
+                                                 std::tuple{u"photoSelectLink"_s, u"photoChips"_s, 6}}) {
+            auto *button = page->findChild<QAbstractButton *>(link);
+            auto *list = page->findChild<QWidget *>(chips);
+            QTRY_COMPARE(list->findChildren<hv::RemovableChip *>().size(), count);
+            QVERIFY2(!button->isEnabled(), qPrintable(link));
+            emit list->findChildren<hv::RemovableChip *>().first()->removeRequested();
+            QTRY_VERIFY2(button->isEnabled(), qPrintable(link));
+            QTRY_COMPARE(list->findChildren<hv::RemovableChip *>().size(), count - 1);
+        }
     }
 };
 

@@ -7,11 +7,17 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "../flight_memo/flight_memo_fakes.h"
+#include "state/connectivity_state.h"
+#include "support/fake_clock.h"
 #include "support/scripted_server_rig.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/attachment/attachment_photo_grid.h"
 #include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/provider/detail_rendezvous_point_provider.h"
+#include "ui/common/provider/login_user_notifier.h"
+#include "ui/flight_memo/current_flight_memo_notifier.h"
+#include "ui/map/map_notification.h"
 #include "ui/rendezvous_point/detail_rendezvous_point_page.h"
 
 using namespace Qt::StringLiterals;
@@ -37,11 +43,15 @@ private:
     hv::ProviderSubscription _shown;
     hv::ProviderSubscription _selected;
 
-    DetailRendezvousPointPage *open(const RendezvousPoint &point)
+    DetailRendezvousPointPage *open(const RendezvousPoint &point,
+                                    hv::DetailRendezvousPointPageType type = hv::DetailRendezvousPointPageType::rpPage,
+                                    std::shared_ptr<const hv::User> user = nullptr)
     {
-        auto user = std::make_shared<const hv::User>(hv::User{.userId = u"u"_s, .role = u"heli_data_admin"_s});
+        if (!user) {
+            user = std::make_shared<const hv::User>(hv::User{.userId = u"u"_s, .role = u"heli_data_admin"_s});
+        }
         auto *page = new DetailRendezvousPointPage(_rig->container(), std::make_shared<const RendezvousPoint>(point),
-                                                   user, hv::DetailRendezvousPointPageType::rpPage);
+                                                   std::move(user), type);
         _rig->navigator().open(page, hv::RouteOptions::dialog().withDismissable(false));
         [&] {
             QVERIFY(QTest::qWaitForWindowExposed(page));
@@ -100,6 +110,65 @@ private slots:
         QCOMPARE(layout->itemAtPosition(1, 1), nullptr);
         QCOMPARE(grid->findChildren<hv::AttachmentPlaceholder *>().size(), 3);
         QCOMPARE(_rig->server.requests().size(), 0);
+    }
+
+    // From the map, a cs user online adds the point with the header's button: an empty memo gets the base's
+    // hospital first, then the point, with the normal notice; a full memo gets nothing and the red notice, and
+    // is sent all the same.
+    void theMemoButtonAddsThePoint_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QStringList>("destinations");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("isError");
+        QTest::newRow("empty memo") << 0 << QStringList{u"基地病院1"_s, u"河川敷"_s}
+                                    << u"運航情報の末尾に\n河川敷\nを追加しました"_s << false;
+        QStringList full;
+        for (int i = 0; i < hv::kMaxFlightMemoEntries; ++i) {
+            full << u"地点%1"_s.arg(i);
+        }
+        QTest::newRow("full memo") << hv::kMaxFlightMemoEntries << full
+                                   << u"運航情報の登録に\n失敗しました\n１日の登録上限値を\n超えています"_s << true;
+    }
+    void theMemoButtonAddsThePoint()
+    {
+        QFETCH(int, entries);
+        QFETCH(QStringList, destinations);
+        QFETCH(QString, notice);
+        QFETCH(bool, isError);
+        const QDateTime now(QDate(2025, 5, 15), QTime(9, 30));
+        const hv::test::FakeClock clock(now);
+        const std::shared_ptr<hv::Location> base = hv::test::baseOne();
+        auto stored = std::make_shared<hv::test::StoredFlightMemos>(QList<hv::FlightMemo>{});
+        if (entries > 0) {
+            stored->setMemos({hv::test::memoOn(clock, 5, *base, 0, entries)});
+        }
+        auto server = std::make_shared<hv::test::FakeFlightMemoRepository>();
+        _shown = {};
+        _selected = {};
+        _rig.emplace(hv::test::memoFakes(stored, server), now);
+        _shown = _rig->container().listen(hv::isShowDetailRendezvousPointPageProvider, [](bool, bool) {});
+        const std::shared_ptr<hv::User> user = hv::test::userAt(u"heli_cs"_s, base);
+        _rig->container().set(hv::connectivityResultProvider, hv::ConnectivityResult::wifi);
+        _rig->container().set(hv::loginUserProvider, user);
+
+        DetailRendezvousPointPage *page = open(
+            RendezvousPoint{
+                .rendezvousPointId = 3, .rendezvousPointName = u"河川敷"_s, .latitude = 35.5, .longitude = 139.5},
+            hv::DetailRendezvousPointPageType::mainPage, user);
+        auto *button = page->findChild<QToolButton *>(u"addDestinationButton"_s);
+        QTRY_VERIFY(button->isVisible());
+        _rig->window().click(button);
+        const hv::MapNotification *shown = hv::MapNotification::of(page);
+        QVERIFY(shown);
+        QCOMPARE(shown->currentText(), notice);
+        QCOMPARE(shown->currentIsError(), isError);
+        QStringList names;
+        for (const auto &d : _rig->container().read(hv::currentFlightMemoNotifierProvider).destinations) {
+            names << d.rendezvousPointName;
+        }
+        QCOMPARE(names, destinations);
+        QTRY_COMPARE(server->posted.size() + server->patched.size(), 1);
     }
 
     void closeClearsTheFlagAndTheSelection()

@@ -1,5 +1,6 @@
 // The rendezvous-point form's state: the offered bases by role, readiness, range clearing, the dropdowns'
 // setters, filling it from a stored point and the body it sends.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "common/constant/user_role.h"
 #include "model/entity/auth.h"
 #include "platform/http/transport_error.h"
+#include "state/form/coordinate_parts_controller.h"
 #include "state/form/focus_node.h"
 #include "state/form/text_controller.h"
 #include "state/provider_container.h"
@@ -31,7 +33,8 @@ using hv::UserRole;
 namespace {
 
 using Bases = QList<std::shared_ptr<Location>>;
-using Box = TextController *(EditingRendezvousPointNotifier::*)() const;
+using Part = hv::CoordinatePartsController::Part;
+using Box = std::function<TextController *(const EditingRendezvousPointNotifier &)>;
 
 std::shared_ptr<Location> base(qint64 id, const QString &name)
 {
@@ -55,12 +58,11 @@ void fillAll(EditingRendezvousPointNotifier &form)
     form.gpsNumberEditController()->setText(u"A100"_s);
     form.onPrefectureChanged(hv::Prefecture{u"01"_s, u"北海道"_s});
     form.onCityChanged(hv::City{.cityCode = u"01101"_s, .prefectureCode = u"01"_s, .cityName = u"札幌市"_s});
-    form.latitudeDegEditController()->setText(u"43"_s);
-    form.latitudeMinEditController()->setText(u"3"_s);
-    form.latitudeSecEditController()->setText(u"30"_s);
-    form.longitudeDegEditController()->setText(u"141"_s);
-    form.longitudeMinEditController()->setText(u"21"_s);
-    form.longitudeSecEditController()->setText(u"10"_s);
+    const QStringList position{u"43"_s, u"3"_s, u"30"_s, u"141"_s, u"21"_s, u"10"_s};
+    qsizetype next = 0;
+    for (const Part part : hv::CoordinatePartsController::kParts) {
+        form.coordinates().box(part)->setText(position.at(next++));
+    }
 }
 
 void toggleFocus(hv::FocusNode *node)
@@ -181,8 +183,8 @@ private slots:
         QTest::addColumn<Box>("box");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ready");
-        const Box lat = &EditingRendezvousPointNotifier::latitudeDegEditController;
-        const Box lon = &EditingRendezvousPointNotifier::longitudeDegEditController;
+        const Box lat = [](const EditingRendezvousPointNotifier &f) { return f.coordinates().box(Part::latitudeDeg); };
+        const Box lon = [](const EditingRendezvousPointNotifier &f) { return f.coordinates().box(Part::longitudeDeg); };
         QTest::newRow("latitude 19") << lat << u"19"_s << false;
         QTest::newRow("latitude 20") << lat << u"20"_s << true;
         QTest::newRow("latitude 46") << lat << u"46"_s << true;
@@ -205,7 +207,7 @@ private slots:
         auto &form = openAdmin();
         fillAll(form);
         QVERIFY(form.state().isReadyToSend);
-        (form.*box)()->setText(text);
+        box(form)->setText(text);
         QCOMPARE(form.state().isReadyToSend, ready);
         if (text == u"046"_s) {
             QCOMPARE(form.state().latitudeDeg, std::optional<qint64>(46));
@@ -217,18 +219,18 @@ private slots:
     {
         auto &form = openAdmin();
         fillAll(form);
-        form.latitudeMinEditController()->setText(u"59"_s);
-        toggleFocus(form.latitudeMinFocusNode());
-        QCOMPARE(form.latitudeMinEditController()->text(), u"59"_s);
-        form.latitudeMinEditController()->setText(u"75"_s);
+        form.coordinates().box(Part::latitudeMin)->setText(u"59"_s);
+        toggleFocus(form.coordinates().focusNode(Part::latitudeMin));
+        QCOMPARE(form.coordinates().box(Part::latitudeMin)->text(), u"59"_s);
+        form.coordinates().box(Part::latitudeMin)->setText(u"75"_s);
         QVERIFY(form.state().isReadyToSend);
-        toggleFocus(form.latitudeMinFocusNode());
-        QCOMPARE(form.latitudeMinEditController()->text(), QString());
+        toggleFocus(form.coordinates().focusNode(Part::latitudeMin));
+        QCOMPARE(form.coordinates().box(Part::latitudeMin)->text(), QString());
         QCOMPARE(form.state().latitudeMin, std::nullopt);
         QVERIFY(!form.state().isReadyToSend);
-        form.longitudeMinEditController()->setText(u"60"_s);
-        form.longitudeMinFocusNode()->setHasFocus(true);
-        QCOMPARE(form.longitudeMinEditController()->text(), QString());
+        form.coordinates().box(Part::longitudeMin)->setText(u"60"_s);
+        form.coordinates().focusNode(Part::longitudeMin)->setHasFocus(true);
+        QCOMPARE(form.coordinates().box(Part::longitudeMin)->text(), QString());
     }
 
     void anotherPrefectureClearsCityAndFireHeadquarters()
@@ -274,8 +276,8 @@ private slots:
         QCOMPARE(s.rendezvousPointStatus, hv::RendezvousPointStatus::disabled);
         QCOMPARE(s.registerDate, std::nullopt);
         QCOMPARE(form.mapPageEditController()->text(), u"p-1"_s);
-        QCOMPARE(form.latitudeSecEditController()->text(), u"12"_s);
-        QCOMPARE(form.longitudeSecEditController()->text(), u"59"_s);
+        QCOMPARE(form.coordinates().box(Part::latitudeSec)->text(), u"12"_s);
+        QCOMPARE(form.coordinates().box(Part::longitudeSec)->text(), u"59"_s);
         QCOMPARE(form.elevationEditController()->text(), u"120"_s);
         QCOMPARE(idsOf(s.locations), (QList<qint64>{1, 2, 3}));
 

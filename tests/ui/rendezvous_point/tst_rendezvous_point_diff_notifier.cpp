@@ -3,24 +3,19 @@
 #include <memory>
 #include <optional>
 
-#include <QPromise>
 #include <QTest>
 
 #include "common/constant/preference_key.h"
-#include "model/api/app_dio.h"
 #include "model/entity/operational_schemas.h"
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_read_providers.h"
 #include "model/repository/attachment_download.h"
 #include "model/repository/rendezvous_point_files_repository.h"
-#include "state/app_directory_provider.h"
 #include "state/provider_container.h"
 #include "state/shared_preference.h"
-#include "support/app_fixture.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"
-#include "support/fake_clock.h"
-#include "support/scripted_http_server.h"
+#include "support/change_list_pull_rig.h"
 #include "support/toy_schema.h"
 #include "ui/rendezvous_point/rendezvous_point_diff_notifier.h"
 
@@ -66,7 +61,7 @@ Stored namesOf(const QList<std::shared_ptr<RendezvousPoint>> &points)
 
 // Each download as "<url> rows=<stored points> time=<stored change time>", so a test sees when it ran.
 QStringList *downloads = nullptr;
-std::shared_ptr<hv::LocalDb> *database = nullptr;
+const std::shared_ptr<hv::LocalDb> *database = nullptr;
 
 class RecordingFiles final : public hv::RendezvousPointFilesRepository
 {
@@ -88,68 +83,44 @@ class TestRendezvousPointDiffNotifier final : public QObject
     Q_OBJECT
 
 private:
-    std::optional<hv::test::AppFixture> _fixture;
-    std::optional<hv::test::FakeClock> _clock;
-    std::unique_ptr<hv::test::ScriptedHttpServer> _server;
-    std::optional<ProviderContainer> _container;
-    std::shared_ptr<hv::LocalDb> _db;
+    std::optional<hv::test::ChangeListPullRig> _rig;
     QStringList _downloads;
 
     hv::RendezvousPointDiffNotifier &notifier()
     {
-        return _container->notifier(hv::rendezvousPointDiffNotifierProvider);
+        return _rig->container().notifier(hv::rendezvousPointDiffNotifierProvider);
     }
 
     Stored stored()
     {
-        return namesOf(awaitTask(
-            _db->read([](hv::ReadTxn &txn) { return txn.collection(hv::rendezvousPointSchema()).query().findAll(); })));
+        return namesOf(awaitTask(_rig->db()->read(
+            [](hv::ReadTxn &txn) { return txn.collection(hv::rendezvousPointSchema()).query().findAll(); })));
     }
 
-    Stored mapSees() { return namesOf(hv::test::awaitProvider(*_container, hv::rendezvousPointProvider)); }
+    Stored mapSees() { return namesOf(hv::test::awaitProvider(_rig->container(), hv::rendezvousPointProvider)); }
 
-    static void storeTime(const QString &time)
-    {
-        awaitTask(hv::SharedPreference::setString(Key::kRendezvousPointUpdatedAt, time));
-    }
-
-    QByteArray lastQuery() const { return _server->requests().last().rawQuery; }
+    QByteArray lastQuery() const { return _rig->lastQuery(); }
 
 private slots:
     void init()
     {
         _downloads.clear();
         downloads = &_downloads;
-        database = &_db;
-        _fixture.emplace();
-        _clock.emplace();
-        _server = std::make_unique<hv::test::ScriptedHttpServer>();
-        hv::test::AppFixture::useServers(_server->origin(), _server->origin());
-        hv::SessionAccess session{[] { return std::make_shared<const hv::Auth>(hv::Auth{.accessToken = u"t"_s}); },
-                                  []() -> QCoro::Task<void> { co_return; }};
-        _container.emplace(*_clock,
-                           std::vector{hv::dioProvider.overrideWithValue(hv::AppDio::create(std::move(session))),
-                                       hv::directoriesProvider.overrideWithValue(
-                                           std::static_pointer_cast<const hv::Directories>(_fixture->directories())),
-                                       hv::rendezvousPointFilesRepositoryProvider.overrideWith(
-                                           [](hv::Ref) -> std::shared_ptr<hv::RendezvousPointFilesRepository> {
-                                               return std::make_shared<RecordingFiles>();
-                                           })},
-                           [](int, const std::exception_ptr &) { return std::nullopt; });
-        _db = hv::test::awaitProvider(*_container, hv::isarProvider);
-        awaitTask(_db->write([](hv::WriteTxn &txn) {
+        _rig.emplace(Key::kRendezvousPointUpdatedAt,
+                     std::vector{hv::rendezvousPointFilesRepositoryProvider.overrideWith(
+                         [](hv::Ref) -> std::shared_ptr<hv::RendezvousPointFilesRepository> {
+                             return std::make_shared<RecordingFiles>();
+                         })});
+        database = &_rig->db();
+        awaitTask(_rig->db()->write([](hv::WriteTxn &txn) {
             txn.collection(hv::rendezvousPointSchema()).putAll({point(1, u"a"_s), point(3, u"c"_s)});
         }));
-        _server->setDefault(ReplyScript::json(200, kChanges));
+        _rig->server().setDefault(ReplyScript::json(200, kChanges));
     }
 
     void cleanup()
     {
-        _db.reset();
-        _container.reset();
-        _server.reset();
-        _clock.reset();
-        _fixture.reset();
+        _rig.reset();
         downloads = nullptr;
         database = nullptr;
     }
@@ -185,13 +156,13 @@ private slots:
         QFETCH(QStringList, fetched);
         QFETCH(QString, newTime);
         if (time) {
-            storeTime(*time);
+            _rig->storeTime(*time);
         }
         QCOMPARE(mapSees(), (Stored{u"1:a"_s, u"3:c"_s}));
-        _server->setDefault(ReplyScript::json(200, reply));
+        _rig->server().setDefault(ReplyScript::json(200, reply));
         awaitTask(notifier().fetchRendezvousPointsDiff());
 
-        const hv::test::HttpRequestRecord &request = _server->requests().first();
+        const hv::test::HttpRequestRecord &request = _rig->server().requests().first();
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.path, QByteArray("/heli/api/v1/rendezvous-points/diff"));
         QCOMPARE(request.rawQuery, "updatedAt=" + time.value_or(QString()).toUtf8());
@@ -199,7 +170,7 @@ private slots:
         QCOMPARE(mapSees(), points);
         QCOMPARE(_downloads, fetched);
         QCOMPARE(storedTime(), std::optional<QString>(newTime));
-        const auto &state = _container->read(hv::rendezvousPointDiffNotifierProvider);
+        const auto &state = _rig->container().read(hv::rendezvousPointDiffNotifierProvider);
         QVERIFY(state.hasValue() && !state.hasError() && !state.isLoading());
 
         awaitTask(notifier().fetchRendezvousPointsDiff());
@@ -209,29 +180,8 @@ private slots:
     // A pull started while another is on its way waits for it, and then sends the time the first stored.
     void aSecondPullWaitsForTheFirst()
     {
-        storeTime(u"t0"_s);
-        QPromise<ReplyScript> held;
-        ReplyScript first;
-        first.later = std::make_shared<QFuture<ReplyScript>>(held.future());
-        _server->enqueue(std::move(first));
-        _server->setDefault(ReplyScript::json(200, R"({"rendezvousPoints":[],"latestUpdatedAt":"t2"})"));
-
-        hv::RendezvousPointDiffNotifier &puller = notifier();
-        QCoro::Task<> firstPull = puller.fetchRendezvousPointsDiff();
-        QCoro::Task<> secondPull = puller.fetchRendezvousPointsDiff();
-        QVERIFY(QTest::qWaitFor([this] { return _server->requests().size() == 1; }));
-        // Time enough for a second request to arrive, were it sent.
-        QTest::qWait(200);
-        QCOMPARE(_server->requests().size(), 1);
-
-        held.start();
-        held.addResult(ReplyScript::json(200, kChanges));
-        held.finish();
-        awaitTask(std::move(firstPull));
-        awaitTask(std::move(secondPull));
-        QCOMPARE(_server->requests().size(), 2);
-        QCOMPARE(_server->requests().at(1).rawQuery, QByteArray("updatedAt=t1"));
-        QCOMPARE(storedTime(), std::optional<QString>(u"t2"_s));
+        _rig->secondPullWaitsForTheFirst([this] { return notifier().fetchRendezvousPointsDiff(); }, kChanges,
+                                         R"({"rendezvousPoints":[],"latestUpdatedAt":"t2"})");
         QCOMPARE(stored(), (Stored{u"1:changed"_s, u"2:new"_s}));
     }
 
@@ -252,21 +202,21 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(Stored, points);
-        storeTime(u"t0"_s);
+        _rig->storeTime(u"t0"_s);
         if (fault == u"500"_s) {
-            _server->setDefault(ReplyScript::json(500, "{}"));
+            _rig->server().setDefault(ReplyScript::json(500, "{}"));
         } else if (fault == u"text"_s) {
-            _server->setDefault(ReplyScript::json(200, "not json"));
+            _rig->server().setDefault(ReplyScript::json(200, "not json"));
         } else if (fault == u"write"_s) {
-            hv::test::rawExecute(_db->path(), R"(CREATE TRIGGER "refuse" BEFORE INSERT ON "RendezvousPoint"
+            hv::test::rawExecute(_rig->db()->path(), R"(CREATE TRIGGER "refuse" BEFORE INSERT ON "RendezvousPoint"
                                                  WHEN NEW."id" = 2 BEGIN SELECT RAISE(ABORT, 'refused'); END)");
         } else {
-            hv::test::rawExecute(_db->path(), R"(CREATE TRIGGER "refuse" BEFORE INSERT ON "RendezvousPointFile"
+            hv::test::rawExecute(_rig->db()->path(), R"(CREATE TRIGGER "refuse" BEFORE INSERT ON "RendezvousPointFile"
                                                  BEGIN SELECT RAISE(ABORT, 'refused'); END)");
         }
         awaitTask(notifier().fetchRendezvousPointsDiff());
-        QCOMPARE(_server->requests().size(), 1);
-        QVERIFY(_container->read(hv::rendezvousPointDiffNotifierProvider).hasError());
+        QCOMPARE(_rig->server().requests().size(), 1);
+        QVERIFY(_rig->container().read(hv::rendezvousPointDiffNotifierProvider).hasError());
         QCOMPARE(stored(), points);
         QCOMPARE(mapSees(), points);
         QCOMPARE(storedTime(), std::optional<QString>(u"t0"_s));

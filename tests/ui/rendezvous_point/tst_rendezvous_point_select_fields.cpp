@@ -4,15 +4,19 @@
 #include <optional>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "model/entity/auth.h"
 #include "state/shared_preference.h"
 #include "support/await_task.h"
 #include "support/scripted_server_rig.h"
 #include "ui/common/app_look_and_feel.h"
+#include "ui/common/navigator.h"
 #include "ui/rendezvous_point/editing_rendezvous_point_notifier.h"
 #include "ui/rendezvous_point/rendezvous_point_select_fields.h"
 
@@ -60,6 +64,54 @@ private slots:
         const auto range = hv::registerDateRange(now);
         QCOMPARE(range.first, QDate(2024, 1, 1));
         QCOMPARE(range.second, QDate(2026, 12, 31));
+    }
+
+    // The date button pushes the picker as a route, over the range of the container's clock: on 15 May 2025
+    // 2024-01-01 to 2026-12-31. It opens on the shown date (the nearest end for one outside the range); OK
+    // stores the picked day at local midnight, a cancel changes nothing.
+    void thePickerIsARouteOverTheClocksRange()
+    {
+        hv::installAppLookAndFeel(*qApp);
+        hv::test::ScriptedServerRig rig({}, QDateTime(QDate(2025, 5, 15), QTime(12, 0)));
+        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
+        const hv::ProviderSubscription keep =
+            rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
+        auto &form = rig.container().notifier(hv::editingRendezvousPointProvider);
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        layout->addWidget(new hv::SelectRegisterDateField(rig.container()));
+        rig.navigator().open(page, hv::RouteOptions::page());
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        auto *button = page->findChild<QPushButton *>(u"registerDateButton"_s);
+        QCOMPARE(button->text(), u"2025/05/15"_s);
+
+        const auto openPicker = [&]() -> QCalendarWidget * {
+            rig.window().click(button);
+            QWidget *picker = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] { return (picker = rig.window().top()) && picker->objectName() == u"registerDatePicker"_s; })) {
+                return nullptr;
+            }
+            return picker->findChild<QCalendarWidget *>(u"registerDateCalendar"_s);
+        };
+        QCalendarWidget *calendar = openPicker();
+        QVERIFY(calendar);
+        QCOMPARE(calendar->minimumDate(), QDate(2024, 1, 1));
+        QCOMPARE(calendar->maximumDate(), QDate(2026, 12, 31));
+        QCOMPARE(calendar->selectedDate(), QDate(2025, 5, 15));
+        calendar->setSelectedDate(QDate(2024, 2, 3));
+        rig.window().click(rig.window().top()->findChild<QWidget *>(u"okButton"_s));
+        QTRY_COMPARE(form.state().registerDate, std::optional<QDateTime>(QDate(2024, 2, 3).startOfDay()));
+        QTRY_COMPARE(button->text(), u"2024/02/03"_s);
+
+        form.onRegisterDateChanged(QDate(2020, 6, 1).startOfDay());
+        calendar = openPicker();
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDate(), QDate(2024, 1, 1));
+        rig.window().click(rig.window().top()->findChild<QWidget *>(u"cancelButton"_s));
+        QTRY_COMPARE(rig.window().top(), page);
+        QCOMPARE(form.state().registerDate, std::optional<QDateTime>(QDate(2020, 6, 1).startOfDay()));
+        QCOMPARE(button->text(), u"2020/06/01"_s);
     }
 
     // The kind's note shows while none, also after choosing the empty item; a disabled status shows nothing and

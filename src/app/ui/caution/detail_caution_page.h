@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "model/entity/caution.h"
-#include "ui/common/attachment/attachment_check_notifier.h"
+#include "ui/common/attachment/detail_attachments.h"
 #include "ui/rendezvous_point/detail_over_map_frame.h"
 
 class QMenu;
@@ -35,21 +35,14 @@ public:
     [[nodiscard]] const std::shared_ptr<const Caution> &caution() const { return _caution; }
 
     // The attachments as the checks left them; empty until each check has run.
-    [[nodiscard]] const QList<AttachmentEntry> &referenceFiles() const { return _referenceFiles; }
-    [[nodiscard]] const QList<AttachmentEntry> &vicinityPhotoFiles() const { return _vicinityPhotoFiles; }
-
-signals:
-    // Both checks have run and their rows are shown.
-    void attachmentsChecked();
-
-protected:
-    void showEvent(QShowEvent *event) override;
+    [[nodiscard]] const QList<AttachmentEntry> &referenceFiles() const { return _attachments->referenceFiles(); }
+    [[nodiscard]] const QList<AttachmentEntry> &vicinityPhotoFiles() const
+    {
+        return _attachments->vicinityPhotoFiles();
+    }
 
 private:
     void updateMenu();
-    QCoro::Task<> checkAttachments();
-    void showReferenceFiles();
-    void showVicinityPhotos();
     // Lowers the flag and closes the detail, then runs the action: the detail is gone by then.
     void closeThen(const std::function<void()> &action);
 
@@ -59,13 +52,7 @@ private:
     QToolButton *_menuButton;
     QMenu *_menu;
     QVBoxLayout *_rows;
-    QVBoxLayout *_fileSection;
-    QVBoxLayout *_photoSection;
-    QList<AttachmentEntry> _referenceFiles;
-    QList<AttachmentEntry> _vicinityPhotoFiles;
-    bool _checked = false;
-    ProviderSubscription _checkedFiles;
-    ProviderSubscription _checkedImages;
+    DetailAttachments *_attachments = nullptr;
     ProviderSubscription _role;
     ProviderSubscription _online;
 };

@@ -33,19 +33,8 @@ public:
 
     TextController *cautionNameEditController() const { return _cautionName; }
     TextController *remarksEditController() const { return _remarks; }
+    // The six position boxes and their focus nodes, by part.
     [[nodiscard]] const CoordinatePartsController &coordinates() const { return *_coordinates; }
-    TextController *latitudeDegEditController() const { return _coordinates->box(Part::latitudeDeg); }
-    TextController *latitudeMinEditController() const { return _coordinates->box(Part::latitudeMin); }
-    TextController *latitudeSecEditController() const { return _coordinates->box(Part::latitudeSec); }
-    TextController *longitudeDegEditController() const { return _coordinates->box(Part::longitudeDeg); }
-    TextController *longitudeMinEditController() const { return _coordinates->box(Part::longitudeMin); }
-    TextController *longitudeSecEditController() const { return _coordinates->box(Part::longitudeSec); }
-    FocusNode *latitudeDegFocusNode() const { return _coordinates->focusNode(Part::latitudeDeg); }
-    FocusNode *latitudeMinFocusNode() const { return _coordinates->focusNode(Part::latitudeMin); }
-    FocusNode *latitudeSecFocusNode() const { return _coordinates->focusNode(Part::latitudeSec); }
-    FocusNode *longitudeDegFocusNode() const { return _coordinates->focusNode(Part::longitudeDeg); }
-    FocusNode *longitudeMinFocusNode() const { return _coordinates->focusNode(Part::longitudeMin); }
-    FocusNode *longitudeSecFocusNode() const { return _coordinates->focusNode(Part::longitudeSec); }
 
     [[nodiscard]] static bool isReadyToSend(const EditingCautionEntity &entity);
 

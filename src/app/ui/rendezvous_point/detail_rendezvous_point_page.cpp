@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,13 +14,11 @@
 #include "common/extension/rendezvous_point_extension.h"
 #include "common/util/date_formatter.h"
 #include "state/connectivity_state.h"
-#include "state/detach.h"
 #include "ui/common/app_style.h"
-#include "ui/common/attachment/attachment_photo_grid.h"
+#include "ui/common/attachment/detail_attachments.h"
 #include "ui/common/attachment/image_viewer_popup.h"
 #include "ui/common/attachment/pdf_viewer_popup.h"
 #include "ui/common/kit/delete_page_column.h"
-#include "ui/common/navigator.h"
 #include "ui/common/provider/detail_rendezvous_point_provider.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
@@ -36,10 +33,9 @@ namespace {
 
 constexpr int kActionSize = 40;
 constexpr int kActionIconSize = 24;
-constexpr int kLabelWidth = 150;
-constexpr int kValueWidth = 304;
 constexpr int kMaxValueLines = 15;
-constexpr int kPhotoGap = 12;
+// Between the file row and the photos: the rows' spacing on both sides of a gap of 12.
+constexpr int kPhotoGap = 36;
 constexpr QMargins kBodyPadding{12, 12, 12, 12};
 constexpr TextStyle kRowLabel{14, QFont::Bold, AppStyle::kThemeDisabled};
 constexpr TextStyle kNameRubi{14, QFont::Normal};
@@ -47,27 +43,7 @@ constexpr TextStyle kName{22, QFont::Bold};
 
 QLabel *valueText(const QString &key, const QString &text)
 {
-    QLabel *label = AppStyle::kBody.label(text, Qt::AlignLeft | Qt::AlignTop);
-    label->setObjectName(key);
-    label->setWordWrap(true);
-    // At most fifteen lines of a long value.
-    label->setMaximumHeight(label->fontMetrics().lineSpacing() * kMaxValueLines);
-    return label;
-}
-
-// A grey label 150 wide and its value 304 wide beside it.
-QWidget *bodyRow(const QString &label, QWidget *value)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QLabel *caption = kRowLabel.label(label, Qt::AlignLeft | Qt::AlignTop);
-    caption->setFixedWidth(kLabelWidth);
-    layout->addWidget(caption, 0, Qt::AlignTop);
-    value->setFixedWidth(kValueWidth);
-    layout->addWidget(value, 0, Qt::AlignTop);
-    layout->addStretch(1);
-    return row;
+    return DetailAttachments::valueText(key, text, kMaxValueLines);
 }
 
 QString positionText(const std::optional<DegMinSec> &position)
@@ -155,8 +131,7 @@ DetailRendezvousPointPage::DetailRendezvousPointPage(ProviderContainer &containe
                                                      std::shared_ptr<const User> user,
                                                      DetailRendezvousPointPageType type, QWidget *parent)
     : DetailOverMapFrame(container, isShowDetailRendezvousPointPageProvider, codeLine(*point), parent),
-      _point(std::move(point)), _user(std::move(user)), _type(type), _fileSection(new QVBoxLayout),
-      _photoSection(new QVBoxLayout)
+      _point(std::move(point)), _user(std::move(user)), _type(type)
 {
     setObjectName(u"detailRendezvousPointPage"_s);
     auto *addButton = new QToolButton;
@@ -176,10 +151,6 @@ DetailRendezvousPointPage::DetailRendezvousPointPage(ProviderContainer &containe
     rows->addStretch(1);
     scroll->setWidget(content);
     body()->addWidget(scroll, 1);
-
-    // The checks' flags live while the detail does.
-    _checkedFiles = container.listen(isRPCheckedFilesExistsProvider, [](bool, bool) {});
-    _checkedImages = container.listen(isRPCheckedImagesExistsProvider, [](bool, bool) {});
 }
 
 DetailRendezvousPointPage::~DetailRendezvousPointPage() = default;
@@ -188,7 +159,7 @@ void DetailRendezvousPointPage::addRows(QVBoxLayout *rows)
 {
     const RendezvousPoint &p = *_point;
     const auto row = [rows](const QString &label, const QString &key, const QString &text) {
-        rows->addWidget(bodyRow(label, valueText(key, text)));
+        rows->addWidget(DetailAttachments::bodyRow(label, valueText(key, text)));
     };
     row(u"管轄消防本部："_s, u"fireHeadquarters"_s, p.fireHeadquarters.value_or(QString()));
     row(u"消防無線呼出名称："_s, u"naming"_s, p.naming.value_or(QString()));
@@ -208,83 +179,32 @@ void DetailRendezvousPointPage::addRows(QVBoxLayout *rows)
     row(u"ステータス："_s, u"status"_s, statusText(p.rendezvousPointStatus));
     row(u"RP種別："_s, u"type"_s, typeText(p.rendezvousPointType));
     row(u"ADIZ："_s, u"adiz"_s, p.adiz == 1 ? u"Y"_s : u"N"_s);
-    rows->addLayout(_fileSection);
-    rows->addSpacing(kPhotoGap);
-    rows->addLayout(_photoSection);
+    const std::shared_ptr<DetailRendezvousPointNotifier> notifier =
+        container().read(detailRendezvousPointNotifierProvider);
+    ProviderContainer *shared = &container();
+    _attachments = new DetailAttachments(
+        container(), {.checkFiles = [notifier, point = _point] { return notifier->checkFilesExists(point); },
+                      .checkImages = [notifier, point = _point] { return notifier->checkImagesExists(point); },
+                      .filesChecked = &isRPCheckedFilesExistsProvider,
+                      .imagesChecked = &isRPCheckedImagesExistsProvider,
+                      .pdfViewer =
+                          [shared](const AttachmentEntry &file) {
+                              return new RendezvousPointPdfViewerPopup(*shared, file.fileName.value_or(QString()),
+                                                                       file.path, file.url);
+                          },
+                      .imageViewer =
+                          [](int index, const QList<AttachmentEntry> &photos) {
+                              return new RendezvousPointImageViewerPopup(index, photos);
+                          },
+                      .fileRowWhenEmpty = true,
+                      .sectionGap = kPhotoGap});
+    rows->addWidget(_attachments);
 }
 
 void DetailRendezvousPointPage::onClose()
 {
     container().set(selectedRendezvousPointIdProvider, std::optional<qint64>());
     closeDetail();
-}
-
-void DetailRendezvousPointPage::showEvent(QShowEvent *event)
-{
-    DetailOverMapFrame::showEvent(event);
-    if (!_checked) {
-        _checked = true;
-        detach(checkAttachments());
-    }
-}
-
-QCoro::Task<> DetailRendezvousPointPage::checkAttachments()
-{
-    const QPointer<DetailRendezvousPointPage> self(this);
-    const std::shared_ptr<DetailRendezvousPointNotifier> notifier =
-        container().read(detailRendezvousPointNotifierProvider);
-    const std::shared_ptr<const RendezvousPoint> point = _point;
-    QCoro::Task<QList<AttachmentEntry>> files = notifier->checkFilesExists(point);
-    const QList<AttachmentEntry> referenceFiles = co_await std::move(files);
-    if (!self) {
-        co_return;
-    }
-    _referenceFiles = referenceFiles;
-    showReferenceFiles();
-    container().set(isRPCheckedFilesExistsProvider, true);
-    QCoro::Task<QList<AttachmentEntry>> images = notifier->checkImagesExists(point);
-    const QList<AttachmentEntry> vicinityPhotoFiles = co_await std::move(images);
-    if (!self) {
-        co_return;
-    }
-    _vicinityPhotoFiles = vicinityPhotoFiles;
-    showVicinityPhotos();
-    container().set(isRPCheckedImagesExistsProvider, true);
-    emit attachmentsChecked();
-}
-
-void DetailRendezvousPointPage::showReferenceFiles()
-{
-    auto *list = new AttachmentFileList(_referenceFiles);
-    connect(list, &AttachmentFileList::fileTapped, this, [this](int index) {
-        Navigator *navigator = Navigator::of(this);
-        if (!navigator || index < 0 || index >= _referenceFiles.size()) {
-            return;
-        }
-        const AttachmentEntry &entry = _referenceFiles.at(index);
-        navigator->open(
-            new RendezvousPointPdfViewerPopup(container(), entry.fileName.value_or(QString()), entry.path, entry.url),
-            RouteOptions::dialog().withDismissable(false));
-    });
-    auto *row = bodyRow(u"参考情報（PDF）："_s, list);
-    row->setObjectName(u"referenceFiles"_s);
-    _fileSection->addWidget(row);
-    _fileSection->addWidget(DeletePageColumn::divider());
-}
-
-void DetailRendezvousPointPage::showVicinityPhotos()
-{
-    if (_vicinityPhotoFiles.isEmpty()) {
-        return;
-    }
-    auto *grid = new AttachmentPhotoGrid(_vicinityPhotoFiles);
-    connect(grid, &AttachmentPhotoGrid::photoTapped, this, [this](int index) {
-        if (Navigator *navigator = Navigator::of(this)) {
-            navigator->open(new RendezvousPointImageViewerPopup(index, _vicinityPhotoFiles),
-                            RouteOptions::dialog().withDismissable(false));
-        }
-    });
-    _photoSection->addWidget(grid);
 }
 
 } // namespace hv

@@ -10,7 +10,7 @@
 #include "common/constant/detail_rendezvous_point_page_type.h"
 #include "model/entity/rendezvous_point.h"
 #include "model/entity/user.h"
-#include "ui/common/attachment/attachment_check_notifier.h"
+#include "ui/common/attachment/detail_attachments.h"
 #include "ui/rendezvous_point/detail_over_map_frame.h"
 
 class QToolButton;
@@ -64,33 +64,22 @@ public:
     [[nodiscard]] DetailRendezvousPointPageType type() const { return _type; }
 
     // The attachments as the checks left them; empty until each check has run.
-    [[nodiscard]] const QList<AttachmentEntry> &referenceFiles() const { return _referenceFiles; }
-    [[nodiscard]] const QList<AttachmentEntry> &vicinityPhotoFiles() const { return _vicinityPhotoFiles; }
-
-signals:
-    // Both checks have run and their rows are shown.
-    void attachmentsChecked();
+    [[nodiscard]] const QList<AttachmentEntry> &referenceFiles() const { return _attachments->referenceFiles(); }
+    [[nodiscard]] const QList<AttachmentEntry> &vicinityPhotoFiles() const
+    {
+        return _attachments->vicinityPhotoFiles();
+    }
 
 protected:
     void onClose() override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void addRows(QVBoxLayout *rows);
-    QCoro::Task<> checkAttachments();
-    void showReferenceFiles();
-    void showVicinityPhotos();
 
     std::shared_ptr<const RendezvousPoint> _point;
     std::shared_ptr<const User> _user;
     DetailRendezvousPointPageType _type;
-    QVBoxLayout *_fileSection;
-    QVBoxLayout *_photoSection;
-    QList<AttachmentEntry> _referenceFiles;
-    QList<AttachmentEntry> _vicinityPhotoFiles;
-    bool _checked = false;
-    ProviderSubscription _checkedFiles;
-    ProviderSubscription _checkedImages;
+    DetailAttachments *_attachments = nullptr;
 };
 
 } // namespace hv

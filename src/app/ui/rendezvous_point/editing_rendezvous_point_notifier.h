@@ -67,24 +67,13 @@ public:
     TextController *rendezvousPointNameEditController() const { return _name; }
     TextController *rubiEditController() const { return _rubi; }
     TextController *adressEditController() const { return _address; }
+    // The six position boxes and their focus nodes, by part.
     [[nodiscard]] const CoordinatePartsController &coordinates() const { return *_coordinates; }
-    TextController *latitudeDegEditController() const { return _coordinates->box(Part::latitudeDeg); }
-    TextController *latitudeMinEditController() const { return _coordinates->box(Part::latitudeMin); }
-    TextController *latitudeSecEditController() const { return _coordinates->box(Part::latitudeSec); }
-    TextController *longitudeDegEditController() const { return _coordinates->box(Part::longitudeDeg); }
-    TextController *longitudeMinEditController() const { return _coordinates->box(Part::longitudeMin); }
-    TextController *longitudeSecEditController() const { return _coordinates->box(Part::longitudeSec); }
     TextController *surfaceEditController() const { return _surface; }
     TextController *elevationEditController() const { return _elevation; }
     TextController *namingEditController() const { return _naming; }
     TextController *remarksEditController() const { return _remarks; }
     TextController *precautionsEditController() const { return _precautions; }
-    FocusNode *latitudeDegFocusNode() const { return _coordinates->focusNode(Part::latitudeDeg); }
-    FocusNode *latitudeMinFocusNode() const { return _coordinates->focusNode(Part::latitudeMin); }
-    FocusNode *latitudeSecFocusNode() const { return _coordinates->focusNode(Part::latitudeSec); }
-    FocusNode *longitudeDegFocusNode() const { return _coordinates->focusNode(Part::longitudeDeg); }
-    FocusNode *longitudeMinFocusNode() const { return _coordinates->focusNode(Part::longitudeMin); }
-    FocusNode *longitudeSecFocusNode() const { return _coordinates->focusNode(Part::longitudeSec); }
 
     [[nodiscard]] static bool isReadyToSend(const EditingRendezvousPointEntity &entity);
 

@@ -1,12 +1,8 @@
 #include "ui/rendezvous_point/rendezvous_point_diff_notifier.h"
 
-#include <exception>
 #include <utility>
 
-#include <QPointer>
-
 #include "common/constant/preference_key.h"
-#include "common/util/log.h"
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_db.h"
 #include "model/local_db/local_db_run.h"
@@ -14,15 +10,11 @@
 #include "model/local_db/rendezvous_point_changes.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
 #include "model/repository/rendezvous_point_repository.h"
-#include "state/change_list_gate.h"
 #include "state/detach.h"
-#include "state/server_answer.h"
 
 namespace hv {
 
 namespace {
-
-using State = AsyncValue<std::optional<ApiRendezvousPoints>>;
 
 QCoro::Task<> fetchDetailFile(std::shared_ptr<RendezvousPointFile> file, ProviderContainer *container)
 {
@@ -38,71 +30,43 @@ QCoro::Task<> fetchDetailImage(std::shared_ptr<RendezvousPointImage> image, Prov
 
 } // namespace
 
-RendezvousPointDiffNotifier::RendezvousPointDiffNotifier(Ref ref) : Notifier({}), _ref(std::move(ref)) {}
+RendezvousPointDiffNotifier::RendezvousPointDiffNotifier(Ref ref)
+    : ChangeListNotifier(std::move(ref), PreferenceKey::kRendezvousPointUpdatedAt.toString())
+{}
 
 RendezvousPointDiffNotifier::~RendezvousPointDiffNotifier() = default;
 
-QCoro::Task<> RendezvousPointDiffNotifier::fetchRendezvousPointsDiff()
+QCoro::Task<Result<ApiRendezvousPoints>> RendezvousPointDiffNotifier::fetchChanges(Ref ref, QString updatedAt)
 {
-    const QPointer<RendezvousPointDiffNotifier> self(this);
-    // A copy: it tells whether the provider still lives after this notifier is gone.
-    const Ref ref = _ref;
-    setState(state().reloading());
-
-    const std::shared_ptr<ChangeListGate> gate = ref.read(changeListGateProvider);
-    ChangeListPull turn = co_await gate->acquire(PreferenceKey::kRendezvousPointUpdatedAt);
-    if (!self || !ref.mounted()) {
-        co_return;
-    }
-    const QString updatedAt = turn.storedChangeTime().value_or(QString());
     const std::shared_ptr<RendezvousPointRepository> repository = ref.read(rendezvousPointRepositoryProvider);
     QCoro::Task<Result<ApiRendezvousPoints>> call = repository->fetchRendezvousPointsDiff(updatedAt);
-    const ServerAnswer<ApiRendezvousPoints> answer = co_await answerOf(std::move(call));
-    if (!self || !ref.mounted()) {
-        co_return;
-    }
-    if (!answer.reply()) {
-        setState(state().failed(answer.error()));
-        co_return;
-    }
-    const ApiRendezvousPoints reply = *answer.reply();
-    setState(State::data(reply));
+    co_return co_await std::move(call);
+}
 
+QCoro::Task<> RendezvousPointDiffNotifier::store(Ref ref, ApiRendezvousPoints reply)
+{
     const QList<std::shared_ptr<RendezvousPoint>> points = listOf(reply.rendezvousPoints);
-    try {
-        const std::shared_ptr<LocalDb> database = co_await ref.readFuture(isarProvider);
-        co_await writeRendezvousPointChanges(database, points, listOf(reply.deletedIds));
-        if (!ref.mounted()) {
-            co_return;
-        }
-        ProviderContainer &container = ref.container();
-        container.invalidate(rendezvousPointProvider);
-        container.invalidate(rendezvousPointQueryableProvider);
-        co_await RendezvousPointFileDictionary::fetchFilesDiff(container, points);
-        co_await RendezvousPointImageDictionary::fetchImagesDiff(container, points);
-    } catch (...) {
-        // The change time stays, so the next pull brings these changes and their attachments again.
-        const std::exception_ptr error = std::current_exception();
-        log.error(error);
-        if (self && ref.mounted()) {
-            setState(state().failed(error));
-        }
-        co_return;
-    }
+    const std::shared_ptr<LocalDb> database = co_await ref.readFuture(isarProvider);
+    co_await writeRendezvousPointChanges(database, points, listOf(reply.deletedIds));
     if (!ref.mounted()) {
         co_return;
     }
-    co_await turn.advance(reply.latestUpdatedAt);
+    ProviderContainer &container = ref.container();
+    container.invalidate(rendezvousPointProvider);
+    container.invalidate(rendezvousPointQueryableProvider);
+    // A failed pass keeps the change time, so the next pull brings these changes and their attachments again.
+    co_await RendezvousPointFileDictionary::fetchFilesDiff(container, points);
+    co_await RendezvousPointImageDictionary::fetchImagesDiff(container, points);
 }
 
 void RendezvousPointDiffNotifier::fetchDetailReferenceFile(std::shared_ptr<RendezvousPointFile> file)
 {
-    detach(fetchDetailFile(std::move(file), &_ref.container()));
+    detach(fetchDetailFile(std::move(file), &ref().container()));
 }
 
 void RendezvousPointDiffNotifier::fetchDetailVicinityPhotoFile(std::shared_ptr<RendezvousPointImage> image)
 {
-    detach(fetchDetailImage(std::move(image), &_ref.container()));
+    detach(fetchDetailImage(std::move(image), &ref().container()));
 }
 
 } // namespace hv

@@ -1,0 +1,150 @@
+#include "ui/common/attachment/detail_attachments.h"
+
+#include <utility>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "state/detach.h"
+#include "ui/common/app_style.h"
+#include "ui/common/attachment/attachment_photo_grid.h"
+#include "ui/common/kit/delete_page_column.h"
+#include "ui/common/navigator.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr int kLabelWidth = 150;
+constexpr int kValueWidth = 304;
+constexpr int kRowGap = 12;
+constexpr TextStyle kRowLabel{14, QFont::Bold, AppStyle::kThemeDisabled};
+
+} // namespace
+
+DetailAttachments::DetailAttachments(ProviderContainer &container, Kind kind, QWidget *parent)
+    : QWidget(parent), _container(container), _kind(std::move(kind)), _fileSection(new QVBoxLayout),
+      _photoSection(new QVBoxLayout)
+{
+    setObjectName(u"detailAttachments"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(_kind.sectionGap);
+    _fileSection->setSpacing(kRowGap);
+    layout->addLayout(_fileSection);
+    layout->addLayout(_photoSection);
+    if (_kind.filesChecked) {
+        _filesChecked = container.listen(*_kind.filesChecked, [](bool, bool) {});
+    }
+    if (_kind.imagesChecked) {
+        _imagesChecked = container.listen(*_kind.imagesChecked, [](bool, bool) {});
+    }
+}
+
+DetailAttachments::~DetailAttachments() = default;
+
+QWidget *DetailAttachments::bodyRow(const QString &label, QWidget *value)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel *caption = kRowLabel.label(label, Qt::AlignLeft | Qt::AlignTop);
+    caption->setFixedWidth(kLabelWidth);
+    layout->addWidget(caption, 0, Qt::AlignTop);
+    value->setFixedWidth(kValueWidth);
+    layout->addWidget(value, 0, Qt::AlignTop);
+    layout->addStretch(1);
+    return row;
+}
+
+QLabel *DetailAttachments::valueText(const QString &key, const QString &text, int maxLines)
+{
+    QLabel *label = AppStyle::kBody.label(text, Qt::AlignLeft | Qt::AlignTop);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    if (maxLines > 0) {
+        label->setMaximumHeight(label->fontMetrics().lineSpacing() * maxLines);
+    }
+    return label;
+}
+
+void DetailAttachments::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_started) {
+        _started = true;
+        detach(check());
+    }
+}
+
+QCoro::Task<> DetailAttachments::check()
+{
+    const QPointer<DetailAttachments> self(this);
+    // Copies: each holds the detail's notifier while its check runs.
+    const Check checkFiles = _kind.checkFiles;
+    const Check checkImages = _kind.checkImages;
+    QCoro::Task<QList<AttachmentEntry>> files = checkFiles();
+    const QList<AttachmentEntry> referenceFiles = co_await std::move(files);
+    if (!self) {
+        co_return;
+    }
+    _referenceFiles = referenceFiles;
+    showReferenceFiles();
+    if (_kind.filesChecked) {
+        _container.set(*_kind.filesChecked, true);
+    }
+    QCoro::Task<QList<AttachmentEntry>> images = checkImages();
+    const QList<AttachmentEntry> vicinityPhotoFiles = co_await std::move(images);
+    if (!self) {
+        co_return;
+    }
+    _vicinityPhotoFiles = vicinityPhotoFiles;
+    showVicinityPhotos();
+    if (_kind.imagesChecked) {
+        _container.set(*_kind.imagesChecked, true);
+    }
+    emit checked();
+}
+
+void DetailAttachments::showReferenceFiles()
+{
+    if (_referenceFiles.isEmpty() && !_kind.fileRowWhenEmpty) {
+        return;
+    }
+    auto *list = new AttachmentFileList(_referenceFiles);
+    connect(list, &AttachmentFileList::fileTapped, this, [this](int index) {
+        Navigator *navigator = Navigator::of(this);
+        if (!navigator || index < 0 || index >= _referenceFiles.size() || !_kind.pdfViewer) {
+            return;
+        }
+        navigator->open(_kind.pdfViewer(_referenceFiles.at(index)), RouteOptions::dialog().withDismissable(false));
+    });
+    auto *row = bodyRow(u"参考情報（PDF）："_s, list);
+    row->setObjectName(u"referenceFiles"_s);
+    _fileSection->addWidget(row);
+    auto *divider = DeletePageColumn::divider();
+    divider->setObjectName(u"referenceFilesDivider"_s);
+    _fileSection->addWidget(divider);
+}
+
+void DetailAttachments::showVicinityPhotos()
+{
+    if (_vicinityPhotoFiles.isEmpty()) {
+        return;
+    }
+    auto *grid = new AttachmentPhotoGrid(_vicinityPhotoFiles);
+    connect(grid, &AttachmentPhotoGrid::photoTapped, this, [this](int index) {
+        Navigator *navigator = Navigator::of(this);
+        if (navigator && _kind.imageViewer) {
+            navigator->open(_kind.imageViewer(index, _vicinityPhotoFiles),
+                            RouteOptions::dialog().withDismissable(false));
+        }
+    });
+    _photoSection->addWidget(grid);
+}
+
+} // namespace hv

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "state/provider.h"
+#include "ui/common/attachment/attachment_check_notifier.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace hv {
+
+// A detail's attachments below its rows (the rendezvous-point and the caution detail): the reference PDFs as the
+// row "参考情報（PDF）：" of underlined names with a divider under it, then the vicinity photos, two to a row. A
+// tap opens the record's own viewer over the navigator. Both are checked once, when the detail first shows: the
+// files first, then the photos, each shown and its checked flag raised as its check ends. The flags live while
+// the detail does.
+class DetailAttachments final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DetailAttachments)
+
+public:
+    using Check = std::function<QCoro::Task<QList<AttachmentEntry>>()>;
+
+    // What differs between the records: their checks (each holds the detail's notifier), their flags, their
+    // viewers, and whether the file row shows without files.
+    struct Kind {
+        Check checkFiles;
+        Check checkImages;
+        const StateProvider<bool> *filesChecked = nullptr;
+        const StateProvider<bool> *imagesChecked = nullptr;
+        std::function<QWidget *(const AttachmentEntry &file)> pdfViewer;
+        std::function<QWidget *(int index, const QList<AttachmentEntry> &photos)> imageViewer;
+        bool fileRowWhenEmpty = false;
+        // Between the file row and the photos.
+        int sectionGap = 12;
+    };
+
+    DetailAttachments(ProviderContainer &container, Kind kind, QWidget *parent = nullptr);
+    ~DetailAttachments() override;
+
+    // The attachments as the checks left them; empty until each check has run.
+    [[nodiscard]] const QList<AttachmentEntry> &referenceFiles() const { return _referenceFiles; }
+    [[nodiscard]] const QList<AttachmentEntry> &vicinityPhotoFiles() const { return _vicinityPhotoFiles; }
+
+    // The details' body row: a grey label 150 wide and its value 304 wide beside it.
+    static QWidget *bodyRow(const QString &label, QWidget *value);
+    // A value of a body row, wrapping; at most `maxLines` lines when given.
+    static QLabel *valueText(const QString &key, const QString &text, int maxLines = 0);
+
+signals:
+    // Both checks have run and their rows are shown.
+    void checked();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<> check();
+    void showReferenceFiles();
+    void showVicinityPhotos();
+
+    ProviderContainer &_container;
+    Kind _kind;
+    QVBoxLayout *_fileSection;
+    QVBoxLayout *_photoSection;
+    QList<AttachmentEntry> _referenceFiles;
+    QList<AttachmentEntry> _vicinityPhotoFiles;
+    bool _started = false;
+    ProviderSubscription _filesChecked;
+    ProviderSubscription _imagesChecked;
+};
+
+} // namespace hv
