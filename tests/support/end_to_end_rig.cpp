@@ -1,6 +1,7 @@
 #include "support/end_to_end_rig.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include "common/util/build_settings.h"
 #include "dev_server.h"
 #include "support/await_task.h"
 #include "support/demo_accounts.h"
@@ -324,15 +326,35 @@ bool EndToEndRig::clickOnScreen(const QString &path, QPoint at)
     return waitForInputs(before);
 }
 
-bool EndToEndRig::clickInside(const QString &path, QPoint offset)
+std::optional<QPoint> EndToEndRig::pointInside(const QString &path, QPoint offset)
 {
     std::optional<std::pair<QRect, bool>> found;
     if (!QTest::qWaitFor(
             [&] { return (found = locate(path)) && found->first.contains(found->first.topLeft() + offset); },
             kLimitMs)) {
-        return fail(path + u" is not shown once, or is smaller"_s);
+        fail(path + u" is not shown once, or is smaller"_s);
+        return std::nullopt;
     }
-    return clickOnScreen(path, found->first.topLeft() + offset);
+    return found->first.topLeft() + offset;
+}
+
+bool EndToEndRig::clickInside(const QString &path, QPoint offset)
+{
+    const std::optional<QPoint> at = pointInside(path, offset);
+    return at && clickOnScreen(path, *at);
+}
+
+bool EndToEndRig::scrollInside(const QString &path, QPoint offset, int notches)
+{
+    const std::optional<QPoint> at = pointInside(path, offset);
+    if (!at) {
+        return false;
+    }
+    const bool done =
+        xdotool({u"mousemove"_s, QString::number(at->x()), QString::number(at->y()), u"click"_s, u"--repeat"_s,
+                 QString::number(std::abs(notches)), u"--delay"_s, u"50"_s, notches < 0 ? u"4"_s : u"5"_s})
+            .has_value();
+    return done ? waitUntilSettled() : fail(u"the wheel on "_s + path + u" failed"_s);
 }
 
 bool EndToEndRig::waitUntilSettled()
@@ -478,6 +500,28 @@ bool EndToEndRig::addFault(const QJsonObject &rule)
 bool EndToEndRig::clearFaults()
 {
     return awaitTask(send(QByteArrayLiteral("DELETE"), devUrl(u"/_dev/faults"_s), QByteArray())).has_value();
+}
+
+std::optional<QByteArray> EndToEndRig::getAsDemoUser(DemoRole role, const QString &pathAndQuery)
+{
+    const dev::DemoUser account = demoUser(role);
+    QByteArrayList form;
+    for (const auto &[name, value] :
+         {std::pair(u"grant_type"_s, u"password"_s), std::pair(u"client_id"_s, dev::DevServer::oauthClientId()),
+          std::pair(u"client_secret"_s, BuildSettings::oauthClientSecret()),
+          std::pair(u"company_id"_s, account.companyId), std::pair(u"username"_s, account.userId),
+          std::pair(u"password"_s, account.password)}) {
+        form << name.toLatin1() + '=' + QUrl::toPercentEncoding(value);
+    }
+    const std::optional<QByteArray> granted = awaitTask(send(
+        QByteArrayLiteral("POST"),
+        QUrl(dev::DevServer::configuredAuthServerOrigin().toString() + u"/connect/token/short"_s), form.join('&')));
+    const QByteArray token =
+        QJsonDocument::fromJson(granted.value_or(QByteArray())).object().value(u"access_token"_s).toString().toLatin1();
+    if (token.isEmpty()) {
+        return std::nullopt;
+    }
+    return awaitTask(send(QByteArrayLiteral("GET"), devUrl(pathAndQuery), QByteArray(), token));
 }
 
 } // namespace hv::test

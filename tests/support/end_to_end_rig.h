@@ -71,6 +71,9 @@ public:
     // Clicks `offset` from the top left of the one shown widget at that path: a row of a list, which is painted
     // and has no widget of its own.
     bool clickInside(const QString &path, QPoint offset);
+    // Turns the wheel `notches` notches down (up when negative) with the pointer `offset` from the top left of
+    // the one shown widget at that path, and waits until the program has settled.
+    bool scrollInside(const QString &path, QPoint offset, int notches);
     // Until no animation runs in the program's windows and they are painted: the screen then shows their
     // final state.
     bool waitUntilSettled();
@@ -98,6 +101,10 @@ public:
     // Adds a rule of the development server's fault list ({"path": ..., "action": "stall"}, ...).
     bool addFault(const QJsonObject &rule);
     bool clearFaults();
+    // The gateway's answer to GET `pathAndQuery` for the demo account of that role, signed in with the
+    // program's client outside the program's session: what the server holds, not what the program shows.
+    // Nothing when the sign-in or the request fails.
+    [[nodiscard]] std::optional<QByteArray> getAsDemoUser(DemoRole role, const QString &pathAndQuery);
 
 private:
     QProcessEnvironment displayEnvironment() const;
@@ -114,6 +121,9 @@ private:
     bool waitForInputs(std::optional<qint64> before);
     // Clicks at that point of the screen, inside the widget at `path`, and waits until the program took it.
     bool clickOnScreen(const QString &path, QPoint at);
+    // The screen point `offset` from the top left of the one shown widget at that path, once it is shown and
+    // that large.
+    std::optional<QPoint> pointInside(const QString &path, QPoint offset);
     // The area of the one shown widget at that path, with whether it is enabled.
     std::optional<std::pair<QRect, bool>> locate(const QString &path);
     QString probeName() const;

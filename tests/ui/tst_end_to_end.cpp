@@ -3,19 +3,24 @@
 // pans and zooms, and shows the same tiles from its cache once the server is gone; the rendezvous points
 // around the base show, a right click drops the coordinate pin, and the float menu leads through the caution
 // placing to the caution form; the rendezvous-point search finds a point and centres the map on it; the
-// extended menu's logout then leads back to the login screen.
+// extended menu's logout then leads back to the login screen. Between them runs the whole road of a place into
+// the flight memo: found on the map, pinned, picked into today's memo, saved on the server and shown again
+// offline after a restart.
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
 
+#include <QDate>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
+#include "common/extension/deg_min_sec_extension.h"
 #include "dev_server.h"
+#include "model/entity/deg_min_sec.h"
 #include "model/map/map_painter_information.h"
 #include "support/end_to_end_rig.h"
 #include "support/process_runner.h"
@@ -40,6 +45,12 @@ constexpr QPointF kOracleOffset(-0.035, 0.005);
 const QColor kOracleBubble(0xB9, 0xFF, 0xD1);
 // A searched point's bubble.
 const QColor kSearchedBubble(0x00, 0x85, 0xFF);
+// The coordinate pin's add button, from the point of the pin: at the right end of the wider bubble that offers
+// it, with a point of its white fill beside its glyph, where the narrow bubble has its blue copy button; and a
+// point of the copy button's fill, which moves left to make room.
+constexpr QPoint kPinAddButton(114, -54);
+constexpr QPoint kPinAddButtonFill(99, -54);
+constexpr QPoint kPinCopyButtonFill(52, -54);
 
 // The first location found below `value`: the user's base in the stored account attributes.
 std::optional<QPointF> baseIn(const QJsonValue &value)
@@ -109,6 +120,61 @@ double tilesInPlace(const QImage &window, const MapPainterInformation &viewport)
     return double(matches) / samples;
 }
 
+// A run of bubble blue 40 px long just above the centre: the searched point's bubble, not an airspace outline.
+bool searchedBubbleAboveCentre(const QImage &window)
+{
+    for (int y = kCentre.y() - 120; y < kCentre.y(); ++y) {
+        int run = 0;
+        for (int x = kCentre.x() - 100; x < kCentre.x() + 100; ++x) {
+            run = near(window.pixelColor(x, y), kSearchedBubble, 3) ? run + 1 : 0;
+            if (run >= 40) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Today's memo in the server's change list of flight memos: the one whose takeoffDate is today's date.
+std::optional<QJsonObject> todaysMemoIn(const QByteArray &changeList)
+{
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    for (const QJsonValue &memo : QJsonDocument::fromJson(changeList).object().value(u"flightMemos"_s).toArray()) {
+        if (memo.toObject().value(u"takeoffDate"_s).toString().startsWith(today)) {
+            return memo.toObject();
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList namesOf(const QJsonArray &entries)
+{
+    QStringList names;
+    for (const QJsonValue &entry : entries) {
+        names << entry.toObject().value(u"rendezvousPointName"_s).toString();
+    }
+    return names;
+}
+
+// Each entry as "name latitude longitude".
+QStringList describe(const QJsonArray &entries)
+{
+    QStringList described;
+    for (const QJsonValue &entry : entries) {
+        const QJsonObject object = entry.toObject();
+        described << u"%1 %2 %3"_s.arg(object.value(u"rendezvousPointName"_s).toString())
+                         .arg(object.value(u"latitude"_s).toDouble(), 0, 'g', 17)
+                         .arg(object.value(u"longitude"_s).toDouble(), 0, 'g', 17);
+    }
+    return described;
+}
+
+// A coordinate as the memo's coordinate tab shows it and "登録" writes it: to the whole second.
+double toTheSecond(const hv::DegMinSecTexts &texts)
+{
+    return texts.degree.toDouble() + texts.minute.toDouble() / 60 + texts.second.toDouble() / 3600;
+}
+
 } // namespace
 
 class TestEndToEnd final : public QObject
@@ -117,6 +183,52 @@ class TestEndToEnd final : public QObject
 
 private:
     EndToEndRig _rig{QStringLiteral(HV_HOVANTA), QStringLiteral(HV_DEVSERVER)};
+    // Today's memo's entries as the whole road left them on the server.
+    QJsonArray _savedEntries;
+
+    bool saveWindow(const QString &step)
+    {
+        return _rig.grabWindow().save(QStringLiteral(HV_SCREENSHOT).replace(u".png"_s, u"_"_s + step + u".png"_s));
+    }
+
+    bool waitForWindow(const std::function<bool(const QImage &)> &test)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QImage window = _rig.grabWindow();
+                return !window.isNull() && test(window);
+            },
+            EndToEndRig::kLimitMs);
+    }
+
+    // The rail's "検索" with the colour sample "5": point 90 of the server's default 100, GPS number GPS000090
+    // (typed in ASCII: xdotool drops kanji). A tap on the one result, "検索結果：1件", centres the map on it;
+    // the form stays open. `step` names the screenshots.
+    bool searchTheColourSampleFromTheRail(const QString &step)
+    {
+        return _rig.click(u"searchMenu"_s) && _rig.click(u"rpSearchCondition/gpsNumberField"_s) &&
+               _rig.typeText(u"GPS000090"_s) && _rig.waitUntilSettled() && saveWindow(step + u"_form"_s) &&
+               _rig.click(u"rpSearchCondition/rpSearchButton"_s) &&
+               _rig.waitForShown(u"rpSearchResult/rpResultList"_s) && _rig.waitUntilSettled() &&
+               saveWindow(step + u"_results"_s) &&
+               _rig.clickInside(u"rpSearchResult/rpResultList"_s, QPoint(120, 40)) &&
+               _rig.waitForGone(u"rpSearchResult"_s);
+    }
+
+    // Today's memo as the server keeps it, from its change list.
+    std::optional<QJsonObject> serversTodaysMemo()
+    {
+        const std::optional<QByteArray> changes =
+            _rig.getAsDemoUser(hv::test::DemoRole::cs, u"/heli/api/v1/flight-memos/diff"_s);
+        return changes ? todaysMemoIn(*changes) : std::nullopt;
+    }
+
+    qsizetype requestsStartingWith(const QString &start)
+    {
+        const QStringList requests = _rig.loggedRequests();
+        return std::count_if(requests.cbegin(), requests.cend(),
+                             [&start](const QString &request) { return request.startsWith(start); });
+    }
 
 private slots:
     void initTestCase()
@@ -190,6 +302,177 @@ private slots:
         QVERIFY(_rig.programRunning());
     }
 
+    // The whole road of a place into the memo, with the server: the rail's search finds the colour sample and
+    // centres the map on it at zoom 13; the coordinate pin dropped beside it goes to the end of today's memo; the
+    // memo's picker shows the side panel's conditions on "RP検索", its results' arrow ends the pick, and a
+    // result tapped in a wider search (a point without position among them, with "-") is appended; that entry's
+    // coordinate tab, filled from it, moves it by a minute under its own name; "保存" leaves every entry on the
+    // server in order. The map goes back to the base for the map's tests below; after their offline restart the
+    // memo shows again (further below).
+    void aPlaceFoundOnTheMapGoesIntoTheSavedMemo()
+    {
+        const std::optional<QPointF> base = baseIn(_rig.preferences());
+        QVERIFY2(base, "the stored account attributes name no base");
+        const std::optional<QJsonObject> before = serversTodaysMemo();
+        QVERIFY2(before, "the server holds no memo of today");
+        const QJsonArray earlier = before->value(u"destinations"_s).toArray();
+        const qsizetype pinned = earlier.size();
+        const qsizetype picked = pinned + 1;
+        const auto isBase = [&base](const QJsonValue &entry) {
+            return std::abs(entry.toObject().value(u"latitude"_s).toDouble() - base->y()) < 1e-9 &&
+                   std::abs(entry.toObject().value(u"longitude"_s).toDouble() - base->x()) < 1e-9;
+        };
+        const qsizetype baseIndex = std::find_if(earlier.begin(), earlier.end(), isBase) - earlier.begin();
+        QVERIFY2(baseIndex < pinned, "the memo's test above left no base entry");
+        const QPointF sample = *base + kOracleOffset;
+
+        // Found from the rail: the map centres on the sample at zoom 13 with the searched marker.
+        QVERIFY2(searchTheColourSampleFromTheRail(u"road_search"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"searchMenu"_s) && _rig.waitForGone(u"rpSearchCondition"_s), qPrintable(_rig.lastError()));
+        MapPainterInformation atSample(sample.y(), sample.x());
+        atSample.setDeviceSize(kWindow.width(), kWindow.height());
+        atSample.forceMove(sample.y(), sample.x());
+        QCOMPARE(atSample.zoomLevel(), 13);
+        const bool found = waitForWindow([&](const QImage &window) {
+            return searchedBubbleAboveCentre(window) && tilesInPlace(window, atSample) >= 0.7;
+        });
+        saveWindow(u"road_found"_s);
+        QVERIFY2(found, "the map is not centred on the sample at zoom 13 with its searched marker");
+
+        // A right click beside it drops the coordinate pin, whose bubble offers the add button.
+        const QPoint pinAt = kCentre + QPoint(250, 150);
+        QVERIFY2(_rig.clickMouse(pinAt, 3, 1), qPrintable(_rig.lastError()));
+        const bool addable = waitForWindow([&](const QImage &window) {
+            return near(window.pixelColor(pinAt + kPinAddButtonFill), Qt::white, 2) &&
+                   near(window.pixelColor(pinAt + kPinCopyButtonFill), kSearchedBubble, 3);
+        });
+        saveWindow(u"road_pin"_s);
+        QVERIFY2(addable, "the pin offers no add button");
+        const qsizetype savesBefore = requestsStartingWith(u"PATCH /heli/api/v1/flight-memos 200"_s);
+        QVERIFY2(_rig.clickMouse(pinAt + kPinAddButton, 1, 1), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"mapNotification"_s) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        saveWindow(u"road_pin_added"_s);
+        QTRY_VERIFY2_WITH_TIMEOUT(requestsStartingWith(u"PATCH /heli/api/v1/flight-memos 200"_s) > savesBefore,
+                                  "the pin's entry was not saved", EndToEndRig::kLimitMs);
+
+        // The memo ends with the pin's entry and its leg.
+        QVERIFY2(_rig.click(u"flightMemoMenu"_s) && _rig.waitForShown(u"FlightMemoHome"_s),
+                 qPrintable(_rig.lastError()));
+        const auto entry = [](qsizetype index) { return u"FlightMemoHome/DestinationItem%1"_s.arg(index); };
+        QVERIFY2(_rig.waitForShown(entry(pinned) + u"/legText"_s) && _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
+        QVERIFY(!_rig.isShown(entry(picked)));
+        saveWindow(u"road_memo"_s);
+
+        // The picker opens on "RP検索" with the side panel's GPS number; the results' arrow ends the pick.
+        QVERIFY2(_rig.click(u"startEditing"_s) && _rig.click(u"EmptyDestinationItem/addDestination"_s),
+                 qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"DestinationSearchPage/rpSearchCondition/gpsNumberField"_s) &&
+                     _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
+        saveWindow(u"road_picker"_s);
+        QVERIFY2(_rig.click(u"DestinationSearchPage/rpSearchButton"_s), qPrintable(_rig.lastError()));
+        const QString results = u"DestinationSearchResultPage/destinationResultList"_s;
+        QVERIFY2(_rig.waitForShown(results) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        saveWindow(u"road_results"_s);
+        QVERIFY2(_rig.click(u"DestinationSearchResultPage/FlightMemoBackArrow"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"DestinationSearchResultPage"_s), qPrintable(_rig.lastError()));
+        QVERIFY(!_rig.isShown(u"DestinationSearchPage"_s));
+        QVERIFY(!_rig.isShown(entry(picked)));
+
+        // Again, with a fragment that also finds the point without position (GPS000098, listed last with "-"):
+        // the sample leads the list by its management code and is appended.
+        QVERIFY2(_rig.click(u"EmptyDestinationItem/addDestination"_s) &&
+                     _rig.click(u"DestinationSearchPage/rpSearchCondition/gpsNumberField"_s) &&
+                     _rig.pressKey(u"ctrl+a"_s) && _rig.typeText(u"GPS00009"_s) &&
+                     _rig.click(u"DestinationSearchPage/rpSearchButton"_s) && _rig.waitForShown(results) &&
+                     _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
+        saveWindow(u"road_results_wide"_s);
+        QVERIFY2(_rig.scrollInside(results, QPoint(120, 200), 30), qPrintable(_rig.lastError()));
+        saveWindow(u"road_results_wide_end"_s);
+        QVERIFY2(_rig.scrollInside(results, QPoint(120, 200), -30), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.clickInside(results, QPoint(120, 40)), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForGone(u"DestinationSearchResultPage"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(entry(picked) + u"/legText"_s) && _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
+        saveWindow(u"road_picked"_s);
+
+        // Its "編集" and "座標検索": the fields and the name filled from the entry; a minute typed in digit mode;
+        // "検索" pins the point, "登録" replaces the entry under its name.
+        QVERIFY2(_rig.click(entry(picked) + u"/editDestination"_s) &&
+                     _rig.click(u"DestinationSearchPage/destinationCoordinateTab"_s),
+                 qPrintable(_rig.lastError()));
+        const QString page = u"FlightMemoEditCoordinatePage/"_s;
+        QVERIFY2(_rig.waitForShown(page + u"latitudeMinuteField/dropdown"_s) && _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
+        saveWindow(u"road_coordinate_filled"_s);
+        const hv::DegMinSecTexts latitude =
+            hv::DegMinSecExtension::displayEachValue(hv::DegMinSec::fromLatLon(sample.y()));
+        const hv::DegMinSecTexts longitude =
+            hv::DegMinSecExtension::displayEachValue(hv::DegMinSec::fromLatLon(sample.x()));
+        const hv::DegMinSecTexts moved{latitude.degree, latitude.minute == u"30"_s ? u"31"_s : u"30"_s,
+                                       latitude.second};
+        QVERIFY2(_rig.click(page + u"textEditModeSwitch"_s) && _rig.click(page + u"latitudeMinuteField/textBox"_s) &&
+                     _rig.pressKey(u"ctrl+a"_s) && _rig.typeText(moved.minute) && _rig.pressKey(u"Tab"_s) &&
+                     _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
+        saveWindow(u"road_coordinate_digits"_s);
+        QVERIFY2(_rig.click(page + u"coordinateSearchButton"_s) && _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
+        saveWindow(u"road_coordinate_pinned"_s);
+        QVERIFY2(_rig.click(page + u"FlightMemoEditCoordinateHeaderView/coordinateRegisterButton"_s) &&
+                     _rig.waitForGone(u"DestinationSearchPage"_s) && _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
+        QVERIFY(_rig.isShown(entry(picked)));
+        QVERIFY(!_rig.isShown(entry(picked + 1)));
+        saveWindow(u"road_coordinate_registered"_s);
+
+        // "保存": the server's memo holds every entry in order, and the program pulled the change list after it.
+        const qsizetype pulls = requestsStartingWith(u"GET /heli/api/v1/flight-memos/diff?updatedAt="_s);
+        const qsizetype saves = requestsStartingWith(u"PATCH /heli/api/v1/flight-memos 200"_s);
+        QVERIFY2(_rig.click(u"saveFlightMemo"_s), qPrintable(_rig.lastError()));
+        QTRY_VERIFY2_WITH_TIMEOUT(requestsStartingWith(u"PATCH /heli/api/v1/flight-memos 200"_s) > saves,
+                                  qPrintable(_rig.loggedRequests().join(u'\n')), EndToEndRig::kLimitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(requestsStartingWith(u"GET /heli/api/v1/flight-memos/diff?updatedAt="_s) > pulls,
+                                  qPrintable(_rig.loggedRequests().join(u'\n')), EndToEndRig::kLimitMs);
+        QVERIFY2(_rig.waitForShown(u"startEditing"_s) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
+        saveWindow(u"road_saved"_s);
+        const std::optional<QJsonObject> after = serversTodaysMemo();
+        QVERIFY(after);
+        const QJsonArray entries = after->value(u"destinations"_s).toArray();
+        const QStringList added{u"(座標指定)"_s, u"色見本5"_s};
+        QCOMPARE(namesOf(entries), namesOf(earlier) + added);
+        QCOMPARE(describe(entries).mid(0, pinned), describe(earlier));
+        const QJsonObject pin = entries.at(pinned).toObject();
+        QVERIFY(std::abs(pin.value(u"latitude"_s).toDouble() - atSample.calcLatFromOffset(pinAt.y())) < 1e-3);
+        QVERIFY(std::abs(pin.value(u"longitude"_s).toDouble() - atSample.calcLonFromOffset(pinAt.x())) < 1e-3);
+        const QJsonObject point = entries.at(picked).toObject();
+        QCOMPARE(point.value(u"latitude"_s).toDouble(), toTheSecond(moved));
+        QCOMPARE(point.value(u"longitude"_s).toDouble(), toTheSecond(longitude));
+        _savedEntries = entries;
+
+        // The picker opens on "RP検索" again, though left on "座標検索": a pick for the departure replaces it,
+        // "戻す" offered; "キャンセル" takes the memo back to the saved one.
+        QVERIFY2(_rig.click(u"startEditing"_s) && _rig.click(u"editDeparture"_s) &&
+                     _rig.click(u"DestinationSearchPage/rpSearchButton"_s) && _rig.waitForShown(results) &&
+                     _rig.clickInside(results, QPoint(120, 40)) && _rig.waitForGone(u"DestinationSearchResultPage"_s) &&
+                     _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
+        saveWindow(u"road_departure_picked"_s);
+        QVERIFY2(_rig.click(u"cancelEditing"_s) && _rig.waitForShown(u"startEditing"_s) && _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
+        saveWindow(u"road_departure_cancelled"_s);
+        QCOMPARE(requestsStartingWith(u"PATCH /heli/api/v1/flight-memos 200"_s), saves + 1);
+
+        // The base's entry brings the map back to the base; the panel closes.
+        QVERIFY2(
+            _rig.click(baseIndex == 0 ? u"FlightMemoHome/departureName"_s : entry(baseIndex) + u"/destinationName"_s) &&
+                _rig.click(u"flightMemoMenu"_s) && _rig.waitForGone(u"FlightMemoHome"_s) && _rig.waitUntilSettled(),
+            qPrintable(_rig.lastError()));
+        QVERIFY(_rig.programRunning());
+    }
+
     // Runs after the sign-in above: the map page is open at the base.
     void theMapShowsTheBaseTilesPansZoomsAndKeepsThemOffline()
     {
@@ -242,6 +525,31 @@ private slots:
         again.forceMove(base->y(), base->x());
         viewport = again;
         QVERIFY2(waitForTiles(u"offline"_s), "the cached tiles are not shown without the server");
+    }
+
+    // Runs after the offline restart above: today's memo as the whole road saved it shows again, entry for
+    // entry, from the local database.
+    void theSavedMemoShowsAgainOfflineAfterARestart()
+    {
+        QVERIFY2(!_savedEntries.isEmpty(), "the whole road saved no memo");
+        const qsizetype last = _savedEntries.size() - 1;
+        QVERIFY2(_rig.click(u"flightMemoMenu"_s) && _rig.waitForShown(u"FlightMemoHome"_s),
+                 qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.waitForShown(u"FlightMemoHome/DestinationItem%1/legText"_s.arg(last)) && _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
+        QVERIFY(!_rig.isShown(u"FlightMemoHome/DestinationItem%1"_s.arg(last + 1)));
+        saveWindow(u"road_offline"_s);
+
+        // The newest memo of the store, today's.
+        const hv::test::ProcessResult stored = hv::test::runProcess(
+            u"sqlite3"_s,
+            {_rig.storeFile(), u"SELECT destinations FROM FlightMemo ORDER BY takeoffDate DESC LIMIT 1"_s}, {});
+        QVERIFY2(stored.finished && stored.exitCode == 0, stored.standardError.constData());
+        const QJsonArray local = QJsonDocument::fromJson(stored.standardOutput.trimmed()).array();
+        QCOMPARE(describe(local), describe(_savedEntries));
+
+        QVERIFY2(_rig.click(u"flightMemoMenu"_s) && _rig.waitForGone(u"FlightMemoHome"_s) && _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
     }
 
     // Runs after the offline restart above, at the base at zoom 13: the stored points and the pin show, and
@@ -353,45 +661,9 @@ private slots:
     // (a large blue bubble).
     void theRendezvousPointSearchMovesTheMapToAResult()
     {
-        const auto shot = [this](const QString &step) {
-            const QImage window = _rig.grabWindow();
-            window.save(QStringLiteral(HV_SCREENSHOT).replace(u".png"_s, u"_"_s + step + u".png"_s));
-            return window;
-        };
-        QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
-        // The colour sample "5" is point 90 of the server's default 100, GPS number GPS000090 (typed in ASCII:
-        // xdotool drops kanji).
-        QVERIFY2(_rig.click(u"rpSearchCondition/gpsNumberField"_s), qPrintable(_rig.lastError()));
-        QVERIFY2(_rig.typeText(u"GPS000090"_s), qPrintable(_rig.lastError()));
-        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
-        shot(u"rp_search_form"_s);
-        QVERIFY2(_rig.click(u"rpSearchCondition/rpSearchButton"_s), qPrintable(_rig.lastError()));
-        QVERIFY2(_rig.waitForShown(u"rpSearchResult/rpResultList"_s), qPrintable(_rig.lastError()));
-        QVERIFY2(_rig.waitUntilSettled(), qPrintable(_rig.lastError()));
-        shot(u"rp_search_results"_s);
-        // The one row, "検索結果：1件".
-        QVERIFY2(_rig.clickInside(u"rpSearchResult/rpResultList"_s, QPoint(120, 40)), qPrintable(_rig.lastError()));
-        QVERIFY2(_rig.waitForGone(u"rpSearchResult"_s), qPrintable(_rig.lastError()));
-        // A run of bubble blue 40 px long just above the centre: the bubble, not an airspace outline.
-        const auto bubbleAboveCentre = [](const QImage &window) {
-            for (int y = kCentre.y() - 120; y < kCentre.y(); ++y) {
-                int run = 0;
-                for (int x = kCentre.x() - 100; x < kCentre.x() + 100; ++x) {
-                    run = near(window.pixelColor(x, y), kSearchedBubble, 3) ? run + 1 : 0;
-                    if (run >= 40) {
-                        return true;
-                    }
-                }
-            }
-            return false;
-        };
-        const bool centred = QTest::qWaitFor(
-            [&] {
-                const QImage window = _rig.grabWindow();
-                return !window.isNull() && bubbleAboveCentre(window);
-            },
-            EndToEndRig::kLimitMs);
-        shot(u"rp_search_on_map"_s);
+        QVERIFY2(searchTheColourSampleFromTheRail(u"rp_search"_s), qPrintable(_rig.lastError()));
+        const bool centred = waitForWindow(searchedBubbleAboveCentre);
+        saveWindow(u"rp_search_on_map"_s);
         QVERIFY2(centred, "the searched point's blue bubble is not above the centre");
         QVERIFY2(_rig.click(u"searchMenu"_s), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.waitForGone(u"rpSearchCondition"_s), qPrintable(_rig.lastError()));

@@ -134,9 +134,11 @@ DestinationItem::DestinationItem(ProviderContainer &container, qsizetype index, 
         auto *buttons = new QHBoxLayout;
         buttons->setContentsMargins(0, 0, 0, 0);
         QPushButton *edit = textButton(u"編集"_s);
+        edit->setObjectName(u"editDestination"_s);
         connect(edit, &QPushButton::clicked, this,
                 [this] { FlightMemoPanelNotifier(_container).pickDestination(_index); });
         QPushButton *remove = textButton(u"削除"_s, AppStyle::kDanger);
+        remove->setObjectName(u"removeDestination"_s);
         connect(remove, &QPushButton::clicked, this, [this] { detach(confirmRemove()); });
         buttons->addWidget(edit);
         buttons->addWidget(remove);

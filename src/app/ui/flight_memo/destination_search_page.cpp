@@ -42,6 +42,7 @@ DestinationSearchPage::DestinationSearchPage(ProviderContainer &container, QWidg
     _column->setContentsMargins(8, 16, 16, 16);
     _column->addWidget(new FlightMemoBackButton(container, u"検索"_s));
     _tabs->setObjectName(u"DestinationSearchTabs"_s);
+    _tabs->setSegmentNames({u"destinationRpTab"_s, u"destinationCoordinateTab"_s});
     _column->addWidget(_tabs, 0, Qt::AlignHCenter);
     connect(_tabs, &SlidingSegmentedControl::segmentTapped, this,
             [this](int index) { _container.set(_destinationSearchMenuStateProvider, menuOfSegment(index)); });

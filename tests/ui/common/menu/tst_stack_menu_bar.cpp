@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QPushButton>
 #include <QTest>
 
 #include "menu_test_rig.h"
@@ -46,6 +47,23 @@ void settle()
         QCoreApplication::processEvents();
     }
 }
+
+// Counts the focus that moves as a Tab press moves it.
+class TabFocusSpy final : public QObject
+{
+public:
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            moves += reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ? 1 : 0;
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -333,6 +351,32 @@ private slots:
 
     // The map page hands the bar its map area and callbacks, and takes the panel away while a caution is
     // being placed.
+    // The panel is rebuilt under the rail entry that was clicked: the focus goes with it, not on to the next
+    // button (the map page's float menu) as if Tab were pressed.
+    void aClickedRailEntryPassesNoFocusOn()
+    {
+        openBar();
+        auto *next = new QPushButton(_bar->findChild<QWidget *>(u"plainMap"_s));
+        next->show();
+        QWidget *window = _bar->window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        for (const StackMenuState target :
+             {StackMenuState::menuNotExtendedWithFlightMemo, StackMenuState::menuNotExtended}) {
+            auto *entry = inPanel<QWidget>(u"flightMemoMenu"_s);
+            QVERIFY(entry);
+            entry->setFocus(Qt::MouseFocusReason);
+            QVERIFY(entry->hasFocus());
+            TabFocusSpy spy;
+            qApp->installEventFilter(&spy);
+            menu().tapFlightMemo();
+            settle();
+            qApp->removeEventFilter(&spy);
+            QCOMPARE(state(), target);
+            QCOMPARE(spy.moves, 0);
+        }
+    }
+
     void theMapPagesCallbacks()
     {
         awaitTask(hv::SharedPreference::setBool(hv::PreferenceKey::kDidSetupLocalDb, true));

@@ -1,5 +1,6 @@
 #include "ui/common/menu/stack_menu_bar.h"
 
+#include <QApplication>
 #include <QMetaObject>
 #include <QResizeEvent>
 
@@ -65,6 +66,11 @@ void StackMenuBar::onStateChanged(StackMenuState prev, StackMenuState next)
 void StackMenuBar::rebuild()
 {
     if (_panel) {
+        // The tapped rail entry holds the focus. Hidden with it, it would pass the focus on as a Tab press does,
+        // and the next button would show the keyboard's focus shade after a mere click.
+        if (QWidget *focused = QApplication::focusWidget(); focused && _panel->isAncestorOf(focused)) {
+            focused->clearFocus();
+        }
         // A tap inside it may have led here: it goes once that tap is over.
         _panel->hide();
         _panel->deleteLater();
