@@ -16,13 +16,18 @@
 #include "support/flight_memo_repository_fake.h"
 #include "support/printable.h"
 #include "ui/common/kit/error_dialog.h"
+#include "ui/common/menu/search_coordinate_notifier.h"
 #include "ui/common/menu/stack_menu_bar.h"
+#include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/provider/detail_caution_provider.h"
+#include "ui/common/sliding_segmented_control.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
 #include "ui/map/map_caution_toast.h"
 #include "ui/map/map_display_setting.h"
 #include "ui/map/map_float_menu.h"
 #include "ui/map/map_notification.h"
+#include "ui/map/marker/address_map_marker.h"
+#include "ui/map/marker/coordinate_map_marker.h"
 #include "ui/map/marker/lat_lon_map_marker_layer.h"
 
 using namespace Qt::StringLiterals;
@@ -458,6 +463,36 @@ private slots:
         QCOMPARE(viewport.scale(), scale / 4);
         QCOMPARE(viewport.centerLat(), 35.25);
         QCOMPARE(page().pins().size(), 0);
+    }
+
+    // The address and coordinate pins ask for their bubble flags for the page's whole life; they read the open
+    // tab only while the search panel shows, so a closed panel forgets it and opens again on "RP検索".
+    void theSearchTabGoesWithThePanel()
+    {
+        open();
+        container().set(hv::searchedCoordinateLatitudeProvider, std::optional<double>(35.36));
+        container().set(hv::searchedCoordinateLongitudeProvider, std::optional<double>(138.73));
+        QVERIFY(page().map().layer<hv::AddressMapMarker>());
+        hv::CoordinateMapMarker *coordinatePin = page().map().layer<hv::CoordinateMapMarker>();
+        QVERIFY(coordinatePin);
+        const auto tabs = [this] { return page().page->findChild<hv::SlidingSegmentedControl *>(); };
+
+        QVERIFY(page().rig->click(u"searchMenu"_s));
+        QVERIFY(tabs());
+        QTest::mouseClick(tabs(), Qt::LeftButton, {},
+                          tabs()->segmentRect(int(hv::SegmentMenuState::coordinate)).center().toPoint());
+        QCOMPARE(container().read(hv::_segmentStateProvider), hv::SegmentMenuState::coordinate);
+        QVERIFY(coordinatePin->bubbleRect());
+
+        QVERIFY(page().rig->click(u"searchMenu"_s));
+        QTRY_VERIFY(!tabs());
+        QCoreApplication::processEvents();
+        QVERIFY(!coordinatePin->bubbleRect());
+        QVERIFY(!container().exists(hv::_segmentStateProvider));
+        QVERIFY(page().rig->click(u"searchMenu"_s));
+        QVERIFY(tabs());
+        QCOMPARE(tabs()->currentIndex(), int(hv::SegmentMenuState::rp));
+        QVERIFY(!coordinatePin->bubbleRect());
     }
 
     // A logout and a new sign-in start the page over: no placing, no pin, the new role.

@@ -286,23 +286,23 @@ private slots:
         QVERIFY(inPanel<QWidget>(u"SearchAddressView"_s));
     }
 
-    // The tab is remembered only while something watches it: the open panel, or the address pin.
-    void aClosedSearchPanelKeepsItsTabOnlyForAPin_data()
+    // The tab is remembered only while the panel shows: a pin asking for its bubble flag does not keep it.
+    void aClosedSearchPanelForgetsItsTab_data()
     {
-        QTest::addColumn<bool>("addressPin");
-        QTest::addColumn<QString>("tab");
-        QTest::newRow("without a pin") << false << u"RP検索"_s;
-        QTest::newRow("with the address pin") << true << u"住所検索"_s;
+        QTest::addColumn<bool>("pins");
+        QTest::newRow("without the pins") << false;
+        QTest::newRow("with the pins") << true;
     }
 
-    void aClosedSearchPanelKeepsItsTabOnlyForAPin()
+    void aClosedSearchPanelForgetsItsTab()
     {
-        QFETCH(bool, addressPin);
-        QFETCH(QString, tab);
+        QFETCH(bool, pins);
         openBar();
-        hv::ProviderSubscription pin;
-        if (addressPin) {
-            pin = _rig->container().listen(hv::mapShouldHideAddressNameBubble, [](bool, bool) {});
+        hv::ProviderSubscription addressPin;
+        hv::ProviderSubscription coordinatePin;
+        if (pins) {
+            addressPin = _rig->container().listen(hv::mapShouldHideAddressNameBubble, [](bool, bool) {});
+            coordinatePin = _rig->container().listen(hv::mapShouldShowCoordinateBubble, [](bool, bool) {});
         }
         QVERIFY(_rig->click(u"searchMenu"_s));
         QCOMPARE(openTab(), u"RP検索"_s);
@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(state(), StackMenuState::menuNotExtended);
         settle();
         QVERIFY(_rig->click(u"searchMenu"_s));
-        QCOMPARE(openTab(), tab);
+        QCOMPARE(openTab(), u"RP検索"_s);
     }
 
     // The side panels' labels: white plain text on one cut line.

@@ -237,7 +237,8 @@ private slots:
         QFETCH(AddressLayer, layer);
         QFETCH(bool, hideAddressName);
         QFETCH(bool, showCoordinate);
-        // The pins ask while they show; their asking keeps the open tab.
+        // The open search panel keeps its tab; the pins only ask.
+        hv::ProviderSubscription panel = _container->listen(hv::_segmentStateProvider, [](auto, auto) {});
         hv::ProviderSubscription hide = _container->listen(hv::mapShouldHideAddressNameBubble, [](bool, bool) {});
         hv::ProviderSubscription show = _container->listen(hv::mapShouldShowCoordinateBubble, [](bool, bool) {});
         _container->set(hv::nowAddressLayerProvider, layer);

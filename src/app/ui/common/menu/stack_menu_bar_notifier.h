@@ -109,24 +109,27 @@ inline constexpr StateProvider<SegmentMenuState> _segmentStateProvider{[](Ref) {
                                                                        ProviderLifetime::autoDispose};
 
 // Whether the address pin hides its name: it shows it only while the search panel (without results) has
-// the address tab open below the city level. All three are watched every time, so the open tab stays
-// remembered while the pin asks.
+// the address tab open below the city level. The pins ask for the page's whole life, so the tab is watched
+// only while the search panel shows, which watches it too: a pin never keeps the tab remembered.
 inline constexpr Provider<bool> mapShouldHideAddressNameBubble{
     [](Ref ref) {
-        const bool searching = ref.watch(menuStateProvider) == StackMenuState::menuNotExtendedWithSearch;
+        if (ref.watch(menuStateProvider) != StackMenuState::menuNotExtendedWithSearch) {
+            return true;
+        }
         const bool belowCities = ref.watch(nowAddressLayerProvider) != AddressLayer::cities;
         const bool addressTab = ref.watch(_segmentStateProvider) == SegmentMenuState::address;
-        return !(searching && belowCities && addressTab);
+        return !(belowCities && addressTab);
     },
     ProviderLifetime::autoDispose};
 
 // Whether the coordinate pin shows its bubble: only while the search panel (without results) has the
-// coordinate tab open.
+// coordinate tab open; the tab is watched only then, as above.
 inline constexpr Provider<bool> mapShouldShowCoordinateBubble{
     [](Ref ref) {
-        const bool searching = ref.watch(menuStateProvider) == StackMenuState::menuNotExtendedWithSearch;
-        const bool coordinateTab = ref.watch(_segmentStateProvider) == SegmentMenuState::coordinate;
-        return searching && coordinateTab;
+        if (ref.watch(menuStateProvider) != StackMenuState::menuNotExtendedWithSearch) {
+            return false;
+        }
+        return ref.watch(_segmentStateProvider) == SegmentMenuState::coordinate;
     },
     ProviderLifetime::autoDispose};
 
