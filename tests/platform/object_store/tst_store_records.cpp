@@ -229,6 +229,46 @@ private slots:
         QCOMPARE(good->toyId, std::nullopt);
     }
 
+    // A long put writes its records with their own ids several to a statement: the records keep their order
+    // (a later one with the same id wins), an automatic id in between is chosen after the records before it,
+    // and a refused record anywhere undoes the whole put.
+    void longPutsKeepTheOrderOfTheirRecords()
+    {
+        QList<std::shared_ptr<Toy>> toys;
+        QList<qint64> expectedIds;
+        for (qint64 id = 1; id <= 70; ++id) {
+            toys.append(std::make_shared<Toy>(Toy{.toyId = id, .name = u"toy "_s + QString::number(id)}));
+            expectedIds.append(id);
+        }
+        toys[50] = std::make_shared<Toy>(Toy{.toyId = 10, .name = u"later ten"_s});
+        expectedIds[50] = 10;
+        toys[60] = makeToy(u"automatic"_s);
+        expectedIds[60] = 61; // above every id written before it
+        for (int i = 61; i < 70; ++i) {
+            toys[i]->toyId = 100 + i;
+            expectedIds[i] = 100 + i;
+        }
+        const QList<qint64> ids =
+            _store->write([toys](WriteTxn &txn) { return txn.collection(toySchema()).putAll(toys); });
+        QCOMPARE(ids, expectedIds);
+        QCOMPARE(toyCount(), 69); // id 51 never came, id 10 twice
+        QCOMPARE(getToy(10)->name, u"later ten"_s);
+        QCOMPARE(getToy(61)->name, u"automatic"_s);
+        QCOMPARE(getToy(169)->name, u"toy 70"_s);
+        QVERIFY(!getToy(51));
+
+        rawExecute(_store->path(), R"(CREATE TRIGGER "refuse" BEFORE INSERT ON "Toy" WHEN NEW."name" = 'bad'
+                                      BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END)");
+        QList<std::shared_ptr<Toy>> refused;
+        for (qint64 id = 500; id < 600; ++id) {
+            refused.append(std::make_shared<Toy>(Toy{.toyId = id, .name = id == 540 ? u"bad"_s : u"fine"_s}));
+        }
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, _store->write([refused](WriteTxn &txn) { txn.collection(toySchema()).putAll(refused); }));
+        QCOMPARE(toyCount(), 69);
+        QCOMPARE(_store->write([](WriteTxn &txn) { return txn.collection(toySchema()).put(makeToy(u"next"_s)); }), 170);
+    }
+
     void getAllIsAlignedWithTheIds()
     {
         _store->write([](WriteTxn &txn) { txn.collection(toySchema()).putAll({makeToy(u"a"_s), makeToy(u"b"_s)}); });

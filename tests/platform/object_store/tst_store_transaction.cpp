@@ -1,10 +1,14 @@
+#include <atomic>
 #include <stdexcept>
 
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include "state/detach.h"
 #include "support/await_task.h"
 #include "support/toy_schema.h"
 
@@ -21,6 +25,17 @@ struct Refused final : std::runtime_error {
 qint64 countToys(ReadTxn &txn)
 {
     return txn.collection(toySchema()).count();
+}
+
+struct Resumed {
+    qint64 count = -1;
+    std::atomic<QThread *> thread = nullptr; // set last
+};
+
+QCoro::Task<void> countOnThisThread(std::shared_ptr<ObjectStore> store, std::shared_ptr<Resumed> resumed)
+{
+    resumed->count = co_await store->read(countToys);
+    resumed->thread = QThread::currentThread();
 }
 
 } // namespace
@@ -80,6 +95,48 @@ private slots:
         finish->release();
         QVERIFY(awaitTask(std::move(write)));
         QCOMPARE(awaitTask(_store->read(countToys)), 1);
+    }
+
+    void manyReadsInFlightEachTakeTheirOwnOutcome()
+    {
+        awaitTask(_store->write([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"a"_s)); }));
+        const auto read = [](std::shared_ptr<ObjectStore> store, int n) -> QCoro::Task<qint64> {
+            co_return co_await store->read(
+                [](ReadTxn &txn, int value) {
+                    if (value % 7 == 0) {
+                        throw Refused();
+                    }
+                    return countToys(txn) * 1000 + value;
+                },
+                n);
+        };
+        std::vector<QCoro::Task<qint64>> reads;
+        for (int n = 1; n <= 200; ++n) {
+            reads.push_back(read(_store, n));
+        }
+        for (int n = 1; n <= 200; ++n) {
+            if (n % 7 == 0) {
+                QVERIFY_THROWS_EXCEPTION(Refused, awaitTask(std::move(reads[n - 1])));
+            } else {
+                QCOMPARE(awaitTask(std::move(reads[n - 1])), 1000 + n);
+            }
+        }
+    }
+
+    void aReadResumesOnTheThreadThatAwaitsIt()
+    {
+        awaitTask(_store->write([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"a"_s)); }));
+        QThread thread;
+        QObject onThread;
+        onThread.moveToThread(&thread);
+        thread.start();
+        auto resumed = std::make_shared<Resumed>();
+        QMetaObject::invokeMethod(&onThread, [store = _store, resumed] { detach(countOnThisThread(store, resumed)); });
+        QVERIFY(QTest::qWaitFor([&] { return resumed->thread != nullptr; }, 30000));
+        thread.quit();
+        thread.wait();
+        QCOMPARE(resumed->count, 1);
+        QCOMPARE(resumed->thread.load(), &thread);
     }
 
     void sizeLimitFailsTheWriteAndKeepsEarlierData()

@@ -206,20 +206,44 @@ private:
         WriteTxn::Savepoint savepoint(_txn, this->_sql.putOperation);
         std::vector<qsizetype> chosen; // records whose id the store chose
         {
-            SqlStatement::Use statement(this->_connection.statement(this->_sql.insert, this->_sql.putOperation));
-            for (qsizetype i = 0; i < size; ++i) {
-                if (ids[i] == kAutoIncrement) {
-                    statement->bindNull(1);
-                } else {
-                    statement->bindInt64(1, ids[i]);
+            SqlStatement::Use single(this->_connection.statement(this->_sql.insert, this->_sql.putOperation));
+            SqlStatement *many = nullptr;
+            const int rowsPerMany = this->_sql.insertManyRows;
+            const int valuesPerRow = int(schema.properties().size()) + 1;
+            qsizetype i = 0;
+            while (i < size) {
+                // Records with their own ids go in groups; the order of the rows stays, so a later record with
+                // the same id still replaces an earlier one.
+                qsizetype group = 0;
+                while (group < rowsPerMany && i + group < size && ids[i + group] != kAutoIncrement) {
+                    ++group;
                 }
-                schema.bindProperties(*statement, 2, store_detail::record<R>(records[i]));
-                statement->step();
-                statement->reset();
+                if (rowsPerMany > 1 && group == rowsPerMany) {
+                    if (many == nullptr) {
+                        many = &this->_connection.statement(this->_sql.insertMany, this->_sql.putOperation);
+                    }
+                    SqlStatement::Use use(*many);
+                    for (int row = 0; row < rowsPerMany; ++row) {
+                        use->bindInt64(row * valuesPerRow + 1, ids[i + row]);
+                        schema.bindProperties(*use, row * valuesPerRow + 2, store_detail::record<R>(records[i + row]));
+                    }
+                    use->step();
+                    i += rowsPerMany;
+                    continue;
+                }
+                if (ids[i] == kAutoIncrement) {
+                    single->bindNull(1);
+                } else {
+                    single->bindInt64(1, ids[i]);
+                }
+                schema.bindProperties(*single, 2, store_detail::record<R>(records[i]));
+                single->step();
+                single->reset();
                 if (ids[i] == kAutoIncrement) {
                     ids[i] = this->_connection.lastInsertId();
                     chosen.push_back(i);
                 }
+                ++i;
             }
         }
         savepoint.release();

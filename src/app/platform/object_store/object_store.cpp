@@ -1,10 +1,13 @@
 #include "platform/object_store/object_store.h"
 
 #include <QDir>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
 
 #include "platform/object_store/sql_connection.h"
 
@@ -221,12 +224,12 @@ void rollback(SqlConnection &connection)
     }
 }
 
-QFuture<void> runOn(QThreadPool &pool, std::function<void()> work)
+QFuture<void> runOn(store_detail::StoreThread &thread, std::function<void()> work)
 {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    pool.start([promise, work = std::move(work)] {
+    thread.post([promise, work = std::move(work)] {
         try {
             work();
         } catch (...) {
@@ -377,20 +380,12 @@ QCoro::Task<std::shared_ptr<ObjectStore>> ObjectStore::open(QString name, QStrin
 }
 
 ObjectStore::ObjectStore(std::shared_ptr<Engine> engine)
-    : _engine(std::move(engine)), _writer(std::make_unique<QThreadPool>()), _reader(std::make_unique<QThreadPool>())
-{
-    // One thread each that never expires, so that a connection stays on the thread that opened it.
-    for (QThreadPool *pool : {_writer.get(), _reader.get()}) {
-        pool->setMaxThreadCount(1);
-        pool->setExpiryTimeout(-1);
-    }
-}
+    : _engine(std::move(engine)), _writer(std::make_unique<store_detail::StoreThread>()),
+      _reader(std::make_unique<store_detail::StoreThread>())
+{}
 
-ObjectStore::~ObjectStore()
-{
-    _writer->waitForDone();
-    _reader->waitForDone();
-}
+// The threads run what is queued before they end.
+ObjectStore::~ObjectStore() = default;
 
 QCoro::Task<void> ObjectStore::close()
 {
@@ -420,7 +415,7 @@ const QString &ObjectStore::path() const
 
 void ObjectStore::postRead(std::function<void(ReadTxn &)> body, std::function<void(std::exception_ptr)> done)
 {
-    _reader->start([engine = _engine, body = std::move(body), done = std::move(done)] {
+    _reader->post([engine = _engine, body = std::move(body), done = std::move(done)] {
         std::exception_ptr error;
         try {
             engine->runRead(body);
@@ -434,7 +429,7 @@ void ObjectStore::postRead(std::function<void(ReadTxn &)> body, std::function<vo
 void ObjectStore::postWrite(Durability durability, std::function<void(WriteTxn &)> body,
                             std::function<void(std::exception_ptr, store_detail::AfterCommit)> done)
 {
-    _writer->start(
+    _writer->post(
         [engine = _engine, onDisk = durability == Durability::onDisk, body = std::move(body), done = std::move(done)] {
             std::exception_ptr error;
             store_detail::AfterCommit afterCommit;

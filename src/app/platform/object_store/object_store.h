@@ -1,7 +1,8 @@
 #pragma once
 
 // The local object store: one SQLite file in WAL mode with one table per collection, one writer thread
-// and one reader thread. Nothing touches SQLite on the calling thread:
+// and one reader thread. Nothing touches SQLite on the calling thread; it waits a moment for a short
+// transaction before it goes back to its event loop (store_thread.h):
 //
 //     const QList<const SchemaBase *> schemas{&town2Schema()}; // GCC 12 cannot co_await a braced list
 //     auto store = co_await ObjectStore::open(u"default"_s, directory, 8192, schemas);
@@ -41,9 +42,8 @@
 #include "platform/object_store/db_error.h"
 #include "platform/object_store/filter.h"
 #include "platform/object_store/schema.h"
+#include "platform/object_store/store_thread.h"
 #include "platform/object_store/transaction.h"
-
-class QThreadPool;
 
 namespace hv {
 
@@ -51,11 +51,12 @@ namespace store_detail {
 
 using AfterCommit = std::vector<std::function<void()>>;
 
-// The result of one transaction, filled on the store's thread and handed over through the promise.
+// The outcome of one transaction, filled on the store's thread and taken on the awaiting thread.
 template <class T>
 struct Job {
-    QPromise<T> promise;
+    Handoff handoff;
     std::conditional_t<std::is_void_v<T>, std::monostate, std::optional<T>> value;
+    std::exception_ptr error;
     AfterCommit afterCommit;
 
     template <class Fn, class Txn, class... Args>
@@ -67,14 +68,19 @@ struct Job {
             value.emplace(fn(txn, args...));
         }
     }
-    void finish(std::exception_ptr error)
+    void finish(std::exception_ptr failure)
+    {
+        error = std::move(failure);
+        handoff.complete();
+    }
+    T take()
     {
         if (error) {
-            promise.setException(error);
-        } else if constexpr (!std::is_void_v<T>) {
-            promise.addResult(std::move(*value));
+            std::rethrow_exception(error);
         }
-        promise.finish();
+        if constexpr (!std::is_void_v<T>) {
+            return std::move(*value);
+        }
     }
     void runAfterCommit()
     {
@@ -82,6 +88,15 @@ struct Job {
             action();
         }
     }
+};
+
+template <class T>
+struct JobAwaiter {
+    std::shared_ptr<Job<T>> job;
+
+    bool await_ready() const { return job->handoff.ready(); }
+    bool await_suspend(std::coroutine_handle<> awaiting) const { return job->handoff.suspend(awaiting); }
+    T await_resume() const { return job->take(); }
 };
 
 } // namespace store_detail
@@ -109,12 +124,11 @@ public:
     {
         using T = std::invoke_result_t<Fn &, ReadTxn &, Args &...>;
         auto job = std::make_shared<store_detail::Job<T>>();
-        QFuture<T> future = job->promise.future();
-        job->promise.start();
         postRead(
             [job, fn = std::move(fn), ... args = std::move(args)](ReadTxn &txn) mutable { job->run(fn, txn, args...); },
             [job](std::exception_ptr error) { job->finish(error); });
-        co_return co_await future;
+        const store_detail::JobAwaiter<T> awaiter{job};
+        co_return co_await awaiter;
     }
 
     template <class Fn, class... Args>
@@ -147,8 +161,6 @@ private:
     {
         using T = std::invoke_result_t<Fn &, WriteTxn &, Args &...>;
         auto job = std::make_shared<store_detail::Job<T>>();
-        QFuture<T> future = job->promise.future();
-        job->promise.start();
         postWrite(
             durability,
             [job, fn = std::move(fn), ... args = std::move(args)](WriteTxn &txn) mutable {
@@ -158,11 +170,12 @@ private:
                 job->afterCommit = std::move(afterCommit);
                 job->finish(error);
             });
+        const store_detail::JobAwaiter<T> awaiter{job};
         if constexpr (std::is_void_v<T>) {
-            co_await future;
+            co_await awaiter;
             job->runAfterCommit();
         } else {
-            T value = co_await future;
+            T value = co_await awaiter;
             job->runAfterCommit();
             co_return value;
         }
@@ -173,8 +186,8 @@ private:
                    std::function<void(std::exception_ptr, store_detail::AfterCommit)> done);
 
     std::shared_ptr<Engine> _engine;
-    std::unique_ptr<QThreadPool> _writer;
-    std::unique_ptr<QThreadPool> _reader;
+    std::unique_ptr<store_detail::StoreThread> _writer;
+    std::unique_ptr<store_detail::StoreThread> _reader;
 };
 
 } // namespace hv

@@ -1,5 +1,7 @@
 #include "platform/object_store/transaction.h"
 
+#include <algorithm>
+
 #include "platform/object_store/db_error.h"
 
 using namespace Qt::StringLiterals;
@@ -20,9 +22,18 @@ void StoreCatalog::add(const SchemaBase &schema)
             columns += column;
         }
     }
+    // Well under SQLite's least limit on the values of one statement (999).
+    constexpr qsizetype kMaxValuesPerInsert = 512;
+    constexpr qsizetype kMaxRowsPerInsert = 32;
+    const qsizetype valuesPerRow = qsizetype(schema.properties().size()) + 1;
     CollectionSql sql;
     sql.columns = columns;
     sql.insert = "INSERT OR REPLACE INTO " + table + " (" + written + ") VALUES (" + placeholders + ')';
+    sql.insertManyRows = int(std::clamp<qsizetype>(kMaxValuesPerInsert / valuesPerRow, 1, kMaxRowsPerInsert));
+    sql.insertMany = "INSERT OR REPLACE INTO " + table + " (" + written + ") VALUES (" + placeholders + ')';
+    for (int row = 1; row < sql.insertManyRows; ++row) {
+        sql.insertMany += ",(" + placeholders + ')';
+    }
     sql.get = "SELECT " + columns + " FROM " + table + " WHERE \"id\" = ?";
     sql.remove = "DELETE FROM " + table + " WHERE \"id\" = ?";
     sql.clear = "DELETE FROM " + table;

@@ -20,6 +20,10 @@ class WriteCollection;
 struct CollectionSql {
     QByteArray columns; // "id" and the stored (not computed) properties, in ordinal order
     QByteArray insert;
+    // One statement for `insertManyRows` records with their ids: SQLite then keeps the AUTOINCREMENT counter
+    // once per statement, not once per record, which a bulk put spent a fifth of its time on.
+    QByteArray insertMany;
+    int insertManyRows = 1;
     QByteArray get;
     QByteArray remove;
     QByteArray clear;
