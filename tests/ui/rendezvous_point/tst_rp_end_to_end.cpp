@@ -141,6 +141,7 @@ private:
     }
     void fillTheForm()
     {
+        using Part = hv::CoordinatePartsController::Part;
         auto &form = _program->container().notifier(hv::editingRendezvousPointProvider);
         QTRY_VERIFY_WITH_TIMEOUT(!form.state().locations.isEmpty(), kLimitMs);
         form.onLocationChanged(form.state().locations[0]);
@@ -149,12 +150,12 @@ private:
         form.mapPageEditController()->setText(u"P-1"_s);
         form.onPrefectureChanged(hv::Prefecture{u"13"_s, u"東京都"_s});
         form.onCityChanged(hv::City{.cityCode = u"13201"_s, .prefectureCode = u"13"_s, .cityName = u"八王子市"_s});
-        form.latitudeDegEditController()->setText(u"35"_s);
-        form.latitudeMinEditController()->setText(u"40"_s);
-        form.latitudeSecEditController()->setText(u"12"_s);
-        form.longitudeDegEditController()->setText(u"139"_s);
-        form.longitudeMinEditController()->setText(u"19"_s);
-        form.longitudeSecEditController()->setText(u"30"_s);
+        form.coordinates().box(Part::latitudeDeg)->setText(u"35"_s);
+        form.coordinates().box(Part::latitudeMin)->setText(u"40"_s);
+        form.coordinates().box(Part::latitudeSec)->setText(u"12"_s);
+        form.coordinates().box(Part::longitudeDeg)->setText(u"139"_s);
+        form.coordinates().box(Part::longitudeMin)->setText(u"19"_s);
+        form.coordinates().box(Part::longitudeSec)->setText(u"30"_s);
     }
     void submit(QWidget *form)
     {
