@@ -9,9 +9,6 @@
 #include <QTest>
 
 #include <qcoro/qcoronetworkreply.h>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 #include "bulk_registration.h"
 #include "bulk_zip_reader.h"
@@ -26,6 +23,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/temporary_directories.h"
+#include "support/zip_fixture.h"
 
 using namespace hv;
 using namespace hv::test;
@@ -46,27 +44,7 @@ T run(QCoro::Task<T> task)
     return awaitTask(std::move(task), kLimit);
 }
 
-using Entries = QList<std::pair<QString, QByteArray>>;
-
-QString writeZip(const QString &path, const Entries &entries)
-{
-    QuaZip zip(path);
-    zip.setFileNameCodec("UTF-8");
-    if (!zip.open(QuaZip::mdCreate)) {
-        return {};
-    }
-    for (const auto &[name, body] : entries) {
-        QuaZipFile file(&zip);
-        // Stored, so that random bytes keep their size.
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0, 0)) {
-            return {};
-        }
-        file.write(body);
-        file.close();
-    }
-    zip.close();
-    return path;
-}
+using Entries = QList<ZipEntry>;
 
 QString cellText(const QString &cell)
 {
