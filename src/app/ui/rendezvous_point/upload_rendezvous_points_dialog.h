@@ -6,6 +6,8 @@
 #include "state/provider.h"
 #include "ui/common/kit/alert_dialog.h"
 
+class QHBoxLayout;
+
 namespace hv {
 
 enum class UploadState;
@@ -29,7 +31,8 @@ private:
     QWidget *uploadedBody();
     QWidget *invalidBody();
     QWidget *successedBody();
-    void closeWith(DialogActionType action);
+    // An outlined button in row that closes the dialog with action.
+    void addCloseButton(QHBoxLayout *row, const QString &key, const QString &label, DialogActionType action);
 
     ProviderContainer &_container;
     std::vector<ProviderSubscription> _subscriptions;
