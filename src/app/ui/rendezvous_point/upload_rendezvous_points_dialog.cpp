@@ -127,13 +127,10 @@ QWidget *UploadRendezvousPointsDialog::initialBody()
     Body body;
     body.text(u"title"_s, u"一括登録"_s, AppStyle::kTitle);
     body.text(u"description"_s, u"読み込むファイルを選択してください。"_s, AppStyle::kBody);
-    auto *select = new GradientButton(u"ファイル選択"_s, kButtonWidth);
-    select->setObjectName(u"selectZipFileButtonKey"_s);
-    connect(select, &GradientButton::clicked, this, [this] {
+    addActionButton(body.buttons, u"selectZipFileButtonKey"_s, u"ファイル選択"_s, [this] {
         log.info(u"「ファイル選択」タップ"_s);
         detach(_container.notifier(uploadRendezvousPointsStateProvider).chooseZipFile());
     });
-    body.buttons->addWidget(select);
     addCloseButton(body.buttons, u"cancelButton"_s, u"キャンセル"_s, DialogActionType::cancel);
     return body.finish();
 }
@@ -165,13 +162,10 @@ QWidget *UploadRendezvousPointsDialog::uploadedBody()
     label->setObjectName(u"zipFileName"_s);
     inside->addWidget(label);
     body.column->addWidget(frame);
-    auto *upload = new GradientButton(u"読み込む"_s, kButtonWidth);
-    upload->setObjectName(u"uploadZipFileButtonKey"_s);
-    connect(upload, &GradientButton::clicked, this, [this] {
+    addActionButton(body.buttons, u"uploadZipFileButtonKey"_s, u"読み込む"_s, [this] {
         log.info(u"「読み込む」タップ → 一括登録API実行"_s);
         detach(_container.notifier(uploadRendezvousPointsStateProvider).registerChosenZip());
     });
-    body.buttons->addWidget(upload);
     addCloseButton(body.buttons, u"cancelButton"_s, u"キャンセル"_s, DialogActionType::cancel);
     return body.finish();
 }
@@ -209,6 +203,15 @@ QWidget *UploadRendezvousPointsDialog::successedBody()
     body.image(kCheckImage, kCheckImageSize);
     addCloseButton(body.buttons, u"closeButton"_s, u"閉じる"_s, DialogActionType::complete);
     return body.finish();
+}
+
+void UploadRendezvousPointsDialog::addActionButton(QHBoxLayout *row, const QString &key, const QString &label,
+                                                   const std::function<void()> &action)
+{
+    auto *button = new GradientButton(label, kButtonWidth);
+    button->setObjectName(key);
+    connect(button, &GradientButton::clicked, this, action);
+    row->addWidget(button);
 }
 
 void UploadRendezvousPointsDialog::addCloseButton(QHBoxLayout *row, const QString &key, const QString &label,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "common/constant/dialog_action_type.h"
@@ -31,6 +32,9 @@ private:
     QWidget *uploadedBody();
     QWidget *invalidBody();
     QWidget *successedBody();
+    // A primary button in row that runs action.
+    void addActionButton(QHBoxLayout *row, const QString &key, const QString &label,
+                         const std::function<void()> &action);
     // An outlined button in row that closes the dialog with action.
     void addCloseButton(QHBoxLayout *row, const QString &key, const QString &label, DialogActionType action);
 
