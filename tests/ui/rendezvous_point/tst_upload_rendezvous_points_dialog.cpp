@@ -213,6 +213,8 @@ private slots:
         QVERIFY(_dialog->findChild<QWidget *>(u"zipFileName"_s)->isVisible());
 
         QVERIFY(click(u"uploadZipFileButtonKey"_s));
+        // The confirmation goes with the first press, before the CSV is out of the archive.
+        QVERIFY(!click(u"uploadZipFileButtonKey"_s));
         QTRY_VERIFY_WITH_TIMEOUT(state() == UploadState::successed || state() == UploadState::invalid, kLimitMs);
         const QList<hv::dev::HttpRequestRecord> requests = _rig->server.requests();
         QCOMPARE(requests.at(0).parts.size(), 2);

@@ -150,6 +150,8 @@ QCoro::Task<> UploadRendezvousPointsStateNotifier::registerChosenZip()
 {
     const QPointer<UploadRendezvousPointsStateNotifier> self(this);
     const Ref ref = _ref;
+    // At once, while the CSV is taken out: the confirmation is gone, so a second press cannot register twice.
+    setState(UploadState::verifying);
     ZipFileStateNotifier &zip = ref.notifier(zipFileStateProvider);
     const QPointer<ZipFileStateNotifier> zipAlive(&zip);
     std::optional<QString> csv = co_await zip.getCsv();
