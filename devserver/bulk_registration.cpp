@@ -365,6 +365,7 @@ QJsonArray checkBulkRows(const QList<QStringList> &records, const DemoData &demo
     }
     const Known known(demo);
     QSet<QString> gpsInFile;
+    gpsInFile.reserve(records.size());
     for (qsizetype i = 1; i < records.size(); ++i) {
         const QStringList &cells = records.at(i);
         if (cells.size() != count) {

@@ -24,6 +24,7 @@
 #include "support/bulk_zip_files.h"
 #include "support/fake_clock.h"
 #include "support/temporary_directories.h"
+#include "support/zip_fixture.h"
 
 using namespace hv;
 using namespace hv::test;
@@ -44,7 +45,7 @@ T run(QCoro::Task<T> task)
     return awaitTask(std::move(task), kLimit);
 }
 
-using Entries = ZipEntries;
+using Entries = QList<ZipEntry>;
 
 // A row every check passes.
 QStringList goodRow(const QString &gps)

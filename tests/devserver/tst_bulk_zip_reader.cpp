@@ -9,8 +9,8 @@ namespace hv::dev {
 
 namespace {
 
-using Entries = test::ZipEntries;
-using test::zipOf;
+using Entries = QList<test::ZipEntry>;
+using test::zipBytes;
 
 const QByteArray header = "拠点名,GPS番号\r\n";
 const QByteArray twoRows = header + "八王子市消防署,A1\r\n八王子市消防署,A2";
@@ -57,16 +57,16 @@ void BulkZipReaderTest::refusals_data()
     QTest::addColumn<QString>("refusal");
 
     QTest::newRow("no zip") << QByteArray("PK not really") << u"UploadFileFormatIsError"_s;
-    QTest::newRow("lower case") << zipOf({{u"rp.csv"_s, twoRows}}) << u"NoRpCsv"_s;
-    QTest::newRow("two") << zipOf({{u"data/pointsRP.csv"_s, twoRows}, {u"RP.csv"_s, twoRows}})
+    QTest::newRow("lower case") << zipBytes({{u"rp.csv"_s, twoRows}}) << u"NoRpCsv"_s;
+    QTest::newRow("two") << zipBytes({{u"data/pointsRP.csv"_s, twoRows}, {u"RP.csv"_s, twoRows}})
                          << u"ThereAreMultipleRpCsvs"_s;
-    QTest::newRow("header alone") << zipOf({{u"RP.csv"_s, header}}) << u"NoDataInCsv"_s;
-    QTest::newRow("folder") << zipOf({{u"xRP.csv/"_s, {}}}) << u"NoRpCsv"_s;
-    QTest::newRow("parent steps") << zipOf({{u"../../evil RP.csv"_s, twoRows}}) << u"NoRpCsv"_s;
-    QTest::newRow("absolute") << zipOf({{u"/abs/RP.csv"_s, twoRows}}) << u"NoRpCsv"_s;
-    QTest::newRow("drive") << zipOf({{u"C:\\x\\RP.csv"_s, twoRows}}) << u"NoRpCsv"_s;
+    QTest::newRow("header alone") << zipBytes({{u"RP.csv"_s, header}}) << u"NoDataInCsv"_s;
+    QTest::newRow("folder") << zipBytes({{u"xRP.csv/"_s, {}}}) << u"NoRpCsv"_s;
+    QTest::newRow("parent steps") << zipBytes({{u"../../evil RP.csv"_s, twoRows}}) << u"NoRpCsv"_s;
+    QTest::newRow("absolute") << zipBytes({{u"/abs/RP.csv"_s, twoRows}}) << u"NoRpCsv"_s;
+    QTest::newRow("drive") << zipBytes({{u"C:\\x\\RP.csv"_s, twoRows}}) << u"NoRpCsv"_s;
     QTest::newRow("skipped beside a good one")
-        << zipOf({{u"../RP.csv"_s, twoRows}, {u"xRP.csv/"_s, {}}, {u"RP.csv"_s, twoRows}}) << QString();
+        << zipBytes({{u"../RP.csv"_s, twoRows}, {u"xRP.csv/"_s, {}}, {u"RP.csv"_s, twoRows}}) << QString();
 }
 
 void BulkZipReaderTest::refusals()
@@ -79,7 +79,7 @@ void BulkZipReaderTest::refusals()
 void BulkZipReaderTest::readsTheCsvAndFiles()
 {
     const QByteArray zip =
-        zipOf({{u"docs/a.pdf"_s, "%PDF-a"}, {u"RP.csv"_s, twoRows}, {u"b.jpg"_s, "jpeg"}, {u"x/b.jpg"_s, "other"}});
+        zipBytes({{u"docs/a.pdf"_s, "%PDF-a"}, {u"RP.csv"_s, twoRows}, {u"b.jpg"_s, "jpeg"}, {u"x/b.jpg"_s, "other"}});
     const BulkZipContent content = readBulkZip(zip);
     QCOMPARE(content.refusal, QString());
     QCOMPARE(content.records.size(), 3);
@@ -89,7 +89,7 @@ void BulkZipReaderTest::readsTheCsvAndFiles()
     QCOMPARE(*content.findFile(u"a.pdf"_s), QByteArray("%PDF-a"));
     QCOMPARE(*content.findFile(u"b.jpg"_s), QByteArray("jpeg"));
     // Two entries share the last component "c": neither is meant.
-    QCOMPARE(readBulkZip(zipOf({{u"RP.csv"_s, twoRows}, {u"1/c"_s, "1"}, {u"2/c"_s, "2"}})).findFile(u"c"_s), nullptr);
+    QCOMPARE(readBulkZip(zipBytes({{u"RP.csv"_s, twoRows}, {u"1/c"_s, "1"}, {u"2/c"_s, "2"}})).findFile(u"c"_s), nullptr);
 
     // The caps count inflated bytes.
     QCOMPARE(readBulkZip(zip, {.maxFileBytes = 8}).refusal, u"UploadFileFormatIsError"_s);
@@ -99,7 +99,7 @@ void BulkZipReaderTest::readsTheCsvAndFiles()
 
 void BulkZipReaderTest::badCrcIsRefused()
 {
-    QByteArray zip = zipOf({{u"RP.csv"_s, twoRows}});
+    QByteArray zip = zipBytes({{u"RP.csv"_s, twoRows}});
     const qsizetype at = zip.indexOf("A2");
     QVERIFY(at > 0);
     zip[at + 1] = '3';

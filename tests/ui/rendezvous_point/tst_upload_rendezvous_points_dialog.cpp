@@ -13,17 +13,13 @@
 #include <QPointer>
 #include <QTest>
 
-#include <quazip/quacrc32.h>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/auth.h"
 #include "state/shared_preference.h"
 #include "support/await_task.h"
 #include "support/change_list_fakes.h"
 #include "support/scripted_server_rig.h"
+#include "support/zip_fixture.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/rendezvous_point/upload_rendezvous_points_dialog.h"
 #include "ui/rendezvous_point/upload_rendezvous_points_notifier.h"
@@ -44,32 +40,7 @@ const QByteArray kResults = R"({"uploadResults":[{"csvRowNumber":2,"referenceFil
 const QByteArray kFileInfoList = R"([{"csvRowNumber":2,"referenceFileIds":["up-1"],"vicinityPhotoFileIds":[]},)"
                                  R"({"csvRowNumber":3,"referenceFileIds":[],"vicinityPhotoFileIds":["up-2","up-3"]}])";
 
-struct Entry {
-    QString name;
-    QByteArray body;
-    bool encrypted = false;
-};
-
-bool writeZip(const QString &path, const QList<Entry> &entries)
-{
-    QuaZip zip(path);
-    zip.setFileNameCodec("UTF-8");
-    if (!zip.open(QuaZip::mdCreate)) {
-        return false;
-    }
-    for (const Entry &entry : entries) {
-        QuaZipFile file(&zip);
-        QuaCrc32 crc;
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name), entry.encrypted ? "secret" : nullptr,
-                       crc.calculate(entry.body), 8)) {
-            return false;
-        }
-        file.write(entry.body);
-        file.close();
-    }
-    zip.close();
-    return true;
-}
+using Entry = hv::test::ZipEntry;
 
 QStringList filesBelow(const QString &root)
 {
@@ -234,7 +205,7 @@ private slots:
         QFETCH(QString, sentAs);
         start(false);
         const QString zip = zipPath(u"points.zip"_s);
-        QVERIFY(writeZip(zip, entries));
+        QVERIFY(!hv::test::writeZip(zip, entries, 8).isEmpty());
         _rig->server.enqueue(ReplyScript::json(200, kResults));
         _rig->server.enqueue(ReplyScript::text(200, "registered"));
         pickAndUpload(zip);
@@ -242,6 +213,8 @@ private slots:
         QVERIFY(_dialog->findChild<QWidget *>(u"zipFileName"_s)->isVisible());
 
         QVERIFY(click(u"uploadZipFileButtonKey"_s));
+        // The confirmation goes with the first press, before the CSV is out of the archive.
+        QVERIFY(!click(u"uploadZipFileButtonKey"_s));
         QTRY_VERIFY_WITH_TIMEOUT(state() == UploadState::successed || state() == UploadState::invalid, kLimitMs);
         const QList<hv::dev::HttpRequestRecord> requests = _rig->server.requests();
         QCOMPARE(requests.at(0).parts.size(), 2);
@@ -321,7 +294,7 @@ private slots:
         QFETCH(QStringList, rows);
         start(false);
         const QString zip = zipPath(u"points.zip"_s);
-        QVERIFY(writeZip(zip, {{u"RP.csv"_s, kCsv}}));
+        QVERIFY(!hv::test::writeZip(zip, {{u"RP.csv"_s, kCsv}}, 8).isEmpty());
         _rig->server.enqueue(first);
         // Every later request: the client sends a request once more on a new connection when the first drops.
         _rig->server.setDefault(second);
@@ -352,7 +325,7 @@ private slots:
         QFETCH(bool, secondRequest);
         start(false);
         const QString zip = zipPath(u"points.zip"_s);
-        QVERIFY(writeZip(zip, {{u"RP.csv"_s, kCsv}}));
+        QVERIFY(!hv::test::writeZip(zip, {{u"RP.csv"_s, kCsv}}, 8).isEmpty());
         ReplyScript late = ReplyScript::json(200, kResults);
         late.delayBeforeHeaders = 300ms;
         if (secondRequest) {

@@ -127,17 +127,11 @@ QWidget *UploadRendezvousPointsDialog::initialBody()
     Body body;
     body.text(u"title"_s, u"一括登録"_s, AppStyle::kTitle);
     body.text(u"description"_s, u"読み込むファイルを選択してください。"_s, AppStyle::kBody);
-    auto *select = new GradientButton(u"ファイル選択"_s, kButtonWidth);
-    select->setObjectName(u"selectZipFileButtonKey"_s);
-    connect(select, &GradientButton::clicked, this, [this] {
+    addActionButton(body.buttons, u"selectZipFileButtonKey"_s, u"ファイル選択"_s, [this] {
         log.info(u"「ファイル選択」タップ"_s);
         detach(_container.notifier(uploadRendezvousPointsStateProvider).chooseZipFile());
     });
-    auto *cancel = new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
-    cancel->setObjectName(u"cancelButton"_s);
-    connect(cancel, &OutlinedButton::clicked, this, [this] { closeWith(DialogActionType::cancel); });
-    body.buttons->addWidget(select);
-    body.buttons->addWidget(cancel);
+    addCloseButton(body.buttons, u"cancelButton"_s, u"キャンセル"_s, DialogActionType::cancel);
     return body.finish();
 }
 
@@ -146,13 +140,8 @@ QWidget *UploadRendezvousPointsDialog::verifyingBody()
     Body body;
     body.text(u"description"_s, u"データを読み込んでいます"_s, AppStyle::kDialogMessage);
     body.column->addWidget(new CircularProgressIndicator, 0, Qt::AlignHCenter);
-    auto *cancel = new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
-    cancel->setObjectName(u"cancelButton"_s);
-    connect(cancel, &OutlinedButton::clicked, this, [this] {
-        log.info(u"読み込み中に「キャンセル」タップ"_s);
-        closeWith(DialogActionType::cancel);
-    });
-    body.buttons->addWidget(cancel);
+    // The request runs on to its end on the server; its answer finds the dialog gone.
+    addCloseButton(body.buttons, u"cancelButton"_s, u"キャンセル"_s, DialogActionType::cancel);
     return body.finish();
 }
 
@@ -173,17 +162,11 @@ QWidget *UploadRendezvousPointsDialog::uploadedBody()
     label->setObjectName(u"zipFileName"_s);
     inside->addWidget(label);
     body.column->addWidget(frame);
-    auto *upload = new GradientButton(u"読み込む"_s, kButtonWidth);
-    upload->setObjectName(u"uploadZipFileButtonKey"_s);
-    connect(upload, &GradientButton::clicked, this, [this] {
+    addActionButton(body.buttons, u"uploadZipFileButtonKey"_s, u"読み込む"_s, [this] {
         log.info(u"「読み込む」タップ → 一括登録API実行"_s);
         detach(_container.notifier(uploadRendezvousPointsStateProvider).registerChosenZip());
     });
-    auto *cancel = new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
-    cancel->setObjectName(u"cancelButton"_s);
-    connect(cancel, &OutlinedButton::clicked, this, [this] { closeWith(DialogActionType::cancel); });
-    body.buttons->addWidget(upload);
-    body.buttons->addWidget(cancel);
+    addCloseButton(body.buttons, u"cancelButton"_s, u"キャンセル"_s, DialogActionType::cancel);
     return body.finish();
 }
 
@@ -209,10 +192,7 @@ QWidget *UploadRendezvousPointsDialog::invalidBody()
         }
         body.column->addLayout(rows);
     }
-    auto *close = new OutlinedButton(u"閉じる"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
-    close->setObjectName(u"closeButton"_s);
-    connect(close, &OutlinedButton::clicked, this, [this] { closeWith(DialogActionType::cancel); });
-    body.buttons->addWidget(close);
+    addCloseButton(body.buttons, u"closeButton"_s, u"閉じる"_s, DialogActionType::cancel);
     return body.finish();
 }
 
@@ -221,18 +201,30 @@ QWidget *UploadRendezvousPointsDialog::successedBody()
     Body body;
     body.text(u"description"_s, u"データの読み込みが完了しました"_s, AppStyle::kDialogMessage);
     body.image(kCheckImage, kCheckImageSize);
-    auto *close = new OutlinedButton(u"閉じる"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
-    close->setObjectName(u"closeButton"_s);
-    connect(close, &OutlinedButton::clicked, this, [this] { closeWith(DialogActionType::complete); });
-    body.buttons->addWidget(close);
+    addCloseButton(body.buttons, u"closeButton"_s, u"閉じる"_s, DialogActionType::complete);
     return body.finish();
 }
 
-void UploadRendezvousPointsDialog::closeWith(DialogActionType action)
+void UploadRendezvousPointsDialog::addActionButton(QHBoxLayout *row, const QString &key, const QString &label,
+                                                   const std::function<void()> &action)
 {
-    if (Navigator *navigator = Navigator::of(this)) {
-        navigator->close(this, action);
-    }
+    auto *button = new GradientButton(label, kButtonWidth);
+    button->setObjectName(key);
+    connect(button, &GradientButton::clicked, this, action);
+    row->addWidget(button);
+}
+
+void UploadRendezvousPointsDialog::addCloseButton(QHBoxLayout *row, const QString &key, const QString &label,
+                                                  DialogActionType action)
+{
+    auto *button = new OutlinedButton(label, AppStyle::blackFontButton(), AppStyle::kBodyBold);
+    button->setObjectName(key);
+    connect(button, &OutlinedButton::clicked, this, [this, action] {
+        if (Navigator *navigator = Navigator::of(this)) {
+            navigator->close(this, action);
+        }
+    });
+    row->addWidget(button);
 }
 
 } // namespace hv

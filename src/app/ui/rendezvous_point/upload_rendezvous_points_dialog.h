@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "common/constant/dialog_action_type.h"
 #include "state/provider.h"
 #include "ui/common/kit/alert_dialog.h"
+
+class QHBoxLayout;
 
 namespace hv {
 
@@ -29,7 +32,11 @@ private:
     QWidget *uploadedBody();
     QWidget *invalidBody();
     QWidget *successedBody();
-    void closeWith(DialogActionType action);
+    // A primary button in row that runs action.
+    void addActionButton(QHBoxLayout *row, const QString &key, const QString &label,
+                         const std::function<void()> &action);
+    // An outlined button in row that closes the dialog with action.
+    void addCloseButton(QHBoxLayout *row, const QString &key, const QString &label, DialogActionType action);
 
     ProviderContainer &_container;
     std::vector<ProviderSubscription> _subscriptions;

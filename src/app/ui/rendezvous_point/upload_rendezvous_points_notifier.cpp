@@ -124,11 +124,9 @@ QCoro::Task<> UploadRendezvousPointsStateNotifier::uploadZipFile(QString zipPath
 {
     const QPointer<UploadRendezvousPointsStateNotifier> self(this);
     const Ref ref = _ref;
-    setState(UploadState::verifying);
     try {
-        const std::shared_ptr<RendezvousPointRepository> repository = ref.read(rendezvousPointRepositoryProvider);
-        const QString userId = SharedPreference::getUserId();
-        const Result<ApiUploadResultEntities> result = co_await repository->fileBulkUpload(zipPath, userId);
+        const RequestStart start = startRequest();
+        const Result<ApiUploadResultEntities> result = co_await start.repository->fileBulkUpload(zipPath, start.userId);
         if (!self || !ref.mounted()) {
             co_return;
         }
@@ -152,6 +150,8 @@ QCoro::Task<> UploadRendezvousPointsStateNotifier::registerChosenZip()
 {
     const QPointer<UploadRendezvousPointsStateNotifier> self(this);
     const Ref ref = _ref;
+    // At once, while the CSV is taken out: the confirmation is gone, so a second press cannot register twice.
+    setState(UploadState::verifying);
     ZipFileStateNotifier &zip = ref.notifier(zipFileStateProvider);
     const QPointer<ZipFileStateNotifier> zipAlive(&zip);
     std::optional<QString> csv = co_await zip.getCsv();
@@ -172,12 +172,10 @@ QCoro::Task<> UploadRendezvousPointsStateNotifier::register_(std::optional<QStri
     }
     const QPointer<UploadRendezvousPointsStateNotifier> self(this);
     const Ref ref = _ref;
-    setState(UploadState::verifying);
     try {
-        const std::shared_ptr<RendezvousPointRepository> repository = ref.read(rendezvousPointRepositoryProvider);
-        const QString userId = SharedPreference::getUserId();
+        const RequestStart start = startRequest();
         const QList<UploadResultEntity> results = _uploadResults;
-        const Result<void> result = co_await repository->bulkUpload(*csvPath, results, userId);
+        const Result<void> result = co_await start.repository->bulkUpload(*csvPath, results, start.userId);
         if (!self || !ref.mounted()) {
             co_return;
         }
@@ -193,6 +191,12 @@ QCoro::Task<> UploadRendezvousPointsStateNotifier::register_(std::optional<QStri
             fail(UploadError());
         }
     }
+}
+
+UploadRendezvousPointsStateNotifier::RequestStart UploadRendezvousPointsStateNotifier::startRequest()
+{
+    setState(UploadState::verifying);
+    return {_ref.read(rendezvousPointRepositoryProvider), SharedPreference::getUserId()};
 }
 
 void UploadRendezvousPointsStateNotifier::zipFileTooLarge()

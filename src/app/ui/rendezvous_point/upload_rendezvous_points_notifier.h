@@ -17,6 +17,8 @@ class QTemporaryDir;
 
 namespace hv {
 
+class RendezvousPointRepository;
+
 // The bulk registration's steps: choosing the zip, the server checking it, the confirmation, and the end.
 enum class UploadState {
     initial,
@@ -90,6 +92,13 @@ public:
     [[nodiscard]] const UploadError &uploadError() const { return _uploadError; }
 
 private:
+    // Held for a whole request: the repository may go with its last listener.
+    struct RequestStart {
+        std::shared_ptr<RendezvousPointRepository> repository;
+        QString userId;
+    };
+    // Enters verifying; what the request goes out with.
+    RequestStart startRequest();
     void fail(UploadError error);
 
     Ref _ref;
