@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,6 +24,7 @@
 #include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/fitting_scroll_area.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
 #include "ui/common/kit/request_overlay.h"
@@ -45,23 +45,6 @@ constexpr int kButtonWidth = 160;
 constexpr int kButtonHeight = 56;
 constexpr int kRowGap = 8;
 constexpr int kScrollBarRoom = 12;
-
-// Scrolls its column when the window is too small, and otherwise takes the column's whole height.
-class FormScrollArea final : public QScrollArea
-{
-public:
-    QSize sizeHint() const override
-    {
-        if (!widget()) {
-            return {};
-        }
-        // The chips wrap: the column's height follows the width it gets.
-        const int width = viewport()->width() > 0 ? viewport()->width() : widget()->sizeHint().width();
-        const int height =
-            widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
-        return {widget()->sizeHint().width(), height + 2 * frameWidth()};
-    }
-};
 
 QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
 {
@@ -96,11 +79,8 @@ AddModifyCautionPage::AddModifyCautionPage(ProviderContainer &container, Caution
     }
     _form = &container.notifier(editingCautionProvider);
 
-    auto *scroll = new FormScrollArea;
+    auto *scroll = new FittingScrollArea;
     scroll->setObjectName(u"cautionFormScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(buildFields());
     column()->addWidget(scroll, 1);
 

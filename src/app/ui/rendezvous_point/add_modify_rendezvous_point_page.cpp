@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,6 +29,7 @@
 #include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/fitting_scroll_area.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
 #include "ui/common/kit/request_overlay.h"
@@ -131,11 +131,9 @@ AddModifyRendezvousPointPage::AddModifyRendezvousPointPage(ProviderContainer &co
     title->setObjectName(u"title"_s);
     column()->addWidget(title);
 
-    auto *scroll = new QScrollArea;
+    // As tall as the columns, where the window allows.
+    auto *scroll = new FittingScrollArea;
     scroll->setObjectName(u"rendezvousPointFormScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *columns = new QWidget;
     auto *grid = new QGridLayout(columns);
     grid->setContentsMargins(0, 0, kRowGap, 0);
