@@ -168,7 +168,7 @@ private slots:
         }
         ProgramRig::attach(form, u"pdfSelectLink"_s, u"fileChips"_s);
         ProgramRig::attach(form, u"photoSelectLink"_s, u"photoChips"_s);
-        QTRY_VERIFY(form->findChild<QAbstractButton *>(u"submitButton"_s)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<QAbstractButton *>(u"submitButton"_s)->isEnabled(), kLimitMs);
         ProgramRig::click(form->findChild<QAbstractButton *>(u"submitButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!_program->shown<hv::AddModifyRendezvousPointPage>(), kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(folderFiles(u"北広場"_s), (QStringList{u"guide.pdf"_s, u"site.jpg"_s}), kLimitMs);
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(!form->findChild<QAbstractButton *>(u"submitButton"_s)->isEnabled());
         name->clear();
         ProgramRig::type(name, u"南広場"_s);
-        QTRY_VERIFY(form->findChild<QAbstractButton *>(u"submitButton"_s)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<QAbstractButton *>(u"submitButton"_s)->isEnabled(), kLimitMs);
         ProgramRig::click(form->findChild<QAbstractButton *>(u"submitButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!_program->shown<hv::AddModifyRendezvousPointPage>(), kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(folderFiles(u"南広場"_s), (QStringList{u"guide.pdf"_s, u"site.jpg"_s}), kLimitMs);

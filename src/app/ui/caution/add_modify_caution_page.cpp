@@ -18,7 +18,6 @@
 #include "ui/caution/caution_cancel_button.h"
 #include "ui/caution/editing_caution_notifier.h"
 #include "ui/common/attachment/attachment_pick.h"
-#include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/attachment/attachment_selector_notifier.h"
 #include "ui/common/attachment/file_name_list.h"
 #include "ui/common/kit/admin_form_dialog.h"
@@ -199,14 +198,9 @@ QWidget *AddModifyCautionPage::attachmentRow(const QString &label, bool isImage)
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kRowGap);
-    QPushButton *link = attachmentLink(u"ファイル選択"_s, AppStyle::kPrimary);
-    link->setObjectName(isImage ? u"photoSelectLink"_s : u"pdfSelectLink"_s);
-    auto *trailing = new QWidget;
-    auto *trailingRow = new QHBoxLayout(trailing);
-    trailingRow->setContentsMargins(0, 0, 0, 0);
-    trailingRow->addWidget(link);
-    trailingRow->addWidget(AdminFormDialog::requiredNote(u"※1枚ずつ選択"_s));
-    layout->addWidget(AdminFormDialog::labelRow(label, false, trailing));
+    const AttachmentHeading heading = attachmentHeading(label, isImage);
+    QPushButton *link = heading.link;
+    layout->addWidget(heading.row);
     auto *chips = new CautionFileNameList(_container, isImage);
     layout->addWidget(chips);
     connect(link, &QPushButton::clicked, this, [this, isImage] { detach(pick(isImage)); });

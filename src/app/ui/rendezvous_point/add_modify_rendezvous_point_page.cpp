@@ -21,7 +21,6 @@
 #include "state/form/text_controller.h"
 #include "ui/caution/caution_cancel_button.h"
 #include "ui/common/attachment/attachment_pick.h"
-#include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/attachment/attachment_selector_notifier.h"
 #include "ui/common/attachment/file_name_list.h"
 #include "ui/common/circular_progress_indicator.h"
@@ -368,14 +367,9 @@ QWidget *AddModifyRendezvousPointPage::attachmentSection(const QString &label, b
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kRowGap);
-    QPushButton *link = attachmentLink(u"ファイル選択"_s, AppStyle::kPrimary);
-    link->setObjectName(isImage ? u"photoSelectLink"_s : u"pdfSelectLink"_s);
-    auto *trailing = new QWidget;
-    auto *trailingRow = new QHBoxLayout(trailing);
-    trailingRow->setContentsMargins(0, 0, 0, 0);
-    trailingRow->addWidget(link);
-    trailingRow->addWidget(AdminFormDialog::requiredNote(u"※1枚ずつ選択"_s));
-    layout->addWidget(AdminFormDialog::labelRow(label, false, trailing));
+    const AttachmentHeading heading = attachmentHeading(label, isImage);
+    QPushButton *link = heading.link;
+    layout->addWidget(heading.row);
     auto *chips = new FileNameList(_container, isImage, [this] {
         if (_form) {
             _form->onUnnessesarryTextChanged();
