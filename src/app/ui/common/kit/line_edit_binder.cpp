@@ -52,10 +52,6 @@ void LineEditBinder::showControllerText()
 {
     if (_controller && _edit->text() != _controller->text()) {
         _edit->setText(_controller->text());
-        // A text set by the form (a prefill) shows from its start in a box nobody types in.
-        if (!_edit->hasFocus()) {
-            _edit->setCursorPosition(0);
-        }
     }
 }
 

@@ -16,8 +16,7 @@ class TextController;
 // - the user's edits (textEdited), passed through the filter, become the controller's text; a filtered
 //   text is written back into the box;
 // - every change of the controller's text, the program's included, is shown in the box, unless the box
-//   holds it already (setText would move the cursor); a box without the focus shows it from its start, so a
-//   prefilled long text is not cut at the front;
+//   holds it already (setText would move the cursor);
 // - the box gaining and losing the keyboard focus is told to the node.
 // The box shows the controller's text from the start. The binder belongs to the box.
 //
