@@ -93,6 +93,8 @@ private slots:
                                  .vicinityPhotoFiles = hv::ConstList<std::shared_ptr<FileDetail>>{
                                      photo(u"a"_s), photo(u"b"_s), photo(u"c"_s)}});
         QVERIFY(page->title().startsWith(u"12 A100"_s));
+        // 480 wide and 83 % of the window's height, also from the management page.
+        QCOMPARE(page->size(), QSize(480, qRound(1080 * 0.83)));
         QCOMPARE(text(page, u"rendezvousPointNameRubi"_s), u"かせんじき"_s);
         QCOMPARE(text(page, u"rendezvousPointName"_s), u"河川敷"_s);
         QCOMPARE(text(page, u"status"_s), u"無効"_s);

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <qcoro/qcorotimer.h>
+
 #include "common/constant/user_role.h"
 #include "model/entity/auth.h"
 #include "platform/http/transport_error.h"
@@ -86,6 +88,7 @@ private:
     std::optional<hv::ProviderSubscription> _keepBases;
     std::optional<hv::ProviderSubscription> _keepForm;
     bool _listFails = false;
+    bool _listLate = false;
     const Bases _bases{base(1, u"札幌"_s), base(2, u"旭川"_s), base(3, u"函館"_s)};
 
     // Opens the form for a signed-in role, over the given base list (none: not loaded).
@@ -115,6 +118,9 @@ private slots:
         // The base list answers at once from the table the test gives.
         _container.emplace(*_clock, std::vector{hv::locationNotifierProvider.overrideWith([this](hv::Ref) {
             return std::make_unique<hv::LocationNotifier>([this]() -> QCoro::Task<hv::Result<Bases>> {
+                if (_listLate) {
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+                }
                 if (_listFails) {
                     co_return hv::Failure{
                         std::make_shared<const hv::TransportError>(hv::TransportErrorKind::connectionError)};
@@ -126,6 +132,7 @@ private slots:
 
     void cleanup()
     {
+        _listLate = false;
         _keepForm.reset();
         _keepBases.reset();
         _container.reset();
@@ -176,6 +183,32 @@ private slots:
         const auto &form =
             open(role, loaded ? std::optional<Bases>(_bases) : std::nullopt, withGroup ? group : nullptr);
         QCOMPARE(idsOf(form.state().locations), ids);
+    }
+
+    // A form opened while the base list still loads (a cs user's management page does not load it) takes the
+    // first list that arrives, and a point set up meanwhile finds its base in it, still not ready.
+    void aListArrivingLaterIsTheSnapshot()
+    {
+        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = hv::code(UserRole::cs).toString()}));
+        auto user = std::make_shared<hv::User>(hv::User{.userId = u"u"_s, .role = hv::code(UserRole::cs).toString()});
+        user->accountAttribute = hv::AccountAttribute{
+            .csManagementGroup = std::make_shared<hv::LocationGroup>(hv::LocationGroup{
+                .locationGroupId = 7,
+                .locations = hv::ConstList<std::shared_ptr<Location>>{base(3, u"函館"_s), base(1, u"札幌"_s)}})};
+        _container->set(hv::loginUserProvider, user);
+        _listFails = false;
+        _listLate = true;
+        _keepForm.emplace(_container->listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {}));
+        auto &form = _container->notifier(hv::editingRendezvousPointProvider);
+        QVERIFY(form.state().locations.isEmpty());
+        form.setupEditingRendezvousPoint(std::make_shared<const RendezvousPoint>(
+            RendezvousPoint{.rendezvousPointId = 4, .rendezvousPointName = u"河川敷"_s, .locationName = u"札幌"_s}));
+        QVERIFY(!form.state().location);
+
+        QTRY_COMPARE(idsOf(form.state().locations), (QList<qint64>{3, 1}));
+        QVERIFY(form.state().location);
+        QCOMPARE(form.state().location->locationId, 1);
+        QVERIFY(!form.state().isReadyToSend);
     }
 
     void degreesBoundReadiness_data()

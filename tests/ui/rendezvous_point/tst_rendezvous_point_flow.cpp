@@ -168,7 +168,7 @@ private slots:
         }
         ProgramRig::attach(form, u"pdfSelectLink"_s, u"fileChips"_s);
         ProgramRig::attach(form, u"photoSelectLink"_s, u"photoChips"_s);
-        QTRY_VERIFY(form->findChild<QAbstractButton *>(u"submitButton"_s)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<QAbstractButton *>(u"submitButton"_s)->isEnabled(), kLimitMs);
         ProgramRig::click(form->findChild<QAbstractButton *>(u"submitButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!_program->shown<hv::AddModifyRendezvousPointPage>(), kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(folderFiles(u"北広場"_s), (QStringList{u"guide.pdf"_s, u"site.jpg"_s}), kLimitMs);
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(!form->findChild<QAbstractButton *>(u"submitButton"_s)->isEnabled());
         name->clear();
         ProgramRig::type(name, u"南広場"_s);
-        QTRY_VERIFY(form->findChild<QAbstractButton *>(u"submitButton"_s)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<QAbstractButton *>(u"submitButton"_s)->isEnabled(), kLimitMs);
         ProgramRig::click(form->findChild<QAbstractButton *>(u"submitButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!_program->shown<hv::AddModifyRendezvousPointPage>(), kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(folderFiles(u"南広場"_s), (QStringList{u"guide.pdf"_s, u"site.jpg"_s}), kLimitMs);
@@ -222,7 +222,30 @@ private slots:
         }
     }
 
+    // A cs user's form offers the bases of the user's CS group, in the group's order.
+    void aCsUserIsOfferedTheGroupsBases()
+    {
+        _program->signIn(hv::test::DemoRole::cs);
+        _program->openFromExtendedMenu(u"RP管理"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(list() && list()->rowCount() > 0, kLimitMs);
+        ProgramRig::click(list()->registerButton());
+        QTRY_VERIFY_WITH_TIMEOUT(_program->shown<hv::AddModifyRendezvousPointPage>(), kLimitMs);
+        auto *bases =
+            _program->shown<hv::AddModifyRendezvousPointPage>()->findChild<QComboBox *>(u"locationDropdown"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            itemsOf(bases),
+            (QStringList{u"八王子市消防署"_s, u"川越市消防署"_s, u"相模原市消防署"_s, u"千葉市消防署"_s}), kLimitMs);
+    }
+
 private:
+    static QStringList itemsOf(const QComboBox *box)
+    {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i) {
+            items << box->itemText(i);
+        }
+        return items;
+    }
     std::shared_ptr<hv::RendezvousPoint> storedNamed(const QString &name)
     {
         for (const auto &point : hv::test::awaitProvider(_program->container(), hv::rendezvousPointProvider)) {

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,12 +18,12 @@
 #include "ui/caution/caution_cancel_button.h"
 #include "ui/caution/editing_caution_notifier.h"
 #include "ui/common/attachment/attachment_pick.h"
-#include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/attachment/attachment_selector_notifier.h"
 #include "ui/common/attachment/file_name_list.h"
 #include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/fitting_scroll_area.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
 #include "ui/common/kit/request_overlay.h"
@@ -45,23 +44,6 @@ constexpr int kButtonWidth = 160;
 constexpr int kButtonHeight = 56;
 constexpr int kRowGap = 8;
 constexpr int kScrollBarRoom = 12;
-
-// Scrolls its column when the window is too small, and otherwise takes the column's whole height.
-class FormScrollArea final : public QScrollArea
-{
-public:
-    QSize sizeHint() const override
-    {
-        if (!widget()) {
-            return {};
-        }
-        // The chips wrap: the column's height follows the width it gets.
-        const int width = viewport()->width() > 0 ? viewport()->width() : widget()->sizeHint().width();
-        const int height =
-            widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
-        return {widget()->sizeHint().width(), height + 2 * frameWidth()};
-    }
-};
 
 QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
 {
@@ -96,11 +78,8 @@ AddModifyCautionPage::AddModifyCautionPage(ProviderContainer &container, Caution
     }
     _form = &container.notifier(editingCautionProvider);
 
-    auto *scroll = new FormScrollArea;
+    auto *scroll = new FittingScrollArea;
     scroll->setObjectName(u"cautionFormScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(buildFields());
     column()->addWidget(scroll, 1);
 
@@ -219,14 +198,9 @@ QWidget *AddModifyCautionPage::attachmentRow(const QString &label, bool isImage)
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kRowGap);
-    QPushButton *link = attachmentLink(u"ファイル選択"_s, AppStyle::kPrimary);
-    link->setObjectName(isImage ? u"photoSelectLink"_s : u"pdfSelectLink"_s);
-    auto *trailing = new QWidget;
-    auto *trailingRow = new QHBoxLayout(trailing);
-    trailingRow->setContentsMargins(0, 0, 0, 0);
-    trailingRow->addWidget(link);
-    trailingRow->addWidget(AdminFormDialog::requiredNote(u"※1枚ずつ選択"_s));
-    layout->addWidget(AdminFormDialog::labelRow(label, false, trailing));
+    const AttachmentHeading heading = attachmentHeading(label, isImage);
+    QPushButton *link = heading.link;
+    layout->addWidget(heading.row);
     auto *chips = new CautionFileNameList(_container, isImage);
     layout->addWidget(chips);
     connect(link, &QPushButton::clicked, this, [this, isImage] { detach(pick(isImage)); });

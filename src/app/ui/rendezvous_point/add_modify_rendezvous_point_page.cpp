@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,7 +21,6 @@
 #include "state/form/text_controller.h"
 #include "ui/caution/caution_cancel_button.h"
 #include "ui/common/attachment/attachment_pick.h"
-#include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/attachment/attachment_selector_notifier.h"
 #include "ui/common/attachment/file_name_list.h"
 #include "ui/common/circular_progress_indicator.h"
@@ -30,6 +28,7 @@
 #include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/fitting_scroll_area.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
 #include "ui/common/kit/request_overlay.h"
@@ -131,11 +130,9 @@ AddModifyRendezvousPointPage::AddModifyRendezvousPointPage(ProviderContainer &co
     title->setObjectName(u"title"_s);
     column()->addWidget(title);
 
-    auto *scroll = new QScrollArea;
+    // As tall as the columns, where the window allows.
+    auto *scroll = new FittingScrollArea;
     scroll->setObjectName(u"rendezvousPointFormScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *columns = new QWidget;
     auto *grid = new QGridLayout(columns);
     grid->setContentsMargins(0, 0, kRowGap, 0);
@@ -370,14 +367,9 @@ QWidget *AddModifyRendezvousPointPage::attachmentSection(const QString &label, b
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kRowGap);
-    QPushButton *link = attachmentLink(u"ファイル選択"_s, AppStyle::kPrimary);
-    link->setObjectName(isImage ? u"photoSelectLink"_s : u"pdfSelectLink"_s);
-    auto *trailing = new QWidget;
-    auto *trailingRow = new QHBoxLayout(trailing);
-    trailingRow->setContentsMargins(0, 0, 0, 0);
-    trailingRow->addWidget(link);
-    trailingRow->addWidget(AdminFormDialog::requiredNote(u"※1枚ずつ選択"_s));
-    layout->addWidget(AdminFormDialog::labelRow(label, false, trailing));
+    const AttachmentHeading heading = attachmentHeading(label, isImage);
+    QPushButton *link = heading.link;
+    layout->addWidget(heading.row);
     auto *chips = new FileNameList(_container, isImage, [this] {
         if (_form) {
             _form->onUnnessesarryTextChanged();

@@ -29,6 +29,8 @@ public:
 
     [[nodiscard]] QString title() const { return _title; }
     QSize sizeHint() const override;
+    // Its height is the window's share, never the height its wrapped texts would want.
+    bool hasHeightForWidth() const override { return false; }
 
 protected:
     DetailOverMapFrame(ProviderContainer &container, const StateProvider<bool> &shownFlag, const QString &title,

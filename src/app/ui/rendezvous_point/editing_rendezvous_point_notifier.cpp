@@ -37,6 +37,21 @@ EditingRendezvousPointNotifier::EditingRendezvousPointNotifier(Ref ref)
       _remarks(new TextController(this)), _precautions(new TextController(this))
 {
     initLocations();
+    if (!_locationsProvider) {
+        // Not loaded yet (a cs user's management page does not load it): the first list that arrives is the
+        // snapshot, and a point set up meanwhile finds its base in it.
+        _ref.listen(locationNotifierProvider, [this](const auto &, const auto &next) {
+            if (_locationsProvider || next.isLoading() || next.hasError() || !next.value()) {
+                return;
+            }
+            _locationsProvider = next.value();
+            initLocations();
+            if (_pendingBaseName && !state().location) {
+                setState(state().copyWith(&E::location, baseNamed(*_pendingBaseName)));
+            }
+            _pendingBaseName.reset();
+        });
+    }
 }
 
 EditingRendezvousPointNotifier::~EditingRendezvousPointNotifier() = default;
@@ -76,6 +91,18 @@ void EditingRendezvousPointNotifier::initLocations()
     setState(state().copyWith(&E::locations, ConstList<std::shared_ptr<Location>>(std::move(choices))));
 }
 
+std::shared_ptr<Location> EditingRendezvousPointNotifier::baseNamed(const QString &name) const
+{
+    if (_locationsProvider) {
+        for (const auto &candidate : *_locationsProvider) {
+            if (candidate && candidate->locationName == name) {
+                return candidate;
+            }
+        }
+    }
+    return nullptr;
+}
+
 bool EditingRendezvousPointNotifier::isReadyToSend(const EditingRendezvousPointEntity &e)
 {
     return e.location && e.rendezvousPointName && !e.rendezvousPointName->isEmpty() && e.gpsNumber &&
@@ -111,16 +138,10 @@ void EditingRendezvousPointNotifier::setupEditingRendezvousPoint(const std::shar
     _precautions->setText(textOf(point->precausions));
 
     // The point carries only its base's name.
-    std::shared_ptr<Location> base;
-    if (_locationsProvider && point->locationName) {
-        for (const auto &candidate : *_locationsProvider) {
-            if (candidate && candidate->locationName == *point->locationName) {
-                base = candidate;
-                break;
-            }
-        }
+    if (!_locationsProvider) {
+        _pendingBaseName = point->locationName;
     }
-    setState(state().filledFrom(*point, std::move(base)));
+    setState(state().filledFrom(*point, point->locationName ? baseNamed(*point->locationName) : nullptr));
 }
 
 void EditingRendezvousPointNotifier::onLocationChanged(const std::shared_ptr<Location> &location)

@@ -31,7 +31,8 @@ class EditingRendezvousPointNotifier final : public Notifier<EditingRendezvousPo
     Q_DISABLE_COPY_MOVE(EditingRendezvousPointNotifier)
 
 public:
-    // Reads the base list once: the offered bases and the prefill's base come from this snapshot.
+    // Reads the base list once: the offered bases and the prefill's base come from this snapshot. A list still
+    // loading is waited for, and its first value is the snapshot.
     explicit EditingRendezvousPointNotifier(Ref ref);
     ~EditingRendezvousPointNotifier() override;
 
@@ -83,11 +84,15 @@ private:
 
     TextController *copiedBox(TextField field);
     void initLocations();
+    // The first base of the list with that name; none without the list.
+    [[nodiscard]] std::shared_ptr<Location> baseNamed(const QString &name) const;
     void updateState(EditingRendezvousPointEntity entity);
 
     Ref _ref;
-    // The base list as it stood when the form opened; none while it was not loaded.
+    // The base list as it stood when the form opened, or as it first arrived after; none until then.
     std::optional<QList<std::shared_ptr<Location>>> _locationsProvider;
+    // The base name of a point set up before the list arrived.
+    std::optional<QString> _pendingBaseName;
     TextController *_gpsNumber;
     TextController *_mapPage;
     TextController *_owner;

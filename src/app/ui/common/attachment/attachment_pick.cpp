@@ -3,13 +3,18 @@
 #include <exception>
 #include <utility>
 
+#include <QHBoxLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include "common/util/log.h"
 #include "state/detach.h"
 #include "state/provider.h"
+#include "ui/common/app_style.h"
+#include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/attachment/attachment_selector_notifier.h"
+#include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/full_screen_progress_indicator.h"
 #include "ui/common/kit/request_overlay.h"
@@ -79,6 +84,18 @@ QCoro::Task<> pickAttachment(QWidget *form, ProviderContainer &container, const 
             detach(ErrorDialog::show(*each, shown, false));
         }
     });
+}
+
+AttachmentHeading attachmentHeading(const QString &label, bool isImage)
+{
+    QPushButton *link = attachmentLink(QStringLiteral("ファイル選択"), AppStyle::kPrimary);
+    link->setObjectName(isImage ? QStringLiteral("photoSelectLink") : QStringLiteral("pdfSelectLink"));
+    auto *trailing = new QWidget;
+    auto *trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    trailingRow->addWidget(link);
+    trailingRow->addWidget(AdminFormDialog::requiredNote(QStringLiteral("※1枚ずつ選択")));
+    return {AdminFormDialog::labelRow(label, false, trailing), link};
 }
 
 } // namespace hv

@@ -3,10 +3,13 @@
 #include <functional>
 #include <optional>
 
+#include <QString>
+
 #include <qcoro/qcorotask.h>
 
 #include "common/constant/error_dialog_type.h"
 
+class QPushButton;
 class QWidget;
 
 namespace hv {
@@ -24,5 +27,13 @@ struct AttachmentErrorFlags;
 QCoro::Task<> pickAttachment(QWidget *form, ProviderContainer &container, const AttachmentErrorFlags &flags,
                              bool isImage, QCoro::Task<> picking, std::function<void()> afterPick,
                              std::function<void()> lowerFlags);
+
+// A form's attachment heading: the label, the "ファイル選択" link (pdfSelectLink or photoSelectLink) and the red
+// "※1枚ずつ選択"; the link for the form to connect and to gray out.
+struct AttachmentHeading {
+    QWidget *row;
+    QPushButton *link;
+};
+[[nodiscard]] AttachmentHeading attachmentHeading(const QString &label, bool isImage);
 
 } // namespace hv

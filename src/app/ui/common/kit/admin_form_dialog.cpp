@@ -2,11 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -14,6 +12,7 @@
 #include "state/form/coordinate_parts_controller.h"
 #include "ui/common/app_style.h"
 #include "ui/common/input_filters.h"
+#include "ui/common/kit/fitting_scroll_area.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
 #include "ui/common/kit/outlined_button.h"
@@ -45,40 +44,6 @@ QString inputStyleSheet(const QString &type)
                                                       AppStyle::kPrimary.name());
 }
 
-// The scrolling column of inputs. QScrollArea keeps the size hint its widget had when it was set, so a form
-// whose column grows (chips wrapping onto new lines) would keep its first size and scroll. This one wants the
-// column's whole height at its width, and asks its dialog again whenever the column's layout changes; the
-// window bounds the dialog, and beyond that the column scrolls.
-class FormColumn final : public QScrollArea
-{
-public:
-    FormColumn() = default;
-    ~FormColumn() override = default;
-    Q_DISABLE_COPY_MOVE(FormColumn)
-
-    QSize sizeHint() const override
-    {
-        const QWidget *holder = widget();
-        if (!holder) {
-            return QScrollArea::sizeHint();
-        }
-        const int height =
-            holder->hasHeightForWidth() ? holder->heightForWidth(kColumnWidth) : holder->sizeHint().height();
-        const int frame = 2 * frameWidth();
-        return {kColumnWidth + kFieldGap + frame, height + frame};
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // QScrollArea watches its widget already; a new layout of the column is a new wanted height.
-        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-        }
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
-
 } // namespace
 
 AdminFormDialog::AdminFormDialog(const QString &title, const QString &doneLabel, QWidget *parent)
@@ -88,11 +53,8 @@ AdminFormDialog::AdminFormDialog(const QString &title, const QString &doneLabel,
 {
     addText(title, AppStyle::kTitle);
 
-    auto *scroll = new FormColumn;
+    auto *scroll = new FittingScrollArea;
     scroll->setObjectName(u"formColumn"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedWidth(kColumnWidth + kFieldGap);
     auto *holder = new QWidget;
     holder->setFixedWidth(kColumnWidth);
