@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +32,7 @@
 #include "ui/flight_memo/current_flight_memo_notifier.h"
 #include "ui/flight_memo/destination_search_page.h"
 #include "ui/flight_memo/flight_memo_edit_coordinate_page.h"
+#include "ui/flight_memo/flight_memo_edit_page.h"
 #include "ui/flight_memo/flight_memo_home_notifier.h"
 #include "ui/map/map_notifier.h"
 
@@ -190,6 +192,41 @@ private slots:
         QCOMPARE(names(), (QStringList{u"地点0"_s, u"地点1"_s, u"北RP"_s}));
         QCOMPARE(_container->read(hv::visibleWidgetProvider).kind, hv::FlightMemoSubPage::Kind::none);
         QCOMPARE(_container->read(hv::editingDestinationIndexProvider), std::optional<qsizetype>());
+    }
+
+    // While the departure is the base, "戻す" is disabled; a result picked through the base row's
+    // "編集" replaces the departure, and "戻す" is offered.
+    void aPickedDepartureOffersRestore()
+    {
+        const hv::Destination base = hv::baseEntry(*hv::test::baseOne());
+        _container->notifier(hv::currentFlightMemoNotifierProvider)
+            .updateDestinationCommon(0, base.rendezvousPointName, base.latitude, base.longitude);
+        FlightMemoPanelNotifier panel(*_container);
+        panel.startEditing();
+        QWidget *memo = shown(new hv::FlightMemoEditPage(*_container));
+        const auto restore = [memo]() -> QPushButton * {
+            for (QPushButton *button : memo->findChildren<QPushButton *>(u"restoreDeparture"_s)) {
+                if (button->isVisible()) {
+                    return button;
+                }
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(restore());
+        QVERIFY(!restore()->isEnabled());
+
+        panel.editDeparture();
+        QCOMPARE(_container->read(hv::editingDestinationIndexProvider), std::optional<qsizetype>(0));
+        QWidget *picker = shown(hv::destinationSearchPage(*_container));
+        QTRY_COMPARE(picker->findChild<QComboBox *>(u"locationDropdown"_s)->count(), 3);
+        auto *results =
+            static_cast<hv::DestinationSearchResultPage *>(shown(hv::destinationSearchResultPage(*_container)));
+        _container->notifier(hv::rpSearchConditionProvider).selectLocationGroup(u"1"_s);
+        _container->notifier(hv::rpSearchConditionProvider).search();
+        QTRY_COMPARE(results->model().rowCount(), 5);
+        results->tapRow(0);
+        QCOMPARE(names(), (QStringList{u"北RP"_s, u"地点1"_s}));
+        QTRY_VERIFY(restore() && restore()->isEnabled());
     }
 
     // The coordinate tab for an existing entry shows its point and name; "リセット" refills them; a new entry
