@@ -257,6 +257,23 @@ private:
 
     void prefetch() { awaitTask(prefetcher().fetchMapFromFlightMemo(_container.get())); }
 
+    // A new container whose memo reads wait for the test, today's memo stored, the page open, signed in.
+    void signInWithHeldReads(MemoReads &reads)
+    {
+        _container = std::make_unique<ProviderContainer>(
+            *_clock, std::vector{directoriesProvider.overrideWithValue(
+                                     std::static_pointer_cast<const Directories>(_app->directories())),
+                                 flightMemosServiceProvider.overrideWith([&reads](Ref ref) {
+                                     return std::shared_ptr<FlightMemosService>(
+                                         std::make_shared<HeldFlightMemos>(std::move(ref), reads));
+                                 })});
+        storeMemos({todaysMemo(today())});
+        openPage(1920, 1080);
+        awaitTask(_container->notifier(sessionStateProvider)
+                      .login({.accessToken = u"tile-token"_s, .companyId = u"C1"_s, .userId = u"pilot"_s}),
+                  kTaskLimit);
+    }
+
     [[nodiscard]] bool waitForPrefetchEnd()
     {
         return QTest::qWaitFor([this] { return prefetcher().currentBatch() == nullptr; }, kWaitLimitMs);
@@ -314,18 +331,7 @@ private slots:
     {
         QFETCH(bool, duringBuild);
         MemoReads reads;
-        _container = std::make_unique<ProviderContainer>(
-            *_clock, std::vector{directoriesProvider.overrideWithValue(
-                                     std::static_pointer_cast<const Directories>(_app->directories())),
-                                 flightMemosServiceProvider.overrideWith([&reads](Ref ref) {
-                                     return std::shared_ptr<FlightMemosService>(
-                                         std::make_shared<HeldFlightMemos>(std::move(ref), reads));
-                                 })});
-        storeMemos({todaysMemo(today())});
-        openPage(1920, 1080);
-        awaitTask(_container->notifier(sessionStateProvider)
-                      .login({.accessToken = u"tile-token"_s, .companyId = u"C1"_s, .userId = u"pilot"_s}),
-                  kTaskLimit);
+        signInWithHeldReads(reads);
         HeldGlobalPool pool;
         QCoro::Task<> running = prefetcher().fetchMapFromFlightMemo(_container.get());
         if (duringBuild) {
@@ -342,6 +348,22 @@ private slots:
         QCOMPARE(cache().loadCallCount(), std::uint64_t{0});
         QTest::qWait(50);
         QCOMPARE(_server->requested().size(), 0);
+    }
+
+    // Of two runs waiting for their reads, only the newer one starts loads: the older one, resuming first,
+    // must not queue a list the newer one then drops.
+    void onlyTheNewestRunStartsLoads()
+    {
+        MemoReads reads;
+        signInWithHeldReads(reads);
+        QCoro::Task<> older = prefetcher().fetchMapFromFlightMemo(_container.get());
+        QCoro::Task<> newer = prefetcher().fetchMapFromFlightMemo(_container.get());
+        reads.gate.open();
+        awaitTask(std::move(older), kTaskLimit);
+        awaitTask(std::move(newer), kTaskLimit);
+        QCOMPARE(reads.done, 2);
+        QCOMPARE(cache().loadCallCount(), std::uint64_t{1});
+        QVERIFY(prefetcher().currentBatch() != nullptr);
     }
 
     // Levels 17 down to 10, for each level the base and then the destinations, each the visible range of
