@@ -1,8 +1,11 @@
 // The tile pre-fetch around a 25-entry flight memo against the development server: from the start of the
 // pre-fetch until every distinct tile's file is on disk, against curl fetching the same URLs three at a time
-// (the pre-fetch's share of the six download slots); and how long a map load of 63 missing tiles takes when
-// it is issued one second into a pre-fetch, against the same load on an idle queue. Each pass starts from an
-// empty cache folder; medians of five passes after one warm-up.
+// (the pre-fetch's share of the six download slots); the longest stall of the event loop from the start of a
+// pre-fetch until its batch has finished, into an empty cache folder and again over the files it left, against
+// one frame at 60 Hz; and how long a map load of 63 missing tiles takes when it is issued one second into a
+// pre-fetch, against the same load on an idle queue. Each pass starts from an empty cache folder; medians of
+// five passes after one warm-up.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -18,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtGlobal>
 
 #include "bench_support.h"
 #include "model/entity/account_attribute.h"
@@ -49,6 +53,10 @@ constexpr double kBaseLongitude = 138.72;
 constexpr double kWidth = 1920;
 constexpr double kHeight = 1080;
 constexpr qint64 kBaseId = 1;
+// One frame at 60 Hz: a stall shorter than this drops no frame.
+constexpr double kFrameMs = 16.0;
+// The stall meter's tick.
+constexpr int kTickMs = 1;
 
 double msSince(const QElapsedTimer &timer)
 {
@@ -104,6 +112,46 @@ void waitFinished(TileLoadBatch *batch)
     loop.exec();
 }
 
+// The longest time the event loop went without a turn between start and stop, less the meter's own tick.
+class StallMeter final
+{
+public:
+    StallMeter()
+    {
+        _ticker.setTimerType(Qt::PreciseTimer);
+        _ticker.setInterval(kTickMs);
+        QObject::connect(&_ticker, &QTimer::timeout, &_ticker, [this] { tick(); });
+    }
+    Q_DISABLE_COPY_MOVE(StallMeter)
+
+    void start()
+    {
+        _longestNs = 0;
+        _clock.start();
+        _lastNs = 0;
+        _ticker.start();
+    }
+    double stop()
+    {
+        tick();
+        _ticker.stop();
+        return std::max(0.0, static_cast<double>(_longestNs) / 1e6 - kTickMs);
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = _clock.nsecsElapsed();
+        _longestNs = std::max(_longestNs, now - _lastNs);
+        _lastNs = now;
+    }
+
+    QTimer _ticker;
+    QElapsedTimer _clock;
+    qint64 _lastNs = 0;
+    qint64 _longestNs = 0;
+};
+
 // A fresh profile signed in as the demo user, its memo stored and the map page's viewport live.
 struct Pass {
     test::AppFixture profile;
@@ -148,20 +196,59 @@ struct Pass {
     void startPrefetch() { wait(completed(prefetch().fetchMapFromFlightMemo(container.get()))); }
 };
 
-double prefetchCold(const DevServerProcess &server, const Auth &auth, const std::vector<MapTile> &tiles)
+struct ColdPass {
+    double ms = 0.0;
+    // The longest stalls: from the start of the pre-fetch into the empty folder until its whole list waits in
+    // the download queue; of the whole of it, its downloads included; and of a second pre-fetch over the files
+    // it left, until that batch has finished.
+    double coldStartStallMs = 0.0;
+    double coldStallMs = 0.0;
+    double warmStallMs = 0.0;
+    double startMs = 0.0;
+};
+
+// Runs the event loop until the cache has queued every list.
+void waitQueued(Pass &pass)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&pass, &loop] {
+        if (pass.tiles().preparingListCount() == 0) {
+            loop.quit();
+        }
+    });
+    poll.start(1);
+    loop.exec();
+}
+
+// A pre-fetch into an empty folder, and a second one over its files.
+ColdPass prefetchCold(const DevServerProcess &server, const Auth &auth, const std::vector<MapTile> &tiles)
 {
     Pass pass(server, auth);
+    StallMeter stalls;
+    StallMeter startStalls;
+    ColdPass result;
     QElapsedTimer timer;
     timer.start();
+    stalls.start();
+    startStalls.start();
     pass.startPrefetch();
+    waitQueued(pass);
+    result.coldStartStallMs = startStalls.stop();
+    result.startMs = msSince(timer);
     waitFinished(pass.prefetch().currentBatch());
-    const double ms = msSince(timer);
+    result.coldStallMs = stalls.stop();
+    result.ms = msSince(timer);
     for (const MapTile &tile : tiles) {
         if (!QFile::exists(pass.tiles().baseFolder() + u'/' + tile.path())) {
             fail(u"the pre-fetch left out "_s + tile.path());
         }
     }
-    return ms;
+    stalls.start();
+    pass.startPrefetch();
+    waitFinished(pass.prefetch().currentBatch());
+    result.warmStallMs = stalls.stop();
+    return result;
 }
 
 // The map's load of 63 missing tiles, issued one second into a pre-fetch or on an idle queue.
@@ -248,11 +335,39 @@ int main(int argc, char **argv)
                 static_cast<long long>(list.size()), tiles.size());
     std::fflush(stdout);
 
-    const double coldProject = medianOf([&] { return prefetchCold(server, auth, tiles); });
+    prefetchCold(server, auth, tiles);
+    std::vector<double> coldMs;
+    std::vector<double> startMs;
+    std::vector<double> coldStartStallMs;
+    std::vector<double> coldStallMs;
+    std::vector<double> warmStallMs;
+    for (int i = 0; i < kPasses; ++i) {
+        const ColdPass pass = prefetchCold(server, auth, tiles);
+        coldMs.push_back(pass.ms);
+        startMs.push_back(pass.startMs);
+        coldStartStallMs.push_back(pass.coldStartStallMs);
+        coldStallMs.push_back(pass.coldStallMs);
+        warmStallMs.push_back(pass.warmStallMs);
+    }
+    // The start: of a pre-fetch into an empty folder until its list is queued, and the whole of one over
+    // fresh files.
+    const double stallProject = std::max(median(coldStartStallMs), median(warmStallMs));
+    std::printf("start into an empty folder: %.1fms until the list is queued, longest stall %.1fms; with its "
+                "downloads: longest stall %.1fms\n",
+                median(startMs), median(coldStartStallMs), median(coldStallMs));
+    std::printf("over its files: longest stall %.1fms\n", median(warmStallMs));
+    std::printf("bench: prefetch-ui-stall project=%.1fms baseline=%.0fms ratio=%.2f\n", stallProject, kFrameMs,
+                stallProject / kFrameMs);
+    std::fflush(stdout);
+    // The stall alone, for a quick look: the other figures take minutes more.
+    if (application.arguments().contains(u"--ui-stall"_s)) {
+        return 0;
+    }
+
+    const double coldProject = median(coldMs);
     const double coldBaseline = medianOf([&] { return curlBaseline(server, headerFile, tiles); });
     const double latencyProject = medianOf([&] { return mapLatency(server, auth, true); });
     const double latencyBaseline = medianOf([&] { return mapLatency(server, auth, false); });
-
     std::printf("bench: prefetch-cold project=%.1fms baseline=%.1fms ratio=%.2f\n", coldProject, coldBaseline,
                 coldProject / coldBaseline);
     std::printf("bench: prefetch-map-latency project=%.1fms baseline=%.1fms ratio=%.2f\n", latencyProject,

@@ -9,4 +9,11 @@ namespace hv {
 // call that completed them; at once when there is no application object.
 void resumeLater(std::vector<std::coroutine_handle<>> waiters);
 
+// Resumes on a later turn of the event loop: a long run on the UI thread gives way between its slices.
+struct NextTurn final {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const { resumeLater({waiter}); }
+    void await_resume() const noexcept {}
+};
+
 } // namespace hv

@@ -7,11 +7,14 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include <QFuture>
 #include <QMetaObject>
 #include <QPromise>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include "http_server_core.h"
 #include "model/api/file_download.h"
@@ -129,21 +132,52 @@ private:
     int _mostWaiting = 0;
 };
 
-// The stored memos, read only once the test opens the gate.
+// The reads of the stored memos: held until the test opens the gate, then counted as they return.
+struct MemoReads {
+    Gate gate;
+    int done = 0;
+};
+
 class HeldFlightMemos final : public FlightMemosService
 {
 public:
-    HeldFlightMemos(Ref ref, Gate &gate) : FlightMemosService(std::move(ref)), _gate(gate) {}
+    HeldFlightMemos(Ref ref, MemoReads &reads) : FlightMemosService(std::move(ref)), _reads(reads) {}
 
     QCoro::Task<ApiFlightMemos> fetch(qint64 locationId) override
     {
-        co_await _gate;
+        co_await _reads.gate;
         QCoro::Task<ApiFlightMemos> stored = FlightMemosService::fetch(locationId);
-        co_return co_await stored;
+        ApiFlightMemos memos = co_await stored;
+        ++_reads.done;
+        co_return memos;
     }
 
 private:
-    Gate &_gate;
+    MemoReads &_reads;
+};
+
+// Holds every thread of the global pool, where the pre-fetch builds its list, until released or destroyed.
+class HeldGlobalPool final
+{
+public:
+    HeldGlobalPool() : _threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < _threads; ++i) {
+            QThreadPool::globalInstance()->start([this] { _release.acquire(); });
+        }
+    }
+    ~HeldGlobalPool() { release(); }
+    Q_DISABLE_COPY_MOVE(HeldGlobalPool)
+
+    void release()
+    {
+        _release.release(std::exchange(_threads, 0));
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    int _threads;
+    QSemaphore _release;
 };
 
 Destination destination(double latitude, double longitude)
@@ -223,6 +257,23 @@ private:
 
     void prefetch() { awaitTask(prefetcher().fetchMapFromFlightMemo(_container.get())); }
 
+    // A new container whose memo reads wait for the test, today's memo stored, the page open, signed in.
+    void signInWithHeldReads(MemoReads &reads)
+    {
+        _container = std::make_unique<ProviderContainer>(
+            *_clock, std::vector{directoriesProvider.overrideWithValue(
+                                     std::static_pointer_cast<const Directories>(_app->directories())),
+                                 flightMemosServiceProvider.overrideWith([&reads](Ref ref) {
+                                     return std::shared_ptr<FlightMemosService>(
+                                         std::make_shared<HeldFlightMemos>(std::move(ref), reads));
+                                 })});
+        storeMemos({todaysMemo(today())});
+        openPage(1920, 1080);
+        awaitTask(_container->notifier(sessionStateProvider)
+                      .login({.accessToken = u"tile-token"_s, .companyId = u"C1"_s, .userId = u"pilot"_s}),
+                  kTaskLimit);
+    }
+
     [[nodiscard]] bool waitForPrefetchEnd()
     {
         return QTest::qWaitFor([this] { return prefetcher().currentBatch() == nullptr; }, kWaitLimitMs);
@@ -269,29 +320,50 @@ private slots:
         _app.reset();
     }
 
-    // A logout while the memos are read starts no download.
-    void aLogoutDuringTheReadStartsNothing()
+    // A logout while the memos are read, or while the list is built on a worker, starts no download.
+    void aLogoutDuringTheRunStartsNothing_data()
     {
-        Gate read;
-        _container = std::make_unique<ProviderContainer>(
-            *_clock,
-            std::vector{
-                directoriesProvider.overrideWithValue(std::static_pointer_cast<const Directories>(_app->directories())),
-                flightMemosServiceProvider.overrideWith([&read](Ref ref) {
-                    return std::shared_ptr<FlightMemosService>(std::make_shared<HeldFlightMemos>(std::move(ref), read));
-                })});
-        storeMemos({todaysMemo(today())});
-        openPage(1920, 1080);
-        awaitTask(_container->notifier(sessionStateProvider)
-                      .login({.accessToken = u"tile-token"_s, .companyId = u"C1"_s, .userId = u"pilot"_s}),
-                  kTaskLimit);
+        QTest::addColumn<bool>("duringBuild");
+        QTest::newRow("during the read") << false;
+        QTest::newRow("during the build") << true;
+    }
+    void aLogoutDuringTheRunStartsNothing()
+    {
+        QFETCH(bool, duringBuild);
+        MemoReads reads;
+        signInWithHeldReads(reads);
+        HeldGlobalPool pool;
         QCoro::Task<> running = prefetcher().fetchMapFromFlightMemo(_container.get());
+        if (duringBuild) {
+            // The read has returned, so the run waits for its list on the held pool.
+            reads.gate.open();
+            QVERIFY(QTest::qWaitFor([&reads] { return reads.done == 1; }, kWaitLimitMs));
+        }
         awaitTask(_container->notifier(sessionStateProvider).logout(), kTaskLimit);
-        read.open();
+        reads.gate.open();
+        pool.release();
         awaitTask(std::move(running), kTaskLimit);
+        QCOMPARE(reads.done, 1);
         QCOMPARE(prefetcher().currentBatch(), nullptr);
+        QCOMPARE(cache().loadCallCount(), std::uint64_t{0});
         QTest::qWait(50);
         QCOMPARE(_server->requested().size(), 0);
+    }
+
+    // Of two runs waiting for their reads, only the newer one starts loads: the older one, resuming first,
+    // must not queue a list the newer one then drops.
+    void onlyTheNewestRunStartsLoads()
+    {
+        MemoReads reads;
+        signInWithHeldReads(reads);
+        QCoro::Task<> older = prefetcher().fetchMapFromFlightMemo(_container.get());
+        QCoro::Task<> newer = prefetcher().fetchMapFromFlightMemo(_container.get());
+        reads.gate.open();
+        awaitTask(std::move(older), kTaskLimit);
+        awaitTask(std::move(newer), kTaskLimit);
+        QCOMPARE(reads.done, 2);
+        QCOMPARE(cache().loadCallCount(), std::uint64_t{1});
+        QVERIFY(prefetcher().currentBatch() != nullptr);
     }
 
     // Levels 17 down to 10, for each level the base and then the destinations, each the visible range of

@@ -78,12 +78,6 @@ std::optional<QColor> memoryColor(const MapImageDictionary &cache, const MapTile
     return image->pixelColor(image->width() / 2, image->height() / 2);
 }
 
-struct NextTurn {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) const { resumeLater({waiter}); }
-    void await_resume() const noexcept {}
-};
-
 // Fetches a tile as the downloader does, on a later turn: writes its coded PNG, or fails and leaves the file
 // as it was. Gated, each fetch waits until the test releases it.
 class FakeMapRepository final : public MapRepository
@@ -619,6 +613,68 @@ private slots:
             [this, &tiles] { return cache().exists(tiles.first().path()) && cache().exists(tiles.last().path()); },
             kWaitLimitMs));
         QCOMPARE(dropped->answerCount(), 0);
+    }
+
+    // A background list (the pre-fetch) downloads only the missing and stale files, decodes nothing, and
+    // answers each place of a tile, one listed twice included.
+    void backgroundListLoadsFilesOnly()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        useClock(now);
+        const MapTile shown = tileAt(13, 7252, 3234);
+        const MapTile fresh = tileAt(13, 7253, 3234);
+        const MapTile stale = tileAt(13, 7254, 3234);
+        const MapTile missing = tileAt(13, 7255, 3234);
+        const std::unique_ptr<Answers> onScreen = load({shown});
+        QVERIFY(onScreen->waitFinished());
+        QVERIFY(writeTileFile(fileOf(fresh), codedTilePng(fresh), now.addSecs(-kMaxAge)).isValid());
+        QVERIFY(writeTileFile(fileOf(stale), codedTilePng(stale), now.addSecs(-kMaxAge - 1)).isValid());
+        const int fetchedBefore = _repository->fetchCount();
+
+        const QList<MapTile> tiles{missing, shown, fresh, stale, missing};
+        Answers answers(cache().loadMapTiles(tiles, TileDownloadClass::background), tiles.size());
+        QVERIFY(answers.waitFinished());
+        QVERIFY(answers.isComplete());
+        QCOMPARE(sorted(answers.loaded), sorted(tiles));
+        QCOMPARE(sorted(_repository->fetched().mid(fetchedBefore)), sorted({missing, stale}));
+        QCOMPARE(cache().memoryTileCount(), 1);
+        QVERIFY(QFile::exists(fileOf(missing)));
+    }
+
+    // Its files are checked on the pool in one task; a drop meanwhile (a logout, a newer pre-fetch) fails
+    // each place as dropped and downloads nothing, while a drop of the map's loads leaves it alone.
+    void backgroundListDroppedDuringItsCheck_data()
+    {
+        QTest::addColumn<QString>("drop");
+        QTest::addColumn<bool>("fetches");
+
+        QTest::newRow("every class, as at a logout") << u"all"_s << false;
+        QTest::newRow("the background class") << u"background"_s << false;
+        QTest::newRow("the map's class") << u"foreground"_s << true;
+    }
+    void backgroundListDroppedDuringItsCheck()
+    {
+        QFETCH(QString, drop);
+        QFETCH(bool, fetches);
+        QList<MapTile> tiles = tileBlock(13, 7000, 30, 3000, 30);
+        tiles += tiles.mid(0, 10);
+        Answers answers(cache().loadMapTiles(tiles, TileDownloadClass::background), tiles.size());
+        if (drop == u"all") {
+            cache().dropWaitingLoads();
+        } else {
+            cache().dropWaitingLoads(drop == u"background" ? TileDownloadClass::background
+                                                           : TileDownloadClass::foreground);
+        }
+        QVERIFY(answers.waitFinished());
+        QVERIFY(answers.isComplete());
+        if (fetches) {
+            QCOMPARE(answers.loaded.size(), tiles.size());
+            QCOMPARE(_repository->fetchCount(), 900);
+        } else {
+            QCOMPARE(answers.failed.size(), tiles.size());
+            QCOMPARE(answers.errors.first(), u"the tile download was cancelled"_s);
+            QCOMPARE(_repository->fetchCount(), 0);
+        }
     }
 
     // Images are decoded to the tile's size and converted once into a format painted without conversion.

@@ -177,6 +177,38 @@ private slots:
         QCOMPARE(fetches.mostRunning(), 1);
     }
 
+    // A pre-fetch's thousands of waiting tiles keep the download order through raises and repeats: each
+    // slot that frees takes the best waiting tile.
+    void keepsTheOrderOfThousandsWaiting()
+    {
+        const auto bg = TileDownloadClass::background;
+        GatedFetches fetches;
+        TileDownloadQueue queue(1, fetches.fetch());
+        QList<std::shared_ptr<Outcome>> outcomes = startCall(queue, 1, {99999});
+        outcomes += startCall(queue, 2, range(0, 1500), bg);
+        outcomes += startCall(queue, 3, range(2000, 500));
+        outcomes += startCall(queue, 4, range(3000, 500), bg);
+        queue.raise(MapTileKey::of(tileAt(700)), {TileDownloadClass::foreground, 5, 0});
+        outcomes.append(start(queue, 3100, 6, 0));
+        // Asked again from a place further back: it keeps its own.
+        outcomes.append(start(queue, 2100, 2, 5));
+        QCOMPARE(queue.waitingCount(), 2500);
+
+        QList<int> expected{99999, 3100, 700};
+        expected += range(2000, 500);
+        for (const int x : range(3000, 500) + range(0, 1500)) {
+            if (x != 3100 && x != 700) {
+                expected.append(x);
+            }
+        }
+        for (const int x : expected) {
+            QCOMPARE(fetches.started().last(), x);
+            fetches.open(x);
+        }
+        QCOMPARE(fetches.started(), expected);
+        QVERIFY(QTest::qWaitFor([&] { return allDone(outcomes); }, kWaitLimitMs));
+    }
+
     void capsRunningDownloads()
     {
         GatedFetches fetches;

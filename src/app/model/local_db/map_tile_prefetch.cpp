@@ -5,7 +5,11 @@
 #include <optional>
 #include <utility>
 
+#include <QFuture>
 #include <QObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "common/util/log.h"
 #include "model/entity/api_flight_memos.h"
@@ -42,6 +46,19 @@ QList<GeoPoint> pointsOf(const FlightMemo &memo)
         points.append({destination.latitude, destination.longitude});
     }
     return points;
+}
+
+// The list and the private viewport as the list left it.
+struct PrefetchList {
+    MapPainterInformation viewport;
+    QList<MapTile> tiles;
+};
+
+// On a worker: thousands of tiles for a full memo, too many to list on the UI thread.
+PrefetchList buildList(MapPainterInformation viewport, FlightMemo memo, double maxScale)
+{
+    QList<MapTile> tiles = MapTilePrefetch::flightMemoTiles(viewport, memo, maxScale);
+    return {std::move(viewport), std::move(tiles)};
 }
 
 } // namespace
@@ -96,6 +113,8 @@ QCoro::Task<> MapTilePrefetch::fetch(std::shared_ptr<MapTilePrefetch> self, QPoi
     if (!container) {
         co_return;
     }
+    // A newer run replaces this one; a run that resumes after it must not drop the newer one's loads.
+    const std::uint64_t run = ++self->_runs;
     // The signed-in user's base, as the user's account attribute names it.
     const std::shared_ptr<const Auth> session = container->read(sessionStateProvider);
     const std::shared_ptr<Location> base = session ? SharedPreference::getLocation() : nullptr;
@@ -106,7 +125,7 @@ QCoro::Task<> MapTilePrefetch::fetch(std::shared_ptr<MapTilePrefetch> self, QPoi
     const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
     const ApiFlightMemos memos = co_await service->fetch(base->locationId);
     // A logout (or another sign-in) while the memos were read ends this run: its tiles are no one's now.
-    if (!container || container->read(sessionStateProvider) != session) {
+    if (!self->isCurrent(run, container, session)) {
         co_return;
     }
     const std::optional<FlightMemo> today = memos.currentFlightMemo(container->clock());
@@ -119,8 +138,18 @@ QCoro::Task<> MapTilePrefetch::fetch(std::shared_ptr<MapTilePrefetch> self, QPoi
     if (!today) {
         co_return;
     }
-    QList<MapTile> tiles = flightMemoTiles(viewport, *today, live->maxScale());
-    self->startLoads(viewport, std::move(tiles));
+    QFuture<PrefetchList> building = QtConcurrent::run(&buildList, viewport, *today, live->maxScale());
+    PrefetchList list = co_await building;
+    if (!self->isCurrent(run, container, session)) {
+        co_return;
+    }
+    self->startLoads(list.viewport, std::move(list.tiles));
+}
+
+bool MapTilePrefetch::isCurrent(std::uint64_t run, const QPointer<ProviderContainer> &container,
+                                const std::shared_ptr<const Auth> &session) const
+{
+    return run == _runs && container && container->read(sessionStateProvider) == session;
 }
 
 void MapTilePrefetch::startLoads(const MapPainterInformation &viewport, QList<MapTile> tiles)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QList>
@@ -13,6 +14,7 @@
 
 namespace hv {
 
+struct Auth;
 class MapImageDictionary;
 class MapPainterInformation;
 class ProviderContainer;
@@ -35,9 +37,10 @@ public:
     static constexpr int kTopZoomLevel = 17;
     static constexpr int kBottomZoomLevel = 10;
 
-    // Reads the signed-in user's base, its stored memos and the live viewport through the container, and
-    // starts the loads of today's memo; completes once they are started. Nothing without a base or without
-    // a memo dated today.
+    // Reads the signed-in user's base, its stored memos and the live viewport through the container, lists
+    // the tiles of today's memo on a worker and starts their loads; completes once they are started. Nothing
+    // without a base or without a memo dated today, and nothing when the session changed or a newer run began
+    // while it waited.
     [[nodiscard]] QCoro::Task<> fetchMapFromFlightMemo(QPointer<ProviderContainer> container);
 
     // The tiles of the viewport's visible range labelled with zoomLevel, 256 pixels drawn 1:1 at offset 0:
@@ -54,11 +57,16 @@ public:
 
 private:
     static QCoro::Task<> fetch(std::shared_ptr<MapTilePrefetch> self, QPointer<ProviderContainer> container);
+    // The run is still the newest and its session still the signed-in one.
+    [[nodiscard]] bool isCurrent(std::uint64_t run, const QPointer<ProviderContainer> &container,
+                                 const std::shared_ptr<const Auth> &session) const;
     void startLoads(const MapPainterInformation &viewport, QList<MapTile> tiles);
 
     std::shared_ptr<MapImageDictionary> _tiles;
     // Only one batch is listened to; the one before it stops answering when it is replaced.
     std::unique_ptr<TileLoadBatch> _batch;
+    // The runs begun, the newest last.
+    std::uint64_t _runs = 0;
 };
 
 namespace map_detail {

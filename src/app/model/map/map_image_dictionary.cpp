@@ -1,6 +1,7 @@
 #include "model/map/map_image_dictionary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <list>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +30,7 @@
 #include "model/repository/map_repository.h"
 #include "platform/clock.h"
 #include "platform/directories.h"
+#include "platform/resume_later.h"
 #include "state/app_directory_provider.h"
 #include "state/detach.h"
 #include "state/provider.h"
@@ -58,6 +60,41 @@ TileFileAge checkTileFile(QString file, QDateTime now)
     }
     const QDateTime expiry = info.lastModified().addSecs(tile_cache::kTileMaxAgeSeconds);
     return now > expiry ? TileFileAge::stale : TileFileAge::fresh;
+}
+
+// One distinct tile of a background list: where it stands in the list (each place gets its answer) and how
+// old its file is.
+struct CheckedTile {
+    MapTileKey key;
+    std::vector<qsizetype> places;
+    TileFileAge age = TileFileAge::missing;
+};
+
+// On a worker: the distinct tiles of a background list in the order they first appear, each with the age of
+// its file. Stops checking once the list is dropped; what is left counts as missing and is dropped anyway.
+std::vector<CheckedTile> checkTileList(QList<MapTile> tiles, QString folder, QDateTime now,
+                                       std::shared_ptr<const std::atomic<bool>> dropped)
+{
+    QHash<MapTileKey, std::size_t> seen;
+    seen.reserve(tiles.size());
+    std::vector<CheckedTile> checked;
+    for (qsizetype place = 0; place < tiles.size(); ++place) {
+        const MapTileKey key = MapTileKey::of(tiles.at(place));
+        const auto found = seen.constFind(key);
+        if (found == seen.cend()) {
+            seen.insert(key, checked.size());
+            checked.push_back({key, {place}});
+        } else {
+            checked[*found].places.push_back(place);
+        }
+    }
+    for (CheckedTile &tile : checked) {
+        if (dropped->load()) {
+            break;
+        }
+        tile.age = checkTileFile(folder + u'/' + tile.key.toPath(), now);
+    }
+    return checked;
 }
 
 struct DecodedTile {
@@ -180,6 +217,24 @@ struct TileJob {
     bool dropped = false;
 };
 
+// A background list from its call until each of its tiles is answered or has its load: dropped with the
+// waiting loads of its class. The flag is read by the file checks on the pool.
+struct BackgroundList {
+    std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
+};
+
+// One answer for each place of the tile in its list.
+std::vector<TileWaiter> waitersOf(const CheckedTile &tile, const QList<MapTile> &tiles,
+                                  const QPointer<TileLoadBatch> &batch)
+{
+    std::vector<TileWaiter> waiters;
+    waiters.reserve(tile.places.size());
+    for (const qsizetype place : tile.places) {
+        waiters.push_back({batch, tiles.at(place)});
+    }
+    return waiters;
+}
+
 // The cache's state, held by its MapImageDictionary and by the loads under way, which finish into it.
 class TileCache final : public std::enable_shared_from_this<TileCache>
 {
@@ -217,6 +272,7 @@ public:
     void close()
     {
         _clock = nullptr;
+        dropBackgroundLists();
         downloads->cancelWaiting();
     }
 
@@ -227,6 +283,7 @@ public:
     }
 
     [[nodiscard]] int size() const { return static_cast<int>(_images.size()); }
+    [[nodiscard]] int preparingLists() const { return static_cast<int>(_backgroundLists.size()); }
     [[nodiscard]] std::uint64_t calls() const { return _calls; }
 
     std::unique_ptr<TileLoadBatch> load(const QList<MapTile> &tiles, TileDownloadClass downloadClass);
@@ -239,7 +296,22 @@ private:
         std::list<MapTileKey>::iterator place;
     };
 
-    static QCoro::Task<> run(std::shared_ptr<TileCache> cache, std::shared_ptr<TileJob> job);
+    // A background list of thousands: its files are checked on the pool in one task, not one task each, and
+    // its loads are queued a slice per turn, so the UI thread never stalls on it.
+    static constexpr std::size_t kBackgroundSlice = 256;
+
+    // The file's age is checked first unless the caller knows it.
+    static QCoro::Task<> run(std::shared_ptr<TileCache> cache, std::shared_ptr<TileJob> job,
+                             std::optional<TileFileAge> checked = std::nullopt);
+    std::unique_ptr<TileLoadBatch> loadInBackground(const QList<MapTile> &tiles);
+    static QCoro::Task<> queueBackground(std::shared_ptr<TileCache> cache, QList<MapTile> tiles,
+                                         QPointer<TileLoadBatch> batch, std::uint64_t call, QDateTime time,
+                                         std::shared_ptr<BackgroundList> list);
+    // Joins the tile's load under way, or starts one for a file of that age; false when there is neither
+    // and the file is fresh.
+    bool joinOrStart(const MapTile &tile, std::vector<TileWaiter> waiters, const TileDownloadOrder &order,
+                     const QDateTime &time, std::optional<TileFileAge> age);
+    void dropBackgroundLists();
 
     [[nodiscard]] QString fileOf(const MapTile &tile) const { return folder + u'/' + tile.path(); }
     [[nodiscard]] QDateTime now() const { return _clock != nullptr ? _clock->now() : QDateTime::currentDateTime(); }
@@ -260,11 +332,15 @@ private:
     // Insertion order, oldest first; a lookup leaves it as it is.
     std::list<MapTileKey> _order;
     QHash<MapTileKey, std::shared_ptr<TileJob>> _jobs;
+    std::vector<std::shared_ptr<BackgroundList>> _backgroundLists;
     std::uint64_t _calls = 0;
 };
 
 std::unique_ptr<TileLoadBatch> TileCache::load(const QList<MapTile> &tiles, TileDownloadClass downloadClass)
 {
+    if (downloadClass == TileDownloadClass::background && !folder.isEmpty()) {
+        return loadInBackground(tiles);
+    }
     std::unique_ptr<TileLoadBatch> batch(new TileLoadBatch(static_cast<int>(tiles.size())));
     const QPointer<TileLoadBatch> target(batch.get());
     const std::uint64_t call = ++_calls;
@@ -283,24 +359,91 @@ std::unique_ptr<TileLoadBatch> TileCache::load(const QList<MapTile> &tiles, Tile
             continue;
         }
         const TileDownloadOrder order{downloadClass, call, static_cast<int>(index)};
-        if (const std::shared_ptr<TileJob> job = _jobs.value(key)) {
-            job->waiters.push_back({target, tile});
-            // Asked again by a newer call: its download moves to the front.
-            if (startsBefore(order, job->order)) {
-                job->order = order;
-                downloads->raise(key, order);
-            }
-            continue;
-        }
-        auto job = std::make_shared<TileJob>(TileJob{key, tile, fileOf(tile), time, order, {{target, tile}}});
-        _jobs.insert(key, job);
-        detach(run(shared_from_this(), std::move(job)));
+        joinOrStart(tile, {{target, tile}}, order, time, std::nullopt);
     }
     answerLater(std::move(ready), {});
     answerLater(std::move(homeless), u"the tile cache has no folder"_s);
     QMetaObject::invokeMethod(
         batch.get(), [target] { target->finishIfDone(); }, Qt::QueuedConnection);
     return batch;
+}
+
+bool TileCache::joinOrStart(const MapTile &tile, std::vector<TileWaiter> waiters, const TileDownloadOrder &order,
+                            const QDateTime &time, std::optional<TileFileAge> age)
+{
+    const MapTileKey key = MapTileKey::of(tile);
+    if (const std::shared_ptr<TileJob> job = _jobs.value(key)) {
+        job->waiters.insert(job->waiters.end(), waiters.begin(), waiters.end());
+        // Asked again by a newer call: its download moves to the front.
+        if (startsBefore(order, job->order)) {
+            job->order = order;
+            downloads->raise(key, order);
+        }
+        return true;
+    }
+    if (age == TileFileAge::fresh) {
+        return false;
+    }
+    auto job = std::make_shared<TileJob>(TileJob{key, tile, fileOf(tile), time, order, std::move(waiters)});
+    _jobs.insert(key, job);
+    detach(run(shared_from_this(), std::move(job), age));
+    return true;
+}
+
+std::unique_ptr<TileLoadBatch> TileCache::loadInBackground(const QList<MapTile> &tiles)
+{
+    std::unique_ptr<TileLoadBatch> batch(new TileLoadBatch(static_cast<int>(tiles.size())));
+    const QPointer<TileLoadBatch> target(batch.get());
+    auto list = std::make_shared<BackgroundList>();
+    _backgroundLists.push_back(list);
+    detach(queueBackground(shared_from_this(), tiles, target, ++_calls, now(), std::move(list)));
+    QMetaObject::invokeMethod(
+        batch.get(), [target] { target->finishIfDone(); }, Qt::QueuedConnection);
+    return batch;
+}
+
+QCoro::Task<> TileCache::queueBackground(std::shared_ptr<TileCache> cache, QList<MapTile> tiles,
+                                         QPointer<TileLoadBatch> batch, std::uint64_t call, QDateTime time,
+                                         std::shared_ptr<BackgroundList> list)
+{
+    QFuture<std::vector<CheckedTile>> checking =
+        QtConcurrent::run(&cache->_pool, &checkTileList, tiles, cache->folder, time,
+                          std::shared_ptr<const std::atomic<bool>>(list->dropped));
+    const std::vector<CheckedTile> checked = co_await checking;
+    std::size_t next = 0;
+    while (next < checked.size() && !list->dropped->load()) {
+        const std::size_t end = std::min(next + kBackgroundSlice, checked.size());
+        std::vector<TileWaiter> ready;
+        for (; next < end; ++next) {
+            const CheckedTile &tile = checked[next];
+            std::vector<TileWaiter> waiters = waitersOf(tile, tiles, batch);
+            const MapTile &first = tiles.at(tile.places.front());
+            const TileDownloadOrder order{TileDownloadClass::background, call, static_cast<int>(tile.places.front())};
+            if (cache->_images.contains(tile.key) || !cache->joinOrStart(first, waiters, order, time, tile.age)) {
+                ready.insert(ready.end(), waiters.begin(), waiters.end());
+            }
+        }
+        answerLater(std::move(ready), {});
+        if (next < checked.size()) {
+            const NextTurn nextTurn;
+            co_await nextTurn;
+        }
+    }
+    // Dropped before its turn: the rest fails as a dropped download does.
+    std::vector<TileWaiter> dropped;
+    for (; next < checked.size(); ++next) {
+        std::vector<TileWaiter> waiters = waitersOf(checked[next], tiles, batch);
+        dropped.insert(dropped.end(), waiters.begin(), waiters.end());
+    }
+    answerLater(std::move(dropped), failureText(std::make_exception_ptr(TileDownloadCancelled())));
+    std::erase(cache->_backgroundLists, list);
+}
+
+void TileCache::dropBackgroundLists()
+{
+    for (const std::shared_ptr<BackgroundList> &list : std::exchange(_backgroundLists, {})) {
+        list->dropped->store(true);
+    }
 }
 
 void TileCache::dropWaiting(std::optional<TileDownloadClass> downloadClass)
@@ -317,6 +460,9 @@ void TileCache::dropWaiting(std::optional<TileDownloadClass> downloadClass)
         job->dropped = true;
         it = _jobs.erase(it);
     }
+    if (!downloadClass || *downloadClass == TileDownloadClass::background) {
+        dropBackgroundLists();
+    }
     if (downloadClass) {
         downloads->cancelWaiting(*downloadClass);
     } else {
@@ -324,10 +470,16 @@ void TileCache::dropWaiting(std::optional<TileDownloadClass> downloadClass)
     }
 }
 
-QCoro::Task<> TileCache::run(std::shared_ptr<TileCache> cache, std::shared_ptr<TileJob> job)
+QCoro::Task<> TileCache::run(std::shared_ptr<TileCache> cache, std::shared_ptr<TileJob> job,
+                             std::optional<TileFileAge> checked)
 {
-    QFuture<TileFileAge> checking = QtConcurrent::run(&cache->_pool, &checkTileFile, job->file, job->now);
-    const TileFileAge age = co_await checking;
+    TileFileAge age = TileFileAge::missing;
+    if (checked) {
+        age = *checked;
+    } else {
+        QFuture<TileFileAge> checking = QtConcurrent::run(&cache->_pool, &checkTileFile, job->file, job->now);
+        age = co_await checking;
+    }
     if (age != TileFileAge::fresh) {
         if (job->dropped) {
             cache->fail(job, failureText(std::make_exception_ptr(TileDownloadCancelled())));
@@ -569,6 +721,11 @@ int MapImageDictionary::runningDownloadCount() const
 int MapImageDictionary::waitingDownloadCount() const
 {
     return _cache->downloads->waitingCount();
+}
+
+int MapImageDictionary::preparingListCount() const
+{
+    return _cache->preparingLists();
 }
 
 std::uint64_t MapImageDictionary::loadCallCount() const

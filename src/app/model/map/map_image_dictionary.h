@@ -101,6 +101,8 @@ public:
     [[nodiscard]] int memoryTileCount() const;
     [[nodiscard]] int runningDownloadCount() const;
     [[nodiscard]] int waitingDownloadCount() const;
+    // The background lists whose files are being checked or whose loads are not all queued yet.
+    [[nodiscard]] int preparingListCount() const;
     // Drops the loads of the class (of every class without one) that wait for their download or have not
     // reached it yet: their batches get tileFailed. Downloads under way finish and fill their files.
     void dropWaitingLoads(std::optional<TileDownloadClass> downloadClass = std::nullopt);
@@ -112,7 +114,10 @@ public:
     // in memory are answered on the next turn of the event loop, so the caller connects first; the others
     // from their file or, when that is missing or too old, after a download. One load runs per tile however
     // many calls ask for it; downloads start newest call first. Background loads (the pre-fetch) end once the
-    // tile's file is fresh on disk and decode nothing, unless a foreground call asks for the same tile.
+    // tile's file is fresh on disk and decode nothing, unless a foreground call asks for the same tile. A
+    // background list may hold thousands of tiles: its files are checked in one task on the pool, and its
+    // loads queued a slice per turn of the event loop, so its answers, those of tiles in memory included,
+    // come after that check.
     [[nodiscard]] std::unique_ptr<TileLoadBatch>
     loadMapTiles(const MapPainterInformation &information, QList<MapTile> tiles = {},
                  TileDownloadClass downloadClass = TileDownloadClass::foreground);

@@ -4,6 +4,8 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace detail {
 // One tile's download while it waits or runs, with everyone who awaits it.
 struct TileDownload {
     MapTile tile;
+    MapTileKey key;
     TileDownloadOrder order;
     bool running = false;
     // The class it started as; a raise after the start changes nothing.
@@ -28,12 +31,29 @@ struct TileDownload {
     std::vector<std::coroutine_handle<>> waiters;
 };
 
+// Download order; two tiles never share a place, but the key settles it all the same.
+struct StartsFirst {
+    bool operator()(const std::shared_ptr<TileDownload> &a, const std::shared_ptr<TileDownload> &b) const
+    {
+        if (startsBefore(a->order, b->order)) {
+            return true;
+        }
+        if (startsBefore(b->order, a->order)) {
+            return false;
+        }
+        return std::tie(a->key.zoomLevel, a->key.x, a->key.y) < std::tie(b->key.zoomLevel, b->key.x, b->key.y);
+    }
+};
+
 // Shared with the running downloads, so that one may end after the queue is gone.
 struct TileDownloadQueueState {
     int maxRunning = 1;
     TileDownloadQueue::Fetch fetch;
     // Waiting and running downloads.
     QHash<MapTileKey, std::shared_ptr<TileDownload>> downloads;
+    // The waiting ones in download order, best first: a pre-fetch queues thousands, and each start and each
+    // new tile must not walk them all. A download's order changes only while it is out of this set.
+    std::set<std::shared_ptr<TileDownload>, StartsFirst> waiting;
     int running = 0;
     int runningBackground = 0;
     bool starting = false;
@@ -47,15 +67,18 @@ struct TileDownloadQueueState {
 
     int maxBackground() const { return std::max(1, maxRunning / 2); }
 
-    std::shared_ptr<TileDownload> bestWaiting() const
+    std::shared_ptr<TileDownload> bestWaiting() const { return waiting.empty() ? nullptr : *waiting.begin(); }
+
+    // Moves a waiting download up to `order`; false when it does not start earlier there.
+    bool raise(const std::shared_ptr<TileDownload> &download, const TileDownloadOrder &order)
     {
-        std::shared_ptr<TileDownload> best;
-        for (const std::shared_ptr<TileDownload> &download : downloads) {
-            if (!download->running && (!best || startsBefore(download->order, best->order))) {
-                best = download;
-            }
+        if (download->running || !startsBefore(order, download->order)) {
+            return false;
         }
-        return best;
+        waiting.erase(download);
+        download->order = order;
+        waiting.insert(download);
+        return true;
     }
 
     static void complete(TileDownload &download, std::exception_ptr error)
@@ -85,6 +108,7 @@ void TileDownloadQueueState::startWaiting(const std::shared_ptr<TileDownloadQueu
             if (background && state->runningBackground >= state->maxBackground()) {
                 break;
             }
+            state->waiting.erase(state->waiting.begin());
             next->running = true;
             next->runsInBackground = background;
             ++state->running;
@@ -107,7 +131,7 @@ QCoro::Task<> TileDownloadQueueState::run(std::shared_ptr<TileDownloadQueueState
     } catch (...) {
         error = std::current_exception();
     }
-    state->downloads.remove(MapTileKey::of(download->tile));
+    state->downloads.remove(download->key);
     --state->running;
     if (download->runsInBackground) {
         --state->runningBackground;
@@ -154,8 +178,10 @@ QCoro::Task<> TileDownloadQueue::download(MapTile tile, TileDownloadOrder order)
     } else {
         download = std::make_shared<detail::TileDownload>();
         download->tile = tile;
+        download->key = key;
         download->order = order;
         state->downloads.insert(key, download);
+        state->waiting.insert(download);
         detail::TileDownloadQueueState::startWaiting(state);
     }
     const DownloadAwaiter ending{download};
@@ -168,8 +194,7 @@ QCoro::Task<> TileDownloadQueue::download(MapTile tile, TileDownloadOrder order)
 void TileDownloadQueue::raise(const MapTileKey &key, TileDownloadOrder order)
 {
     const std::shared_ptr<detail::TileDownload> download = _state->downloads.value(key);
-    if (download && !download->running && startsBefore(order, download->order)) {
-        download->order = order;
+    if (download && _state->raise(download, order)) {
         // A background download waiting for a background slot may now be a map tile: a free slot takes it.
         detail::TileDownloadQueueState::startWaiting(_state);
     }
@@ -178,13 +203,14 @@ void TileDownloadQueue::raise(const MapTileKey &key, TileDownloadOrder order)
 void detail::TileDownloadQueueState::cancelWaiting(const std::function<bool(const TileDownload &)> &matches)
 {
     const auto cancelled = std::make_exception_ptr(TileDownloadCancelled());
-    for (auto it = downloads.begin(); it != downloads.end();) {
-        if ((*it)->running || !matches(**it)) {
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        if (!matches(**it)) {
             ++it;
             continue;
         }
         const std::shared_ptr<TileDownload> download = *it;
-        it = downloads.erase(it);
+        it = waiting.erase(it);
+        downloads.remove(download->key);
         complete(*download, cancelled);
     }
 }
@@ -208,7 +234,7 @@ int TileDownloadQueue::runningCount() const
 
 int TileDownloadQueue::waitingCount() const
 {
-    return static_cast<int>(_state->downloads.size()) - _state->running;
+    return static_cast<int>(_state->waiting.size());
 }
 
 int TileDownloadQueue::runningBackgroundCount() const

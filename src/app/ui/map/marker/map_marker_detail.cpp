@@ -1,6 +1,5 @@
 #include "ui/map/marker/map_marker_detail.h"
 
-#include <coroutine>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -54,13 +53,6 @@ protected:
 
 private:
     QWidget *_detail;
-};
-
-// Resumes on a later turn of the event loop.
-struct NextTurn final {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) const { resumeLater({waiter}); }
-    void await_resume() const noexcept {}
 };
 
 // Shows the detail over the map without a barrier, so the map beside it stays usable. A detail open over the
