@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QThreadPool>
 
 namespace hv {
 
@@ -174,6 +175,14 @@ ParsedObject parseObjectBody(const QByteArray &body, bool json, const ReplyLimit
         return {false, std::nullopt, "a JSON object"};
     }
     return {false, document.object(), nullptr};
+}
+
+void releaseParsed(ParsedObject parsed, qsizetype bodySize)
+{
+    if (bodySize < kWorkerDecodeThreshold || !parsed.object) {
+        return;
+    }
+    QThreadPool::globalInstance()->start([object = std::move(*parsed.object)]() mutable { object = QJsonObject(); });
 }
 
 } // namespace hv

@@ -46,6 +46,10 @@ struct ParsedObject {
 [[nodiscard]] ParsedObject parseObjectBody(const QByteArray &body, bool json, const ReplyLimits &limits = {},
                                            const QString &request = {});
 
+// Frees a parsed body. A large one is freed on another worker, since freeing its tree takes about as long as
+// reading the records out of it and the caller need not wait for that.
+void releaseParsed(ParsedObject parsed, qsizetype bodySize);
+
 // The outcome of reading a 2xx body into T: a value, a decode error to rethrow, or a malformed body.
 template <typename T>
 struct DecodeOutcome {
@@ -63,13 +67,14 @@ DecodeOutcome<T> decodeReplyBody(const QByteArray &body, bool json, const ReplyL
     DecodeOutcome<T> outcome;
     try {
         const ListElementLimit elements(limits.elements);
-        const ParsedObject parsed = parseObjectBody(body, json, limits, request);
+        ParsedObject parsed = parseObjectBody(body, json, limits, request);
         if (parsed.malformed) {
             outcome.malformed = true;
         } else if (!parsed.object) {
             throw JsonTypeError(parsed.expected);
         } else {
             outcome.value = FieldCodec<T>::fromJson(QJsonValue(*parsed.object));
+            releaseParsed(std::move(parsed), body.size());
         }
     } catch (...) {
         outcome.error = std::current_exception();

@@ -240,6 +240,11 @@ QFuture<void> runOn(store_detail::StoreThread &thread, std::function<void()> wor
     return future;
 }
 
+// SQLite's default: the log is copied into the database once a commit leaves it this long.
+constexpr int kCheckpointPages = 1000;
+// The same for bulk writes: 64 MiB of 4 KiB pages.
+constexpr int kBulkCheckpointPages = 16384;
+
 DbError closedError(const QString &operation)
 {
     return DbError(operation, u"the store is closed"_s);
@@ -336,15 +341,23 @@ struct ObjectStore::Engine {
         if (onDisk || !writer) {
             return commit();
         }
-        // NORMAL in WAL mode: the commit is written to the log but not synced; checkpoints still sync.
+        // NORMAL in WAL mode: the commit is written to the log but not synced; checkpoints still sync. A load
+        // of many bulk writes lets the log grow to kBulkCheckpointPages before it is copied into the database:
+        // with SQLite's default of 1,000 pages a two-million-row load waited on some hundred checkpoints, each
+        // syncing both files, and copied the pages it touches again and again.
         writer->run("PRAGMA synchronous=NORMAL", operation);
+        writer->run("PRAGMA wal_autocheckpoint=" + QByteArray::number(kBulkCheckpointPages), operation);
+        const auto restore = [this, &operation] {
+            writer->run("PRAGMA wal_autocheckpoint=" + QByteArray::number(kCheckpointPages), operation);
+            writer->run("PRAGMA synchronous=FULL", operation);
+        };
         try {
             store_detail::AfterCommit afterCommit = commit();
-            writer->run("PRAGMA synchronous=FULL", operation);
+            restore();
             return afterCommit;
         } catch (...) {
             try {
-                writer->run("PRAGMA synchronous=FULL", operation);
+                restore();
             } catch (const DbError &) {
                 // The pragma touches no file; should it fail all the same, no later write may commit in the
                 // wrong mode: the writer closes.
