@@ -46,7 +46,7 @@ LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, s
           container.listen(locationGroupFormProvider, [this](const LocationGroupFormState &,
                                                              const LocationGroupFormState &next) { render(next); })),
       _name(textBox(u"グループ名を入力してください"_s)),
-      _nameTaken(AppStyle::kWarning.label(u"※このグループ名はすでに登録されています"_s)),
+      _nameTaken(AppStyle::kFormError.label(u"※このグループ名はすでに登録されています"_s)),
       _picker(new LocationPicker(container, isEditing())), _chips(new QWidget)
 {
     setObjectName(isEditing() ? u"EditingLocationGroupPage"_s : u"AddLocationGroupPage"_s);
