@@ -101,6 +101,9 @@ bool DeleteConfirmDialog::showRefusal(Navigator &, const ApiFailure &)
 
 void DeleteConfirmDialog::closeWith(DialogActionType action)
 {
+    if (action == DialogActionType::delete_ && _beforeDeletedClose) {
+        _beforeDeletedClose();
+    }
     if (Navigator *navigator = Navigator::of(this)) {
         navigator->close(this, action);
     }
