@@ -88,6 +88,7 @@ private slots:
     {
         AccountAttributePage *page = openWithRows();
         QVERIFY(page->findChild<QWidget *>(u"AccountAttributeListView"_s));
+        QVERIFY(page->findChild<QWidget *>(u"AccountAttributeListViewCollumn"_s));
         QVERIFY(page->findChild<QAbstractButton *>(u"registerButton"_s));
         QCOMPARE(cell(page, u"name"_s, 0), u"多摩本部"_s);
         QCOMPARE(cell(page, u"rpGroup"_s, 0), u"多摩地区"_s);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFontInfo>
 #include <QIcon>
@@ -7,6 +8,7 @@
 #include <QRawFont>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -157,6 +159,25 @@ private slots:
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         QCOMPARE(bar.grab().toImage().pixelColor(4, 10), AppStyle::kScrollbarThumb);
+    }
+
+    // A check box of the theme's size: a dark border when off (Fusion's pale one is hard to see on white), the
+    // theme's colour when on.
+    void checkBoxesTakeTheThemeSizeAndContrast()
+    {
+        QCheckBox box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+        QCOMPARE(indicator.size(), QSize(AppStyle::kCheckBoxSize, AppStyle::kCheckBoxSize));
+        const QImage off = box.grab().toImage();
+        QCOMPARE(off.pixelColor(indicator.left() + 1, indicator.center().y()), AppStyle::kCheckBoxBorder);
+        box.setChecked(true);
+        const QImage on = box.grab().toImage();
+        QCOMPARE(on.pixelColor(indicator.left() + 2, indicator.top() + AppStyle::kCheckBoxSize / 4),
+                 AppStyle::kPrimary);
     }
 
     // The thumb spans the whole track (no arrow buttons), keeps its minimum length and follows the value; a click

@@ -178,6 +178,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_rig->shown(u"locationNameInUse"_s), kLimitMs);
     }
 
+    // A form that closed while its save ran (its screen replaced) leaves the reply to nobody: the form opened
+    // after it neither closes nor shows the overlay when that reply comes.
+    void aLateSaveReplyLeavesANewerDialogOpen()
+    {
+        _rig->repository().saveGate = std::make_shared<hv::test::Gate>();
+        hv::AddModifyLocationPage *first = openForm(fullBase());
+        type(box(u"locationNameInput"_s), u"2"_s);
+        QVERIFY(_rig->click(u"doneButton"_s));
+        QVERIFY(overlayShown());
+        QVERIFY(_rig->navigator().close(first));
+        QTRY_COMPARE_WITH_TIMEOUT(_rig->routes(), 0, kLimitMs);
+        QTest::qWait(0);
+
+        hv::AddModifyLocationPage *second = openForm(nullptr);
+        _rig->repository().saveGate->open();
+        QTest::qWait(50);
+        QCOMPARE(_rig->repository().sent.size(), 1);
+        QCOMPARE(_rig->routes(), 1);
+        QVERIFY(second->isVisible());
+        QVERIFY(!overlayShown());
+    }
+
     void anyOtherFailureShowsTheErrorDialogAndKeepsTheInput_data()
     {
         QTest::addColumn<SaveReply>("reply");

@@ -3,9 +3,13 @@
 
 #include <QTest>
 
+#include "state/detach.h"
+#include "state/session_state_notifier.h"
 #include "support/admin_list_rows.h"
 #include "support/admin_rig.h"
 #include "support/app_fixture.h"
+#include "support/await_task.h"
+#include "support/debug_print_capture.h"
 #include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
@@ -140,14 +144,57 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(_rig->routes(), 2, kLimitMs);
         QWidget *dialog = _rig->navigator().widgetOf(_rig->navigator().stack().top());
+        const hv::test::DebugPrintCapture printed;
         QVERIFY(_rig->click(close, dialog));
         QTRY_COMPARE_WITH_TIMEOUT(_rig->routes(), 1, kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(list()->shown(), hv::AdminListView::Shown::rows, kLimitMs);
         QCoreApplication::processEvents();
         QCOMPARE(_rig->repository().fetches, fetches);
-        if (close == u"deleteButtonKey"_s) {
+        // Only a deletion that went through says that its dialog closed.
+        const bool deleted = close == u"deleteButtonKey"_s;
+        QCOMPARE(printed.lines().filter(u"「拠点を削除」を閉じる"_s).size(), deleted ? 1 : 0);
+        if (deleted) {
             QCOMPARE(_rig->repository().deleted, QList<qint64>{2});
         }
+    }
+
+    // A 401 reply ends the session (the client logs out), or a logout comes from elsewhere while the dialog is
+    // up and the user cancels it; either way the dialog closes before the login screen replaces the page, which
+    // must then not reload its list without credentials.
+    void aDeletionClosedAfterTheSessionEndedSendsNoReload_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("401 reply") << true;
+        QTest::newRow("logout") << false;
+    }
+
+    void aDeletionClosedAfterTheSessionEndedSendsNoReload()
+    {
+        QFETCH(bool, refused);
+        hv::ProviderContainer &container = _rig->container();
+        hv::test::awaitTask(container.notifier(hv::sessionStateProvider)
+                                .login(hv::Auth{.accessToken = u"token"_s, .companyId = u"c"_s, .userId = u"u"_s}));
+        QVERIFY(container.read(hv::sessionStateProvider));
+        _rig->repository().locations = {base(1, u"八王子"_s)};
+        openPage();
+        QVERIFY(hv::test::clickRowButton(list(), 0, u"削除"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(_rig->routes(), 2, kLimitMs);
+        QWidget *dialog = _rig->navigator().widgetOf(_rig->navigator().stack().top());
+        if (refused) {
+            _rig->repository().deleteReply = [&container] {
+                hv::detach(container.notifier(hv::sessionStateProvider).logout());
+                return hv::Result<void>(hv::test::failureOf(401));
+            };
+            // The frame leaves for the main screen at the end of the session, which closes the dialog.
+            QVERIFY(_rig->click(u"deleteButtonKey"_s, dialog));
+        } else {
+            hv::detach(container.notifier(hv::sessionStateProvider).logout());
+            QVERIFY(_rig->click(u"cancelButton"_s, dialog));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(_rig->routes(), 1, kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!container.read(hv::sessionStateProvider), kLimitMs);
+        QTest::qWait(50);
+        QCOMPARE(_rig->repository().fetches, 1);
     }
 
     void aFailedLoadAsksOnceAndRetriesUntilTheListComes()

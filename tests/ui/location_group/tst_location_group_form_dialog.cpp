@@ -194,6 +194,18 @@ private slots:
         QCOMPARE(offered(dialog), (QStringList{u"拠点3"_s, u"拠点16"_s}));
     }
 
+    // A base of a long name is cut in the base box: the form keeps the width of its column.
+    void aLongBaseNameKeepsTheFormItsWidth()
+    {
+        _rig->server.locations = {baseNamed(1, QString(60, u'長'))};
+        LocationGroupFormDialog *dialog = open();
+        QTRY_COMPARE(box(dialog)->count(), 1);
+        auto *column = dialog->findChild<QScrollArea *>(u"formColumn"_s);
+        QTest::qWait(0);
+        QVERIFY(column->widget()->width() <= column->viewport()->width());
+        QVERIFY(box(dialog)->width() <= column->viewport()->width());
+    }
+
     // Wrapping chips grow the form until the window holds it no more; then its column scrolls. Removing them
     // shrinks it again.
     void chipsGrowTheFormUpToTheWindow()

@@ -379,42 +379,44 @@ void appendOrderedField(QByteArray &out, const R &record, const Field<R, T, Json
 
 } // namespace detail
 
+namespace detail {
+
+// The record's fields in declaration order; without those whose value is null when `presentOnly`.
 template <Record R>
-QByteArray encodeOrdered(const R &record)
+QByteArray encodeOrderedFields(const R &record, bool presentOnly)
 {
     QByteArray out = "{";
     bool first = true;
     const auto append = [&](const auto &f) {
+        if (presentOnly) {
+            const QJsonValue value = writeField(record, f).value;
+            if (value.isNull() || value.isUndefined()) {
+                return;
+            }
+        }
         if (!first) {
             out += ',';
         }
         first = false;
-        detail::appendOrderedField(out, record, f);
+        appendOrderedField(out, record, f);
     };
     std::apply([&](const auto &...f) { (append(f), ...); }, R::fields());
     out += '}';
     return out;
 }
 
+} // namespace detail
+
+template <Record R>
+QByteArray encodeOrdered(const R &record)
+{
+    return detail::encodeOrderedFields(record, false);
+}
+
 template <Record R>
 QByteArray encodeOrderedPresent(const R &record)
 {
-    QByteArray out = "{";
-    bool first = true;
-    const auto append = [&](const auto &f) {
-        const QJsonValue value = detail::writeField(record, f).value;
-        if (value.isNull() || value.isUndefined()) {
-            return;
-        }
-        if (!first) {
-            out += ',';
-        }
-        first = false;
-        detail::appendOrderedField(out, record, f);
-    };
-    std::apply([&](const auto &...f) { (append(f), ...); }, R::fields());
-    out += '}';
-    return out;
+    return detail::encodeOrderedFields(record, true);
 }
 
 template <Record R>

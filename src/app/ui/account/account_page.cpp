@@ -66,8 +66,9 @@ QCoro::Task<> AccountPage::registerAccount()
     if (!navigator) {
         co_return;
     }
+    const AdminListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result = co_await AddAccountPage::open(*navigator, _container);
-    if (self && result == DialogActionType::add) {
+    if (self && result == DialogActionType::add && after.mayReload()) {
         reload();
     }
 }
@@ -79,9 +80,10 @@ QCoro::Task<> AccountPage::editAccount(std::shared_ptr<const User> user)
     if (!navigator) {
         co_return;
     }
+    const AdminListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result =
         co_await EditingAccountPage::open(*navigator, _container, std::move(user));
-    if (self && result == DialogActionType::modify) {
+    if (self && result == DialogActionType::modify && after.mayReload()) {
         reload();
     }
 }
@@ -93,9 +95,10 @@ QCoro::Task<> AccountPage::deleteAccount(std::shared_ptr<const User> user)
     if (!navigator) {
         co_return;
     }
+    const AdminListView::AfterDialog after = _list->afterDialog();
     co_await DeleteAccountPage::open(*navigator, _container, std::move(user));
     // The deletion may have been partial, or refused after the link was gone: show what the server holds.
-    if (self) {
+    if (self && after.mayReload()) {
         reload();
     }
 }

@@ -31,11 +31,10 @@ namespace hv {
 namespace {
 
 constexpr int kUserIdMaxLength = 32;
-constexpr TextStyle kErrorLine{14, QFont::Normal, AppStyle::kDanger};
 
 QLabel *errorLine(const QString &name, const QString &text)
 {
-    QLabel *label = kErrorLine.label(text);
+    QLabel *label = AppStyle::kFormError.label(text);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setVisible(false);

@@ -47,7 +47,9 @@ AccountAttributePage::AccountAttributePage(ProviderContainer &container, QWidget
 {
     setObjectName(u"accountAttributePage"_s);
     _list->setListName(u"AccountAttributeListView"_s);
+    _list->setRowsName(u"AccountAttributeListViewCollumn"_s);
     _list->setRegisterButtonName(u"registerButton"_s);
+    _list->setRowButtonNames(u"editButton"_s, u"deleteButton"_s);
     _list->bindRecords(
         container, accountAttributeProvider, columns(), [this] { reload(); },
         [this](const AccountAttribute &attribute) { detach(edit(attribute)); },
@@ -65,8 +67,9 @@ QCoro::Task<> AccountAttributePage::add()
     if (navigator == nullptr) {
         co_return;
     }
+    const AdminListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result = co_await AccountAttributeFormDialog::open(*navigator, _container);
-    if (self && result == DialogActionType::add) {
+    if (self && result == DialogActionType::add && after.mayReload()) {
         log.debug(u"アカウント属性一覧取得APIを再実行 → 表示"_s);
         reload();
     }
@@ -79,9 +82,10 @@ QCoro::Task<> AccountAttributePage::edit(AccountAttribute attribute)
     if (navigator == nullptr) {
         co_return;
     }
+    const AdminListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result =
         co_await AccountAttributeFormDialog::open(*navigator, _container, std::move(attribute));
-    if (self && result == DialogActionType::modify) {
+    if (self && result == DialogActionType::modify && after.mayReload()) {
         log.debug(u"アカウント属性一覧取得APIを再実行 → 表示"_s);
         reload();
     }
@@ -95,8 +99,9 @@ QCoro::Task<> AccountAttributePage::remove(AccountAttribute attribute)
         co_return;
     }
     // Whatever the dialog closed with: a refusal may have come with changes made elsewhere.
+    const AdminListView::AfterDialog after = _list->afterDialog();
     co_await DeleteAccountAttributePage::open(*navigator, _container, std::move(attribute));
-    if (self) {
+    if (self && after.mayReload()) {
         log.debug(u"アカウント属性一覧取得APIを再実行 → 表示"_s);
         reload();
     }

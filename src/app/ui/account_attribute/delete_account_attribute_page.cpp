@@ -39,6 +39,7 @@ DeleteAccountAttributePage::DeleteAccountAttributePage(ProviderContainer &contai
     setObjectName(u"DeleteAccountAttributePage"_s);
     deleteButton()->setObjectName(u"deleteButton"_s);
     bindRequest(container, deleteAccountAttributeProvider);
+    beforeDeletedClose([] { log.debug(u"「アカウント属性を削除」を閉じる"_s); });
 }
 
 DeleteAccountAttributePage::~DeleteAccountAttributePage() = default;

@@ -77,6 +77,14 @@ struct AppStyle final {
     static constexpr int kButtonHeight = 56;
     static constexpr int kButtonRadius = 16;
     static constexpr int kButtonSpacing = 8;
+    // The rows of a form and of a deletion's confirmation: the gap between rows, and between a row's label
+    // and its value.
+    static constexpr int kFormRowGap = 16;
+    static constexpr int kFormLabelGap = 6;
+
+    // Check boxes: a square with a dark border, filled with the theme's colour and a white tick when on.
+    static constexpr int kCheckBoxSize = 20;
+    static constexpr QColor kCheckBoxBorder{0x33, 0x33, 0x33};
 
     // The circular progress indicator.
     static constexpr int kProgressIndicatorSize = 36;
@@ -158,6 +166,8 @@ struct AppStyle final {
     static constexpr TextStyle kBody{16, QFont::Normal};
     static constexpr TextStyle kDeleteLabel{18, QFont::Bold, kDanger};
     static constexpr TextStyle kWarning{16, QFont::Normal, kDanger};
+    // The red line under a form's box that the server refused ("※…はすでに登録されています").
+    static constexpr TextStyle kFormError{14, QFont::Normal, kDanger};
     static constexpr TextStyle kListHeader{14, QFont::Bold, kListHeaderText, 0.02};
     static constexpr TextStyle kLoginVersion{14, QFont::Normal, kLoginMutedText};
     static constexpr TextStyle kLoginFieldLabel{16, QFont::Normal, kLoginLabel};

@@ -16,6 +16,8 @@ namespace hv {
 namespace {
 
 constexpr qreal kThumbRadius = AppWidgetStyle::kScrollBarWidth / 2.0;
+constexpr qreal kCheckBoxBorder = 2.0;
+constexpr qreal kCheckBoxRadius = 3.0;
 
 // The thumb's start and length along the track, as the Fusion bar places them but over the whole track.
 std::pair<int, int> thumbSpan(const QStyleOptionSlider &bar, int trackLength, int minimumThumb)
@@ -42,6 +44,9 @@ int AppWidgetStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, 
         return kScrollBarWidth;
     case PM_ScrollBarSliderMin:
         return kScrollBarMinimumThumb;
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+        return AppStyle::kCheckBoxSize;
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
@@ -91,6 +96,48 @@ void AppWidgetStyle::drawComplexControl(ComplexControl control, const QStyleOpti
     painter->setPen(Qt::NoPen);
     painter->setBrush(AppStyle::kScrollbarThumb);
     painter->drawRoundedRect(QRectF(thumb), kThumbRadius, kThumbRadius);
+    painter->restore();
+}
+
+void AppWidgetStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                   const QWidget *widget) const
+{
+    if (element != PE_IndicatorCheckBox) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const bool enabled = option->state.testFlag(State_Enabled);
+    const bool on = option->state.testFlag(State_On);
+    const bool partly = option->state.testFlag(State_NoChange);
+    const qreal side = std::min(option->rect.width(), option->rect.height());
+    const QRectF box(option->rect.x() + (option->rect.width() - side) / 2.0,
+                     option->rect.y() + (option->rect.height() - side) / 2.0, side, side);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!on && !partly) {
+        painter->setPen(QPen(enabled ? AppStyle::kCheckBoxBorder : AppStyle::kThemeDisabled, kCheckBoxBorder));
+        painter->setBrush(AppStyle::kWhite);
+        const qreal inset = kCheckBoxBorder / 2.0;
+        painter->drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kCheckBoxRadius, kCheckBoxRadius);
+        painter->restore();
+        return;
+    }
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(enabled ? AppStyle::kPrimary : AppStyle::kThemeDisabled);
+    painter->drawRoundedRect(box, kCheckBoxRadius, kCheckBoxRadius);
+    QPen mark(AppStyle::kWhite, kCheckBoxBorder);
+    mark.setCapStyle(Qt::RoundCap);
+    mark.setJoinStyle(Qt::RoundJoin);
+    painter->setPen(mark);
+    const auto at = [&box](qreal x, qreal y) {
+        return QPointF(box.left() + x * box.width(), box.top() + y * box.height());
+    };
+    if (partly) {
+        painter->drawLine(at(0.25, 0.5), at(0.75, 0.5));
+    } else {
+        const QPointF tick[] = {at(0.24, 0.52), at(0.42, 0.70), at(0.76, 0.32)};
+        painter->drawPolyline(tick, 3);
+    }
     painter->restore();
 }
 

@@ -5,8 +5,8 @@
 namespace hv {
 
 // The program's widget style: Fusion, with thin scroll bars drawn as a rounded thumb in the theme's colour on a
-// transparent track, without arrow buttons. A style rather than an application style sheet, so that the widgets
-// of every screen keep their plain style and polish fast.
+// transparent track, without arrow buttons, and check boxes of the theme's size and contrast. A style rather than an
+// application style sheet, so that the widgets of every screen keep their plain style and polish fast.
 class AppWidgetStyle final : public QProxyStyle
 {
     Q_OBJECT
@@ -23,6 +23,8 @@ public:
                          const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
 };
 
 } // namespace hv

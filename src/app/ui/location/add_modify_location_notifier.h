@@ -21,8 +21,8 @@ class LocationRepository;
 
 // Saves the base form on the server: an add when the form has no base id, else a change. The state is the
 // stored base after a save, loading while a request runs, or the failure (a refusal, no reply, or a reply
-// that does not decode); it starts as data without a base. Kept for the whole run, so each dialog reacts
-// only to the changes made while it is open.
+// that does not decode); it starts as data without a base. Disposed with its dialog (the dialog's overlay
+// listens to it while the dialog is open), so a reply that comes after its dialog closed reaches no newer one.
 class AddModifyLocationNotifier final : public Notifier<AsyncValue<std::optional<std::shared_ptr<Location>>>>
 {
     Q_OBJECT
@@ -45,7 +45,7 @@ private:
     Ref _ref;
 };
 
-inline constexpr NotifierProvider<AddModifyLocationNotifier> addModifyLocationProvider;
+inline constexpr NotifierProvider<AddModifyLocationNotifier> addModifyLocationProvider{ProviderLifetime::autoDispose};
 
 namespace add_modify_location_detail {
 [[nodiscard]] QList<std::shared_ptr<Prefecture>> readPrefectures(Ref ref);

@@ -31,7 +31,6 @@ constexpr int kNumberBoxWidth = 88;
 constexpr int kCodeBoxWidth = 160;
 constexpr int kRowGap = 8;
 constexpr int kFlightSpeedDigits = 9;
-constexpr TextStyle kNameInUse{14, QFont::Bold, AppStyle::kDanger};
 
 } // namespace
 
@@ -81,7 +80,7 @@ void AddModifyLocationPage::buildFields()
     LineEditBinder::bind(name, form.nameEditController());
     addField(u"拠点名"_s, name);
 
-    _nameInUse = kNameInUse.label(u"※この拠点名はすでに登録されています"_s);
+    _nameInUse = AppStyle::kFormError.label(u"※この拠点名はすでに登録されています"_s);
     _nameInUse->setObjectName(u"locationNameInUse"_s);
     addToColumn(_nameInUse);
 

@@ -41,6 +41,7 @@ DeleteLocationPage::DeleteLocationPage(ProviderContainer &container, std::shared
 {
     setObjectName(u"deleteLocationPage"_s);
     bindRequest(container, deleteLocationProvider);
+    beforeDeletedClose([] { log.info(u"「拠点を削除」を閉じる"_s); });
 }
 
 DeleteLocationPage::~DeleteLocationPage() = default;

@@ -87,8 +87,9 @@ QCoro::Task<> LocationPage::openDeletion(std::shared_ptr<const Location> locatio
     if (!navigator) {
         co_return;
     }
+    const AdminListView::AfterDialog after = _list->afterDialog();
     co_await DeleteLocationPage::open(_container, *navigator, std::move(location));
-    if (!self) {
+    if (!self || !after.mayReload()) {
         co_return;
     }
     // Cancelled or not: the server may have changed meanwhile.

@@ -17,7 +17,8 @@ class ProviderContainer;
 
 // The base list of the company (拠点管理) in the management frame: every base the server holds, with
 // "登録", and "編集" and "削除" on each row. The page keeps the base form alive for its dialogs; a deletion
-// dialog, however it closes, reloads the list, while the form dialog reloads it itself after a save.
+// dialog, however it closes, reloads the list (while the session lives and the page shows), while the form dialog
+// reloads it itself after a save.
 class LocationPage final : public QWidget
 {
     Q_OBJECT

@@ -31,7 +31,8 @@ private:
     std::shared_ptr<LocationGroupRepository> _repository;
 };
 
-// Lives for the whole run.
-inline constexpr NotifierProvider<AddLocationGroupNotifier> addLocationGroupNotifierProvider;
+// Disposed with the form that saves through it.
+inline constexpr NotifierProvider<AddLocationGroupNotifier> addLocationGroupNotifierProvider{
+    ProviderLifetime::autoDispose};
 
 } // namespace hv

@@ -33,6 +33,7 @@ DeleteLocationGroupPage::DeleteLocationGroupPage(ProviderContainer &container, s
     setObjectName(u"DeleteLocationGroupPage"_s);
     deleteButton()->setObjectName(u"deleteLocationGroupButtonKey"_s);
     bindRequest(container, deleteLocationGroupProvider);
+    beforeDeletedClose([] { log.info(u"「拠点グループを削除」を閉じる"_s); });
 }
 
 DeleteLocationGroupPage::~DeleteLocationGroupPage() = default;

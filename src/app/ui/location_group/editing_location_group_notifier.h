@@ -30,7 +30,8 @@ private:
     std::shared_ptr<LocationGroupRepository> _repository;
 };
 
-// Lives for the whole run.
-inline constexpr NotifierProvider<EditingLocationGroupNotifier> editingLocationGroupNotifierProvider;
+// Disposed with the form that saves through it.
+inline constexpr NotifierProvider<EditingLocationGroupNotifier> editingLocationGroupNotifierProvider{
+    ProviderLifetime::autoDispose};
 
 } // namespace hv

@@ -46,7 +46,7 @@ LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, s
           container.listen(locationGroupFormProvider, [this](const LocationGroupFormState &,
                                                              const LocationGroupFormState &next) { render(next); })),
       _name(textBox(u"グループ名を入力してください"_s)),
-      _nameTaken(AppStyle::kWarning.label(u"※このグループ名はすでに登録されています"_s)),
+      _nameTaken(AppStyle::kFormError.label(u"※このグループ名はすでに登録されています"_s)),
       _picker(new LocationPicker(container, isEditing())), _chips(new QWidget)
 {
     setObjectName(isEditing() ? u"EditingLocationGroupPage"_s : u"AddLocationGroupPage"_s);
@@ -71,6 +71,11 @@ LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, s
     _chips->setObjectName(u"locationChips"_s);
     new FlowLayout(kChipSpacing, kChipSpacing, _chips);
     addToColumn(_chips);
+
+    // The save notifier of this form lives while the form is open, so a reply that comes after it closed
+    // reaches no other form.
+    _saveLink = isEditing() ? container.listen(editingLocationGroupNotifierProvider, [](const auto &, const auto &) {})
+                            : container.listen(addLocationGroupNotifierProvider, [](const auto &, const auto &) {});
 
     doneButton()->setObjectName(isEditing() ? u"editingLocationGroupButtonKey"_s : u"addLocationGroupButtonKey"_s);
     connect(doneButton(), &QAbstractButton::clicked, this, [this] { detach(tapDoneButton()); });
@@ -100,6 +105,9 @@ LocationGroupFormNotifier &LocationGroupFormDialog::form() const
 void LocationGroupFormDialog::showEvent(QShowEvent *event)
 {
     AdminFormDialog::showEvent(event);
+    if (!_watchingRoute) {
+        _watchingRoute = Navigator::whenRouteRemoved(this, [this] { _saveLink.close(); });
+    }
     if (_shownOnce) {
         return;
     }
@@ -182,7 +190,7 @@ QCoro::Task<> LocationGroupFormDialog::tapDoneButton()
     if (!navigator) {
         co_return;
     }
-    // The container and the two save notifiers live for the whole run; this form may not.
+    // The container lives for the whole run; this form, and with it its save notifier, may not.
     ProviderContainer &container = _container;
     const bool editing = isEditing();
     form().setNameTaken(false);
@@ -193,26 +201,26 @@ QCoro::Task<> LocationGroupFormDialog::tapDoneButton()
     }
     const EditingLocationGroupEntity entity =
         form().entity(editing ? std::optional(_group->locationGroupId) : std::nullopt);
-    AsyncValue<std::optional<EditingLocationGroupEntity>> outcome;
     if (editing) {
         EditingLocationGroupNotifier &notifier = container.notifier(editingLocationGroupNotifierProvider);
         co_await notifier.modifyLocationGroup(entity);
-        outcome = container.read(editingLocationGroupNotifierProvider);
     } else {
         AddLocationGroupNotifier &notifier = container.notifier(addLocationGroupNotifierProvider);
         co_await notifier.addLocationGroup(entity);
-        outcome = container.read(addLocationGroupNotifierProvider);
     }
-    const bool flagWasSet = container.read(isEditLocationGroupProvider);
-    if (flagWasSet) {
+    // Only the save that raised the overlay lowers it, even when its form has closed meanwhile.
+    if (!overlay.isNull()) {
         container.set(isEditLocationGroupProvider, false);
+        if (navigator) {
+            navigator->close(overlay);
+        }
     }
-    if (!self || !navigator) {
+    if (!self || !navigator || navigator->routeOf(this).isNull()) {
         co_return;
     }
-    if (flagWasSet) {
-        navigator->close(overlay);
-    }
+    const AsyncValue<std::optional<EditingLocationGroupEntity>> outcome =
+        editing ? container.read(editingLocationGroupNotifierProvider)
+                : container.read(addLocationGroupNotifierProvider);
     if (!outcome.hasError()) {
         navigator->close(this, editing ? DialogActionType::modify : DialogActionType::add);
         co_return;

@@ -91,8 +91,8 @@ private:
     TextController _nameController;
 };
 
-// A save of a group form runs and its busy overlay is up. Lives for the whole run, as the saves do: the form
-// may be gone when its save ends.
+// A save of a group form runs and its busy overlay is up. Lives for the whole run: the form may be gone when
+// its save ends, and the save that raised the overlay lowers it then.
 inline constexpr StateProvider<bool> isEditLocationGroupProvider{[](Ref) { return false; }};
 
 // Lives while its dialog is open, so each opening starts empty.

@@ -73,8 +73,9 @@ QCoro::Task<> LocationGroupPage::add()
     if (navigator == nullptr) {
         co_return;
     }
+    const AdminListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result = co_await LocationGroupFormDialog::open(*navigator, _container);
-    if (self && result == DialogActionType::add) {
+    if (self && result == DialogActionType::add && after.mayReload()) {
         log.debug(u"拠点グループ一覧取得APIを再実行 → 表示"_s);
         reload();
     }
@@ -87,9 +88,10 @@ QCoro::Task<> LocationGroupPage::edit(std::shared_ptr<LocationGroup> group)
     if (navigator == nullptr) {
         co_return;
     }
+    const AdminListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result =
         co_await LocationGroupFormDialog::open(*navigator, _container, std::move(group));
-    if (self && result == DialogActionType::modify) {
+    if (self && result == DialogActionType::modify && after.mayReload()) {
         log.debug(u"拠点グループ一覧取得APIを再実行 → 表示"_s);
         reload();
     }
@@ -103,8 +105,9 @@ QCoro::Task<> LocationGroupPage::remove(std::shared_ptr<LocationGroup> group)
         co_return;
     }
     // Whatever the dialog closed with: a refusal may have come with changes made elsewhere.
+    const AdminListView::AfterDialog after = _list->afterDialog();
     co_await DeleteLocationGroupPage::open(*navigator, _container, std::move(group));
-    if (self) {
+    if (self && after.mayReload()) {
         log.info(u"拠点グループ一覧取得APIを再実行 → 表示"_s);
         reload();
     }

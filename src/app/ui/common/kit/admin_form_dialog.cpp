@@ -23,11 +23,11 @@ namespace hv {
 
 namespace {
 
-constexpr int kFieldGap = 16;
+constexpr int kFieldGap = AppStyle::kFormRowGap;
 // The forms are 480 wide, the scroll bar's gap included.
 constexpr int kFormWidth = 480;
 constexpr int kColumnWidth = kFormWidth - kFieldGap;
-constexpr int kLabelGap = 6;
+constexpr int kLabelGap = AppStyle::kFormLabelGap;
 constexpr int kInputHeight = 48;
 constexpr int kButtonWidth = 160;
 constexpr int kExpandIconSize = 24;
@@ -112,6 +112,9 @@ QComboBox *AdminFormDialog::dropdown(const QString &hint)
     kInput.apply(box);
     box->setPlaceholderText(hint);
     box->setFixedHeight(kInputHeight);
+    // As wide as the column whatever its items: a long name is cut in the box, not widening the form past it.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(1);
     box->setStyleSheet(inputStyleSheet(u"QComboBox"_s) + u"QComboBox::drop-down { border: none; width: 40px; }"
                                                          "QComboBox::down-arrow { image: none; }"_s);
     // The popup's rows drawn by the list itself. Under Fusion a box draws its rows as menu entries through its

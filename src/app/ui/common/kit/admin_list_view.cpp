@@ -15,6 +15,7 @@
 #include "common/constant/error_dialog_type.h"
 #include "common/constant/hovanta_icons.h"
 #include "state/detach.h"
+#include "state/session_state_notifier.h"
 #include "ui/common/app_style.h"
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/kit/error_dialog.h"
@@ -301,6 +302,67 @@ QRect AdminListView::buttonRect(int row, const QString &label) const
     return {};
 }
 
+// Goes with the AfterDialog that took it, and its connections with it.
+struct AdminListView::AfterDialog::Watch {
+    Watch() = default;
+    ~Watch()
+    {
+        QObject::disconnect(pushed);
+        QObject::disconnect(removed);
+    }
+    Q_DISABLE_COPY_MOVE(Watch)
+
+    RouteHandle dialog;
+    std::optional<bool> shownAtClose;
+    QMetaObject::Connection pushed;
+    QMetaObject::Connection removed;
+};
+
+AdminListView::AfterDialog::AfterDialog(const AdminListView *list, std::shared_ptr<const Auth> session)
+    : _list(list), _session(std::move(session)), _watch(std::make_shared<Watch>())
+{
+    const Navigator *navigator = Navigator::of(list);
+    if (navigator == nullptr) {
+        return;
+    }
+    // The dialog is the next route pushed. Whether the list shows is taken as it closes: the page may be
+    // replaced on that same turn, before the page's code after the dialog runs.
+    const std::weak_ptr<Watch> watch = _watch;
+    const RouteStack &stack = navigator->stack();
+    _watch->pushed = connect(&stack, &RouteStack::pushed, list, [watch](const RouteHandle &route) {
+        if (const std::shared_ptr<Watch> held = watch.lock(); held && held->dialog.isNull()) {
+            held->dialog = route;
+        }
+    });
+    _watch->removed = connect(&stack, &RouteStack::removed, list, [watch, list](const RouteHandle &route) {
+        if (const std::shared_ptr<Watch> held = watch.lock(); held && route == held->dialog && !held->shownAtClose) {
+            held->shownAtClose = list->isVisible();
+        }
+    });
+}
+
+bool AdminListView::AfterDialog::mayReload() const
+{
+    if (!_list || !_watch->shownAtClose.value_or(_list->isVisible())) {
+        return false;
+    }
+    ProviderContainer *container = _list->_container;
+    if (container == nullptr) {
+        return true;
+    }
+    // The same user signed in (a renewed token replaces the state, not the user), and no logout on its way.
+    const std::shared_ptr<const Auth> now = container->read(sessionStateProvider);
+    const auto userOf = [](const std::shared_ptr<const Auth> &session) {
+        return session ? std::optional(std::pair(session->companyId, session->userId)) : std::nullopt;
+    };
+    return userOf(now) == userOf(_session) && !container->notifier(sessionStateProvider).isEnding();
+}
+
+AdminListView::AfterDialog AdminListView::afterDialog() const
+{
+    return {this, _container ? _container->read(sessionStateProvider) : nullptr};
+}
+
 void AdminListView::setSearchArea(QWidget *area)
 {
     _page->insertWidget(1, area);
@@ -333,6 +395,11 @@ void AdminListView::setHeaderTrailing(QWidget *widget)
 void AdminListView::setListName(const QString &name)
 {
     _view->setObjectName(name);
+}
+
+void AdminListView::setRowsName(const QString &name)
+{
+    _view->viewport()->setObjectName(name);
 }
 
 void AdminListView::setRegisterButtonName(const QString &name)

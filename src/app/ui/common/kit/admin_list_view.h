@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -25,6 +26,7 @@ class QVBoxLayout;
 
 namespace hv {
 
+struct Auth;
 class GradientButton;
 
 // The body of an administration page: the title row (title, "登録" with the add icon), and a white rounded
@@ -71,6 +73,7 @@ public:
     void bind(ProviderContainer &container, const P &provider, Take take, std::function<void()> retry)
     {
         using Item = typename ItemOf<typename P::Element::Value>::Item;
+        _container = &container;
         _binding->setRetry(std::move(retry));
         _binding->bind(container, provider, [take](const QList<Item> &items) mutable { take(items); });
     }
@@ -105,6 +108,31 @@ public:
         });
     }
 
+    // Taken when a page opens a dialog from the list (right before it pushes it), and asked once the dialog has
+    // closed whether the page may reload the list: only when the list was still shown as the dialog closed and
+    // the user signed in when it opened still is, with no logout on its way. A dialog closed by a sign-out (a 401, a
+    // logout) must send no request without credentials.
+    //
+    //   const AdminListView::AfterDialog after = _list->afterDialog();
+    //   co_await DeleteLocationPage::open(...);
+    //   if (self && after.mayReload()) { reload(); }
+    class AfterDialog final
+    {
+    public:
+        [[nodiscard]] bool mayReload() const;
+
+    private:
+        friend class AdminListView;
+        AfterDialog(const AdminListView *list, std::shared_ptr<const Auth> session);
+
+        struct Watch;
+
+        QPointer<const AdminListView> _list;
+        std::shared_ptr<const Auth> _session;
+        std::shared_ptr<Watch> _watch;
+    };
+    [[nodiscard]] AfterDialog afterDialog() const;
+
     enum class TitleSide { afterTitle, beforeRegister };
 
     // Screen parts around the list: a widget between the title row and the panel (a search area); a button in
@@ -116,8 +144,10 @@ public:
     void setHeaderWidget(const QString &key, QWidget *widget);
     void setHeaderTrailing(QWidget *widget);
 
-    // The name of the rows' view, as a screen's design gives it.
+    // The name of the rows' view, as a screen's design gives it, and of the area inside it that holds the
+    // painted rows (the design's column of rows).
     void setListName(const QString &name);
+    void setRowsName(const QString &name);
     void setRegisterButtonName(const QString &name);
     // The row buttons' names for the test mode: `<edit><row>` and `<delete><row>`.
     void setRowButtonNames(const QString &edit, const QString &del);
@@ -165,6 +195,8 @@ private:
     QString _deleteName;
     // Spinner on every load, one retry dialog per failure.
     AsyncValueBinding *_binding;
+    // The container of the bound list, for the session a dialog opens under.
+    ProviderContainer *_container = nullptr;
 };
 
 } // namespace hv

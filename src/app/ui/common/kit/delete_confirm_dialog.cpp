@@ -34,6 +34,7 @@ QWidget *limitedRow(const DeleteConfirmRow &row, int width)
     auto *widget = new QWidget;
     auto *column = new QVBoxLayout(widget);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppStyle::kFormLabelGap);
     QLabel *label = AppStyle::kBodyBold.label(row.label);
     label->setObjectName(u"label"_s);
     column->addWidget(label);
@@ -63,7 +64,8 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString &title, const QString &de
         auto *holder = new QWidget;
         auto *list = new QVBoxLayout(holder);
         list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(0);
+        // The form rows' gap, with the divider in its middle.
+        list->setSpacing(AppStyle::kFormRowGap / 2);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (i > 0) {
                 list->addWidget(DeletePageColumn::divider());
@@ -99,6 +101,9 @@ bool DeleteConfirmDialog::showRefusal(Navigator &, const ApiFailure &)
 
 void DeleteConfirmDialog::closeWith(DialogActionType action)
 {
+    if (action == DialogActionType::delete_ && _beforeDeletedClose) {
+        _beforeDeletedClose();
+    }
     if (Navigator *navigator = Navigator::of(this)) {
         navigator->close(this, action);
     }

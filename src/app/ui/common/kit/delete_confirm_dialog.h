@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include <QList>
 #include <QString>
@@ -71,6 +73,9 @@ protected:
             [this](const ApiFailure &failure) { onFailed(failure); });
     }
 
+    // Runs right before the dialog closes with delete_ (the log line of a screen that names its closing).
+    void beforeDeletedClose(std::function<void()> step) { _beforeDeletedClose = std::move(step); }
+
     // "削除する" was pressed.
     virtual void onDelete() = 0;
     // Opens the dialog of a refusal this deletion knows (detached, non-dismissable) and returns true; false
@@ -85,6 +90,7 @@ private:
 
     DeleteButton *_delete;
     RequestOverlay *_overlay;
+    std::function<void()> _beforeDeletedClose;
 };
 
 } // namespace hv

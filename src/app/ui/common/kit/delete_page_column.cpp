@@ -14,6 +14,7 @@ DeletePageColumn::DeletePageColumn(const QString &key, const QString &label, con
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppStyle::kFormLabelGap);
     QLabel *labelText = AppStyle::kBodyBold.label(label);
     labelText->setObjectName(u"label"_s);
     column->addWidget(labelText);

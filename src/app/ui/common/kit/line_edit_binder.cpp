@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 #include "state/form/focus_node.h"
@@ -23,9 +24,7 @@ LineEditBinder::LineEditBinder(QLineEdit *edit, TextController *controller, Focu
     // textEdited only: the box's own setText below emits textChanged, which must not loop back.
     connect(edit, &QLineEdit::textEdited, this, &LineEditBinder::onEdited);
     connect(controller, &TextController::textChanged, this, &LineEditBinder::showControllerText);
-    if (node) {
-        edit->installEventFilter(this);
-    }
+    edit->installEventFilter(this);
 }
 
 LineEditBinder::~LineEditBinder() = default;
@@ -52,11 +51,24 @@ void LineEditBinder::showControllerText()
 {
     if (_controller && _edit->text() != _controller->text()) {
         _edit->setText(_controller->text());
+        // A text filled in while the box waits reads from its start: a long name is not shown scrolled to its
+        // end. Entering the box puts the cursor back at the end (below).
+        if (!_edit->hasFocus()) {
+            _edit->setCursorPosition(0);
+            _parkedAtStart = true;
+        }
     }
 }
 
 bool LineEditBinder::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _edit && _parkedAtStart && (event->type() == QEvent::FocusIn || event->type() == QEvent::KeyPress)) {
+        // Typing goes on at the end of the text; a click places the cursor where it lands (Tab selects all).
+        _parkedAtStart = false;
+        if (event->type() == QEvent::KeyPress || static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
+            _edit->end(false);
+        }
+    }
     if (watched == _edit && _node) {
         if (event->type() == QEvent::FocusIn) {
             _node->setHasFocus(true);
