@@ -89,7 +89,8 @@ void BulkZipReaderTest::readsTheCsvAndFiles()
     QCOMPARE(*content.findFile(u"a.pdf"_s), QByteArray("%PDF-a"));
     QCOMPARE(*content.findFile(u"b.jpg"_s), QByteArray("jpeg"));
     // Two entries share the last component "c": neither is meant.
-    QCOMPARE(readBulkZip(zipBytes({{u"RP.csv"_s, twoRows}, {u"1/c"_s, "1"}, {u"2/c"_s, "2"}})).findFile(u"c"_s), nullptr);
+    QCOMPARE(readBulkZip(zipBytes({{u"RP.csv"_s, twoRows}, {u"1/c"_s, "1"}, {u"2/c"_s, "2"}})).findFile(u"c"_s),
+             nullptr);
 
     // The caps count inflated bytes.
     QCOMPARE(readBulkZip(zip, {.maxFileBytes = 8}).refusal, u"UploadFileFormatIsError"_s);
