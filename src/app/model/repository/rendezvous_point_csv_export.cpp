@@ -20,19 +20,19 @@ constexpr qsizetype chunkBytes = 1 << 20;
 class ChunkedWriter final
 {
 public:
-    explicit ChunkedWriter(QSaveFile &file) : _file(file) { _buffer.reserve(chunkBytes + 4096); }
+    explicit ChunkedWriter(QSaveFile &file) : _file(file) { _buffer.reserve(chunkBytes + 64 * 1024); }
 
     // The device is opened without QIODevice::Text, so the CR LF written here reaches the disk as it is.
-    void line(const QStringList &cells)
+    QByteArray &line()
     {
+        if (_buffer.size() >= chunkBytes) {
+            flush();
+        }
         if (!_first) {
             _buffer.append("\r\n");
         }
         _first = false;
-        _buffer.append(cells.join(u',').toUtf8());
-        if (_buffer.size() >= chunkBytes) {
-            flush();
-        }
+        return _buffer;
     }
 
     void flush()
@@ -52,24 +52,41 @@ private:
 
 } // namespace
 
-QString generateCsv(ProviderContainer &container, const QList<std::shared_ptr<RendezvousPoint>> &points,
-                    const QList<ExportCSVKey> &keys, const Location *location, bool forInput)
+CsvExportJob csvExportJob(ProviderContainer &container, const QList<std::shared_ptr<RendezvousPoint>> &points,
+                          const QList<ExportCSVKey> &keys, const Location *location, bool forInput)
 {
     const QString timestamp =
         DateFormatter::dateStringFromDateTime(container.clock().now().toLocalTime(), u"yyyyMMddHHmmss");
-    const QString folder = container.read(directoriesProvider)->downloads();
-    if (!QDir().mkpath(folder)) {
-        throw CsvExportError("could not create the downloads folder " + folder.toStdString());
+    return {container.read(directoriesProvider)->downloads(),
+            csvFileName(timestamp),
+            points,
+            keys,
+            location ? std::optional<Location>(*location) : std::nullopt,
+            forInput};
+}
+
+QString writeCsv(const CsvExportJob &job)
+{
+    if (!QDir().mkpath(job.folder)) {
+        throw CsvExportError("could not create the downloads folder " + job.folder.toStdString());
     }
-    QSaveFile file(QDir(folder).filePath(csvFileName(timestamp)));
+    QSaveFile file(QDir(job.folder).filePath(job.fileName));
     if (!file.open(QIODevice::WriteOnly)) {
         throw CsvExportError("could not open " + file.fileName().toStdString() + ": " +
                              file.errorString().toStdString());
     }
     ChunkedWriter writer(file);
-    writer.line(forInput ? generateTitleForInput() : generateTitle(keys));
-    for (const auto &point : points) {
-        writer.line(forInput ? csvRowStringsForInput(*point) : csvRowStrings(*point, keys, location));
+    const QStringList title = job.forInput ? generateTitleForInput() : generateTitle(job.keys);
+    writer.line().append(title.join(u',').toUtf8());
+    if (job.forInput) {
+        for (const auto &point : job.points) {
+            appendCsvRowForInput(*point, writer.line());
+        }
+    } else {
+        const ExportCsvRows rows(job.keys, job.location ? &*job.location : nullptr);
+        for (const auto &point : job.points) {
+            rows.append(*point, writer.line());
+        }
     }
     writer.flush();
     if (!file.commit()) {
@@ -77,6 +94,12 @@ QString generateCsv(ProviderContainer &container, const QList<std::shared_ptr<Re
                              file.errorString().toStdString());
     }
     return file.fileName();
+}
+
+QString generateCsv(ProviderContainer &container, const QList<std::shared_ptr<RendezvousPoint>> &points,
+                    const QList<ExportCSVKey> &keys, const Location *location, bool forInput)
+{
+    return writeCsv(csvExportJob(container, points, keys, location, forInput));
 }
 
 } // namespace hv
