@@ -1,7 +1,12 @@
 #include "model/repository/rendezvous_point_csv_export.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QDir>
 #include <QSaveFile>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include "common/util/date_formatter.h"
 #include "model/entity/rendezvous_point.h"
@@ -20,35 +25,68 @@ constexpr qsizetype chunkBytes = 1 << 20;
 class ChunkedWriter final
 {
 public:
-    explicit ChunkedWriter(QSaveFile &file) : _file(file) { _buffer.reserve(chunkBytes + 64 * 1024); }
+    explicit ChunkedWriter(QSaveFile &file) : _file(file) { _buffer.reserve(chunkBytes); }
 
-    // The device is opened without QIODevice::Text, so the CR LF written here reaches the disk as it is.
-    QByteArray &line()
+    // The header, the first line; every later line comes with its leading CR LF. The device is opened without
+    // QIODevice::Text, so the CR LF reaches the disk as it is.
+    void append(const QByteArray &bytes)
     {
-        if (_buffer.size() >= chunkBytes) {
-            flush();
+        if (_buffer.size() + bytes.size() < chunkBytes) {
+            _buffer.append(bytes);
+            return;
         }
-        if (!_first) {
-            _buffer.append("\r\n");
-        }
-        _first = false;
-        return _buffer;
+        flush();
+        write(bytes);
     }
 
     void flush()
     {
-        if (!_buffer.isEmpty() && _file.write(_buffer) != _buffer.size()) {
-            throw CsvExportError("could not write " + _file.fileName().toStdString() + ": " +
-                                 _file.errorString().toStdString());
-        }
+        write(_buffer);
         _buffer.clear();
     }
 
 private:
+    void write(const QByteArray &bytes)
+    {
+        if (!bytes.isEmpty() && _file.write(bytes) != bytes.size()) {
+            throw CsvExportError("could not write " + _file.fileName().toStdString() + ": " +
+                                 _file.errorString().toStdString());
+        }
+    }
+
     QSaveFile &_file;
     QByteArray _buffer{"\xEF\xBB\xBF"};
-    bool _first = true;
 };
+
+using RowFunction = std::function<void(const RendezvousPoint &, QByteArray &)>;
+
+// Rows are formatted in blocks on the pool's threads and written in their order, a few blocks at a time, so
+// that the file never sits in memory whole.
+void writeRows(const QList<std::shared_ptr<RendezvousPoint>> &points, const RowFunction &row, ChunkedWriter &writer)
+{
+    constexpr qsizetype blockRows = 2048;
+    const qsizetype blocksAtOnce = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const auto formatBlock = [&points, &row](qsizetype first) {
+        QByteArray block;
+        block.reserve(blockRows * 512);
+        for (qsizetype i = first; i < std::min(first + blockRows, points.size()); ++i) {
+            block.append("\r\n");
+            row(*points[i], block);
+        }
+        return block;
+    };
+    QList<qsizetype> firsts;
+    for (qsizetype start = 0; start < points.size(); start += blockRows * blocksAtOnce) {
+        firsts.clear();
+        for (qsizetype first = start; first < std::min(start + blockRows * blocksAtOnce, points.size());
+             first += blockRows) {
+            firsts.append(first);
+        }
+        for (const QByteArray &block : QtConcurrent::blockingMapped<QList<QByteArray>>(firsts, formatBlock)) {
+            writer.append(block);
+        }
+    }
+}
 
 } // namespace
 
@@ -77,16 +115,13 @@ QString writeCsv(const CsvExportJob &job)
     }
     ChunkedWriter writer(file);
     const QStringList title = job.forInput ? generateTitleForInput() : generateTitle(job.keys);
-    writer.line().append(title.join(u',').toUtf8());
+    writer.append(title.join(u',').toUtf8());
     if (job.forInput) {
-        for (const auto &point : job.points) {
-            appendCsvRowForInput(*point, writer.line());
-        }
+        writeRows(job.points, &appendCsvRowForInput, writer);
     } else {
         const ExportCsvRows rows(job.keys, job.location ? &*job.location : nullptr);
-        for (const auto &point : job.points) {
-            rows.append(*point, writer.line());
-        }
+        writeRows(
+            job.points, [&rows](const RendezvousPoint &point, QByteArray &out) { rows.append(point, out); }, writer);
     }
     writer.flush();
     if (!file.commit()) {
