@@ -1,3 +1,7 @@
+#include <cmath>
+#include <limits>
+#include <random>
+
 #include <QTest>
 #include <QTimeZone>
 
@@ -48,6 +52,9 @@ private slots:
     void codeTexts_data();
     void codeTexts();
     void inputRow();
+    void numbersAsQtWritesThem();
+    void bytesAsQtEncodesThem_data();
+    void bytesAsQtEncodesThem();
     void fileName();
 };
 
@@ -293,6 +300,69 @@ void RendezvousPointCsvTest::inputRow()
     QCOMPARE(csvRowStringsForInput(point).at(20), QString());
     // The date as held, whatever the local zone.
     QCOMPARE(exportRow(point, {ExportCSVKey::registeredAt, ExportCSVKey::elevation}), u"\"\",\"2024/03/31\""_s);
+}
+
+// The rows are written without QString::number; every coordinate must still read as Qt writes it.
+void RendezvousPointCsvTest::numbersAsQtWritesThem()
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> degrees(-180.0, 180.0);
+    QList<double> values{0.0,
+                         -0.0,
+                         5e-9,
+                         -5e-9,
+                         4.9999999e-9,
+                         89.999999995,
+                         0.125,
+                         1e15,
+                         -1e20,
+                         1e300,
+                         std::numeric_limits<double>::denorm_min(),
+                         std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()};
+    for (int i = 0; i < 20000; ++i) {
+        // Some with few digits, where a rounding tie is near.
+        const double value = degrees(random);
+        values.append(i % 2 ? value : std::round(value * 1e9) / 1e9);
+    }
+    for (const double value : values) {
+        RendezvousPoint point;
+        point.latitude = value;
+        point.longitude = value;
+        const QStringList cells = csvRowStrings(point, {ExportCSVKey::latitude, ExportCSVKey::longitude}, nullptr);
+        QCOMPARE(cells.at(0), u'"' + QString::number(value, 'f', 8) + u'"');
+        QCOMPARE(cells.at(1), u'"' + QString::number(value, 'f', 7) + u'"');
+    }
+}
+
+void RendezvousPointCsvTest::bytesAsQtEncodesThem_data()
+{
+    QTest::addColumn<QString>("remarks");
+    QTest::addColumn<QByteArray>("exported");
+    QTest::addColumn<QByteArray>("input");
+    const QString lone = QString(QChar(0xD842));
+    QTest::newRow("kana and latin") << u"é々ｱ"_s << u"\"é々ｱ\""_s.toUtf8() << u"é々ｱ"_s.toUtf8();
+    QTest::newRow("pair") << u"𠮷野家"_s << u"\"𠮷野家\""_s.toUtf8() << u"𠮷野家"_s.toUtf8();
+    QTest::newRow("lone high surrogate before a quote")
+        << (u"a"_s + lone + u"\"b"_s) << (u"\"a"_s + lone + u"\"\"b\""_s).toUtf8()
+        << (u"\"a"_s + lone + u"\"\"b\""_s).toUtf8();
+    QTest::newRow("lone low surrogate at the end")
+        << (u"x"_s + QChar(0xDFB7)) << (u"\"x"_s + QChar(0xDFB7) + u'"').toUtf8() << (u"x"_s + QChar(0xDFB7)).toUtf8();
+}
+
+// Rows go to the file as bytes, with no QString::toUtf8 in between; the bytes must be Qt's.
+void RendezvousPointCsvTest::bytesAsQtEncodesThem()
+{
+    QFETCH(QString, remarks);
+    RendezvousPoint point;
+    point.remarks = remarks;
+    QByteArray exported;
+    ExportCsvRows({ExportCSVKey::remarks}, nullptr).append(point, exported);
+    QTEST(exported, "exported");
+    QByteArray input;
+    appendCsvRowForInput(point, input);
+    QTEST(input.split(',').at(22), "input");
+    QCOMPARE(input, csvRowStringsForInput(point).join(u',').toUtf8());
 }
 
 void RendezvousPointCsvTest::fileName()

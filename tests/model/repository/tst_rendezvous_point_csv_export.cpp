@@ -63,6 +63,7 @@ private slots:
     void init();
     void writesTheFile_data();
     void writesTheFile();
+    void manyRowsKeepTheirOrder();
     void failuresWriteNothing();
 
 private:
@@ -120,6 +121,31 @@ void RendezvousPointCsvExportTest::writesTheFile()
     // A second export in the same second replaces the first.
     generateCsv(container, {}, {}, nullptr, false);
     QCOMPARE(fileBytes(path), bom);
+}
+
+// The rows are formatted in blocks on several threads and written in chunks: more rows than a block and a
+// chunk hold must still reach the file whole and in the list's order.
+void RendezvousPointCsvExportTest::manyRowsKeepTheirOrder()
+{
+    QList<std::shared_ptr<RendezvousPoint>> points;
+    for (int i = 0; i < 20000; ++i) {
+        auto point = std::make_shared<RendezvousPoint>();
+        point->gpsNumber = u"G"_s + QString::number(i);
+        point->remarks = i % 7 ? u"備考"_s.repeated(i % 40) : u"改行\r\nと\"引用\""_s;
+        points.append(point);
+    }
+    const QList<ExportCSVKey> keys{ExportCSVKey::gpsNumber, ExportCSVKey::remarks};
+    test::FakeClock clock(QDateTime(QDate(2024, 3, 31), QTime(23, 30, 5)));
+    ProviderContainer container(clock, {directoriesProvider.overrideWithValue(std::shared_ptr<const Directories>(
+                                           std::make_shared<ExportFolders>(_downloads)))});
+    for (const bool forInput : {false, true}) {
+        QByteArray expected = bom + (forInput ? generateTitleForInput() : generateTitle(keys)).join(u',').toUtf8();
+        for (const auto &point : points) {
+            const QStringList cells = forInput ? csvRowStringsForInput(*point) : csvRowStrings(*point, keys, nullptr);
+            expected += "\r\n" + cells.join(u',').toUtf8();
+        }
+        QVERIFY(fileBytes(generateCsv(container, points, keys, nullptr, forInput)) == expected);
+    }
 }
 
 void RendezvousPointCsvExportTest::failuresWriteNothing()

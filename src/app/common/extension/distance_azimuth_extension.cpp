@@ -19,10 +19,16 @@ double cutThenRaise(double hundredths)
 
 double DistanceAzimuthExtension::flightTimeForDisplayInMin(const DistanceAzimuth &value, double speedKt)
 {
+    return flightTimeForDisplayInMin(value, speedKt, HeliSpeed::ktTokilometerPerHour(speedKt));
+}
+
+double DistanceAzimuthExtension::flightTimeForDisplayInMin(const DistanceAzimuth &value, double speedKt,
+                                                           double speedKmh)
+{
     if (speedKt == 0 || std::isnan(value.distance)) {
         return 0;
     }
-    const double minutes = value.distance / 1000 / HeliSpeed::ktTokilometerPerHour(speedKt) * 60;
+    const double minutes = value.distance / 1000 / speedKmh * 60;
     return cutThenRaise(minutes * 100);
 }
 

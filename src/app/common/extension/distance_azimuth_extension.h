@@ -12,6 +12,8 @@ struct DistanceAzimuthExtension final {
     // Minutes to one decimal at the speed in knots (50 km at 120 kt gives 13.5); 0 for a speed of 0 or a
     // distance that is not a number.
     static double flightTimeForDisplayInMin(const DistanceAzimuth &value, double speedKt);
+    // The same with the speed's HeliSpeed::ktTokilometerPerHour given, for many points at one speed.
+    static double flightTimeForDisplayInMin(const DistanceAzimuth &value, double speedKt, double speedKmh);
 
     // Nautical miles to one decimal: 50,000 m gives 27.0.
     static double nauticalMilesForDisplay(const DistanceAzimuth &value);

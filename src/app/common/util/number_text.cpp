@@ -72,22 +72,30 @@ std::optional<qint64> truncatedInt64(double value)
     return static_cast<qint64>(whole);
 }
 
-QString shortestDecimalText(double value)
+std::string_view shortestDecimalAscii(double value, std::span<char, 400> buffer)
 {
     if (std::isnan(value)) {
-        return u"NaN"_s;
+        return "NaN";
     }
     if (std::isinf(value)) {
-        return value > 0 ? u"Infinity"_s : u"-Infinity"_s;
+        return value > 0 ? "Infinity" : "-Infinity";
     }
-    // The longest fixed form of a finite double (the smallest subnormal) has 327 characters.
+    // Two characters are kept free for the ".0" of a whole number.
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size() - 2, value, std::chars_format::fixed);
+    char *end = result.ptr;
+    if (std::string_view(buffer.data(), end).find('.') == std::string_view::npos) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return {buffer.data(), end};
+}
+
+QString shortestDecimalText(double value)
+{
     std::array<char, 400> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
-    QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
-    if (!text.contains(u'.')) {
-        text += u".0"_s;
-    }
-    return text;
+    const std::string_view text = shortestDecimalAscii(value, buffer);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::optional<qint64> parseDecimalInt64(QStringView text)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include <QString>
 #include <QStringView>
@@ -11,6 +13,9 @@ namespace hv {
 // after the point: 35.0, 0.1, 1e21 as "1000000000000000000000.0", 1e-7 as "0.0000001". NaN and the
 // infinities give "NaN", "Infinity" and "-Infinity".
 [[nodiscard]] QString shortestDecimalText(double value);
+// The same text in ASCII, written into buffer, for writers that encode no QString per number. The longest
+// fixed form of a finite double (the smallest subnormal) has 327 characters.
+[[nodiscard]] std::string_view shortestDecimalAscii(double value, std::span<char, 400> buffer);
 
 // The value truncated toward zero (22.9 gives 22, -0.5 gives 0); nullopt for NaN, the infinities and values
 // outside the 64-bit range, where a cast would be undefined.

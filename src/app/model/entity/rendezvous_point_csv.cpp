@@ -1,6 +1,9 @@
 #include "model/entity/rendezvous_point_csv.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "common/constant/adiz.h"
 #include "common/constant/rendezvous_point_bubble_background_color.h"
@@ -8,7 +11,7 @@
 #include "common/constant/rendezvous_point_type.h"
 #include "common/extension/distance_azimuth_extension.h"
 #include "common/extension/rendezvous_point_extension.h"
-#include "common/util/date_formatter.h"
+#include "common/util/heli_speed.h"
 #include "common/util/number_text.h"
 #include "common/util/vincenty_inverse.h"
 #include "model/entity/location.h"
@@ -18,17 +21,115 @@ using namespace Qt::StringLiterals;
 
 namespace hv {
 
+// One CSV line written straight into UTF-8 bytes, so that no cell becomes a string of its own. A comma goes
+// before every cell but the first; cellStarts, when given, records where each cell begins.
+class CsvLine final
+{
+public:
+    CsvLine(QByteArray &out, QList<qsizetype> *cellStarts) : _out(out), _cellStarts(cellStarts) {}
+
+    // RFC 4180; an apostrophe before the value makes a spreadsheet read it as text.
+    void quoted(QStringView value, bool apostrophe = false)
+    {
+        char *out = begin(3 * value.size() + 3);
+        *out++ = '"';
+        if (apostrophe) {
+            *out++ = '\'';
+        }
+        out = utf8(out, value, true);
+        *out++ = '"';
+        end(out);
+    }
+
+    // Digits and other ASCII the layout formats itself.
+    void quotedAscii(std::string_view value)
+    {
+        char *out = begin(static_cast<qsizetype>(value.size()) + 2);
+        *out++ = '"';
+        out = std::copy(value.begin(), value.end(), out);
+        *out++ = '"';
+        end(out);
+    }
+
+    void bare(QStringView value) { end(utf8(begin(3 * value.size()), value, false)); }
+
+    void bareAscii(std::string_view value)
+    {
+        char *out = begin(static_cast<qsizetype>(value.size()));
+        end(std::copy(value.begin(), value.end(), out));
+    }
+
+private:
+    // Room for the comma and bytes more; the line's unused tail is cut again by end().
+    char *begin(qsizetype bytes)
+    {
+        const qsizetype used = _out.size();
+        if (_out.capacity() - used < bytes + 1) {
+            _out.reserve(std::max(2 * _out.capacity(), used + bytes + 1));
+        }
+        _out.resize(used + bytes + 1);
+        char *out = _out.data() + used;
+        if (_first) {
+            _first = false;
+        } else {
+            *out++ = ',';
+        }
+        if (_cellStarts) {
+            _cellStarts->append(out - _out.constData());
+        }
+        return out;
+    }
+
+    void end(const char *out) { _out.truncate(out - _out.constData()); }
+
+    // UTF-16 to UTF-8, doubling double quotes when asked. A lone surrogate is left to Qt's encoder, so the
+    // bytes are those of QString::toUtf8 in every case.
+    static char *utf8(char *out, QStringView value, bool doubleQuotes)
+    {
+        const char16_t *at = value.utf16();
+        const char16_t *const last = at + value.size();
+        while (at != last) {
+            const char16_t c = *at;
+            if (c < 0x80) {
+                if (doubleQuotes && c == u'"') {
+                    *out++ = '"';
+                }
+                *out++ = static_cast<char>(c);
+                ++at;
+            } else if (c < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (c >> 6));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+                ++at;
+            } else if (!QChar::isSurrogate(c)) {
+                *out++ = static_cast<char>(0xE0 | (c >> 12));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+                ++at;
+            } else {
+                QString rest = QStringView(at, last).toString();
+                if (doubleQuotes) {
+                    rest.replace(u'"', u"\"\""_s);
+                }
+                const QByteArray bytes = rest.toUtf8();
+                return std::copy(bytes.cbegin(), bytes.cend(), out);
+            }
+        }
+        return out;
+    }
+
+    QByteArray &_out;
+    QList<qsizetype> *_cellStarts;
+    bool _first = true;
+};
+
 namespace {
 
-// RFC 4180; an apostrophe before the value makes a spreadsheet read it as text.
-QString quoted(QStringView value, bool apostrophe = false)
+// RFC 4180; for the titles, which are made once per file.
+QString quoted(QStringView value)
 {
     QString cell;
-    cell.reserve(value.size() + 3);
+    cell.reserve(value.size() + 2);
     cell += u'"';
-    if (apostrophe) {
-        cell += u'\'';
-    }
     for (const QChar c : value) {
         if (c == u'"') {
             cell += u'"';
@@ -49,72 +150,146 @@ bool looksLikeFormula(QStringView value)
     return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
 }
 
-QString guardedText(const QString &value)
+void text(const std::optional<QString> &value, CsvLine &line)
 {
-    return quoted(value, looksLikeFormula(value));
+    if (value) {
+        line.quoted(*value, looksLikeFormula(*value));
+    } else {
+        line.quotedAscii({});
+    }
 }
 
-void text(const std::optional<QString> &value, QStringList &row)
+// ASCII digits in a small buffer, for numbers written without a QString.
+class Digits final
 {
-    row.append(value ? guardedText(*value) : u"\"\""_s);
-}
+public:
+    static Digits whole(qint64 value)
+    {
+        Digits digits;
+        digits.setEnd(std::to_chars(digits._buffer.data(), digits._buffer.data() + digits._buffer.size(), value).ptr);
+        return digits;
+    }
+
+    // QString::number(value, 'f', decimals). to_chars gives the same correctly rounded digits for ordinary
+    // values; zero (whose sign Qt may drop), huge and non-finite values go through Qt itself.
+    static Digits fixed(double value, int decimals)
+    {
+        Digits digits;
+        if (std::isfinite(value) && value != 0 && std::abs(value) < 1e15) {
+            digits.setEnd(std::to_chars(digits._buffer.data(), digits._buffer.data() + digits._buffer.size(), value,
+                                        std::chars_format::fixed, decimals)
+                              .ptr);
+        } else {
+            const QByteArray text = QString::number(value, 'f', decimals).toLatin1();
+            digits.setEnd(
+                std::copy(text.cbegin(), text.cbegin() + std::min<qsizetype>(text.size(), 400), digits._buffer.data()));
+        }
+        return digits;
+    }
+
+    static Digits shortest(double value)
+    {
+        Digits digits;
+        const std::string_view text = shortestDecimalAscii(value, digits._buffer);
+        digits._size = text.size();
+        return digits;
+    }
+
+    [[nodiscard]] std::string_view view() const { return {_buffer.data(), _size}; }
+
+private:
+    void setEnd(const char *end) { _size = static_cast<size_t>(end - _buffer.data()); }
+
+    std::array<char, 400> _buffer;
+    size_t _size = 0;
+};
 
 // Numbers and codes the layout formats itself: never guarded.
-void formatted(const QString &value, QStringList &row)
+void formatted(QStringView value, CsvLine &line)
 {
-    row.append(quoted(value));
+    line.quoted(value);
 }
 
-QString typeText(const RendezvousPoint &point)
+QStringView typeText(const RendezvousPoint &point)
 {
-    return point.rendezvousPointType ? label(rendezvousPointTypeFrom(point.rendezvousPointType)).toString() : QString();
+    return point.rendezvousPointType ? label(rendezvousPointTypeFrom(point.rendezvousPointType)) : QStringView();
 }
 
-QString statusText(const RendezvousPoint &point)
+QStringView statusText(const RendezvousPoint &point)
 {
-    return point.rendezvousPointStatus ? label(rendezvousPointStatusFrom(point.rendezvousPointStatus)).toString()
-                                       : QString();
+    return point.rendezvousPointStatus ? label(rendezvousPointStatusFrom(point.rendezvousPointStatus)) : QStringView();
 }
 
-QString adizText(const RendezvousPoint &point)
+QStringView adizText(const RendezvousPoint &point)
 {
-    return point.adiz ? label(adizFrom(point.adiz)).toString() : QString();
+    return point.adiz ? label(adizFrom(point.adiz)) : QStringView();
 }
 
-QString registeredAtText(const RendezvousPoint &point)
+// "yyyy/MM/dd" as DateFormatter::dateStringFromDateTime writes it: each part zero-padded, a negative year
+// with its sign before the padding; nothing for a missing time.
+std::string_view registeredAtText(const RendezvousPoint &point, std::array<char, 64> &buffer)
 {
-    return DateFormatter::dateStringFromDateTime(point.registeredAt, u"yyyy/MM/dd");
+    if (!point.registeredAt) {
+        return {};
+    }
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    // One calendar conversion for the three parts; an invalid date gives zeros, as year() and the others do.
+    point.registeredAt->date().getDate(&year, &month, &day);
+    char *out = buffer.data();
+    const auto padded = [&out, &buffer](int number, int width) {
+        if (number < 0) {
+            *out++ = '-';
+        }
+        std::array<char, 16> digits{};
+        char *digitsEnd =
+            std::to_chars(digits.data(), digits.data() + digits.size(), qAbs(static_cast<qint64>(number))).ptr;
+        for (auto count = digitsEnd - digits.data(); count < width; ++count) {
+            *out++ = '0';
+        }
+        out = std::copy(digits.data(), digitsEnd, out);
+        Q_ASSERT(out < buffer.data() + buffer.size());
+    };
+    padded(year, 4);
+    *out++ = '/';
+    padded(month, 2);
+    *out++ = '/';
+    padded(day, 2);
+    return {buffer.data(), out};
 }
 
-QString colourCode(const RendezvousPoint &point)
+QStringView colourCode(const RendezvousPoint &point)
 {
-    return code(rendezvousPointBubbleBackgroundColorFrom(point.rendezvousPointBubbleBackgroundColor)).toString();
+    return code(rendezvousPointBubbleBackgroundColorFrom(point.rendezvousPointBubbleBackgroundColor));
 }
 
-QString wholeNumber(const std::optional<qint64> &value)
+Digits wholeNumber(const std::optional<qint64> &value)
 {
-    return value ? QString::number(*value) : QString();
+    return value ? Digits::whole(*value) : Digits();
 }
 
-void dmsCells(const std::optional<DegMinSec> &dms, QStringView missingSecond, QStringList &row)
+void dmsCells(const std::optional<DegMinSec> &dms, std::string_view missingSecond, CsvLine &line)
 {
     if (!dms) {
-        row.append({u"\"\""_s, u"\"\""_s, u"\"\""_s});
+        line.quotedAscii({});
+        line.quotedAscii({});
+        line.quotedAscii({});
         return;
     }
-    formatted(wholeNumber(dms->degree), row);
-    formatted(QString::number(dms->minute.value_or(0)), row);
-    formatted(dms->second ? shortestDecimalText(*dms->second) : missingSecond.toString(), row);
+    line.quotedAscii(wholeNumber(dms->degree).view());
+    line.quotedAscii(Digits::whole(dms->minute.value_or(0)).view());
+    line.quotedAscii(dms->second ? Digits::shortest(*dms->second).view() : missingSecond);
 }
 
-void computed(const ExportRowContext &context, QStringList &row, QString (*cell)(const ExportRowContext &))
+void computed(const ExportRowContext &context, CsvLine &line, Digits (*cell)(const ExportRowContext &))
 {
-    row.append(context.fromBase ? quoted(cell(context)) : u"\"\""_s);
+    line.quotedAscii(context.fromBase ? cell(context).view() : std::string_view());
 }
 
 using P = const RendezvousPoint &;
 using C = const ExportRowContext &;
-using R = QStringList &;
+using R = CsvLine &;
 using K = ExportCSVKey;
 
 constexpr std::array<ExportCSVColumn, 29> columns{{
@@ -136,7 +311,7 @@ constexpr std::array<ExportCSVColumn, 29> columns{{
      [](P p, C, R r) {
          // The bare separator of a point without either part is no formula.
          const QString value = RendezvousPointExtension::gpsNumberAndMapPage(p);
-         r.append(value == u"-" ? quoted(value) : guardedText(value));
+         r.quoted(value, value != u"-" && looksLikeFormula(value));
      }},
     {K::rendezvousPointName, {u"RP名称"}, 1, u"RP名称", [](P p, C, R r) { text(p.rendezvousPointName, r); }},
     {K::rendezvousPointNameRubi,
@@ -161,39 +336,42 @@ constexpr std::array<ExportCSVColumn, 29> columns{{
      {u"緯度（10進法）"},
      1,
      u"緯度（10進法）",
-     [](P p, C, R r) { formatted(p.latitude ? QString::number(*p.latitude, 'f', 8) : QString(), r); }},
+     [](P p, C, R r) { r.quotedAscii(p.latitude ? Digits::fixed(*p.latitude, 8).view() : std::string_view()); }},
     {K::longitude,
      {u"経度（10進法）"},
      1,
      u"経度（10進法）",
-     [](P p, C, R r) { formatted(p.longitude ? QString::number(*p.longitude, 'f', 7) : QString(), r); }},
+     [](P p, C, R r) { r.quotedAscii(p.longitude ? Digits::fixed(*p.longitude, 7).view() : std::string_view()); }},
     {K::latitudeDMS,
      {u"緯度（度）", u"緯度（分）", u"緯度（秒）"},
      3,
      u"緯度（60進法）",
-     [](P p, C, R r) { dmsCells(p.latitudeDms, u"0.00000000", r); }},
+     [](P p, C, R r) { dmsCells(p.latitudeDms, "0.00000000", r); }},
     {K::longitudeDMS,
      {u"経度（度）", u"経度（分）", u"経度（秒）"},
      3,
      u"経度（60進法）",
-     [](P p, C, R r) { dmsCells(p.longitudeDms, u"0", r); }},
+     [](P p, C, R r) { dmsCells(p.longitudeDms, "0", r); }},
     {K::surfaceAndSpace, {u"地表面・広さ"}, 1, u"地表面・広さ", [](P p, C, R r) { text(p.surfaceAndSpace, r); }},
-    {K::elevation, {u"標高（ft）"}, 1, u"標高（ft）", [](P p, C, R r) { formatted(wholeNumber(p.elevation), r); }},
+    {K::elevation,
+     {u"標高（ft）"},
+     1,
+     u"標高（ft）",
+     [](P p, C, R r) { r.quotedAscii(wholeNumber(p.elevation).view()); }},
     {K::azimuth,
      {u"方位"},
      1,
      u"方位",
      [](P, C c, R r) {
-         computed(c, r, [](C x) { return QString::number(DistanceAzimuthExtension::azimuthForDisplay(*x.fromBase)); });
+         computed(c, r, [](C x) { return Digits::whole(DistanceAzimuthExtension::azimuthForDisplay(*x.fromBase)); });
      }},
     {K::distanceNm,
      {u"距離（nm）"},
      1,
      u"距離（nm）",
      [](P, C c, R r) {
-         computed(c, r, [](C x) {
-             return shortestDecimalText(DistanceAzimuthExtension::nauticalMilesForDisplay(*x.fromBase));
-         });
+         computed(c, r,
+                  [](C x) { return Digits::shortest(DistanceAzimuthExtension::nauticalMilesForDisplay(*x.fromBase)); });
      }},
     {K::distanceKm,
      {u"距離（km）"},
@@ -201,7 +379,7 @@ constexpr std::array<ExportCSVColumn, 29> columns{{
      u"距離（km）",
      [](P, C c, R r) {
          computed(c, r,
-                  [](C x) { return shortestDecimalText(DistanceAzimuthExtension::kilometresForDisplay(*x.fromBase)); });
+                  [](C x) { return Digits::shortest(DistanceAzimuthExtension::kilometresForDisplay(*x.fromBase)); });
      }},
     {K::flightTime,
      {u"所要時間"},
@@ -210,9 +388,9 @@ constexpr std::array<ExportCSVColumn, 29> columns{{
      [](P, C c, R r) {
          computed(c, r, [](C x) {
              // std::round rounds half away from zero.
-             const double minutes =
-                 std::round(DistanceAzimuthExtension::flightTimeForDisplayInMin(*x.fromBase, x.baseSpeedKt));
-             return QString::number(truncatedInt64(minutes).value_or(0));
+             const double minutes = std::round(
+                 DistanceAzimuthExtension::flightTimeForDisplayInMin(*x.fromBase, x.baseSpeedKt, x.baseSpeedKmh));
+             return Digits::whole(truncatedInt64(minutes).value_or(0));
          });
      }},
     {K::precausions, {u"RP注意事項"}, 1, u"RP注意事項", [](P p, C, R r) { text(p.precausions, r); }},
@@ -220,7 +398,14 @@ constexpr std::array<ExportCSVColumn, 29> columns{{
     {K::rendezvousPointType, {u"RP種別"}, 1, u"RP種別", [](P p, C, R r) { formatted(typeText(p), r); }},
     {K::rendezvousPointStatus, {u"ステータス"}, 1, u"ステータス", [](P p, C, R r) { formatted(statusText(p), r); }},
     {K::adiz, {u"ADIZ"}, 1, u"ADIZ", [](P p, C, R r) { formatted(adizText(p), r); }},
-    {K::registeredAt, {u"登録日"}, 1, u"登録日", [](P p, C, R r) { formatted(registeredAtText(p), r); }},
+    {K::registeredAt,
+     {u"登録日"},
+     1,
+     u"登録日",
+     [](P p, C, R r) {
+         std::array<char, 64> buffer{};
+         r.quotedAscii(registeredAtText(p, buffer));
+     }},
     {K::rendezvousPointBubbleBackgroundColor,
      {u"RP背景色"},
      1,
@@ -278,25 +463,75 @@ constexpr std::array<QStringView, 37> inputTitles{u"拠点名",
                                                   u"周辺写真（画像）6"};
 
 // RFC 4180: only a cell that would break the row is quoted, so ordinary rows stay bare.
-QString inputCell(const QString &value)
+void inputCell(const std::optional<QString> &value, CsvLine &line)
 {
-    for (const QChar c : value) {
+    const QStringView cell = value ? QStringView(*value) : QStringView();
+    for (const QChar c : cell) {
         if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
-            return quoted(value);
+            line.quoted(cell);
+            return;
         }
     }
-    return value;
+    line.bare(cell);
 }
 
-void inputDms(const std::optional<DegMinSec> &dms, QStringList &row)
+void inputDms(const std::optional<DegMinSec> &dms, CsvLine &line)
 {
     if (!dms) {
-        row.append({QString(), QString(), QString()});
+        line.bareAscii({});
+        line.bareAscii({});
+        line.bareAscii({});
         return;
     }
-    row.append(wholeNumber(dms->degree));
-    row.append(QString::number(dms->minute.value_or(0)));
-    row.append(QString::number(dms->second ? truncatedInt64(*dms->second).value_or(0) : 0));
+    line.bareAscii(wholeNumber(dms->degree).view());
+    line.bareAscii(Digits::whole(dms->minute.value_or(0)).view());
+    line.bareAscii(Digits::whole(dms->second ? truncatedInt64(*dms->second).value_or(0) : 0).view());
+}
+
+// The cells of a line written with cellStarts, each back as text.
+QStringList splitCells(const QByteArray &line, const QList<qsizetype> &cellStarts)
+{
+    QStringList cells;
+    cells.reserve(cellStarts.size());
+    for (qsizetype i = 0; i < cellStarts.size(); ++i) {
+        // The next cell's comma ends this one.
+        const qsizetype end = i + 1 < cellStarts.size() ? cellStarts[i + 1] - 1 : line.size();
+        cells.append(QString::fromUtf8(line.sliced(cellStarts[i], end - cellStarts[i])));
+    }
+    return cells;
+}
+
+void inputRow(const RendezvousPoint &point, QByteArray &out, QList<qsizetype> *cellStarts)
+{
+    CsvLine line(out, cellStarts);
+    inputCell(point.locationName, line);
+    inputCell(point.gpsNumber, line);
+    inputCell(point.mapPage, line);
+    inputCell(point.rendezvousPointName, line);
+    inputCell(point.rendezvousPointNameRubi, line);
+    line.bare(colourCode(point));
+    inputCell(point.fireHeadquarters, line);
+    inputCell(point.naming, line);
+    inputCell(point.owner, line);
+    inputCell(point.phoneNumber, line);
+    inputCell(point.prefectureName, line);
+    inputCell(point.cityName, line);
+    inputCell(point.address, line);
+    inputDms(point.latitudeDms, line);
+    inputDms(point.longitudeDms, line);
+    inputCell(point.surfaceAndSpace, line);
+    line.bareAscii(wholeNumber(point.elevation).view());
+    inputCell(point.precausions, line);
+    inputCell(point.remarks, line);
+    line.bare(typeText(point));
+    line.bare(statusText(point));
+    line.bare(adizText(point));
+    std::array<char, 64> buffer{};
+    line.bareAscii(registeredAtText(point, buffer));
+    // The ten file columns stay empty.
+    for (int i = 0; i < 10; ++i) {
+        line.bareAscii({});
+    }
 }
 
 bool selected(const QList<ExportCSVKey> &keys, ExportCSVKey key)
@@ -357,56 +592,61 @@ QString csvFileName(QStringView timestamp)
 
 QStringList csvRowStrings(const RendezvousPoint &point, const QList<ExportCSVKey> &keys, const Location *location)
 {
-    ExportRowContext context;
-    const bool needsGeodesic = selected(keys, ExportCSVKey::azimuth) || selected(keys, ExportCSVKey::distanceNm) ||
-                               selected(keys, ExportCSVKey::distanceKm) || selected(keys, ExportCSVKey::flightTime);
-    if (location && needsGeodesic) {
-        context.fromBase = vincentyInverse(location->latitude.value_or(0), location->longitude.value_or(0),
-                                           point.latitude.value_or(0), point.longitude.value_or(0));
-        context.baseSpeedKt = static_cast<double>(location->flightSpeed.value_or(0));
-    }
-    QStringList row;
-    row.reserve(36);
-    for (const auto &column : columns) {
-        if (selected(keys, column.key)) {
-            column.cells(point, context, row);
-        }
-    }
-    return row;
+    QByteArray line;
+    QList<qsizetype> cellStarts;
+    ExportCsvRows(keys, location).append(point, line, &cellStarts);
+    return splitCells(line, cellStarts);
 }
 
 QStringList csvRowStringsForInput(const RendezvousPoint &point)
 {
-    QStringList row;
-    row.reserve(inputTitles.size());
-    const auto add = [&row](const std::optional<QString> &value) { row.append(inputCell(value.value_or(QString()))); };
-    add(point.locationName);
-    add(point.gpsNumber);
-    add(point.mapPage);
-    add(point.rendezvousPointName);
-    add(point.rendezvousPointNameRubi);
-    row.append(colourCode(point));
-    add(point.fireHeadquarters);
-    add(point.naming);
-    add(point.owner);
-    add(point.phoneNumber);
-    add(point.prefectureName);
-    add(point.cityName);
-    add(point.address);
-    inputDms(point.latitudeDms, row);
-    inputDms(point.longitudeDms, row);
-    add(point.surfaceAndSpace);
-    row.append(wholeNumber(point.elevation));
-    add(point.precausions);
-    add(point.remarks);
-    row.append(typeText(point));
-    row.append(statusText(point));
-    row.append(adizText(point));
-    row.append(registeredAtText(point));
-    for (int i = 0; i < 10; ++i) {
-        row.append(QString());
+    QByteArray line;
+    QList<qsizetype> cellStarts;
+    inputRow(point, line, &cellStarts);
+    return splitCells(line, cellStarts);
+}
+
+ExportCsvRows::ExportCsvRows(const QList<ExportCSVKey> &keys, const Location *location)
+{
+    for (const auto &column : columns) {
+        if (selected(keys, column.key)) {
+            _cells.push_back(column.cells);
+        }
     }
-    return row;
+    const bool needsGeodesic = selected(keys, ExportCSVKey::azimuth) || selected(keys, ExportCSVKey::distanceNm) ||
+                               selected(keys, ExportCSVKey::distanceKm) || selected(keys, ExportCSVKey::flightTime);
+    if (location && needsGeodesic) {
+        _measured = true;
+        _baseLatitude = location->latitude.value_or(0);
+        _baseLongitude = location->longitude.value_or(0);
+        _baseSpeedKt = static_cast<double>(location->flightSpeed.value_or(0));
+        _baseSpeedKmh = HeliSpeed::ktTokilometerPerHour(_baseSpeedKt);
+    }
+}
+
+void ExportCsvRows::append(const RendezvousPoint &point, QByteArray &out) const
+{
+    append(point, out, nullptr);
+}
+
+void ExportCsvRows::append(const RendezvousPoint &point, QByteArray &out, QList<qsizetype> *cellStarts) const
+{
+    ExportRowContext context;
+    if (_measured) {
+        context.fromBase =
+            vincentyInverse(_baseLatitude, _baseLongitude, point.latitude.value_or(0), point.longitude.value_or(0));
+        context.baseSpeedKt = _baseSpeedKt;
+        context.baseSpeedKmh = _baseSpeedKmh;
+    }
+    CsvLine line(out, cellStarts);
+    for (const ExportCellsFunction cells : _cells) {
+        cells(point, context, line);
+    }
+}
+
+void appendCsvRowForInput(const RendezvousPoint &point, QByteArray &out)
+{
+    inputRow(point, out, nullptr);
 }
 
 } // namespace hv

@@ -3,7 +3,9 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +17,7 @@ namespace hv {
 
 struct Location;
 struct RendezvousPoint;
+class CsvLine;
 
 // The columns a user can tick for the export layout. The declaration order is the order of the columns in
 // the file; none marks an unticked box and never reaches a row.
@@ -55,10 +58,12 @@ enum class ExportCSVKey {
 struct ExportRowContext final {
     std::optional<DistanceAzimuth> fromBase{};
     double baseSpeedKt = 0;
+    // HeliSpeed::ktTokilometerPerHour(baseSpeedKt), converted once per file.
+    double baseSpeedKmh = 0;
 };
 
-// Appends one key's cells, already quoted, to a row.
-using ExportCellsFunction = void (*)(const RendezvousPoint &point, const ExportRowContext &context, QStringList &row);
+// Appends one key's cells, quoted, to a line.
+using ExportCellsFunction = void (*)(const RendezvousPoint &point, const ExportRowContext &context, CsvLine &line);
 
 struct ExportCSVColumn final {
     ExportCSVKey key;
@@ -90,5 +95,30 @@ struct ExportCSVColumn final {
 // One input row of 37 cells, the values as they are so the file registers back unchanged; only a cell that
 // would break the row (a comma, a double quote, a line break) is quoted.
 [[nodiscard]] QStringList csvRowStringsForInput(const RendezvousPoint &point);
+
+// The rows of one export file, written straight as UTF-8 bytes (the cells of csvRowStrings joined by commas,
+// no line break), with no text held per cell: the ticked columns and the base are settled once for the file.
+// It holds plain values only, so a worker thread can use it.
+class ExportCsvRows final
+{
+public:
+    ExportCsvRows(const QList<ExportCSVKey> &keys, const Location *location);
+
+    void append(const RendezvousPoint &point, QByteArray &out) const;
+
+private:
+    friend QStringList csvRowStrings(const RendezvousPoint &, const QList<ExportCSVKey> &, const Location *);
+    void append(const RendezvousPoint &point, QByteArray &out, QList<qsizetype> *cellStarts) const;
+
+    std::vector<ExportCellsFunction> _cells;
+    bool _measured = false;
+    double _baseLatitude = 0;
+    double _baseLongitude = 0;
+    double _baseSpeedKt = 0;
+    double _baseSpeedKmh = 0;
+};
+
+// The cells of csvRowStringsForInput joined by commas, as UTF-8 bytes with no line break.
+void appendCsvRowForInput(const RendezvousPoint &point, QByteArray &out);
 
 } // namespace hv

@@ -1,17 +1,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include <QList>
 #include <QString>
 
+#include "model/entity/location.h"
 #include "model/entity/rendezvous_point_csv.h"
 
 namespace hv {
 
 class ProviderContainer;
-struct Location;
 struct RendezvousPoint;
 
 // The export file could not be written: no downloads folder, or a write or commit that failed (a
@@ -22,12 +23,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One export file as plain values: read from the container on the UI thread, written on any thread.
+struct CsvExportJob final {
+    QString folder;
+    QString fileName;
+    QList<std::shared_ptr<RendezvousPoint>> points;
+    QList<ExportCSVKey> keys;
+    std::optional<Location> location;
+    bool forInput = false;
+};
+
+// Reads the downloads folder and the clock's time, which names the file "RP_export_<local time>.csv".
+// Throws the DirectoryError of a platform without a downloads folder.
+CsvExportJob csvExportJob(ProviderContainer &container, const QList<std::shared_ptr<RendezvousPoint>> &points,
+                          const QList<ExportCSVKey> &keys, const Location *location, bool forInput);
+
 // Writes the points in the export layout (the ticked keys, the computed columns from location) or, with
-// forInput, in the input layout, to "RP_export_<local time>.csv" in the downloads folder, created when
-// missing. The time is taken from the container's clock when writing starts. The file is UTF-8 with a BOM,
-// lines joined by CR LF with none after the last, and appears only complete: it is written through a
-// QSaveFile in chunks and committed at the end. Returns the file's path; throws CsvExportError or the
-// DirectoryError of a platform without a downloads folder.
+// forInput, in the input layout into the folder, created when missing. The file is UTF-8 with a BOM, lines
+// joined by CR LF with none after the last, and appears only complete: it is written through a QSaveFile in
+// chunks and committed at the end. Touches neither the container nor any widget, so it runs on a worker
+// thread while the points stay unchanged. Returns the file's path; throws CsvExportError.
+QString writeCsv(const CsvExportJob &job);
+
+// csvExportJob and writeCsv in one go, on the calling thread.
 QString generateCsv(ProviderContainer &container, const QList<std::shared_ptr<RendezvousPoint>> &points,
                     const QList<ExportCSVKey> &keys, const Location *location, bool forInput);
 

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "common/constant/user_role.h"
 #include "common/util/log.h"
@@ -31,6 +34,21 @@ ExportRendezvousPointValue initialValue()
     value._location = blankLocation();
     value.ticked = QList<bool>(exportCsvColumns().size(), true);
     return value;
+}
+
+struct WrittenCsv final {
+    std::optional<QString> path;
+    std::exception_ptr error;
+};
+
+// On a worker thread: the error travels back to be logged on the UI thread.
+WrittenCsv writeOffThread(const CsvExportJob &job)
+{
+    try {
+        return {writeCsv(job), nullptr};
+    } catch (...) {
+        return {std::nullopt, std::current_exception()};
+    }
 }
 
 } // namespace
@@ -124,6 +142,7 @@ std::shared_ptr<const Location> ExportRendezvousPointPageState::defaultLocation(
 
 void ExportRendezvousPointPageState::exportCsv()
 {
+    ++_run;
     update([](ExportRendezvousPointValue &value) {
         value.isFetching = true;
         value.outcome = ExportOutcome::running;
@@ -145,7 +164,7 @@ void ExportRendezvousPointPageState::exportCsv()
             groupId, baseId,
             [self, keys, origin, forInput](ExportPoints points) {
                 if (self) {
-                    self->write(points, keys, origin, forInput);
+                    detach(self->write(std::move(points), keys, origin, forInput));
                 }
             },
             [self](const ApiFailure &) {
@@ -157,21 +176,37 @@ void ExportRendezvousPointPageState::exportCsv()
 
 void ExportRendezvousPointPageState::cancelExport()
 {
+    ++_run;
     _ref.notifier(exportRendezvousPointNotifierProvider).cancelFetchExportRendezvousPoints();
     update([](ExportRendezvousPointValue &value) { value.outcome = ExportOutcome::none; });
 }
 
-void ExportRendezvousPointPageState::write(const ExportPoints &points, const QList<ExportCSVKey> &keys,
-                                           const std::shared_ptr<const Location> &location, bool forInput)
+QCoro::Task<> ExportRendezvousPointPageState::write(ExportPoints points, QList<ExportCSVKey> keys,
+                                                    std::shared_ptr<const Location> location, bool forInput)
 {
+    const QPointer<ExportRendezvousPointPageState> self(this);
+    const Ref ref = _ref;
+    const quint64 run = _run;
+    const qsizetype count = points.size();
+    CsvExportJob job;
     try {
-        const QString path = generateCsv(_ref.container(), points, keys, location.get(), forInput);
-        log.info(u"RP一括出力: %1件 %2"_s.arg(points.size()).arg(path));
+        job = csvExportJob(_ref.container(), points, keys, location.get(), forInput);
     } catch (const std::exception &error) {
         log.error(error);
         update([](ExportRendezvousPointValue &value) { value.outcome = ExportOutcome::fileFailed; });
-        return;
+        co_return;
     }
+    QFuture<WrittenCsv> writing = QtConcurrent::run(&writeOffThread, std::move(job));
+    const WrittenCsv written = co_await writing;
+    if (!self || !ref.mounted() || run != _run) {
+        co_return;
+    }
+    if (!written.path) {
+        log.error(written.error);
+        update([](ExportRendezvousPointValue &value) { value.outcome = ExportOutcome::fileFailed; });
+        co_return;
+    }
+    log.info(u"RP一括出力: %1件 %2"_s.arg(count).arg(*written.path));
     update([](ExportRendezvousPointValue &value) {
         value.isFetching = false;
         value.outcome = ExportOutcome::written;

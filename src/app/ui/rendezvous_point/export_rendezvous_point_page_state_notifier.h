@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <qcoro/qcorotask.h>
+
 #include "model/entity/location.h"
 #include "model/entity/location_group.h"
 #include "model/entity/rendezvous_point_csv.h"
@@ -85,8 +87,9 @@ public:
 private:
     void update(const std::function<void(ExportRendezvousPointValue &)> &change);
     void applyInitialGroup();
-    void write(const ExportPoints &points, const QList<ExportCSVKey> &keys,
-               const std::shared_ptr<const Location> &location, bool forInput);
+    // Formats and writes the file on a worker thread; the UI thread only reads the folder and the time.
+    QCoro::Task<> write(ExportPoints points, QList<ExportCSVKey> keys, std::shared_ptr<const Location> location,
+                        bool forInput);
 
     bool updateShouldNotify(const ExportRendezvousPointValue &, const ExportRendezvousPointValue &) const override
     {
@@ -95,6 +98,9 @@ private:
 
     Ref _ref;
     std::shared_ptr<const User> _user;
+    // Counts the exports started and cancelled, so that a file finished after a cancel or a newer start
+    // reports nothing.
+    quint64 _run = 0;
 };
 
 // Disposed with the dialog, so every opening starts from the defaults.
