@@ -282,9 +282,11 @@ private slots:
         QTest::mouseClick(waitFor<hv::DeleteLocationGroupPage>()->deleteButton(), Qt::LeftButton);
         waitForTop(groupPage);
         QTRY_VERIFY_WITH_TIMEOUT(rowCount(groupPage) <= 4, kLimitMs);
-        const QString log = requests();
-        QVERIFY2(log.contains(u"DELETE "_s + attributes + u"/4 200|GET "_s + attributes), qPrintable(log));
-        QVERIFY2(log.contains(u"DELETE "_s + groups + u"/5 200|GET "_s + groups), qPrintable(log));
+        // The reload after a deletion may still be on its way when the row is gone.
+        QTRY_VERIFY2_WITH_TIMEOUT(requests().contains(u"DELETE "_s + attributes + u"/4 200|GET "_s + attributes),
+                                  qPrintable(requests()), kLimitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(requests().contains(u"DELETE "_s + groups + u"/5 200|GET "_s + groups),
+                                  qPrintable(requests()), kLimitMs);
     }
 };
 
