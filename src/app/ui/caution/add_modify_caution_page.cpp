@@ -194,19 +194,12 @@ QWidget *AddModifyCautionPage::coordinateRow(const QString &key, bool latitude)
 
 QWidget *AddModifyCautionPage::attachmentRow(const QString &label, bool isImage)
 {
-    auto *section = new QWidget;
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kRowGap);
-    const AttachmentHeading heading = attachmentHeading(label, isImage);
-    QPushButton *link = heading.link;
-    layout->addWidget(heading.row);
     auto *chips = new CautionFileNameList(_container, isImage);
-    layout->addWidget(chips);
-    connect(link, &QPushButton::clicked, this, [this, isImage] { detach(pick(isImage)); });
-    (isImage ? _photoLink : _pdfLink) = link;
+    const AttachmentSection section = hv::attachmentSection(label, isImage, chips, kRowGap);
+    connect(section.link, &QPushButton::clicked, this, [this, isImage] { detach(pick(isImage)); });
+    (isImage ? _photoLink : _pdfLink) = section.link;
     (isImage ? _photoChips : _pdfChips) = chips;
-    return section;
+    return section.widget;
 }
 
 RouteOptions AddModifyCautionPage::routeOptions(CautionPageType type)

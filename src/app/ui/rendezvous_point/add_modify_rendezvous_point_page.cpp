@@ -363,23 +363,16 @@ QWidget *AddModifyRendezvousPointPage::coordinateRow(const QString &key, bool la
 
 QWidget *AddModifyRendezvousPointPage::attachmentSection(const QString &label, bool isImage)
 {
-    auto *section = new QWidget;
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kRowGap);
-    const AttachmentHeading heading = attachmentHeading(label, isImage);
-    QPushButton *link = heading.link;
-    layout->addWidget(heading.row);
     auto *chips = new FileNameList(_container, isImage, [this] {
         if (_form) {
             _form->onUnnessesarryTextChanged();
         }
     });
-    layout->addWidget(chips);
-    connect(link, &QPushButton::clicked, this, [this, isImage] { detach(pick(isImage)); });
-    (isImage ? _photoLink : _pdfLink) = link;
+    const AttachmentSection section = hv::attachmentSection(label, isImage, chips, kRowGap);
+    connect(section.link, &QPushButton::clicked, this, [this, isImage] { detach(pick(isImage)); });
+    (isImage ? _photoLink : _pdfLink) = section.link;
     (isImage ? _photoChips : _pdfChips) = chips;
-    return section;
+    return section.widget;
 }
 
 void AddModifyRendezvousPointPage::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "common/util/log.h"
@@ -86,7 +87,7 @@ QCoro::Task<> pickAttachment(QWidget *form, ProviderContainer &container, const 
     });
 }
 
-AttachmentHeading attachmentHeading(const QString &label, bool isImage)
+AttachmentSection attachmentSection(const QString &label, bool isImage, QWidget *chips, int spacing)
 {
     QPushButton *link = attachmentLink(QStringLiteral("ファイル選択"), AppStyle::kPrimary);
     link->setObjectName(isImage ? QStringLiteral("photoSelectLink") : QStringLiteral("pdfSelectLink"));
@@ -95,7 +96,13 @@ AttachmentHeading attachmentHeading(const QString &label, bool isImage)
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->addWidget(link);
     trailingRow->addWidget(AdminFormDialog::requiredNote(QStringLiteral("※1枚ずつ選択")));
-    return {AdminFormDialog::labelRow(label, false, trailing), link};
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(AdminFormDialog::labelRow(label, false, trailing));
+    layout->addWidget(chips);
+    return {section, link};
 }
 
 } // namespace hv

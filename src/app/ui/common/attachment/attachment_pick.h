@@ -28,12 +28,13 @@ QCoro::Task<> pickAttachment(QWidget *form, ProviderContainer &container, const 
                              bool isImage, QCoro::Task<> picking, std::function<void()> afterPick,
                              std::function<void()> lowerFlags);
 
-// A form's attachment heading: the label, the "ファイル選択" link (pdfSelectLink or photoSelectLink) and the red
-// "※1枚ずつ選択"; the link for the form to connect and to gray out.
-struct AttachmentHeading {
-    QWidget *row;
+// A form's attachment section: the heading (the label, the "ファイル選択" link, pdfSelectLink or photoSelectLink,
+// and the red "※1枚ずつ選択") above the form's chips, `spacing` apart; the link for the form to connect and to
+// gray out.
+struct AttachmentSection {
+    QWidget *widget;
     QPushButton *link;
 };
-[[nodiscard]] AttachmentHeading attachmentHeading(const QString &label, bool isImage);
+[[nodiscard]] AttachmentSection attachmentSection(const QString &label, bool isImage, QWidget *chips, int spacing);
 
 } // namespace hv
