@@ -14,6 +14,8 @@
 #include "support/location_fakes.h"
 #include "support/navigator_window.h"
 #include "ui/common/app_look_and_feel.h"
+#include "ui/common/menu/menu_notifier.h"
+#include "ui/common/menu/menu_screens.h"
 
 namespace hv::test {
 
@@ -27,6 +29,8 @@ public:
     explicit AdminRig(std::vector<ProviderOverride> overrides = {})
         : _repository(std::make_shared<FakeLocationRepository>())
     {
+        // The program's routes, as the root page installs them; a test's own routes come later and win.
+        overrides.insert(overrides.begin(), menuRoutesProvider.overrideWithValue(makeScreenMenuRoutes()));
         overrides.push_back(
             locationRepositoryProvider.overrideWithValue(std::shared_ptr<LocationRepository>(_repository)));
         overrides.push_back(prefecturesProvider.overrideWithValue(QList<std::shared_ptr<Prefecture>>{

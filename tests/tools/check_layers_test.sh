@@ -108,3 +108,18 @@ write declared_beside state/lists.h "$header"
 write declared_beside state/lists.cpp 'namespace hv {\nstd::unique_ptr<Lists> buildLists(Ref ref)\n{\n    return {};\n}\n} // namespace hv'
 write declared_beside model/repository/lists.cpp 'namespace hv {\nvoid Lists::reload()\n{\n}\n} // namespace hv'
 expect pass declared_beside
+
+# Every layer below the widgets: a notifier's header whose function the screens define, and a base header whose
+# function the platform defines.
+write logic_declared_above ui/common/menu/menu_notifier.h 'namespace hv {\nstd::shared_ptr<MenuRoutes> makeMenuRoutes(Ref ref);\n} // namespace hv'
+write logic_declared_above ui/common/menu/menu_screens.cpp 'std::shared_ptr<MenuRoutes> hv::makeMenuRoutes(Ref)\n{\n    return {};\n}'
+expect fail logic_declared_above "ui/common/menu/menu_notifier.h:2: declares makeMenuRoutes, whose body is in ui/common/menu/menu_screens.cpp (logic below widgets)"
+
+write base_declared_above common/util/clock_text.h 'namespace hv {\nQString nowText();\n}'
+write base_declared_above platform/clock_text.cpp 'namespace hv {\nQString nowText()\n{\n    return {};\n}\n}'
+expect fail base_declared_above "common/util/clock_text.h:2: declares nowText, whose body is in platform/clock_text.cpp (base below platform)"
+
+# A widget header may declare what its own layer defines.
+write widget_declares ui/common/menu/menu_screens.h 'namespace hv {\nstd::shared_ptr<MenuRoutes> makeScreenMenuRoutes();\n}'
+write widget_declares ui/common/menu/menu_screens.cpp 'namespace hv {\nstd::shared_ptr<MenuRoutes> makeScreenMenuRoutes()\n{\n    return {};\n}\n}'
+expect pass widget_declares

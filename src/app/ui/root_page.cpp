@@ -8,6 +8,8 @@
 #include "state/file_picker_provider.h"
 #include "state/provider.h"
 #include "ui/common/dialog_file_picker.h"
+#include "ui/common/menu/menu_notifier.h"
+#include "ui/common/menu/menu_screens.h"
 #include "ui/common/navigator.h"
 #include "ui/home/kivo_nure_home.h"
 #include "ui/kivo_nure_app_state.h"
@@ -23,7 +25,8 @@ RootPage::RootPage(std::shared_ptr<const Directories> directories, std::unique_p
           *_clock, std::vector{directoriesProvider.overrideWithValue(std::move(directories)),
                                filePickerProvider.overrideWithValue(
                                    filePicker ? std::move(filePicker)
-                                              : std::shared_ptr<FilePicker>(std::make_shared<DialogFilePicker>()))})),
+                                              : std::shared_ptr<FilePicker>(std::make_shared<DialogFilePicker>())),
+                               menuRoutesProvider.overrideWithValue(makeScreenMenuRoutes())})),
       _state(std::make_unique<KivoNureAppState>(*_container, std::move(connectivity))), _navigator(new Navigator)
 {
     setObjectName(u"rootPage"_s);

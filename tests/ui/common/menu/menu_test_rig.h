@@ -27,6 +27,8 @@
 #include "support/temporary_directories.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/local_db/update_local_db_page.h"
+#include "ui/common/menu/menu_notifier.h"
+#include "ui/common/menu/menu_screens.h"
 #include "ui/common/menu/stack_menu_bar.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
@@ -101,6 +103,8 @@ class MenuRig final
 public:
     explicit MenuRig(MenuCalls &calls, std::vector<ProviderOverride> overrides = {}) : _calls(calls)
     {
+        // The program's routes, as the root page installs them; a test's own routes come later and win.
+        overrides.insert(overrides.begin(), menuRoutesProvider.overrideWithValue(makeScreenMenuRoutes()));
         overrides.push_back(sidePanelSearchProvider.overrideWithValue(
             std::shared_ptr<SidePanelSearch>(std::make_shared<RecordingSearch>(calls))));
         overrides.push_back(

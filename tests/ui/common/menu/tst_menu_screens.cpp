@@ -103,9 +103,9 @@ private:
         _app.emplace();
         awaitTask(hv::SharedPreference::setString(hv::PreferenceKey::kDbVersion, u"1.0.2"_s));
         _rig.emplace(_calls, std::vector{
-                                 hv::menuRoutesProvider.overrideWith([this](hv::Ref ref) {
-                                     return std::shared_ptr<hv::MenuRoutes>(std::make_shared<RecordingRoutes>(
-                                         hv::menu_detail::makeMenuRoutes(std::move(ref)), _calls));
+                                 hv::menuRoutesProvider.overrideWith([this](hv::Ref) {
+                                     return std::shared_ptr<hv::MenuRoutes>(
+                                         std::make_shared<RecordingRoutes>(hv::makeScreenMenuRoutes(), _calls));
                                  }),
                                  hv::loginUserNotifierProvider.overrideWith([](hv::Ref ref) {
                                      return std::shared_ptr<hv::LoginUserNotifier>(

@@ -2,13 +2,31 @@
 
 #include <utility>
 
+#include "common/util/log.h"
 #include "state/local_db_update_flags.h"
 #include "state/session_state_notifier.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/provider/side_panel_search_provider.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hv {
+
+void UnroutedMenus::openScreen(ProviderContainer &, QWidget *, MenuTitle title)
+{
+    log.error(u"no menu routes installed to open %1"_s.arg(enumEntry(title)->name.toString()));
+}
+
+void UnroutedMenus::syncDatabase(ProviderContainer &, QWidget *)
+{
+    log.error(u"no menu routes installed to run the update"_s);
+}
+
+void UnroutedMenus::openHome(ProviderContainer &, QWidget *)
+{
+    log.error(u"no menu routes installed to open the home"_s);
+}
 
 MenuNotifier::MenuNotifier(Ref ref) : _ref(std::move(ref)) {}
 

@@ -30,12 +30,19 @@ public:
     virtual void openHome(ProviderContainer &container, QWidget *from) = 0;
 };
 
-namespace menu_detail {
-[[nodiscard]] std::shared_ptr<MenuRoutes> makeMenuRoutes(Ref ref);
-} // namespace menu_detail
+// Routes to nowhere: each call is logged and dropped. The screens lie above this layer, so the root page
+// installs the program's routes (makeScreenMenuRoutes, ui/common/menu/menu_screens.h).
+class UnroutedMenus final : public MenuRoutes
+{
+public:
+    void openScreen(ProviderContainer &container, QWidget *from, MenuTitle title) override;
+    void syncDatabase(ProviderContainer &container, QWidget *from) override;
+    void openHome(ProviderContainer &container, QWidget *from) override;
+};
 
 // Lives for the whole run.
-inline constexpr Provider<std::shared_ptr<MenuRoutes>> menuRoutesProvider{&menu_detail::makeMenuRoutes};
+inline constexpr Provider<std::shared_ptr<MenuRoutes>> menuRoutesProvider{
+    [](Ref) -> std::shared_ptr<MenuRoutes> { return std::make_shared<UnroutedMenus>(); }};
 
 // Every action of the navigation rail, the extended menu, the logout entry and the management side menu.
 // Actions that open a route take the widget they start from, whose navigator shows the route.

@@ -82,7 +82,7 @@ void openMenuScreen(ProviderContainer &container, QWidget *from, MenuTitle title
     replaceEveryRoute(from, page);
 }
 
-std::shared_ptr<MenuRoutes> menu_detail::makeMenuRoutes(Ref)
+std::shared_ptr<MenuRoutes> makeScreenMenuRoutes()
 {
     return std::make_shared<ScreenMenuRoutes>();
 }
