@@ -1,6 +1,6 @@
 // The shared server lists: one fetch for all their watchers, a fresh one after the last watcher left, the
 // newest fetch deciding the state, failures and undecodable replies as errors, and nothing written by a list
-// disposed mid-request.
+// disposed mid-request; a bump of their kind's change announcement fetches them again.
 #include <memory>
 #include <optional>
 
@@ -8,10 +8,12 @@
 
 #include "dev_server.h"
 #include "model/repository/location_group_repository.h"
+#include "state/change_announcements.h"
 #include "state/session_state_notifier.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/group_attribute_fakes.h"
 #include "support/location_fakes.h"
 #include "ui/common/provider/location_group_notifier.h"
 #include "ui/common/provider/location_notifier.h"
@@ -174,6 +176,48 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(heard, QList<QString>());
         QVERIFY(!_container->exists(hv::locationNotifierProvider));
+    }
+
+    // The update of the offline store found the bases or the groups changed on the server: the watched list
+    // fetches once more, and a bump of the other kind fetches nothing.
+    void aBumpOfItsKindFetchesTheWatchedListOnce_data()
+    {
+        QTest::addColumn<bool>("groups");
+        QTest::addColumn<bool>("wholeDb");
+        QTest::newRow("bases") << false << false;
+        QTest::newRow("groups") << true << false;
+        QTest::newRow("bases, after a fill") << false << true;
+        QTest::newRow("groups, after a fill") << true << true;
+    }
+
+    void aBumpOfItsKindFetchesTheWatchedListOnce()
+    {
+        QFETCH(bool, groups);
+        QFETCH(bool, wholeDb);
+        hv::test::AdminServer server;
+        ProviderContainer container(_clock, hv::test::fakeAdminRepositories(server));
+        const QString get = groups ? u"GET location-groups"_s : u"GET locations"_s;
+        const auto settled = [&] {
+            return groups ? !container.read(hv::locationGroupNotifierProvider).isLoading()
+                          : !container.read(hv::locationNotifierProvider).isLoading();
+        };
+        hv::ProviderSubscription page =
+            groups ? container.listen(hv::locationGroupNotifierProvider, [](const auto &, const auto &) {})
+                   : container.listen(hv::locationNotifierProvider, [](const auto &, const auto &) {});
+        QTRY_VERIFY(settled());
+        QCOMPARE(server.callsStartingWith(get).size(), 1);
+
+        hv::announceChange(container, groups ? hv::locationsChangedProvider : hv::locationGroupsChangedProvider);
+        QCoreApplication::processEvents();
+        QCOMPARE(server.callsStartingWith(get).size(), 1);
+
+        hv::announceChange(container, wholeDb  ? hv::localDbChangedProvider
+                                      : groups ? hv::locationGroupsChangedProvider
+                                               : hv::locationsChangedProvider);
+        QTRY_COMPARE(server.callsStartingWith(get).size(), 2);
+        QTRY_VERIFY(settled());
+        QCoreApplication::processEvents();
+        QCOMPARE(server.callsStartingWith(get).size(), 2);
     }
 
     // Against the development server: a reply without the list is an empty list; a body of the wrong shape
