@@ -76,10 +76,10 @@ AccountAttributeFormDialog::AccountAttributeFormDialog(ProviderContainer &contai
     follow(updateCsLocationGroupDropDownChangeProvider);
     follow(doneButtonProvider);
     follow(accountAttributeProvider);
-    bindList(AttributeBox::location, locationNotifierProvider,
+    bindList(AttributeBox::location, locationNotifierProvider, _allLocations,
              [this] { detach(_container.notifier(locationNotifierProvider).fetchLocations()); });
     for (const AttributeBox box : {AttributeBox::rpGroup, AttributeBox::csGroup}) {
-        bindList(box, locationGroupNotifierProvider,
+        bindList(box, locationGroupNotifierProvider, _allGroups,
                  [this] { detach(_container.notifier(locationGroupNotifierProvider).fetchLocationGroups()); });
     }
 
@@ -100,8 +100,8 @@ AccountAttributeFormDialog::AccountAttributeFormDialog(ProviderContainer &contai
 
 AccountAttributeFormDialog::~AccountAttributeFormDialog() = default;
 
-template <class P>
-void AccountAttributeFormDialog::bindList(AttributeBox box, const P &provider, std::function<void()> retry)
+template <class P, class Items>
+void AccountAttributeFormDialog::bindList(AttributeBox box, const P &provider, Items &into, std::function<void()> retry)
 {
     auto *binding =
         new AsyncValueBinding(this, {OnLoading::spinner, OnFailure::retryDialog, FollowFrom::current, false});
@@ -120,7 +120,7 @@ void AccountAttributeFormDialog::bindList(AttributeBox box, const P &provider, s
         }
     });
     binding->setRetry(std::move(retry));
-    binding->bind(_container, provider, [](const auto &) {});
+    binding->bind(_container, provider, [&into](const Items &items) { into = items; });
 }
 
 QCoro::Task<std::optional<DialogActionType>> AccountAttributeFormDialog::open(Navigator &navigator,
@@ -188,8 +188,7 @@ void AccountAttributeFormDialog::renderLocations()
     if (!showsList(AttributeBox::location)) {
         return;
     }
-    const QList<std::shared_ptr<Location>> all =
-        _container.read(locationNotifierProvider).value().value_or(QList<std::shared_ptr<Location>>());
+    const QList<std::shared_ptr<Location>> &all = _allLocations;
     if (_attribute) {
         form().prefillLocation(all, *_attribute);
     }
@@ -206,8 +205,7 @@ void AccountAttributeFormDialog::renderGroups(AttributeBox box)
         return;
     }
     AttributeDropdown *dropdown = this->dropdown(box);
-    const QList<std::shared_ptr<LocationGroup>> all =
-        _container.read(locationGroupNotifierProvider).value().value_or(QList<std::shared_ptr<LocationGroup>>());
+    const QList<std::shared_ptr<LocationGroup>> &all = _allGroups;
     if (_attribute) {
         form().prefillGroup(box, all, *_attribute);
     }

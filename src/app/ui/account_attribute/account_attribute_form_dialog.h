@@ -53,9 +53,10 @@ private:
     void pick(AttributeBox box, int index);
     void tapDoneButton();
     void onSaveFailed();
-    // Binds a box to its list: a spinner on every load, an empty box and one retry dialog per failure.
-    template <class P>
-    void bindList(AttributeBox box, const P &provider, std::function<void()> retry);
+    // Binds a box to its list, kept in `into`: a spinner on every load, an empty box and one retry dialog per
+    // failure.
+    template <class P, class Items>
+    void bindList(AttributeBox box, const P &provider, Items &into, std::function<void()> retry);
     void cancel();
     [[nodiscard]] AccountAttributeFormNotifier &form() const;
 
@@ -65,6 +66,9 @@ private:
     AttributeDropdown *_location;
     AttributeDropdown *_rpGroup;
     AttributeDropdown *_csGroup;
+    // The lists as their bindings last gave them.
+    QList<std::shared_ptr<Location>> _allLocations;
+    QList<std::shared_ptr<LocationGroup>> _allGroups;
     QList<std::shared_ptr<Location>> _offeredLocations;
     QList<std::shared_ptr<LocationGroup>> _offeredRpGroups;
     QList<std::shared_ptr<LocationGroup>> _offeredCsGroups;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "state/provider_container.h"
+#include "ui/common/kit/async_value_binding.h"
 #include "ui/common/kit/record_table_model.h"
 #include "ui/common/menu/rp_result_delegate.h"
 #include "ui/common/menu/rp_search_condition.h"
@@ -98,25 +99,28 @@ DestinationSearchResultPage::DestinationSearchResultPage(ProviderContainer &cont
     _column->addWidget(_list, 1);
     // The row goes with the slot the tap closes: the notifier runs the steps, not the row.
     connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) { tapRow(index.row()); });
-    _subscription = container.listen(rpListProvider, [this](const auto &, const auto &next) { take(next.value()); });
-    take(container.read(rpListProvider).value());
+    // The search says nothing of a failed read (it is logged); the last list then stays.
+    auto *binding = new AsyncValueBinding(this, {.loading = OnLoading::keepContent, .failure = OnFailure::logOnly});
+    binding->onShown([this](AsyncValueBinding::Shown shown) {
+        if (shown != AsyncValueBinding::Shown::failure) {
+            _list->setVisible(shown == AsyncValueBinding::Shown::content);
+        }
+    });
+    binding->bind(container, rpListProvider,
+                  [this](const QList<std::shared_ptr<RendezvousPoint>> &list) { take(list); });
 }
 
 DestinationSearchResultPage::~DestinationSearchResultPage() = default;
 
-void DestinationSearchResultPage::take(const std::optional<QList<std::shared_ptr<RendezvousPoint>>> &list)
+void DestinationSearchResultPage::take(const QList<std::shared_ptr<RendezvousPoint>> &list)
 {
-    _list->setVisible(list.has_value());
-    if (!list) {
-        return;
-    }
     _delegate->setBase(figureBaseOf(_container.read(loginUserProvider).get()));
-    _model->replaceRecords(sortedByDestinationSortKey(*list));
+    _model->replaceRecords(sortedByDestinationSortKey(list));
     if (_title) {
         _title->hide();
         _title->deleteLater();
     }
-    _title = new FlightMemoBackButton(_container, u"検索結果：%1件"_s.arg(list->size()));
+    _title = new FlightMemoBackButton(_container, u"検索結果：%1件"_s.arg(list.size()));
     _column->insertWidget(0, _title);
     _list->viewport()->update();
 }

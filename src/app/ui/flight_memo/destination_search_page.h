@@ -59,7 +59,7 @@ public:
     void tapRow(int row);
 
 private:
-    void take(const std::optional<QList<std::shared_ptr<RendezvousPoint>>> &list);
+    void take(const QList<std::shared_ptr<RendezvousPoint>> &list);
 
     ProviderContainer &_container;
     RecordTableModel<std::shared_ptr<RendezvousPoint>> *_model;
@@ -67,7 +67,6 @@ private:
     QWidget *_title = nullptr;
     QListView *_list;
     QVBoxLayout *_column;
-    ProviderSubscription _subscription;
 };
 
 [[nodiscard]] QWidget *destinationSearchPage(ProviderContainer &container);

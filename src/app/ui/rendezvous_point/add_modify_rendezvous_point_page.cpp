@@ -26,6 +26,7 @@
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/input_filters.h"
 #include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/async_value_binding.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/fitting_scroll_area.h"
@@ -453,20 +454,10 @@ void AddModifyRendezvousPointPage::showFireHeadquarters()
     const EditingRendezvousPointEntity &state = _form->state();
     if (state.prefectureCode != _fireHeadquartersPrefecture) {
         _fireHeadquartersPrefecture = state.prefectureCode;
-        // Watched while shown, so going back to a prefecture does not fetch its list again.
-        _fireHeadquartersList = state.prefectureCode
-                                    ? _container.listen(fireHeadquartersListFromPrefecture(*state.prefectureCode),
-                                                        [this](const auto &, const auto &) { showFireHeadquarters(); })
-                                    : ProviderSubscription();
+        followFireHeadquarters();
     }
-    QStringList names;
-    bool loading = false;
-    if (state.prefectureCode) {
-        const AsyncValue<QList<QString>> list =
-            _container.read(fireHeadquartersListFromPrefecture(*state.prefectureCode));
-        loading = list.isLoading();
-        names = list.value().value_or(QList<QString>());
-    }
+    QStringList names = _fireHeadquartersLoaded;
+    const bool loading = _fireHeadquartersLoading;
     static_cast<QStackedLayout *>(_fireHeadquarters->parentWidget()->layout())->setCurrentIndex(loading ? 1 : 0);
     names.prepend(QString());
     const QString stored = state.fireHeadquarters.value_or(QString());
@@ -486,6 +477,33 @@ void AddModifyRendezvousPointPage::showFireHeadquarters()
     }
     // The empty entry shows the placeholder.
     _fireHeadquarters->setCurrentIndex(current == 0 ? -1 : current);
+}
+
+void AddModifyRendezvousPointPage::followFireHeadquarters()
+{
+    if (_fireHeadquartersList) {
+        // Its late values belong to the prefecture chosen before.
+        _fireHeadquartersList->unbind();
+        _fireHeadquartersList->deleteLater();
+    }
+    _fireHeadquartersLoaded.clear();
+    _fireHeadquartersLoading = false;
+    if (!_fireHeadquartersPrefecture) {
+        return;
+    }
+    // Watched while shown, so the list is fetched once for the prefecture. The spinner shows on every load; a
+    // failure leaves the list empty and is only logged, as the box is optional.
+    auto *binding = new AsyncValueBinding(this, {.loading = OnLoading::spinner, .failure = OnFailure::logOnly});
+    _fireHeadquartersList = binding;
+    binding->onShown([this](AsyncValueBinding::Shown shown) {
+        _fireHeadquartersLoading = shown == AsyncValueBinding::Shown::loading;
+        if (shown == AsyncValueBinding::Shown::failure) {
+            _fireHeadquartersLoaded.clear();
+        }
+        showFireHeadquarters();
+    });
+    binding->bind(_container, fireHeadquartersListFromPrefecture(*_fireHeadquartersPrefecture),
+                  [this](const QList<QString> &names) { _fireHeadquartersLoaded = names; });
 }
 
 void AddModifyRendezvousPointPage::onFilesChanged()

@@ -3,6 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
+#include <QStringList>
+
 #include <qcoro/qcorotask.h>
 
 #include "model/entity/location.h"
@@ -18,6 +21,7 @@ class QVBoxLayout;
 
 namespace hv {
 
+class AsyncValueBinding;
 class AttachmentSelector;
 class EditingRendezvousPointNotifier;
 class FileNameList;
@@ -56,6 +60,7 @@ private:
     void onFilesChanged();
     void showBases();
     void showFireHeadquarters();
+    void followFireHeadquarters();
     void submit();
     QCoro::Task<> pick(bool isImage);
     [[nodiscard]] AttachmentSelector &selector(bool isImage) const;
@@ -72,7 +77,10 @@ private:
     QWidget *_fireHeadquartersSpinner = nullptr;
     QStringList _fireHeadquartersNames;
     std::optional<QString> _fireHeadquartersPrefecture;
-    ProviderSubscription _fireHeadquartersList;
+    // The bound list of the chosen prefecture, its names and whether it loads.
+    QPointer<AsyncValueBinding> _fireHeadquartersList;
+    QStringList _fireHeadquartersLoaded;
+    bool _fireHeadquartersLoading = false;
     QLabel *_duplicated = nullptr;
     QPushButton *_pdfLink = nullptr;
     QPushButton *_photoLink = nullptr;

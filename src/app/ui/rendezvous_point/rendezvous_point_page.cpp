@@ -109,11 +109,9 @@ RendezvousPointPage::RendezvousPointPage(ProviderContainer &container, std::shar
         container, rendezvousPointRowsProvider, cells(&pageState), [this] { state().searchLocations(); },
         [this](const std::shared_ptr<RendezvousPoint> &point) { detach(openAddModify(point)); },
         [this](const std::shared_ptr<RendezvousPoint> &point) { detach(openDeletion(point)); });
-    _rows = container.listen(rendezvousPointRowsProvider, [this](const auto &, const auto &next) {
-        if (!next.isLoading() && next.hasValue()) {
-            // The rows are laid out on the next turn.
-            QTimer::singleShot(0, this, [this] { scrollBackAfterEdit(); });
-        }
+    connect(_list, &AdminListView::contentShown, this, [this] {
+        // The rows are laid out on the next turn.
+        QTimer::singleShot(0, this, [this] { scrollBackAfterEdit(); });
     });
 
     connect(_list, &AdminListView::registerClicked, this, [this] { detach(openAddModify(nullptr)); });
@@ -248,9 +246,7 @@ QCoro::Task<> RendezvousPointPage::openMultiDeletion()
         co_return;
     }
     const QList<qint64> ids = _container.read(selectedRendezvousPointIdsProvider);
-    const auto rows = _container.read(rendezvousPointRowsProvider);
-    const QList<std::shared_ptr<RendezvousPoint>> shown =
-        rows.hasValue() ? *rows.value() : QList<std::shared_ptr<RendezvousPoint>>();
+    const QList<std::shared_ptr<RendezvousPoint>> shown = _list->records<std::shared_ptr<RendezvousPoint>>();
     const std::optional<DialogActionType> action =
         co_await MultiDeleteRendezvousPointPage::open(_container, *navigator, ids, shown);
     if (self && action == DialogActionType::delete_) {
@@ -261,11 +257,8 @@ QCoro::Task<> RendezvousPointPage::openMultiDeletion()
 
 std::shared_ptr<RendezvousPoint> RendezvousPointPage::pointAt(int row) const
 {
-    const auto rows = _container.read(rendezvousPointRowsProvider);
-    if (!rows.hasValue() || row < 0 || row >= rows.value()->size()) {
-        return nullptr;
-    }
-    return rows.value()->at(row);
+    const QList<std::shared_ptr<RendezvousPoint>> rows = _list->records<std::shared_ptr<RendezvousPoint>>();
+    return row >= 0 && row < rows.size() ? rows.at(row) : nullptr;
 }
 
 void RendezvousPointPage::openDetail(std::shared_ptr<const RendezvousPoint> point)

@@ -55,7 +55,6 @@ private:
     ProviderContainer &_container;
     std::shared_ptr<User> _user;
     ProviderSubscription _state;
-    ProviderSubscription _rows;
     AdminListView *_list;
     MultiDeleteRendezvousButton *_multiDelete;
     QCheckBox *_selectAll;

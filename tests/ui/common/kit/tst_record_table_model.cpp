@@ -4,11 +4,13 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 #include "model/entity/account_attribute.h"
 #include "model/entity/user.h"
 #include "state/provider.h"
 #include "support/fake_clock.h"
+#include "ui/common/kit/async_value_binding.h"
 #include "ui/common/kit/record_table_model.h"
 
 using namespace Qt::StringLiterals;
@@ -84,8 +86,12 @@ private slots:
 
         UserTable model(userColumns());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        // A list that loads reaches the model through the binder, as in AdminListView.
+        QWidget owner;
         if (async) {
-            model.bind(container, asyncUsersProvider);
+            auto *binding = new hv::AsyncValueBinding(
+                &owner, {.loading = hv::OnLoading::keepContent, .failure = hv::OnFailure::logOnly});
+            binding->bind(container, asyncUsersProvider, [&model](const Users &users) { model.setRecords(users); });
         } else {
             model.bind(container, usersProvider);
         }

@@ -214,6 +214,7 @@ AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QW
             break;
         case AsyncValueBinding::Shown::content:
             _area->setCurrentWidget(_view);
+            emit contentShown();
             break;
         }
     });

@@ -161,6 +161,13 @@ public:
     // What the rows show, found by the column keys (lookups of tests and of the test mode).
     [[nodiscard]] QListView *rowsView() const { return _view; }
     [[nodiscard]] QAbstractItemModel *model() const;
+    // The records bindRecords shows, in row order; empty before them or for another model.
+    template <class Item>
+    [[nodiscard]] QList<Item> records() const
+    {
+        const auto *shown = dynamic_cast<const RecordTableModel<Item> *>(model());
+        return shown ? shown->records() : QList<Item>();
+    }
     [[nodiscard]] QString cellText(int row, const QString &key) const;
     // The first row whose cell in that column reads `text`; -1 without one.
     [[nodiscard]] int rowWhere(const QString &key, const QString &text) const;
@@ -177,6 +184,8 @@ signals:
     void deleteClicked(int row);
     // A link or tick box of a column of that key was pressed.
     void cellClicked(int row, const QString &key);
+    // A value came and the rows show it (each time, also a list equal to the last).
+    void contentShown();
 
 private:
     void setModel(RecordTableModelBase *model);

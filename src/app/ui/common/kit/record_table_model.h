@@ -105,7 +105,10 @@ private:
 //
 //   auto *model = new RecordTableModel<std::shared_ptr<User>>({RecordColumn<User>::of(u"ユーザーID"_s,
 //                                                             &User::userId)}, this);
-//   model->bind(container, usersProvider); // QList<std::shared_ptr<User>> or an AsyncValue of it
+//   model->bind(container, usersProvider); // a QList<std::shared_ptr<User>>
+//
+// A list that loads (an AsyncValue of it) is shown through AsyncValueBinding, which hands each value to
+// setRecords and tells the view's owner when to show the spinner or the failure (AdminListView::bindRecords).
 template <class Item>
 class RecordTableModel final : public RecordTableModelBase
 {
@@ -118,15 +121,16 @@ public:
         : RecordTableModelBase(headersOf(columns), parent), _columns(std::move(columns))
     {}
 
-    // Follows a provider whose value is QList<Item> or AsyncValue<QList<Item>>, from its current value on
-    // while this model lives. While an async list loads again or has failed, the last rows stay.
+    // Follows a provider whose value is QList<Item>, from its current value on while this model lives. A list
+    // that loads or fails goes through AsyncValueBinding instead: the model shows rows, never a state.
     template <class P>
     void bind(ProviderContainer &container, const P &provider)
     {
         using Value = typename P::Element::Value;
-        _subscription = container.listen(provider, [this](const Value &, const Value &next) { take(next); });
+        static_assert(std::is_same_v<Value, QList<Item>>, "bind an AsyncValue through AsyncValueBinding");
+        _subscription = container.listen(provider, [this](const Value &, const Value &next) { setRecords(next); });
         try {
-            take(container.read(provider));
+            setRecords(container.read(provider));
         } catch (...) { // a failed build has no list to show
             log.error(std::current_exception());
         }
@@ -288,14 +292,6 @@ private:
                 endInsertRows();
             }
             row = end + 1;
-        }
-    }
-
-    void take(const QList<Item> &list) { setRecords(list); }
-    void take(const AsyncValue<QList<Item>> &value)
-    {
-        if (value.hasValue()) {
-            setRecords(*value.value());
         }
     }
 

@@ -5,16 +5,11 @@
 
 #include "model/map/map_painter_information.h"
 #include "state/provider.h"
+#include "ui/common/kit/async_value_binding.h"
 #include "ui/map/airspace/airspace_zones.h"
 #include "ui/map/map_display_setting.h"
 
 namespace hv {
-
-namespace {
-
-using ReadZones = AsyncValue<std::shared_ptr<const AirspaceZones>>;
-
-} // namespace
 
 Airspace::Airspace(ProviderContainer &container, QWidget *view) : _container(container), _view(view)
 {
@@ -26,7 +21,11 @@ Airspace::Airspace(ProviderContainer &container, QWidget *view) : _container(con
     _show = _container.read(shouldShowAirspaceProvider);
 }
 
-Airspace::~Airspace() = default;
+Airspace::~Airspace()
+{
+    // The binding lives with the view, which may outlast this layer.
+    delete _zonesRead;
+}
 
 void Airspace::paint(QPainter &painter, const MapPainterInformation &viewport)
 {
@@ -46,17 +45,18 @@ void Airspace::paint(QPainter &painter, const MapPainterInformation &viewport)
 void Airspace::startReading()
 {
     _reading = true;
-    _zonesRead = _container.listen(airspaceZonesProvider, [this](const ReadZones &, const ReadZones &next) {
-        if (next.value() && *next.value() != _zones) {
-            _zones = *next.value();
+    if (!_view) {
+        return;
+    }
+    // The zones are drawn as they come; a reload keeps the zones drawn, and a failure (no zones file) leaves
+    // the layer as it was and is only logged. Read by an earlier map page: drawn from this paint on.
+    _zonesRead = new AsyncValueBinding(_view, {.loading = OnLoading::keepContent, .failure = OnFailure::logOnly});
+    _zonesRead->bind(_container, airspaceZonesProvider, [this](const std::shared_ptr<const AirspaceZones> &zones) {
+        if (zones != _zones) {
+            _zones = zones;
             markDirty();
         }
     });
-    // Read by an earlier map page: drawn from this paint on.
-    const ReadZones current = _container.read(airspaceZonesProvider);
-    if (current.value()) {
-        _zones = *current.value();
-    }
 }
 
 void Airspace::markDirty()

@@ -12,6 +12,7 @@ class QWidget;
 
 namespace hv {
 
+class AsyncValueBinding;
 class ProviderContainer;
 struct AirspaceZones;
 
@@ -36,7 +37,7 @@ private:
     ProviderContainer &_container;
     QPointer<QWidget> _view;
     ProviderSubscription _shouldShow;
-    ProviderSubscription _zonesRead;
+    QPointer<AsyncValueBinding> _zonesRead;
     bool _show = true;
     bool _reading = false;
     bool _dirty = true;
