@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "model/api/api_failure.h"
@@ -16,7 +15,6 @@
 #include "ui/common/flow_layout.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
-#include "ui/common/kit/full_screen_progress_indicator.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
 #include "ui/common/kit/list_error_page.h"
@@ -73,9 +71,22 @@ LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, s
     addToColumn(_chips);
 
     // The save notifier of this form lives while the form is open, so a reply that comes after it closed
-    // reaches no other form.
-    _saveLink = isEditing() ? container.listen(editingLocationGroupNotifierProvider, [](const auto &, const auto &) {})
-                            : container.listen(addLocationGroupNotifierProvider, [](const auto &, const auto &) {});
+    // reaches no other form. The overlay is up while it saves; a saved group closes the form.
+    auto *overlay = new RequestOverlay(this);
+    const auto onSaved = [this](const std::optional<EditingLocationGroupEntity> &) {
+        if (Navigator *navigator = Navigator::of(this)) {
+            navigator->close(this, isEditing() ? DialogActionType::modify : DialogActionType::add);
+        }
+    };
+    const auto onFailed = [this](const ApiFailure &failure) {
+        showSaveError(failure);
+        form().applyDoneRule(true);
+    };
+    if (isEditing()) {
+        overlay->bind(container, editingLocationGroupNotifierProvider, onSaved, onFailed);
+    } else {
+        overlay->bind(container, addLocationGroupNotifierProvider, onSaved, onFailed);
+    }
 
     doneButton()->setObjectName(isEditing() ? u"editingLocationGroupButtonKey"_s : u"addLocationGroupButtonKey"_s);
     connect(doneButton(), &QAbstractButton::clicked, this, [this] { detach(tapDoneButton()); });
@@ -105,9 +116,6 @@ LocationGroupFormNotifier &LocationGroupFormDialog::form() const
 void LocationGroupFormDialog::showEvent(QShowEvent *event)
 {
     AdminFormDialog::showEvent(event);
-    if (!_watchingRoute) {
-        _watchingRoute = Navigator::whenRouteRemoved(this, [this] { _saveLink.close(); });
-    }
     if (_shownOnce) {
         return;
     }
@@ -185,19 +193,17 @@ void LocationGroupFormDialog::showChips(const LocationGroupFormState &state)
 
 QCoro::Task<> LocationGroupFormDialog::tapDoneButton()
 {
-    const QPointer<LocationGroupFormDialog> self(this);
-    const QPointer<Navigator> navigator(Navigator::of(this));
-    if (!navigator) {
+    if (!Navigator::of(this)) {
         co_return;
     }
     // The container lives for the whole run; this form, and with it its save notifier, may not.
     ProviderContainer &container = _container;
     const bool editing = isEditing();
     form().setNameTaken(false);
-    RouteHandle overlay;
-    if (!container.read(isEditLocationGroupProvider)) {
+    // Only the save that set the flag clears it, even when its form has closed meanwhile.
+    const bool raised = !container.read(isEditLocationGroupProvider);
+    if (raised) {
         container.set(isEditLocationGroupProvider, true);
-        overlay = FullScreenProgressIndicator::show(*navigator);
     }
     const EditingLocationGroupEntity entity =
         form().entity(editing ? std::optional(_group->locationGroupId) : std::nullopt);
@@ -208,25 +214,9 @@ QCoro::Task<> LocationGroupFormDialog::tapDoneButton()
         AddLocationGroupNotifier &notifier = container.notifier(addLocationGroupNotifierProvider);
         co_await notifier.addLocationGroup(entity);
     }
-    // Only the save that raised the overlay lowers it, even when its form has closed meanwhile.
-    if (!overlay.isNull()) {
+    if (raised) {
         container.set(isEditLocationGroupProvider, false);
-        if (navigator) {
-            navigator->close(overlay);
-        }
     }
-    if (!self || !navigator || navigator->routeOf(this).isNull()) {
-        co_return;
-    }
-    const AsyncValue<std::optional<EditingLocationGroupEntity>> outcome =
-        editing ? container.read(editingLocationGroupNotifierProvider)
-                : container.read(addLocationGroupNotifierProvider);
-    if (!outcome.hasError()) {
-        navigator->close(this, editing ? DialogActionType::modify : DialogActionType::add);
-        co_return;
-    }
-    showSaveError(failureOf(outcome));
-    form().applyDoneRule(true);
 }
 
 void LocationGroupFormDialog::showSaveError(const ApiFailure &failure)

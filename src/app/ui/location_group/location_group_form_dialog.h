@@ -62,7 +62,6 @@ private:
     ProviderContainer &_container;
     std::shared_ptr<LocationGroup> _group;
     ProviderSubscription _formLink;
-    ProviderSubscription _saveLink;
     QLineEdit *_name;
     QLabel *_nameTaken;
     std::array<QCheckBox *, 2> _kindBoxes{};
@@ -71,7 +70,6 @@ private:
     QWidget *_chips;
     QList<std::shared_ptr<Location>> _shownChips;
     bool _shownOnce = false;
-    bool _watchingRoute = false;
 };
 
 // The register form.
