@@ -44,21 +44,21 @@ public:
     ~FlightMemoEditCoordinateNotifier() override;
 
     // A dropdown item chosen: the field replaced, the entry checked, the page edited.
-    void choose(CoordinateField field, const QString &item);
+    void choose(CoordinateField field, const QString &item) override;
     // A tap into a digit box or outside it: the entry checked, the page edited.
-    void touch();
+    void touch() override;
     // Tab: the entry checked.
-    void check();
+    void check() override;
     // verifySearchValues on the six parts (padding in place, the cleared parts replaced); offers "検索" and
     // "登録" only while it gives a point.
     std::optional<std::pair<DegMinSec, DegMinSec>> verifySearchValuesForFlight();
     // "検索": the checked point centred and pinned with the flight-memo pin; nothing is written.
-    void search();
+    void search() override;
     // "リセット": not edited any more, then resetSearchValuesForFlight.
-    void reset();
+    void reset() override;
     // Empties the six parts, asks the name field to empty itself, offers the buttons, removes the pin.
     void resetSearchValuesForFlight();
-    void setTextEditMode(bool on);
+    void setTextEditMode(bool on) override;
     // The name edit finished (idempotent): the buttons offered when both degrees hold text, valid or not
     // (every use checks first); the page edited.
     void pointNameEditingComplete();

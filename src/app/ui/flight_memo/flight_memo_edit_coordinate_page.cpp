@@ -11,7 +11,6 @@
 #include "state/provider_container.h"
 #include "ui/common/app_style.h"
 #include "ui/common/kit/gradient_button.h"
-#include "ui/common/kit/outlined_button.h"
 #include "ui/common/toggle_switch.h"
 
 using namespace Qt::StringLiterals;
@@ -21,11 +20,8 @@ namespace hv {
 namespace {
 
 constexpr int kRowHeight = 46;
-constexpr int kLabelRowHeight = 40;
 constexpr int kRegisterWidth = 160;
 constexpr int kRegisterHeight = 56;
-constexpr int kResetWidth = 172;
-constexpr int kSearchWidth = 160;
 constexpr int kIconSize = 24;
 
 QLabel *panelLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
@@ -118,81 +114,45 @@ FlightMemoEditCoordinatePage::FlightMemoEditCoordinatePage(ProviderContainer &co
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(panelLabel(u"緯度（北緯）："_s, Qt::AlignLeft | Qt::AlignBottom), 1);
     titleRow->addWidget(panelLabel(u"テキスト入力"_s));
-    _textMode = new ToggleSwitch;
-    _textMode->setObjectName(u"textEditModeSwitch"_s);
-    titleRow->addWidget(_textMode);
+    titleRow->addWidget(textModeSwitch());
     column->addLayout(titleRow);
-    const auto controllerOf = [this](CoordinateField field) { return notifier().controller(field); };
-    const auto wire = [this](DmsFieldBox *box, CoordinateField field) { wireBox(box, field); };
-    column->addWidget(dmsFieldRow(true, controllerOf, _fields, wire));
-    QLabel *longitudeTitle = panelLabel(u"経度（東経）："_s, Qt::AlignLeft | Qt::AlignBottom);
-    longitudeTitle->setFixedHeight(kLabelRowHeight);
-    column->addWidget(longitudeTitle);
-    column->addWidget(dmsFieldRow(false, controllerOf, _fields, wire));
-
-    auto *buttons = new QHBoxLayout;
-    auto *reset = new OutlinedButton(u"リセット"_s,
-                                     {AppStyle::kMenuText, AppStyle::kMenuText, AppStyle::kMenuBackground,
-                                      AppStyle::kButtonRadius, QSize(kResetWidth, AppStyle::kButtonHeight)},
-                                     AppStyle::kButtonLabel);
-    reset->setObjectName(u"coordinateResetButton"_s);
-    _search = new GradientButton(u"検索"_s, kSearchWidth);
-    _search->setObjectName(u"coordinateSearchButton"_s);
-    _search->setIcon(HovantaIcons::icon(HovantaIcons::search, kIconSize, AppStyle::kWhite));
-    buttons->addStretch();
-    buttons->addWidget(reset);
-    buttons->addWidget(_search);
-    buttons->addStretch();
+    column->addWidget(fieldRow(true));
+    column->addWidget(longitudeTitle());
+    column->addWidget(fieldRow(false));
     column->addSpacing(24);
-    column->addLayout(buttons);
+    column->addLayout(buttonRow());
     column->addStretch();
-
-    connect(_textMode, &ToggleSwitch::clicked, this, [this](bool checked) { notifier().setTextEditMode(checked); });
-    connect(reset, &OutlinedButton::clicked, this, [this] { notifier().reset(); });
-    connect(_search, &GradientButton::clicked, this, [this] { notifier().search(); });
     showFlags(notifier().state());
 }
 
 FlightMemoEditCoordinatePage::~FlightMemoEditCoordinatePage() = default;
-
-void FlightMemoEditCoordinatePage::wireBox(DmsFieldBox *box, CoordinateField field)
-{
-    connect(box, &DmsFieldBox::chosen, this, [this, field](const QString &item) { notifier().choose(field, item); });
-    connect(box, &DmsFieldBox::tapped, this, [this] { notifier().touch(); });
-    connect(box, &DmsFieldBox::tabPressed, this, [this] { notifier().check(); });
-}
 
 FlightMemoEditCoordinateNotifier &FlightMemoEditCoordinatePage::notifier() const
 {
     return _container.notifier(flightMemoEditCoordinateProvider);
 }
 
-void FlightMemoEditCoordinatePage::touch()
+CoordinateEntryActions &FlightMemoEditCoordinatePage::entry() const
 {
-    notifier().touch();
+    return notifier();
 }
 
 bool FlightMemoEditCoordinatePage::isDigitBox(const QWidget *focused) const
 {
     // The name field is no digit box: leaving it finishes the name instead.
-    return _textMode->isChecked() && qobject_cast<const QLineEdit *>(focused) != nullptr && isAncestorOf(focused) &&
-           !_header->isAncestorOf(focused);
+    return CoordinateEntryView::isDigitBox(focused) && !_header->isAncestorOf(focused);
 }
 
 void FlightMemoEditCoordinatePage::build()
 {
     notifier().fill();
-    const bool textMode = notifier().state().isTextEditModeForFlight;
-    for (DmsFieldBox *box : _fields) {
-        box->setTextEditMode(textMode);
-    }
+    setBoxesTextEditMode(notifier().state().isTextEditModeForFlight);
     _header->build();
 }
 
 void FlightMemoEditCoordinatePage::showFlags(const FlightMemoEditCoordinateState &state)
 {
-    _textMode->setChecked(state.isTextEditModeForFlight);
-    _search->setEnabled(state.enableSearchInCoordinateForFlight);
+    showControls(state.isTextEditModeForFlight, state.enableSearchInCoordinateForFlight);
     _header->setRegisterEnabled(state.enableSearchInCoordinateForFlight);
 }
 

@@ -15,7 +15,6 @@ namespace hv {
 
 class GradientButton;
 class ProviderContainer;
-class ToggleSwitch;
 
 // The name of the coordinate destination and "登録". The name starts as the picked entry's (empty for a
 // new entry) and comes back whenever the page builds with the field empty; shouldClearPointName empties it
@@ -61,20 +60,16 @@ public:
 
 protected:
     void build() override;
-    void touch() override;
+    [[nodiscard]] CoordinateEntryActions &entry() const override;
     [[nodiscard]] bool isDigitBox(const QWidget *focused) const override;
 
 private:
-    void wireBox(DmsFieldBox *box, CoordinateField field);
     void showFlags(const FlightMemoEditCoordinateState &state);
     [[nodiscard]] FlightMemoEditCoordinateNotifier &notifier() const;
 
     ProviderContainer &_container;
     ProviderSubscription _state;
     FlightMemoEditCoordinateHeaderView *_header = nullptr;
-    DmsFieldBoxes _fields{};
-    ToggleSwitch *_textMode = nullptr;
-    GradientButton *_search = nullptr;
 };
 
 } // namespace hv

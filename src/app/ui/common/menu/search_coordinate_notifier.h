@@ -66,11 +66,40 @@ struct CoordinateCheck {
 // The six parts of a coordinate entry, each in a TextController that a field shows. `State` holds their texts
 // (`texts`) and counts the replaced fields (`replacements`): a replacement (a dropdown choice, a cleared part,
 // the reset) rebuilds the view, an edit in place (typing, padding, the filling) only changes the text.
-template <class State>
-class CoordinateEntryNotifier : public Notifier<State>
+// What a coordinate entry's view asks of its notifier, whichever entry it is (CoordinateEntryView).
+class CoordinateEntryActions
 {
 public:
-    [[nodiscard]] TextController *controller(CoordinateField field) const { return _controllers[fieldIndex(field)]; }
+    virtual ~CoordinateEntryActions() = default;
+
+    [[nodiscard]] virtual TextController *controller(CoordinateField field) const = 0;
+    // A dropdown item chosen.
+    virtual void choose(CoordinateField field, const QString &item) = 0;
+    // A tap into a digit box or outside it.
+    virtual void touch() = 0;
+    // Tab.
+    virtual void check() = 0;
+    // "検索".
+    virtual void search() = 0;
+    // "リセット".
+    virtual void reset() = 0;
+    // "テキスト入力".
+    virtual void setTextEditMode(bool on) = 0;
+
+protected:
+    CoordinateEntryActions() = default;
+    CoordinateEntryActions(const CoordinateEntryActions &) = default;
+    CoordinateEntryActions &operator=(const CoordinateEntryActions &) = default;
+};
+
+template <class State>
+class CoordinateEntryNotifier : public Notifier<State>, public CoordinateEntryActions
+{
+public:
+    [[nodiscard]] TextController *controller(CoordinateField field) const override
+    {
+        return _controllers[fieldIndex(field)];
+    }
     [[nodiscard]] const QString &text(CoordinateField field) const { return this->state().texts[fieldIndex(field)]; }
 
     // In place, without a rebuild.
@@ -162,19 +191,19 @@ public:
     ~SearchCoordinateNotifier() override;
 
     // A dropdown item chosen: the field replaced, the entry checked, the view edited.
-    void choose(CoordinateField field, const QString &item);
+    void choose(CoordinateField field, const QString &item) override;
     // A tap into a text field or outside it: the entry checked, the view edited.
-    void touch();
+    void touch() override;
     // Tab: the entry checked.
-    void check();
+    void check() override;
     // Applies verifySearchValues to the six parts (the padding in place, the cleared parts replaced) and
     // offers the search only while it gives a point.
     std::optional<std::pair<DegMinSec, DegMinSec>> verify();
     // "検索": the checked point shown on the map; nothing while a degree is out of range.
-    void search();
+    void search() override;
     // "リセット".
-    void reset();
-    void setTextEditMode(bool on);
+    void reset() override;
+    void setTextEditMode(bool on) override;
 
     // The view's build: the base's degrees (or 37 and 139) into an empty latitude degree while the view is
     // not edited. The user's base is read now, since it is completed without notice.

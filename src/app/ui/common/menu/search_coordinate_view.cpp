@@ -75,42 +75,20 @@ SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget
     latitudeTitle->setFixedWidth(kSwitchLeft);
     titleLayout->addWidget(latitudeTitle);
     titleLayout->addWidget(panelLabel(u"テキスト入力"_s));
-    _textMode = new ToggleSwitch;
-    _textMode->setObjectName(u"textEditModeSwitch"_s);
-    titleLayout->addWidget(_textMode);
+    titleLayout->addWidget(textModeSwitch());
     titleLayout->addStretch();
     column->addWidget(titleRow);
 
-    const auto controllerOf = [this](CoordinateField field) { return notifier().controller(field); };
-    const auto wire = [this](DmsFieldBox *box, CoordinateField field) { wireBox(box, field); };
-    column->addWidget(dmsFieldRow(true, controllerOf, _fields, wire));
-    QLabel *longitudeTitle = panelLabel(u"経度（東経）："_s, Qt::AlignLeft | Qt::AlignBottom);
-    longitudeTitle->setFixedHeight(kLabelRowHeight);
-    column->addWidget(longitudeTitle);
-    column->addWidget(dmsFieldRow(false, controllerOf, _fields, wire));
+    column->addWidget(fieldRow(true));
+    column->addWidget(longitudeTitle());
+    column->addWidget(fieldRow(false));
     column->addSpacing(kButtonsTop);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(kButtonGap);
-    auto *reset = new OutlinedButton(u"リセット"_s, resetButtonStyle(), AppStyle::kButtonLabel);
-    reset->setObjectName(u"coordinateResetButton"_s);
-    _search = new GradientButton(u"検索"_s, kSearchWidth);
-    _search->setObjectName(u"coordinateSearchButton"_s);
-    _search->setIcon(HovantaIcons::icon(HovantaIcons::search, kSearchIconSize, AppStyle::kWhite));
-    buttons->addStretch();
-    buttons->addWidget(reset);
-    buttons->addWidget(_search);
-    buttons->addStretch();
-    column->addLayout(buttons);
+    column->addLayout(buttonRow());
     column->addStretch();
-
-    connect(_textMode, &ToggleSwitch::clicked, this, [this](bool checked) { notifier().setTextEditMode(checked); });
-    connect(reset, &OutlinedButton::clicked, this, [this] { notifier().reset(); });
-    connect(_search, &GradientButton::clicked, this, [this] { notifier().search(); });
 
     _flags = container.listen(searchCoordinateViewFlagsProvider,
                               [this](const SearchCoordinateViewFlags &prev, const SearchCoordinateViewFlags &next) {
-                                  showFlags(next);
+                                  showControls(next.isTextEditMode, next.enableSearchInCoordinate);
                                   if (prev.isTextEditMode != next.isTextEditMode) {
                                       scheduleBuild();
                                   }
@@ -118,24 +96,27 @@ SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget
     _entry = container.listen(searchCoordinateProvider, [this](const SearchCoordinateState &,
                                                                const SearchCoordinateState &) { scheduleBuild(); });
     _user = container.listen(loginUserProvider, [this](const auto &, const auto &) { scheduleBuild(); });
-    showFlags(container.read(searchCoordinateViewFlagsProvider));
+    const SearchCoordinateViewFlags flags = container.read(searchCoordinateViewFlagsProvider);
+    showControls(flags.isTextEditMode, flags.enableSearchInCoordinate);
 }
 
 SearchCoordinateView::~SearchCoordinateView() = default;
-
-void SearchCoordinateView::wireBox(DmsFieldBox *box, CoordinateField field)
-{
-    connect(box, &DmsFieldBox::chosen, this, [this, field](const QString &item) { notifier().choose(field, item); });
-    connect(box, &DmsFieldBox::tapped, this, [this] { notifier().touch(); });
-    connect(box, &DmsFieldBox::tabPressed, this, [this] { notifier().check(); });
-}
 
 SearchCoordinateNotifier &SearchCoordinateView::notifier() const
 {
     return _container.notifier(searchCoordinateProvider);
 }
 
-CoordinateEntryView::CoordinateEntryView(QWidget *parent) : QWidget(parent) {}
+CoordinateEntryActions &SearchCoordinateView::entry() const
+{
+    return notifier();
+}
+
+CoordinateEntryView::CoordinateEntryView(QWidget *parent) : QWidget(parent), _textMode(new ToggleSwitch(this))
+{
+    _textMode->setObjectName(u"textEditModeSwitch"_s);
+    connect(_textMode, &ToggleSwitch::clicked, this, [this](bool checked) { entry().setTextEditMode(checked); });
+}
 
 CoordinateEntryView::~CoordinateEntryView() = default;
 
@@ -152,9 +133,68 @@ void CoordinateEntryView::mousePressEvent(QMouseEvent *event)
     QWidget *focused = QApplication::focusWidget();
     if (focused != nullptr && isDigitBox(focused)) {
         focused->clearFocus();
-        touch();
+        entry().touch();
     }
     QWidget::mousePressEvent(event);
+}
+
+bool CoordinateEntryView::isDigitBox(const QWidget *focused) const
+{
+    return _textMode->isChecked() && qobject_cast<const QLineEdit *>(focused) != nullptr && isAncestorOf(focused);
+}
+
+QWidget *CoordinateEntryView::fieldRow(bool latitude)
+{
+    return dmsFieldRow(
+        latitude, [this](CoordinateField field) { return entry().controller(field); }, _fields,
+        [this](DmsFieldBox *box, CoordinateField field) { wireBox(box, field); });
+}
+
+void CoordinateEntryView::wireBox(DmsFieldBox *box, CoordinateField field)
+{
+    connect(box, &DmsFieldBox::chosen, this, [this, field](const QString &item) { entry().choose(field, item); });
+    connect(box, &DmsFieldBox::tapped, this, [this] { entry().touch(); });
+    connect(box, &DmsFieldBox::tabPressed, this, [this] { entry().check(); });
+}
+
+QLabel *CoordinateEntryView::longitudeTitle()
+{
+    QLabel *title = panelLabel(u"経度（東経）："_s, Qt::AlignLeft | Qt::AlignBottom);
+    title->setFixedHeight(kLabelRowHeight);
+    return title;
+}
+
+QHBoxLayout *CoordinateEntryView::buttonRow()
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(kButtonGap);
+    auto *reset = new OutlinedButton(u"リセット"_s, resetButtonStyle(), AppStyle::kButtonLabel);
+    reset->setObjectName(u"coordinateResetButton"_s);
+    _search = new GradientButton(u"検索"_s, kSearchWidth);
+    _search->setObjectName(u"coordinateSearchButton"_s);
+    _search->setIcon(HovantaIcons::icon(HovantaIcons::search, kSearchIconSize, AppStyle::kWhite));
+    buttons->addStretch();
+    buttons->addWidget(reset);
+    buttons->addWidget(_search);
+    buttons->addStretch();
+    connect(reset, &OutlinedButton::clicked, this, [this] { entry().reset(); });
+    connect(_search, &GradientButton::clicked, this, [this] { entry().search(); });
+    return buttons;
+}
+
+void CoordinateEntryView::showControls(bool textMode, bool searchEnabled)
+{
+    _textMode->setChecked(textMode);
+    if (_search) {
+        _search->setEnabled(searchEnabled);
+    }
+}
+
+void CoordinateEntryView::setBoxesTextEditMode(bool textMode)
+{
+    for (DmsFieldBox *box : _fields) {
+        box->setTextEditMode(textMode);
+    }
 }
 
 void CoordinateEntryView::scheduleBuild()
@@ -169,30 +209,11 @@ void CoordinateEntryView::scheduleBuild()
     });
 }
 
-void SearchCoordinateView::touch()
-{
-    notifier().touch();
-}
-
-bool SearchCoordinateView::isDigitBox(const QWidget *focused) const
-{
-    return _textMode->isChecked() && qobject_cast<const QLineEdit *>(focused) != nullptr && isAncestorOf(focused);
-}
-
 void SearchCoordinateView::build()
 {
     notifier().applyDefaultDegrees();
-    const bool textMode = _container.read(searchCoordinateViewFlagsProvider).isTextEditMode;
-    for (DmsFieldBox *box : _fields) {
-        box->setTextEditMode(textMode);
-    }
+    setBoxesTextEditMode(_container.read(searchCoordinateViewFlagsProvider).isTextEditMode);
     QTimer::singleShot(0, this, [this] { notifier().recentre(); });
-}
-
-void SearchCoordinateView::showFlags(const SearchCoordinateViewFlags &flags)
-{
-    _textMode->setChecked(flags.isTextEditMode);
-    _search->setEnabled(flags.enableSearchInCoordinate);
 }
 
 } // namespace hv

@@ -8,6 +8,7 @@
 #include "ui/common/menu/dms_field_box.h"
 #include "ui/common/menu/search_coordinate_notifier.h"
 
+class QHBoxLayout;
 class QLabel;
 
 namespace hv {
@@ -17,7 +18,9 @@ class ProviderContainer;
 class ToggleSwitch;
 
 // A view of a coordinate entry: it builds after the gesture's writes (on show and when asked), as a frame
-// would, and counts a press beside its focused digit box as a tap outside it.
+// would, and counts a press beside its focused digit box as a tap outside it. It makes the parts every entry
+// shows, wired to the entry's notifier (entry()): the "テキスト入力" switch, the degree, minute and second boxes
+// of each axis, the longitude's title, and "リセット" beside "検索".
 class CoordinateEntryView : public QWidget
 {
     Q_OBJECT
@@ -33,13 +36,29 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void scheduleBuild();
     virtual void build() = 0;
-    // A tap into a digit box or outside it.
-    virtual void touch() = 0;
+    // The notifier of the entry.
+    [[nodiscard]] virtual CoordinateEntryActions &entry() const = 0;
     // Whether `focused` is one of the entry's digit boxes while they show.
-    [[nodiscard]] virtual bool isDigitBox(const QWidget *focused) const = 0;
+    [[nodiscard]] virtual bool isDigitBox(const QWidget *focused) const;
+
+    [[nodiscard]] ToggleSwitch *textModeSwitch() const { return _textMode; }
+    // The latitude's or the longitude's boxes.
+    [[nodiscard]] QWidget *fieldRow(bool latitude);
+    [[nodiscard]] static QLabel *longitudeTitle();
+    // "リセット" and "検索", centred.
+    [[nodiscard]] QHBoxLayout *buttonRow();
+    // The switch's position and whether "検索" is offered.
+    void showControls(bool textMode, bool searchEnabled);
+    // The boxes as digit boxes or as dropdowns.
+    void setBoxesTextEditMode(bool textMode);
 
 private:
+    void wireBox(DmsFieldBox *box, CoordinateField field);
+
     bool _buildQueued = false;
+    DmsFieldBoxes _fields{};
+    ToggleSwitch *_textMode;
+    GradientButton *_search = nullptr;
 };
 
 // The search panel's "座標検索" tab: north latitude and east longitude in degrees, minutes and seconds, as
@@ -58,18 +77,12 @@ public:
 
 protected:
     void build() override;
-    void touch() override;
-    [[nodiscard]] bool isDigitBox(const QWidget *focused) const override;
+    [[nodiscard]] CoordinateEntryActions &entry() const override;
 
 private:
-    void wireBox(DmsFieldBox *box, CoordinateField field);
-    void showFlags(const SearchCoordinateViewFlags &flags);
-    SearchCoordinateNotifier &notifier() const;
+    [[nodiscard]] SearchCoordinateNotifier &notifier() const;
 
     ProviderContainer &_container;
-    DmsFieldBoxes _fields{};
-    ToggleSwitch *_textMode = nullptr;
-    GradientButton *_search = nullptr;
     ProviderSubscription _flags;
     ProviderSubscription _entry;
     ProviderSubscription _user;
