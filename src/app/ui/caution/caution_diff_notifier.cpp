@@ -8,9 +8,9 @@
 #include "common/util/log.h"
 #include "model/local_db/caution_changes.h"
 #include "model/local_db/caution_dictionaries.h"
-#include "model/local_db/isar_provider.h"
 #include "model/local_db/local_db_run.h"
 #include "model/local_db/local_read_providers.h"
+#include "model/local_db/pulled_changes.h"
 #include "model/repository/caution_repository.h"
 
 namespace hv {
@@ -47,14 +47,14 @@ QCoro::Task<Result<ApiCautions>> CautionDiffNotifier::fetchChanges(Ref ref, QStr
 QCoro::Task<> CautionDiffNotifier::store(Ref ref, ApiCautions reply)
 {
     const QList<std::shared_ptr<Caution>> cautions = listOf(reply.cautions);
-    const std::shared_ptr<LocalDb> database = co_await ref.readFuture(isarProvider);
-    co_await writeCautionChanges(database, cautions, listOf(reply.deletedIds));
-    if (!ref.mounted()) {
+    const QList<qint64> deletedIds = listOf(reply.deletedIds);
+    QCoro::Task<ProviderContainer *> storing = storePulledChanges(ref, &writeCautionChanges, cautions, deletedIds);
+    ProviderContainer *container = co_await std::move(storing);
+    if (!container) {
         co_return;
     }
-    ProviderContainer &container = ref.container();
-    container.invalidate(cautionsProvider);
-    co_await bringAttachmentsInStep(cautions, &container);
+    container->invalidate(cautionsProvider);
+    co_await bringAttachmentsInStep(cautions, container);
 }
 
 QCoro::Task<> CautionDiffNotifier::fetchDetailReferenceFile(CautionFile file)

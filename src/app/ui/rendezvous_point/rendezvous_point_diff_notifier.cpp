@@ -3,10 +3,9 @@
 #include <utility>
 
 #include "common/constant/preference_key.h"
-#include "model/local_db/isar_provider.h"
-#include "model/local_db/local_db.h"
 #include "model/local_db/local_db_run.h"
 #include "model/local_db/local_read_providers.h"
+#include "model/local_db/pulled_changes.h"
 #include "model/local_db/rendezvous_point_changes.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
 #include "model/repository/rendezvous_point_repository.h"
@@ -46,17 +45,18 @@ QCoro::Task<Result<ApiRendezvousPoints>> RendezvousPointDiffNotifier::fetchChang
 QCoro::Task<> RendezvousPointDiffNotifier::store(Ref ref, ApiRendezvousPoints reply)
 {
     const QList<std::shared_ptr<RendezvousPoint>> points = listOf(reply.rendezvousPoints);
-    const std::shared_ptr<LocalDb> database = co_await ref.readFuture(isarProvider);
-    co_await writeRendezvousPointChanges(database, points, listOf(reply.deletedIds));
-    if (!ref.mounted()) {
+    const QList<qint64> deletedIds = listOf(reply.deletedIds);
+    QCoro::Task<ProviderContainer *> storing =
+        storePulledChanges(ref, &writeRendezvousPointChanges, points, deletedIds);
+    ProviderContainer *container = co_await std::move(storing);
+    if (!container) {
         co_return;
     }
-    ProviderContainer &container = ref.container();
-    container.invalidate(rendezvousPointProvider);
-    container.invalidate(rendezvousPointQueryableProvider);
+    container->invalidate(rendezvousPointProvider);
+    container->invalidate(rendezvousPointQueryableProvider);
     // A failed pass keeps the change time, so the next pull brings these changes and their attachments again.
-    co_await RendezvousPointFileDictionary::fetchFilesDiff(container, points);
-    co_await RendezvousPointImageDictionary::fetchImagesDiff(container, points);
+    co_await RendezvousPointFileDictionary::fetchFilesDiff(*container, points);
+    co_await RendezvousPointImageDictionary::fetchImagesDiff(*container, points);
 }
 
 void RendezvousPointDiffNotifier::fetchDetailReferenceFile(std::shared_ptr<RendezvousPointFile> file)
