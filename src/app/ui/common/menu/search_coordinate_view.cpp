@@ -83,7 +83,9 @@ SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget
     column->addWidget(longitudeTitle());
     column->addWidget(fieldRow(false));
     column->addSpacing(kButtonsTop);
-    column->addLayout(buttonRow());
+    QHBoxLayout *buttons = buttonRow();
+    buttons->setSpacing(kButtonGap);
+    column->addLayout(buttons);
     column->addStretch();
 
     _flags = container.listen(searchCoordinateViewFlagsProvider,
@@ -167,7 +169,6 @@ QLabel *CoordinateEntryView::longitudeTitle()
 QHBoxLayout *CoordinateEntryView::buttonRow()
 {
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(kButtonGap);
     auto *reset = new OutlinedButton(u"リセット"_s, resetButtonStyle(), AppStyle::kButtonLabel);
     reset->setObjectName(u"coordinateResetButton"_s);
     _search = new GradientButton(u"検索"_s, kSearchWidth);
