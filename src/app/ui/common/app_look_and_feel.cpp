@@ -86,8 +86,10 @@ void installAppLookAndFeel(QApplication &app)
 
 void openAppFaces()
 {
-    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
-        (void)QFontMetrics(TextStyle{.weight = weight}.font()).horizontalAdvance(u"ログイン"_s);
+    // The regular and the bold face, then the sizes of the login screen's inputs and of the buttons' label.
+    for (const TextStyle &style :
+         {TextStyle{}, TextStyle{.weight = QFont::Bold}, AppStyle::kLoginInput, AppStyle::kButtonLabel}) {
+        (void)QFontMetrics(style.font()).horizontalAdvance(u"ログイン"_s);
     }
 }
 
