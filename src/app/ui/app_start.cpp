@@ -14,6 +14,7 @@
 #include "common/util/build_settings.h"
 #include "common/util/log.h"
 #include "model/local_db/caution_dictionaries.h"
+#include "model/local_db/local_db.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
 #include "platform/directories.h"
 #include "platform/http/download_roots.h"
@@ -63,8 +64,9 @@ QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPla
     UiProbe::startIfAsked();
 
     // The keychain answers on a thread of its own and the largest image of a first screen (the login screen's logo)
-    // is decoded on another, while this thread sets the look, opens the faces of the application's font and loads
-    // the platform's network backend. The home chooses between login and map only once the token is in.
+    // is decoded on another, while this thread sets the look, opens the faces of the application's font, loads the
+    // platform's network backend and builds the local database's schemas, which the root view's opening of the
+    // database needs at once. The home chooses between login and map only once the token is in.
     TokenStorage::install(platform.secureStore);
     QCoro::Task<> tokenRead = TokenStorage::init();
     QCoro::Task<> logo = BundledImages::preload(AppStyle::kLoginLogo);
@@ -80,6 +82,7 @@ QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPla
     if (platform.preloadConnectivity) {
         platform.preloadConnectivity();
     }
+    (void)LocalDb::schemas();
     co_await tokenRead;
     // The connectivity watch comes after the token's read: on Linux its fallback and the keychain both set up
     // GLib's D-Bus types on first use, and two threads doing that at once can deadlock.
