@@ -4,7 +4,7 @@ namespace hv {
 
 QtConnectivitySource::QtConnectivitySource(QObject *parent) : ConnectivitySource(parent)
 {
-    if (!QNetworkInformation::loadDefaultBackend()) {
+    if (!loadDefaultBackend()) {
         QNetworkInformation::loadBackendByName(u"glib");
     }
     _information = QNetworkInformation::instance();
@@ -12,6 +12,13 @@ QtConnectivitySource::QtConnectivitySource(QObject *parent) : ConnectivitySource
         connect(_information, &QNetworkInformation::reachabilityChanged, this, &QtConnectivitySource::notify);
         connect(_information, &QNetworkInformation::transportMediumChanged, this, &QtConnectivitySource::notify);
     }
+}
+
+bool QtConnectivitySource::loadDefaultBackend()
+{
+    // A failed attempt costs milliseconds of plugin loading and bus connection: it is not repeated.
+    static const bool loaded = QNetworkInformation::loadDefaultBackend();
+    return loaded;
 }
 
 QList<ConnectivityResult> QtConnectivitySource::current() const

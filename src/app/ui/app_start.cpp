@@ -14,6 +14,7 @@
 #include "common/util/build_settings.h"
 #include "common/util/log.h"
 #include "model/local_db/caution_dictionaries.h"
+#include "model/local_db/local_db.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
 #include "platform/directories.h"
 #include "platform/http/download_roots.h"
@@ -63,8 +64,9 @@ QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPla
     UiProbe::startIfAsked();
 
     // The keychain answers on a thread of its own and the largest image of a first screen (the login screen's logo)
-    // is decoded on another, while this thread sets the look and opens the faces of the application's font. The home
-    // chooses between login and map only once the token is in.
+    // is decoded on another, while this thread sets the look, opens the faces of the application's font, loads the
+    // platform's network backend and builds the local database's schemas, which the root view's opening of the
+    // database needs at once. The home chooses between login and map only once the token is in.
     TokenStorage::install(platform.secureStore);
     QCoro::Task<> tokenRead = TokenStorage::init();
     QCoro::Task<> logo = BundledImages::preload(AppStyle::kLoginLogo);
@@ -77,9 +79,13 @@ QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPla
     co_await CautionFileDictionary::init(directories);
     openAppFaces();
     co_await logo;
+    if (platform.preloadConnectivity) {
+        platform.preloadConnectivity();
+    }
+    (void)LocalDb::schemas();
     co_await tokenRead;
-    // The connectivity watch comes after the token's read: on Linux both set up GLib's D-Bus types on first use,
-    // and two threads doing that at once can deadlock.
+    // The connectivity watch comes after the token's read: on Linux its fallback and the keychain both set up
+    // GLib's D-Bus types on first use, and two threads doing that at once can deadlock.
     std::unique_ptr<ConnectivitySource> connectivity = platform.connectivity();
     // Opening the preferences finds the token in (and moves one that an older version kept there into the
     // keychain).
@@ -122,7 +128,8 @@ void prepareWindow(QWidget *window)
 StartUpPlatform StartUpPlatform::standard()
 {
     return {std::make_shared<KeychainSecureStore>(), std::make_shared<StandardDirectories>(),
-            [] { return std::make_unique<QtConnectivitySource>(); }, std::make_shared<DialogFilePicker>()};
+            [] { return std::make_unique<QtConnectivitySource>(); }, std::make_shared<DialogFilePicker>(),
+            [] { (void)QtConnectivitySource::loadDefaultBackend(); }};
 }
 
 QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView, StartUpPlatform platform)

@@ -21,15 +21,17 @@ struct StartUpPlatform {
     std::function<std::unique_ptr<ConnectivitySource>()> connectivity;
     // The system's file dialog when none is given.
     std::shared_ptr<FilePicker> filePicker{};
+    // Loads, while the keychain answers, what `connectivity` needs that is safe to load then; fakes need nothing.
+    std::function<void()> preloadConnectivity{};
 
     // The keychain, the platform's folders, its network information and its file dialog.
     [[nodiscard]] static StartUpPlatform standard();
 };
 
 // The program's start-up: the direct network connection, the silenced debug output, the version texts, the
-// token read from the keychain (the look and language, the connectivity source, the download folders and the
-// file stores are set up while it is under way), the preferences, the root view (handed to `setRootView`,
-// which puts it into the window) and then the window's size and focus.
+// token read from the keychain (the look and language, the connectivity source's platform backend, the download
+// folders and the file stores are set up while it is under way), the preferences, the root view (handed to
+// `setRootView`, which puts it into the window) and then the window's size and focus.
 QCoro::Task<> startApp(std::function<void(QWidget *root)> setRootView,
                        StartUpPlatform platform = StartUpPlatform::standard());
 

@@ -19,6 +19,7 @@
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/app_style.h"
 #include "ui/common/app_widget_style.h"
+#include "ui/common/bundled_images.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +52,20 @@ class TestIconsAndFonts final : public QObject
 
 private slots:
     void initTestCase() { hv::installAppLookAndFeel(*qApp); }
+
+    // Read in the format their name gives, before anything else here reads an image: a read that guesses the format
+    // would load every image plugin, which at start-up competes with the keychain's thread loading its libraries.
+    void bundledImagesAreReadWithoutTheImagePlugins()
+    {
+        const QImage logo = hv::BundledImages::image(AppStyle::kLoginLogo);
+        QCOMPARE(logo.size(), QSize(1049, 240));
+        QCOMPARE(logo.format(), QImage::Format_ARGB32_Premultiplied);
+#ifdef Q_OS_LINUX
+        QFile maps(u"/proc/self/maps"_s);
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image plugin was loaded");
+#endif
+    }
 
     void everyIconRowHasAGlyphInTheEmbeddedFont()
     {

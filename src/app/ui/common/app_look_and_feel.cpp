@@ -86,8 +86,12 @@ void installAppLookAndFeel(QApplication &app)
 
 void openAppFaces()
 {
-    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
-        (void)QFontMetrics(TextStyle{.weight = weight}.font()).horizontalAdvance(u"ログイン"_s);
+    // The regular and the bold face, then the sizes of the login screen's inputs and of the buttons' label. The line
+    // holds kana, kanji, Latin letters and a full-width sign: the font database looks up the fallback fonts once for
+    // each script, and a lookup costs a fontconfig sort.
+    for (const TextStyle &style :
+         {TextStyle{}, TextStyle{.weight = QFont::Bold}, AppStyle::kLoginInput, AppStyle::kButtonLabel}) {
+        (void)QFontMetrics(style.font()).horizontalAdvance(u"ログインID：半角英数のみ Ver."_s);
     }
 }
 

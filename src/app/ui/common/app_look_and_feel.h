@@ -16,9 +16,10 @@ void installAppLookAndFeel(QApplication &app);
 // where the system has none; installAppLookAndFeel registers that folder when it exists.
 int registerFontsIn(const QString &folder);
 
-// Opens the regular and the bold face of the application's font, each by laying out one line of Japanese: the
-// first text a screen lays out in a face would otherwise wait for its font file to be read. On the GUI thread,
-// whose font caches the screens use.
+// Opens the regular and the bold face of the application's font, and the sizes that the login screen's inputs
+// and the buttons' label use, each by laying out one line of Japanese in every script the first screens show: the
+// first text a screen lays out in a face or script would otherwise wait for its font file to be read and its
+// fallback fonts to be looked up. On the GUI thread, whose font caches the screens use.
 void openAppFaces();
 
 } // namespace hv

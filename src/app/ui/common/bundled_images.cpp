@@ -1,6 +1,8 @@
 #include "ui/common/bundled_images.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QString>
 #include <QtConcurrent>
 
@@ -18,10 +20,14 @@ QHash<QString, QImage> &decoded()
     return images;
 }
 
-// Premultiplied, the format the painter and the smooth scaling work in, so that neither converts it again.
+// Read in the format its suffix names, without guessing: a read that may guess loads every image plugin first,
+// which at start-up would compete with the keychain's thread loading its own libraries. Premultiplied, the format
+// the painter and the smooth scaling work in, so that neither converts it again.
 QImage decode(const QString &resource)
 {
-    return QImage(u":/"_s + resource).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImageReader reader(u":/"_s + resource, QFileInfo(resource).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace

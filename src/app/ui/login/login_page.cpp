@@ -59,6 +59,9 @@ QPushButton *link(const QString &key, const QString &text)
 LoginPage::LoginPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), _container(container)
 {
     setObjectName(u"loginPage"_s);
+    // paintEvent covers the whole page, so the root view's background is not filled beneath it first: on a full
+    // screen window that fill costs milliseconds of the first frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
