@@ -187,13 +187,7 @@ private slots:
     // A long pan, by parts of device pixels and across the picture's wrapped edges, follows the map by painting
     // strips only, and every frame looks as the markers painted one by one: markers crossing a strip's edge
     // are whole.
-    void aLongPanPaintsOnlyStrips_data()
-    {
-        QTest::addColumn<qreal>("ratio");
-        QTest::newRow("ratio 1") << 1.0;
-        QTest::newRow("ratio 2") << 2.0;
-        QTest::newRow("ratio 1.5") << 1.5;
-    }
+    void aLongPanPaintsOnlyStrips_data() { panPaintsFromOnePictureAndAChangeDropsIt_data(); }
     void aLongPanPaintsOnlyStrips()
     {
         QFETCH(qreal, ratio);
