@@ -46,6 +46,36 @@ MapMainMarkersScene sceneOf(MapMarkerPainter &painter, QPointF move, const QStri
     return scene;
 }
 
+// A field of pins with bubbles far larger than the map, every 90 x 70 logical pixels, moved by `move`; the
+// marker `changed` (an index, or -1) carries `label` and is selected when `selected`. The points lie off whole
+// and half pixels: a bubble's edge half way between two device pixels rounds away from zero, so it would land
+// differently on either side of the map's edge.
+MapMainMarkersScene fieldOf(MapMarkerPainter &painter, QPointF move, int changed = -1, const QString &label = {},
+                            bool selected = false)
+{
+    constexpr int kColumns = 24;
+    constexpr int kRows = 20;
+    MapMainMarkersScene scene;
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        const bool isChanged = i == changed;
+        MapMarker marker{.imagePath = hv::kRendezvousPointPinImage.toString(),
+                         .offset = QPointF(-599.7 + 90 * (i % kColumns), -499.7 + 70 * (i / kColumns)) + move,
+                         .isHiddenBubble = i % 7 == 3 && !isChanged,
+                         .isSelected = isChanged && selected,
+                         .text = isChanged ? label : u"地点 %1"_s.arg(i),
+                         .bubbleColor = QColor::fromHsv((i * 37) % 360, 80, 255)};
+        const hv::MapMarkerGeometry geometry = hv::layoutMapMarker(marker, 14, painter.measure());
+        scene.items.push_back({MapMarkerItem::Kind::rendezvousPoint, i, std::move(marker), geometry});
+    }
+    const QRectF area(QPointF(0, 0), kMap);
+    for (std::size_t i = 0; i < scene.items.size(); ++i) {
+        if (scene.items[i].geometry.paintBounds().intersects(area)) {
+            scene.visible.push_back(int(i));
+        }
+    }
+    return scene;
+}
+
 // A patterned map, so that a marker painted on the wrong pixels shows.
 QImage background(qreal ratio)
 {
@@ -152,6 +182,71 @@ private slots:
         QCOMPARE(throughPicture(picture, painter, slightly, ratio), whole);
         frame(step * 4 + QPointF(MapMarkerPicture::kMargin + 10, 0), changed); // beyond the margin
         QCOMPARE(picture.picturesMade(), 3);
+    }
+
+    // A long pan, by parts of device pixels and across the picture's wrapped edges, follows the map by painting
+    // strips only, and every frame looks as the markers painted one by one: markers crossing a strip's edge
+    // are whole.
+    void aLongPanPaintsOnlyStrips_data() { panPaintsFromOnePictureAndAChangeDropsIt_data(); }
+    void aLongPanPaintsOnlyStrips()
+    {
+        QFETCH(qreal, ratio);
+        MapMarkerPainter painter;
+        MapMarkerPicture picture;
+        // Out along a diagonal, then back and up past where it began, then down at a stroke, in device pixels.
+        // The picture is made at the second frame; later frames lie part of a device pixel off its pixels
+        // (never half of one, so that the nearest pixel is plain).
+        QList<QPoint> path;
+        for (int i = 0; i < 50; ++i) {
+            path << QPoint(-20, -11) * i;
+        }
+        for (int i = 1; i < 60; ++i) {
+            path << path.last() + QPoint(27, 19);
+        }
+        path << path.last() + QPoint(0, -450);
+        const QPointF part(0.3, -0.4);
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            const QPointF move = (QPointF(path[i]) + (i >= 2 ? part : QPointF())) / ratio;
+            const QImage image = throughPicture(picture, painter, fieldOf(painter, move), ratio);
+            const QImage wanted = directly(painter, fieldOf(painter, QPointF(path[i]) / ratio), ratio);
+            QVERIFY2(largestDifference(image, wanted) <= 8,
+                     qPrintable(u"moved by %1, %2"_s.arg(move.x()).arg(move.y())));
+        }
+        QVERIFY(picture.holdsPicture());
+        QCOMPARE(picture.picturesMade() - picture.strips(), 1);
+        QVERIFY(picture.strips() >= 20);
+    }
+
+    // A marker that changes outside the map, in the picture's margin, shows its new look once the map reaches
+    // it: the picture that holds the old one is dropped, not followed.
+    void aChangeOutsideTheMapDropsThePicture_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("record") << u"別の地点"_s << false;
+        QTest::newRow("selection") << u"地点 229"_s << true;
+    }
+    void aChangeOutsideTheMapDropsThePicture()
+    {
+        QFETCH(QString, label);
+        QFETCH(bool, selected);
+        MapMarkerPainter painter;
+        MapMarkerPicture picture;
+        constexpr int kChanged = 229; // at (570, 130): right of the map, in the margin
+        const auto frame = [&](QPointF move, int changed) {
+            const MapMainMarkersScene scene = fieldOf(painter, move, changed, label, selected);
+            QVERIFY2(largestDifference(throughPicture(picture, painter, scene, 1.0), directly(painter, scene, 1.0)) <=
+                         8,
+                     qPrintable(u"moved by %1"_s.arg(move.x())));
+        };
+        frame(QPointF(0, 0), -1);
+        frame(QPointF(-3, 0), -1);
+        QCOMPARE(picture.picturesMade(), 1);
+        for (int x = -6; x >= -300; x -= 20) {
+            frame(QPointF(x, 0), kChanged);
+        }
+        QVERIFY(picture.holdsPicture());
+        QCOMPARE(picture.picturesMade() - picture.strips(), 2);
     }
 
     void aPictureBeyondTheBudgetIsNotMade()

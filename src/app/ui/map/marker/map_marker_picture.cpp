@@ -1,9 +1,13 @@
 #include "ui/map/marker/map_marker_picture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 
 #include "ui/map/marker/map_marker_painter.h"
 
@@ -60,11 +64,6 @@ MapMarkerPicture::Placed MapMarkerPicture::placementOf(const MapMarkerItem &item
     return placed;
 }
 
-QPointF MapMarkerPicture::onDevicePixels(QPointF point, qreal ratio)
-{
-    return QPointF(std::round(point.x() * ratio), std::round(point.y() * ratio)) / ratio;
-}
-
 bool MapMarkerPicture::isPan(const std::vector<Placed> &visible) const
 {
     std::optional<QPointF> move;
@@ -88,21 +87,64 @@ bool MapMarkerPicture::isPan(const std::vector<Placed> &visible) const
     return move.has_value();
 }
 
-bool MapMarkerPicture::pictureShows(const std::vector<Placed> &visible, QSizeF mapSize, qreal ratio)
+QSize MapMarkerPicture::viewPixels(QSizeF mapSize, qreal ratio) const
 {
-    const QRectF map(QPointF(0, 0), mapSize);
+    return {static_cast<int>(std::ceil(mapSize.width() * ratio)),
+            static_cast<int>(std::ceil(mapSize.height() * ratio))};
+}
+
+template <class Piece>
+void MapMarkerPicture::forEachPiece(const QRect &area, Piece piece) const
+{
+    const int width = _image.width();
+    const int height = _image.height();
+    const auto wrapped = [](int value, int size) { return ((value % size) + size) % size; };
+    const int x = wrapped(area.left() - _anchor.x(), width);
+    const int y = wrapped(area.top() - _anchor.y(), height);
+    const int leftWidth = std::min(area.width(), width - x);
+    const int topHeight = std::min(area.height(), height - y);
+    for (const auto &[column, columns, plainX] :
+         {std::tuple{x, leftWidth, 0}, std::tuple{0, area.width() - leftWidth, leftWidth}}) {
+        for (const auto &[row, rows, plainY] :
+             {std::tuple{y, topHeight, 0}, std::tuple{0, area.height() - topHeight, topHeight}}) {
+            if (columns > 0 && rows > 0) {
+                piece(QRect(column, row, columns, rows), area.topLeft() + QPoint(plainX, plainY));
+            }
+        }
+    }
+}
+
+bool MapMarkerPicture::followPan(const std::vector<Placed> &visible, const MapMainMarkersScene &scene, QSizeF mapSize,
+                                 qreal ratio, MapMarkerPainter &markers)
+{
     const auto first = _paintedIndex.constFind(visible.front().key);
     if (first == _paintedIndex.cend()) {
         return false;
     }
-    const QPointF move = visible.front().at - _painted[*first].at;
-    if (!QRectF(onDevicePixels(_paintedOrigin + move, ratio), QSizeF(_image.size()) / ratio).contains(map)) {
+    _move = visible.front().at - _painted[*first].at;
+    // The map's pixels on the plane, as the picture is blitted: at the nearest device pixel.
+    const QPoint shift(static_cast<int>(std::round(_move.x() * ratio)),
+                       static_cast<int>(std::round(_move.y() * ratio)));
+    const QRect view(-shift, viewPixels(mapSize, ratio));
+    const int margin = static_cast<int>(std::round(kMargin * ratio));
+    const int step = static_cast<int>(std::round(kStep * ratio));
+    QPoint window = _window.topLeft();
+    const QPoint centred = view.topLeft() - QPoint(margin, margin);
+    if (std::abs(centred.x() - window.x()) > step) {
+        window.setX(centred.x());
+    }
+    if (std::abs(centred.y() - window.y()) > step) {
+        window.setY(centred.y());
+    }
+    if (window != _window.topLeft() && !slideTo(QRect(window, _window.size()), scene, ratio, markers)) {
         return false;
     }
+
     // The picture's markers that reach the map now must be those in view, in the same order.
+    const QRectF map(QPointF(0, 0), mapSize);
     std::size_t next = 0;
     for (const Placed &painted : _painted) {
-        const QPointF at = painted.at + move;
+        const QPointF at = painted.at + _move;
         if (!painted.bounds.translated(at).intersects(map)) {
             continue;
         }
@@ -114,10 +156,94 @@ bool MapMarkerPicture::pictureShows(const std::vector<Placed> &visible, QSizeF m
             return false;
         }
     }
-    if (next != visible.size()) {
+    return next == visible.size();
+}
+
+bool MapMarkerPicture::slideTo(const QRect &window, const MapMainMarkersScene &scene, qreal ratio,
+                               MapMarkerPainter &markers)
+{
+    const QRect kept = window & _window;
+    if (kept.isEmpty()) {
         return false;
     }
-    _move = move;
+    const auto logical = [ratio](const QRect &pixels) {
+        return QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);
+    };
+    const QRectF reach = logical(window);
+    const QRectF keptArea = logical(kept);
+    // The scene's markers on the plane that reach the new window, and the item each comes from.
+    std::vector<Placed> now;
+    std::vector<std::size_t> items;
+    for (std::size_t i = 0; i < scene.items.size(); ++i) {
+        Placed placed = placementOf(scene.items[i]);
+        placed.at -= _move;
+        if (placed.bounds.translated(placed.at).intersects(reach)) {
+            now.push_back(std::move(placed));
+            items.push_back(i);
+        }
+    }
+    // The part kept must show what the scene would paint there, in the same order.
+    const auto reaches = [&keptArea](const Placed &placed) {
+        return placed.bounds.translated(placed.at).intersects(keptArea);
+    };
+    auto before = _painted.cbegin();
+    for (const Placed &placed : now) {
+        if (!reaches(placed)) {
+            continue;
+        }
+        before = std::find_if(before, _painted.cend(), reaches);
+        if (before == _painted.cend() || !before->looksLike(placed) || !nearlyEqual(before->at.x(), placed.at.x()) ||
+            !nearlyEqual(before->at.y(), placed.at.y())) {
+            return false;
+        }
+        ++before;
+    }
+    if (std::find_if(before, _painted.cend(), reaches) != _painted.cend()) {
+        return false;
+    }
+
+    // Each newly reached strip is painted on its own, every marker reaching it clipped to it, then copied into
+    // the pixels of the image it takes over.
+    for (const QRect &strip : QRegion(window).subtracted(QRegion(_window))) {
+        QImage fresh(strip.size(), QImage::Format_ARGB32_Premultiplied);
+        fresh.setDevicePixelRatio(ratio);
+        fresh.fill(Qt::transparent);
+        const QRectF area = logical(strip);
+        {
+            QPainter painter(&fresh);
+            painter.setRenderHints(_renderHints);
+            painter.translate(-area.topLeft());
+            for (std::size_t i = 0; i < now.size(); ++i) {
+                if (!now[i].bounds.translated(now[i].at).intersects(area)) {
+                    continue;
+                }
+                const MapMarkerItem &item = scene.items[items[i]];
+                // On the plane, where the picture's other markers were painted.
+                MapMarkerGeometry geometry = item.geometry;
+                geometry.pinRect.translate(-_move);
+                if (geometry.bubbleRect) {
+                    geometry.bubbleRect->translate(-_move);
+                }
+                markers.paint(painter, item.marker, geometry);
+            }
+        }
+        forEachPiece(strip, [&](const QRect &target, QPoint plane) {
+            const QPoint from = plane - strip.topLeft();
+            for (int row = 0; row < target.height(); ++row) {
+                std::memcpy(_image.scanLine(target.top() + row) + std::size_t(target.left()) * 4,
+                            fresh.constScanLine(from.y() + row) + std::size_t(from.x()) * 4,
+                            std::size_t(target.width()) * 4);
+            }
+        });
+    }
+    _window = window;
+    _painted = std::move(now);
+    _paintedIndex.clear();
+    for (std::size_t i = 0; i < _painted.size(); ++i) {
+        _paintedIndex.insert(_painted[i].key, i);
+    }
+    ++_picturesMade;
+    ++_strips;
     return true;
 }
 
@@ -135,7 +261,7 @@ void MapMarkerPicture::paint(QPainter &painter, const MapMainMarkersScene &scene
 
     bool fromPicture = false;
     if (!visible.empty() && sameMap) {
-        if (!_image.isNull() && !pictureShows(visible, mapSize, ratio)) {
+        if (!_image.isNull() && !followPan(visible, scene, mapSize, ratio, markers)) {
             dropPicture();
         }
         fromPicture = !_image.isNull() || (isPan(visible) && makePicture(painter, scene, mapSize, ratio, markers));
@@ -143,10 +269,14 @@ void MapMarkerPicture::paint(QPainter &painter, const MapMainMarkersScene &scene
         dropPicture();
     }
     if (fromPicture) {
-        // Whole device pixels on both sides: a copy with blending, no scaling. A move by part of a pixel puts
+        // Whole device pixels on both sides: copies with blending, no scaling. A move by part of a pixel puts
         // the markers at most one device pixel from where painting each would round it to, all alike.
-        const QRectF source(-onDevicePixels(_paintedOrigin + _move, ratio) * ratio, mapSize * ratio);
-        painter.drawImage(QRectF(QPointF(0, 0), mapSize), _image, source);
+        const QPoint shift(static_cast<int>(std::round(_move.x() * ratio)),
+                           static_cast<int>(std::round(_move.y() * ratio)));
+        forEachPiece(QRect(-shift, viewPixels(mapSize, ratio)), [&](const QRect &source, QPoint plane) {
+            const QRectF target(QPointF(plane + shift) / ratio, QSizeF(source.size()) / ratio);
+            painter.drawImage(target, _image, QRectF(source));
+        });
     } else {
         for (const int index : scene.visible) {
             const MapMarkerItem &item = scene.items[static_cast<std::size_t>(index)];
@@ -167,25 +297,27 @@ bool MapMarkerPicture::makePicture(QPainter &painter, const MapMainMarkersScene 
                                    MapMarkerPainter &markers)
 {
     // A whole number of device pixels round the map: every marker lands on the pixels it would on the map.
-    const qreal margin = std::round(kMargin * ratio) / ratio;
-    const QSizeF logical(mapSize.width() + 2 * margin, mapSize.height() + 2 * margin);
-    const QSize pixels(static_cast<int>(std::ceil(logical.width() * ratio)),
-                       static_cast<int>(std::ceil(logical.height() * ratio)));
+    const int margin = static_cast<int>(std::round(kMargin * ratio));
+    const QSize view = viewPixels(mapSize, ratio);
+    const QSize pixels(view.width() + 2 * margin, view.height() + 2 * margin);
     if (qsizetype(pixels.width()) * pixels.height() * 4 > _budget) {
         return false;
     }
     _image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     _image.setDevicePixelRatio(ratio);
     _image.fill(Qt::transparent);
-    _paintedOrigin = QPointF(-margin, -margin);
+    // The plane is the map as it is now.
+    _window = QRect(QPoint(-margin, -margin), pixels);
+    _anchor = _window.topLeft();
     _move = QPointF(0, 0);
+    _renderHints = painter.renderHints();
     _painted.clear();
     _paintedIndex.clear();
-    const QRectF area(_paintedOrigin, logical);
+    const QRectF area(QPointF(_window.topLeft()) / ratio, QSizeF(pixels) / ratio);
     {
         QPainter picture(&_image);
-        picture.setRenderHints(painter.renderHints());
-        picture.translate(-_paintedOrigin);
+        picture.setRenderHints(_renderHints);
+        picture.translate(-area.topLeft());
         for (const MapMarkerItem &item : scene.items) {
             if (item.geometry.paintBounds().intersects(area)) {
                 markers.paint(picture, item.marker, item.geometry);

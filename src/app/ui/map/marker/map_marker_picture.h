@@ -5,15 +5,17 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPainter>
+#include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QRgb>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
 #include "ui/map/marker/map_main_markers_scene.h"
-
-class QPainter;
 
 namespace hv {
 
@@ -23,15 +25,23 @@ class MapMarkerPainter;
 // while the markers in view are, in order and look, those of the picture moved together, a frame is one blit
 // of the picture at the nearest device pixel. A picture is made at a frame whose markers are the last frame's
 // moved that way (so a scene that changes on every frame, during a zoom for one, is painted marker by marker
-// and costs no more than before), made again when the map leaves it, and dropped at any other change: a
-// marker's look or place, a marker in view coming or going that the picture does not hold, the pixel ratio or
-// the map's size. A picture beyond the budget is not made; the markers are then painted one by one. UI thread
-// only.
+// and costs no more than before), and dropped at any other change: a marker's look or place, a marker in view
+// coming or going that the picture does not hold, the pixel ratio or the map's size. A picture beyond the
+// budget is not made; the markers are then painted one by one. UI thread only.
+//
+// A pan never paints the whole picture again. The picture wraps round at its edges (a torus of device pixels
+// fixed to the map's plane): once the map has moved a step off its centre, the picture follows it by painting
+// only the strip it now reaches anew, into the pixels of the strip it left, and a frame blits the picture in
+// up to four pieces. Every marker reaching the new strip is painted there, clipped to it, so one that crosses
+// the strip's edge joins the half already in the picture. The part kept must still show the scene's markers:
+// otherwise the picture is dropped.
 class MapMarkerPicture final
 {
 public:
     // How far the picture reaches beyond each side of the map, in logical pixels.
     static constexpr qreal kMargin = 256;
+    // How far the map moves off the picture's centre, along either axis, before the picture follows it.
+    static constexpr qreal kStep = 64;
     // A 1920 x 1080 map at pixel ratio 2 takes about 62 MB.
     static constexpr qsizetype kDefaultBudget = qsizetype(80) * 1024 * 1024;
 
@@ -40,8 +50,10 @@ public:
 
     void setBudget(qsizetype bytes);
     [[nodiscard]] bool holdsPicture() const { return !_image.isNull(); }
-    // How many pictures were painted, for tests.
+    // How many pictures were painted, wholly or by a strip, for tests.
     [[nodiscard]] int picturesMade() const { return _picturesMade; }
+    // How many of them were strips the picture followed the map by.
+    [[nodiscard]] int strips() const { return _strips; }
     void clear();
 
 private:
@@ -63,11 +75,19 @@ private:
     };
 
     static Placed placementOf(const MapMarkerItem &item);
-    static QPointF onDevicePixels(QPointF point, qreal ratio);
     // Whether `visible` is the last frame's markers moved together; markers may have come into view or left it.
     [[nodiscard]] bool isPan(const std::vector<Placed> &visible) const;
-    // Whether the picture, moved by the one move that fits, shows exactly `visible`, in order; sets the move.
-    bool pictureShows(const std::vector<Placed> &visible, QSizeF mapSize, qreal ratio);
+    // Sets the move by the first visible marker, lets the picture follow the map and checks that it shows
+    // exactly `visible`, in order.
+    bool followPan(const std::vector<Placed> &visible, const MapMainMarkersScene &scene, QSizeF mapSize, qreal ratio,
+                   MapMarkerPainter &markers);
+    // Moves the picture's window to `window`, painting what it newly reaches; false when the part kept no
+    // longer shows the scene's markers or nothing is kept.
+    bool slideTo(const QRect &window, const MapMainMarkersScene &scene, qreal ratio, MapMarkerPainter &markers);
+    // Calls `piece` for the parts of `area` (on the plane, inside the window) as they lie in the image.
+    template <class Piece>
+    void forEachPiece(const QRect &area, Piece piece) const;
+    [[nodiscard]] QSize viewPixels(QSizeF mapSize, qreal ratio) const;
     bool makePicture(QPainter &painter, const MapMainMarkersScene &scene, QSizeF mapSize, qreal ratio,
                      MapMarkerPainter &markers);
     void dropPicture();
@@ -77,12 +97,19 @@ private:
     qreal _previousRatio = 0;
     QSizeF _previousMapSize;
     QImage _image;
-    std::vector<Placed> _painted; // into the picture, bottom to top
+    // Into the picture, bottom to top, placed on the plane: the map's logical pixels when the picture was
+    // made. The map is now `_move` from there.
+    std::vector<Placed> _painted;
     QHash<quint64, std::size_t> _paintedIndex;
-    QPointF _paintedOrigin; // the picture's top left on the map when it was painted
-    QPointF _move;          // how far the map moved since
+    QPointF _move;
+    // The plane's device pixels the picture holds; the plane's pixel `_anchor` is the image's (0, 0), and
+    // pixels wrap round the image's edges.
+    QRect _window;
+    QPoint _anchor;
+    QPainter::RenderHints _renderHints;
     qsizetype _budget = kDefaultBudget;
     int _picturesMade = 0;
+    int _strips = 0;
 };
 
 } // namespace hv
