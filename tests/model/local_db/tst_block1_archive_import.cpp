@@ -461,18 +461,24 @@ private slots:
     }
 
     // A cancel during a batch lets that batch finish and starts nothing further: neither the next batch nor
-    // the next entry. The import then yields no date.
+    // the next entry. Every row of the batches written is in the store when the import returns (the batches
+    // share transactions), whichever batch the cancel comes in. The import then yields no date.
     void cancelEndsAfterRunningBatch_data()
     {
         QTest::addColumn<int>("cancelAtPut");
         QTest::addColumn<qint64>("stored");
-        QTest::newRow("during the first batch") << 1 << qint64(5000);
-        QTest::newRow("after the first entry") << 3 << qint64(7000);
+        QTest::addColumn<int>("expectedPuts");
+        QTest::newRow("first batch, first put") << 1 << qint64(5000) << 2;
+        QTest::newRow("first batch, last put") << 2 << qint64(5000) << 2;
+        QTest::newRow("end of the first entry") << 3 << qint64(7000) << 4;
+        QTest::newRow("end of the first entry, last put") << 4 << qint64(7000) << 4;
+        QTest::newRow("last batch") << 5 << qint64(7001) << 5;
     }
     void cancelEndsAfterRunningBatch()
     {
         QFETCH(int, cancelAtPut);
         QFETCH(qint64, stored);
+        QFETCH(int, expectedPuts);
         QList<QByteArray> first;
         for (int i = 0; i < 7000; ++i) {
             first << row(i % 2 == 0 ? "01101001001" : "13101001001", i);
@@ -488,7 +494,7 @@ private slots:
                       });
         QVERIFY(!date);
         QCOMPARE(rowCount(), stored);
-        QCOMPARE(puts, cancelAtPut == 1 ? 2 : 4);
+        QCOMPARE(puts, expectedPuts);
     }
 
     // The archive step of the fill: sync URLs, the download, the import and the stored change times.
