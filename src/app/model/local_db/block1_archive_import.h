@@ -24,10 +24,12 @@ class ProviderContainer;
 // The caps of one archive import, counted on the bytes actually read (an entry's stated size is only a
 // claim). Tests lower them.
 struct Block1ImportLimits {
-    qint64 maxLineBytes = 64 * 1024;   // one line, terminator excluded
-    qint64 maxTotalBytes = 8LL << 30;  // all entries decompressed; the database's own size limit
-    int maxEntries = 10000;            // directory entries, skipped ones included
-    int batchLines = 5000;             // lines per batch: what the reader hands over and a cancel waits for
+    qint64 maxLineBytes = 64 * 1024;  // one line, terminator excluded
+    qint64 maxTotalBytes = 8LL << 30; // all entries decompressed; the database's own size limit
+    int maxEntries = 10000;           // directory entries, skipped ones included
+    // Lines per batch: what the reader hands over, one bulk write, and what a cancel waits for. Large enough
+    // that the hand-over between the reader, the calling thread and the store's writer costs little.
+    int batchLines = 25000;
     qint64 readChunkBytes = 64 * 1024; // bytes taken from the archive per read
 };
 
