@@ -153,7 +153,8 @@ public:
     // did not finish. Until endBulkLoad() the collections' indexes are dropped (building an index once at the
     // end costs a fraction of keeping it current row by row; queries meanwhile scan the table), and the bulk
     // writes share transactions: one commits once the load has written some hundred thousand rows, or when a
-    // write(), flush(), endBulkLoad() or close() comes. Until then reads do not see them; a bulk write that
+    // write(), flush(), endBulkLoad() or close() comes. Until then reads do not see them, but what a write does
+    // after its commit (a record taking its new id) happens when the bulk write returns; a bulk write that
     // fails undoes only itself. A program killed during a load keeps the load's commits so far, and the next
     // open builds the missing indexes. One load at a time: a second one fails with DbError.
     QCoro::Task<void> beginBulkLoad(QList<const SchemaBase *> schemas);
