@@ -1,6 +1,6 @@
 // The address-block archive import of the first fill (streamed from the zip, parsed on its worker, batches of
-// 5,000 rows into the five block collections) against the sqlite3 shell importing the same rows from plain
-// CSV into one indexed table under the store's pragmas; and the import's peak memory against a fixed budget.
+// 25,000 rows into the five block collections as one bulk load) against the sqlite3 shell importing the same rows from
+// plain CSV into one indexed table under the store's pragmas; and the import's peak memory against a fixed budget.
 //
 // Each project round runs in a child process of its own (this program with --import), so that its peak
 // resident size is the import's alone.

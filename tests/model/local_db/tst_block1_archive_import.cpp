@@ -290,8 +290,8 @@ private slots:
                                                u"default 00101001001 - 0010100100100004"_s}));
     }
 
-    // 12,000 rows over all five collections: batches of 5,000, 5,000 and 2,000 lines, each written as one
-    // put per collection in collection order.
+    // 12,000 rows over all five collections, 5,000 lines a batch: batches of 5,000, 5,000 and 2,000 lines, each
+    // written as one put per collection in collection order.
     void writesBatchesInPartitionOrder()
     {
         const QList<QByteArray> town2s{"01101001001", "12101001001", "18101001001", "27101001001", "34101001001"};
@@ -299,8 +299,10 @@ private slots:
         for (int i = 0; i < 12000; ++i) {
             lines << row(town2s.at(i % 5), i);
         }
+        Block1ImportLimits limits;
+        limits.batchLines = 5000;
         QList<Put> puts;
-        runImport({file(u"block1s.csv"_s, csv(lines))}, {}, [&puts](Block1Partition partition, qsizetype count) {
+        runImport({file(u"block1s.csv"_s, csv(lines))}, limits, [&puts](Block1Partition partition, qsizetype count) {
             puts.append({static_cast<int>(partition) + 1, count});
         });
         QList<Put> expected;
@@ -461,34 +463,42 @@ private slots:
     }
 
     // A cancel during a batch lets that batch finish and starts nothing further: neither the next batch nor
-    // the next entry. The import then yields no date.
+    // the next entry. Every row of the batches written is in the store when the import returns (the batches
+    // share transactions), whichever batch the cancel comes in. The import then yields no date.
     void cancelEndsAfterRunningBatch_data()
     {
         QTest::addColumn<int>("cancelAtPut");
         QTest::addColumn<qint64>("stored");
-        QTest::newRow("during the first batch") << 1 << qint64(5000);
-        QTest::newRow("after the first entry") << 3 << qint64(7000);
+        QTest::addColumn<int>("expectedPuts");
+        QTest::newRow("first batch, first put") << 1 << qint64(5000) << 2;
+        QTest::newRow("first batch, last put") << 2 << qint64(5000) << 2;
+        QTest::newRow("end of the first entry") << 3 << qint64(7000) << 4;
+        QTest::newRow("end of the first entry, last put") << 4 << qint64(7000) << 4;
+        QTest::newRow("last batch") << 5 << qint64(7001) << 5;
     }
     void cancelEndsAfterRunningBatch()
     {
         QFETCH(int, cancelAtPut);
         QFETCH(qint64, stored);
+        QFETCH(int, expectedPuts);
         QList<QByteArray> first;
         for (int i = 0; i < 7000; ++i) {
             first << row(i % 2 == 0 ? "01101001001" : "13101001001", i);
         }
+        Block1ImportLimits limits;
+        limits.batchLines = 5000;
         int puts = 0;
         const std::optional<QDateTime> date =
             runImport({file(u"block1s_20250623_101500_1.csv"_s, csv(first)),
                        file(u"block1s_20250623_101500_2.csv"_s, csv({row("47101001001", 1)}))},
-                      {}, [&](Block1Partition, qsizetype) {
+                      limits, [&](Block1Partition, qsizetype) {
                           if (++puts == cancelAtPut) {
                               *_cancelled = true;
                           }
                       });
         QVERIFY(!date);
         QCOMPARE(rowCount(), stored);
-        QCOMPARE(puts, cancelAtPut == 1 ? 2 : 4);
+        QCOMPARE(puts, expectedPuts);
     }
 
     // The archive step of the fill: sync URLs, the download, the import and the stored change times.
@@ -518,11 +528,13 @@ private slots:
                                                 << u"failed: fetch block1s"_s << QString() << qint64(0) << false;
         QTest::newRow("cancel after the download")
             << urlList({u"ARCHIVE"_s}) << dated << false << true << u"imported"_s << fallback << qint64(0) << true;
+        // The batch written before the failing one stays.
+        const int batch = Block1ImportLimits().batchLines;
         QTest::newRow("four-field line in batch 2")
             << urlList({u"ARCHIVE"_s}) << dated << true << false
-            << u"line 5002 of the archive entry \"x/block1s_20250623_101500_13.csv\": A block row has fewer than "
-               u"five fields"_s
-            << QString() << qint64(5000) << true;
+            << u"line %1 of the archive entry \"x/block1s_20250623_101500_13.csv\": A block row has fewer than "
+               u"five fields"_s.arg(batch + 2)
+            << QString() << qint64(batch) << true;
     }
     void fetchBlock1s()
     {
@@ -545,7 +557,7 @@ private slots:
         QList<QByteArray> lines{row("01101001001", 1), row("13101001001", 2), row("47101001001", 3)};
         if (badLineInBatch2) {
             lines.clear();
-            for (int i = 0; i < 5000; ++i) {
+            for (int i = 0; i < Block1ImportLimits().batchLines; ++i) {
                 lines << row("01101001001", i);
             }
             lines << "0110100100199999,x,139.5,01101001001" << row("13101001001", 1);

@@ -262,6 +262,35 @@ private slots:
         awaitTask(store->close());
     }
 
+    // A bulk load drops its collections' indexes and builds them at its end; a load cut short (here by a close)
+    // leaves them to the next open. The rows written stay in both cases.
+    void bulkLoadBuildsIndexesAtItsEndOrAtTheNextOpen()
+    {
+        const QString index = u"Toy_name"_s;
+        auto store = openToyStore(_dir->path());
+        const QString path = store->path();
+        const QString created = storedSql(path, index);
+        QVERIFY(!created.isEmpty());
+        const auto putToy = [](WriteTxn &txn, const QString &name) { txn.collection(toySchema()).put(makeToy(name)); };
+        const auto countToys = [](ReadTxn &txn) { return txn.collection(toySchema()).count(); };
+        for (const bool ended : {true, false}) {
+            awaitTask(store->beginBulkLoad({&toySchema()}));
+            QCOMPARE(storedSql(path, index), QString());
+            awaitTask(store->bulkWrite(putToy, u"a"_s));
+            if (ended) {
+                awaitTask(store->endBulkLoad());
+                QCOMPARE(storedSql(path, index), created);
+            } else {
+                awaitTask(store->close());
+                QCOMPARE(storedSql(path, index), QString());
+                store = openToyStore(_dir->path());
+                QCOMPARE(storedSql(path, index), created);
+            }
+        }
+        QCOMPARE(awaitTask(store->read(countToys)), 2);
+        awaitTask(store->close());
+    }
+
     // Where WAL is not available every reader would block the writer's commits: the open fails instead.
     void openFailsWithoutWriteAheadLogging()
     {

@@ -217,6 +217,35 @@ private slots:
         QCOMPARE(awaitTask(_store->read(countToys)), 3);
     }
 
+    // The bulk writes of a load commit together: reads see them after a write(), flush() or endBulkLoad(). One
+    // that fails undoes only itself.
+    void bulkLoadWritesCommitTogetherAndAFailedOneUndoesOnlyItself()
+    {
+        const auto putToy = [](WriteTxn &txn, const QString &name) { txn.collection(toySchema()).put(makeToy(name)); };
+        awaitTask(_store->beginBulkLoad({&toySchema()}));
+        QVERIFY_THROWS_EXCEPTION(DbError, awaitTask(_store->beginBulkLoad({&toySchema()})));
+        awaitTask(_store->bulkWrite(putToy, u"a"_s));
+        QVERIFY_THROWS_EXCEPTION(Refused, awaitTask(_store->bulkWrite([](WriteTxn &txn) {
+                                     txn.collection(toySchema()).put(makeToy(u"lost"_s));
+                                     throw Refused();
+                                 })));
+        awaitTask(_store->bulkWrite(putToy, u"b"_s));
+        QCOMPARE(awaitTask(_store->read(countToys)), 0);
+        awaitTask(_store->write(putToy, u"c"_s));
+        QCOMPARE(awaitTask(_store->read(countToys)), 3);
+        awaitTask(_store->bulkWrite(putToy, u"d"_s));
+        awaitTask(_store->flush());
+        QCOMPARE(awaitTask(_store->read(countToys)), 4);
+        awaitTask(_store->bulkWrite(putToy, u"e"_s));
+        awaitTask(_store->endBulkLoad());
+        QCOMPARE(awaitTask(_store->read(countToys)), 5);
+        awaitTask(_store->endBulkLoad());
+
+        // After the load, bulk writes commit one by one again.
+        awaitTask(_store->bulkWrite(putToy, u"f"_s));
+        QCOMPARE(awaitTask(_store->read(countToys)), 6);
+    }
+
     void closeKeepsTheFilesAndAReopenSeesTheData()
     {
         awaitTask(_store->write([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"a"_s)); }));

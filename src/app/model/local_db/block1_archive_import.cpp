@@ -402,12 +402,15 @@ public:
         return future;
     }
 
-    QFuture<ArchiveBatch> next()
+    // Reads the next batch. The records of a batch already written are released here on the worker, which
+    // made them: the writer's thread is the import's bottleneck.
+    QFuture<ArchiveBatch> next(std::shared_ptr<const Block1PartLists> written = {})
     {
         auto promise = std::make_shared<QPromise<ArchiveBatch>>();
         QFuture<ArchiveBatch> future = promise->future();
         promise->start();
-        _pool.start([promise, reader = _reader] {
+        _pool.start([promise, reader = _reader, written = std::move(written)]() mutable {
+            written.reset();
             promise->addResult(reader->next());
             promise->finish();
         });
@@ -427,22 +430,30 @@ void putBlocks(WriteTxn &txn, const QList<std::shared_ptr<Block1PartOf<P>>> &blo
     }
 }
 
-void putBatch(WriteTxn &txn, const Block1PartLists &parts)
+void putBatch(WriteTxn &txn, const std::shared_ptr<const Block1PartLists> &parts)
 {
     using P = Block1Partition;
-    putBlocks<P::part1>(txn, std::get<0>(parts));
-    putBlocks<P::part2>(txn, std::get<1>(parts));
-    putBlocks<P::part3>(txn, std::get<2>(parts));
-    putBlocks<P::part4>(txn, std::get<3>(parts));
-    putBlocks<P::part5>(txn, std::get<4>(parts));
+    putBlocks<P::part1>(txn, std::get<0>(*parts));
+    putBlocks<P::part2>(txn, std::get<1>(*parts));
+    putBlocks<P::part3>(txn, std::get<2>(*parts));
+    putBlocks<P::part4>(txn, std::get<3>(*parts));
+    putBlocks<P::part5>(txn, std::get<4>(*parts));
 }
 
-// One batch in one transaction, the partitions in order. Its commit is not waited onto the disk: the import
-// flushes once at its end, and a fill that did not finish starts again from scratch.
-QCoro::Task<void> writeBatch(std::shared_ptr<LocalDb> db, Block1PartLists parts, Block1PutObserver onPut)
+QList<const SchemaBase *> block1PartSchemas()
 {
-    const std::array<qsizetype, 5> rows{std::get<0>(parts).size(), std::get<1>(parts).size(), std::get<2>(parts).size(),
-                                        std::get<3>(parts).size(), std::get<4>(parts).size()};
+    using P = Block1Partition;
+    return {&block1PartSchema<P::part1>(), &block1PartSchema<P::part2>(), &block1PartSchema<P::part3>(),
+            &block1PartSchema<P::part4>(), &block1PartSchema<P::part5>()};
+}
+
+// One batch as one bulk write of the import's load, the partitions in order.
+QCoro::Task<void> writeBatch(std::shared_ptr<LocalDb> db, std::shared_ptr<const Block1PartLists> parts,
+                             Block1PutObserver onPut)
+{
+    const std::array<qsizetype, 5> rows{std::get<0>(*parts).size(), std::get<1>(*parts).size(),
+                                        std::get<2>(*parts).size(), std::get<3>(*parts).size(),
+                                        std::get<4>(*parts).size()};
     co_await db->bulkWrite(&putBatch, std::move(parts));
     if (onPut) {
         for (std::size_t partition = 0; partition < rows.size(); ++partition) {
@@ -501,6 +512,11 @@ QCoro::Task<std::optional<QDateTime>> importBlock1Archive(std::shared_ptr<LocalD
     if (!cancelled) {
         cancelled = std::make_shared<const std::atomic_bool>(false);
     }
+    // The load's transactions are not waited onto the disk one by one and its indexes are built at its end: a
+    // fill that did not finish starts again from scratch.
+    const QList<const SchemaBase *> schemas = block1PartSchemas();
+    QCoro::Task<void> begun = db->beginBulkLoad(schemas);
+    co_await begun;
     ReaderThread worker(std::make_shared<ArchiveReader>(std::move(archivePath), cancelled, limits));
     std::optional<QDateTime> date;
     bool stopped = false;
@@ -509,6 +525,7 @@ QCoro::Task<std::optional<QDateTime>> importBlock1Archive(std::shared_ptr<LocalD
     // would hold the whole entry in memory.
     QFuture<ArchiveBatch> ahead = worker.next();
     bool pending = true;
+    std::shared_ptr<const Block1PartLists> written;
     try {
         while (true) {
             ArchiveBatch batch = co_await ahead;
@@ -523,13 +540,16 @@ QCoro::Task<std::optional<QDateTime>> importBlock1Archive(std::shared_ptr<LocalD
                 stopped = true;
                 break;
             }
-            ahead = worker.next();
+            // The batch written before is let go with this request, on the worker.
+            ahead = worker.next(std::move(written));
             pending = true;
             if (batch.entryStart && !date) {
                 date = batch.entryDate;
             }
-            QCoro::Task<void> written = writeBatch(db, std::move(batch.parts), onPut);
-            co_await written;
+            auto parts = std::make_shared<const Block1PartLists>(std::move(batch.parts));
+            written = parts;
+            QCoro::Task<void> writing = writeBatch(db, std::move(parts), onPut);
+            co_await writing;
             if (cancelled->load()) {
                 stopped = true;
                 break;
@@ -544,12 +564,20 @@ QCoro::Task<std::optional<QDateTime>> importBlock1Archive(std::shared_ptr<LocalD
     }
     const QFuture<void> closed = worker.finish();
     co_await closed;
+    written.reset();
+    // On every path: the batches written stay, and the indexes are built. What the caller writes after the
+    // import (change times, the filled flag) must not outlive these rows: the end returns once they are on disk.
+    try {
+        QCoro::Task<void> ended = db->endBulkLoad();
+        co_await ended;
+    } catch (...) {
+        if (!failure) {
+            failure = std::current_exception();
+        }
+    }
     if (failure) {
         std::rethrow_exception(failure);
     }
-    // What the caller writes after the import (change times, the filled flag) must not outlive these rows.
-    QCoro::Task<void> flushed = db->flush();
-    co_await flushed;
     co_return stopped ? std::nullopt : date;
 }
 

@@ -24,10 +24,12 @@ class ProviderContainer;
 // The caps of one archive import, counted on the bytes actually read (an entry's stated size is only a
 // claim). Tests lower them.
 struct Block1ImportLimits {
-    qint64 maxLineBytes = 64 * 1024;   // one line, terminator excluded
-    qint64 maxTotalBytes = 8LL << 30;  // all entries decompressed; the database's own size limit
-    int maxEntries = 10000;            // directory entries, skipped ones included
-    int batchLines = 5000;             // lines per batch, and at most this many records per transaction
+    qint64 maxLineBytes = 64 * 1024;  // one line, terminator excluded
+    qint64 maxTotalBytes = 8LL << 30; // all entries decompressed; the database's own size limit
+    int maxEntries = 10000;           // directory entries, skipped ones included
+    // Lines per batch: what the reader hands over, one bulk write, and what a cancel waits for. Large enough
+    // that the hand-over between the reader, the calling thread and the store's writer costs little.
+    int batchLines = 25000;
     qint64 readChunkBytes = 64 * 1024; // bytes taken from the archive per read
 };
 
@@ -54,15 +56,17 @@ private:
     std::exception_ptr _cause;
 };
 
-// Called on the calling thread after each committed batch of the import, once per partition it wrote, with the
+// Called on the calling thread after each batch the import wrote, once per partition it wrote, with the
 // partition and its row count.
 using Block1PutObserver = std::function<void(Block1Partition partition, qsizetype rows)>;
 
 // Imports every CSV entry of the archive, in directory order, into Block1Part1 to Block1Part5. One worker
 // thread reads the archive file entry by entry and parses each batch of lines while the previous batch is
-// written (never more than one batch ahead); each batch goes out as one transaction, its partitions in order.
-// The commits are not waited onto the disk one by one: an import that ends without a failure flushes them
-// once (a fill that did not finish is redone from scratch). Entries that are folders, links or unsafe names
+// written (never more than one batch ahead); each batch goes out as one bulk write, its partitions in order.
+// The writes form one bulk load of the five collections (ObjectStore::beginBulkLoad): they share transactions
+// that are not waited onto the disk one by one, and the indexes are built at the end (a fill that did not
+// finish is redone from scratch). However it ends, the import commits every batch it wrote and builds the
+// indexes before it returns, and then all of it is on disk. Entries that are folders, links or unsafe names
 // are skipped. The cancel flag is read before each entry and after each batch: a cancel ends the import after
 // the running batch.
 //

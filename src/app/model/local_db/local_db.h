@@ -64,6 +64,12 @@ public:
     }
     // Returns once every commit before it is on disk.
     QCoro::Task<void> flush() { return _store->flush(); }
+    // A load of many bulk writes with the collections' indexes built at its end; ObjectStore::beginBulkLoad.
+    QCoro::Task<void> beginBulkLoad(QList<const SchemaBase *> schemas)
+    {
+        return _store->beginBulkLoad(std::move(schemas));
+    }
+    QCoro::Task<void> endBulkLoad() { return _store->endBulkLoad(); }
 
     // Releases the connections after the pending transactions; the files stay.
     QCoro::Task<void> close() { return _store->close(); }

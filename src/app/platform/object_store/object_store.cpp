@@ -1,5 +1,7 @@
 #include "platform/object_store/object_store.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFuture>
 #include <QJsonArray>
@@ -95,6 +97,18 @@ void writeMeta(SqlConnection &connection, const QString &name, const MetaEntry &
     statement->bindInt64(3, entry.identifier);
     statement->bindUtf8Copy(4, QJsonDocument(entry.properties).toJson(QJsonDocument::Compact));
     statement->step();
+}
+
+// Index names are global to the database, and one property name is indexed in several tables.
+QString indexName(const SchemaBase &schema, const IndexInfo &index)
+{
+    return schema.name() + u'_' + index.property;
+}
+
+QByteArray createIndexSql(const SchemaBase &schema, const IndexInfo &index)
+{
+    return "CREATE INDEX IF NOT EXISTS " + quoted(indexName(schema, index)) + " ON " + quoted(schema.name()) + " (" +
+           quoted(index.property) + ')';
 }
 
 // AUTOINCREMENT: SQLite never hands out the id of a deleted row again, so a stale copy of a deleted record
@@ -199,15 +213,15 @@ void migrateCollection(SqlConnection &connection, const SchemaBase &schema)
 
     const QString indexKind = u"index"_s;
     for (const IndexInfo &index : schema.indexes()) {
-        // Index names are global to the database, and one property name is indexed in several tables.
-        const QString name = schema.name() + u'_' + index.property;
+        const QString name = indexName(schema, index);
         const std::optional<MetaEntry> stored = readMeta(connection, name);
-        if (!stored) {
-            connection.execute("CREATE INDEX " + quoted(name) + " ON " + table + " (" + quoted(index.property) + ')',
-                               operation);
-            writeMeta(connection, name, {indexKind, index.identifier, {propertyEntry(index.property, u"text"_s)}});
-        } else if (stored->kind != indexKind || stored->identifier != index.identifier) {
+        if (stored && (stored->kind != indexKind || stored->identifier != index.identifier)) {
             throw DbError(operation, u"the stored index "_s + index.property + u" has another identifier"_s);
+        }
+        // Also for a stored one: a bulk load cut short leaves its indexes dropped.
+        connection.execute(createIndexSql(schema, index), operation);
+        if (!stored) {
+            writeMeta(connection, name, {indexKind, index.identifier, {propertyEntry(index.property, u"text"_s)}});
         }
     }
 }
@@ -244,6 +258,9 @@ QFuture<void> runOn(store_detail::StoreThread &thread, std::function<void()> wor
 constexpr int kCheckpointPages = 1000;
 // The same for bulk writes: 64 MiB of 4 KiB pages.
 constexpr int kBulkCheckpointPages = 16384;
+// The rows a bulk load writes per transaction: each commit copies the pages it changed into the log again,
+// and a load touches the same pages batch after batch.
+constexpr qint64 kLoadRowsPerCommit = 250000;
 
 DbError closedError(const QString &operation)
 {
@@ -259,6 +276,14 @@ struct ObjectStore::Engine {
     StoreCatalog catalog;
     std::unique_ptr<SqlConnection> writer;
     std::unique_ptr<SqlConnection> reader;
+
+    // The running bulk load, used only on the writer thread.
+    struct BulkLoad {
+        QList<const SchemaBase *> schemas;
+        bool open = false;         // a transaction of the load is open
+        qint64 changesAtBegin = 0; // the writer's changes when it began
+    };
+    std::optional<BulkLoad> load;
 
     void openWriter(const QString &directory, qint64 maxSizeMiB)
     {
@@ -327,6 +352,33 @@ struct ObjectStore::Engine {
         });
     }
 
+    // NORMAL in WAL mode: a commit is written to the log but not synced; checkpoints still sync. Bulk writes
+    // let the log grow to kBulkCheckpointPages before it is copied into the database: with SQLite's default of
+    // 1,000 pages a two-million-row load waited on some hundred checkpoints, each syncing both files, and
+    // copied the pages it touches again and again.
+    void setBulkPragmas(bool bulk, const QString &operation)
+    {
+        if (bulk) {
+            writer->run("PRAGMA synchronous=NORMAL", operation);
+            writer->run("PRAGMA wal_autocheckpoint=" + QByteArray::number(kBulkCheckpointPages), operation);
+        } else {
+            writer->run("PRAGMA wal_autocheckpoint=" + QByteArray::number(kCheckpointPages), operation);
+            writer->run("PRAGMA synchronous=FULL", operation);
+        }
+    }
+
+    // Back to durable commits. The pragma touches no file; should it fail all the same, no later write may
+    // commit in the wrong mode: the writer closes.
+    void restoreDurability(const QString &operation)
+    {
+        try {
+            setBulkPragmas(false, operation);
+        } catch (const DbError &) {
+            writer.reset();
+            throw;
+        }
+    }
+
     store_detail::AfterCommit runWrite(const std::function<void(WriteTxn &)> &body, bool onDisk)
     {
         const QString operation = u"write"_s;
@@ -338,33 +390,171 @@ struct ObjectStore::Engine {
                 return txn.takeAfterCommit();
             });
         };
+        if (load && writer) {
+            if (!onDisk) {
+                return runLoadWrite(body, operation);
+            }
+            // The load's writes so far commit first; the load's pragmas leave the commit unsynced, so the sync
+            // follows it.
+            commitLoad(operation);
+            store_detail::AfterCommit afterCommit = commit();
+            writer->syncFiles(operation);
+            return afterCommit;
+        }
         if (onDisk || !writer) {
             return commit();
         }
-        // NORMAL in WAL mode: the commit is written to the log but not synced; checkpoints still sync. A load
-        // of many bulk writes lets the log grow to kBulkCheckpointPages before it is copied into the database:
-        // with SQLite's default of 1,000 pages a two-million-row load waited on some hundred checkpoints, each
-        // syncing both files, and copied the pages it touches again and again.
-        writer->run("PRAGMA synchronous=NORMAL", operation);
-        writer->run("PRAGMA wal_autocheckpoint=" + QByteArray::number(kBulkCheckpointPages), operation);
-        const auto restore = [this, &operation] {
-            writer->run("PRAGMA wal_autocheckpoint=" + QByteArray::number(kCheckpointPages), operation);
-            writer->run("PRAGMA synchronous=FULL", operation);
-        };
+        setBulkPragmas(true, operation);
         try {
             store_detail::AfterCommit afterCommit = commit();
-            restore();
+            restoreDurability(operation);
             return afterCommit;
         } catch (...) {
             try {
-                restore();
+                restoreDurability(operation);
             } catch (const DbError &) {
-                // The pragma touches no file; should it fail all the same, no later write may commit in the
-                // wrong mode: the writer closes.
-                writer.reset();
+                // Closed: the body's error is the one to report.
             }
             throw;
         }
+    }
+
+    // A bulk write of a load: inside the load's open transaction, undone alone when it fails.
+    store_detail::AfterCommit runLoadWrite(const std::function<void(WriteTxn &)> &body, const QString &operation)
+    {
+        if (!load->open) {
+            writer->trimCache();
+            writer->run("BEGIN IMMEDIATE", operation);
+            load->open = true;
+            load->changesAtBegin = writer->totalChanges();
+        }
+        WriteTxn txn(*writer, catalog);
+        try {
+            writer->run("SAVEPOINT bulk", operation);
+            body(txn);
+            txn.ensureActive(u"commit"_s);
+            writer->run("RELEASE bulk", operation);
+        } catch (...) {
+            if (!writer->inTransaction()) {
+                // SQLite rolled the whole transaction back by itself (a full disk, for one).
+                load->open = false;
+            } else {
+                try {
+                    writer->run("ROLLBACK TO bulk", operation);
+                    writer->run("RELEASE bulk", operation);
+                } catch (const DbError &) {
+                    rollback(*writer);
+                    load->open = false;
+                }
+            }
+            throw;
+        }
+        store_detail::AfterCommit afterCommit = txn.takeAfterCommit();
+        if (writer->totalChanges() - load->changesAtBegin >= kLoadRowsPerCommit) {
+            commitLoad(operation);
+        }
+        return afterCommit;
+    }
+
+    // Commits the load's open transaction, if there is one.
+    void commitLoad(const QString &operation)
+    {
+        if (!load || !load->open || !writer) {
+            return;
+        }
+        load->open = false;
+        try {
+            writer->run("COMMIT", operation);
+        } catch (...) {
+            rollback(*writer);
+            throw;
+        }
+    }
+
+    // Runs `body` in a transaction of its own that is committed at once.
+    template <class Body>
+    void inSchemaTransaction(const QString &operation, const Body &body)
+    {
+        writer->run("BEGIN IMMEDIATE", operation);
+        try {
+            body();
+            writer->run("COMMIT", operation);
+        } catch (...) {
+            rollback(*writer);
+            throw;
+        }
+    }
+
+    void beginLoad(const QList<const SchemaBase *> &schemas)
+    {
+        const QString operation = u"bulk load"_s;
+        if (!writer) {
+            throw closedError(operation);
+        }
+        if (load) {
+            throw DbError(operation, u"a bulk load is running"_s);
+        }
+        for (const SchemaBase *schema : schemas) {
+            catalog.sql(*schema); // refuses a collection the store was not opened with
+        }
+        inSchemaTransaction(operation, [&] {
+            for (const SchemaBase *schema : schemas) {
+                for (const IndexInfo &index : schema->indexes()) {
+                    writer->execute("DROP INDEX IF EXISTS " + quoted(indexName(*schema, index)), operation);
+                }
+            }
+        });
+        try {
+            setBulkPragmas(true, operation);
+        } catch (const DbError &) {
+            restoreDurability(operation);
+            throw;
+        }
+        load.emplace(BulkLoad{schemas});
+    }
+
+    void endLoad()
+    {
+        const QString operation = u"bulk load"_s;
+        if (!load) {
+            return;
+        }
+        if (!writer) {
+            load.reset();
+            throw closedError(operation);
+        }
+        std::exception_ptr failure;
+        try {
+            commitLoad(operation);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const QList<const SchemaBase *> schemas = std::move(load->schemas);
+        load.reset();
+        try {
+            inSchemaTransaction(operation, [&] {
+                for (const SchemaBase *schema : schemas) {
+                    for (const IndexInfo &index : schema->indexes()) {
+                        writer->execute(createIndexSql(*schema, index), operation);
+                    }
+                }
+            });
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+        try {
+            restoreDurability(operation);
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        writer->syncFiles(operation);
     }
 };
 
@@ -403,7 +593,16 @@ ObjectStore::~ObjectStore() = default;
 QCoro::Task<void> ObjectStore::close()
 {
     // Both are queued before the first suspension: the store may be gone when this resumes.
-    const QFuture<void> writerClosed = runOn(*_writer, [engine = _engine] { engine->writer.reset(); });
+    const QFuture<void> writerClosed = runOn(*_writer, [engine = _engine] {
+        // A load's open transaction is kept: closing the connection would roll it back.
+        try {
+            engine->commitLoad(u"close"_s);
+        } catch (const DbError &) {
+            // Closing goes on; the load starts again from scratch.
+        }
+        engine->load.reset();
+        engine->writer.reset();
+    });
     const QFuture<void> readerClosed = runOn(*_reader, [engine = _engine] { engine->reader.reset(); });
     co_await writerClosed;
     co_await readerClosed;
@@ -416,9 +615,22 @@ QCoro::Task<void> ObjectStore::flush()
         if (!engine->writer) {
             throw closedError(operation);
         }
+        engine->commitLoad(operation);
         engine->writer->syncFiles(operation);
     });
     co_await flushed;
+}
+
+QCoro::Task<void> ObjectStore::beginBulkLoad(QList<const SchemaBase *> schemas)
+{
+    const QFuture<void> begun = runOn(*_writer, [engine = _engine, schemas] { engine->beginLoad(schemas); });
+    co_await begun;
+}
+
+QCoro::Task<void> ObjectStore::endBulkLoad()
+{
+    const QFuture<void> ended = runOn(*_writer, [engine = _engine] { engine->endLoad(); });
+    co_await ended;
 }
 
 const QString &ObjectStore::path() const

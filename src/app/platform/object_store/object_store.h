@@ -149,6 +149,19 @@ public:
     // Returns once every commit before it is on disk.
     QCoro::Task<void> flush();
 
+    // A load of many bulk writes into these collections, for loads that start again from scratch when they
+    // did not finish. Until endBulkLoad() the collections' indexes are dropped (building an index once at the
+    // end costs a fraction of keeping it current row by row; queries meanwhile scan the table), and the bulk
+    // writes share transactions: one commits once the load has written some hundred thousand rows, or when a
+    // write(), flush(), endBulkLoad() or close() comes. Until then reads do not see them, but what a write does
+    // after its commit (a record taking its new id) happens when the bulk write returns; a bulk write that
+    // fails undoes only itself. A program killed during a load keeps the load's commits so far, and the next
+    // open builds the missing indexes. One load at a time: a second one fails with DbError.
+    QCoro::Task<void> beginBulkLoad(QList<const SchemaBase *> schemas);
+    // Commits the load's last writes, builds the indexes and returns once all of it is on disk. Does nothing
+    // when no load runs.
+    QCoro::Task<void> endBulkLoad();
+
 private:
     struct Engine;
     explicit ObjectStore(std::shared_ptr<Engine> engine);

@@ -225,6 +225,11 @@ qint64 SqlConnection::changes() const
     return sqlite3_changes64(_db);
 }
 
+qint64 SqlConnection::totalChanges() const
+{
+    return sqlite3_total_changes64(_db);
+}
+
 void SqlConnection::syncFiles(const QString &operation)
 {
     // The log holds every commit not yet copied into the database; the database file those that were, which

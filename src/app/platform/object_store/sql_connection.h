@@ -92,6 +92,8 @@ public:
     bool inTransaction() const;
     qint64 lastInsertId() const;
     qint64 changes() const;
+    // Rows inserted, updated or deleted on this connection since it opened.
+    qint64 totalChanges() const;
 
     // Syncs the write-ahead log, then the database file, so that every commit made so far is on disk.
     void syncFiles(const QString &operation);
