@@ -26,99 +26,43 @@ inline Failure transportFailure(TransportErrorKind kind)
 class RendezvousPointChangeListFake : public RendezvousPointRepository
 {
 public:
-    QCoro::Task<Result<ApiSearchRendezvousPoint>> searchRendezvousPoints(RendezvousPointSearch) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<RendezvousPoint>>> addRendezvousPoint(AddModifyRendezvousPointEntity) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<RendezvousPoint>>> modifyRendezvousPoint(AddModifyRendezvousPointEntity) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteRendezvousPoint(qint64) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<ApiBulkDeleteRendezvousPointsResult>> bulkDeleteRendezvousPoints(QList<qint64>) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<FileIds>> uploadFile(QString, int) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<ApiUploadResultEntities>> fileBulkUpload(QString, QString) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> bulkUpload(QString, QList<UploadResultEntity>, QString) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
+    QCoro::Task<Result<ApiSearchRendezvousPoint>> searchRendezvousPoints(RendezvousPointSearch) override;
+    QCoro::Task<Result<std::shared_ptr<RendezvousPoint>>> addRendezvousPoint(AddModifyRendezvousPointEntity) override;
+    QCoro::Task<Result<std::shared_ptr<RendezvousPoint>>>
+        modifyRendezvousPoint(AddModifyRendezvousPointEntity) override;
+    QCoro::Task<Result<void>> deleteRendezvousPoint(qint64) override;
+    QCoro::Task<Result<ApiBulkDeleteRendezvousPointsResult>> bulkDeleteRendezvousPoints(QList<qint64>) override;
+    QCoro::Task<Result<FileIds>> uploadFile(QString, int) override;
+    QCoro::Task<Result<ApiUploadResultEntities>> fileBulkUpload(QString, QString) override;
+    QCoro::Task<Result<void>> bulkUpload(QString, QList<UploadResultEntity>, QString) override;
 };
 
 class CautionChangeListFake : public CautionRepository
 {
 public:
-    QCoro::Task<Result<std::shared_ptr<Caution>>> addCaution(AddModifyCautionEntity) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<Caution>>> modifyCaution(AddModifyCautionEntity) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteCaution(qint64) override { co_return transportFailure(TransportErrorKind::other); }
+    QCoro::Task<Result<std::shared_ptr<Caution>>> addCaution(AddModifyCautionEntity) override;
+    QCoro::Task<Result<std::shared_ptr<Caution>>> modifyCaution(AddModifyCautionEntity) override;
+    QCoro::Task<Result<void>> deleteCaution(qint64) override;
 };
 
 class LocationGroupChangeListFake : public LocationGroupRepository
 {
 public:
-    QCoro::Task<Result<QList<std::shared_ptr<LocationGroup>>>> fetchLocationGroups() override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<LocationGroup>>> fetchLocationGroup(qint64) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<EditingLocationGroupEntity>> addLocationGroup(AddLocationGroupEntity) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<EditingLocationGroupEntity>> modifyLocationGroup(EditingLocationGroupEntity) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteLocationGroup(qint64) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
+    QCoro::Task<Result<QList<std::shared_ptr<LocationGroup>>>> fetchLocationGroups() override;
+    QCoro::Task<Result<std::shared_ptr<LocationGroup>>> fetchLocationGroup(qint64) override;
+    QCoro::Task<Result<EditingLocationGroupEntity>> addLocationGroup(AddLocationGroupEntity) override;
+    QCoro::Task<Result<EditingLocationGroupEntity>> modifyLocationGroup(EditingLocationGroupEntity) override;
+    QCoro::Task<Result<void>> deleteLocationGroup(qint64) override;
 };
 
 class LocationChangeListFake : public LocationRepository
 {
 public:
-    QCoro::Task<Result<QList<std::shared_ptr<Location>>>> fetchLocations() override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<Location>>> fetchLocation(qint64) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<Location>>> addLocation(AddLocationEntity) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<std::shared_ptr<Location>>> modifyLocation(ModifyLocationEntity) override
-    {
-        co_return transportFailure(TransportErrorKind::other);
-    }
-    QCoro::Task<Result<void>> deleteLocation(qint64) override { co_return transportFailure(TransportErrorKind::other); }
+    QCoro::Task<Result<QList<std::shared_ptr<Location>>>> fetchLocations() override;
+    QCoro::Task<Result<std::shared_ptr<Location>>> fetchLocation(qint64) override;
+    QCoro::Task<Result<std::shared_ptr<Location>>> addLocation(AddLocationEntity) override;
+    QCoro::Task<Result<std::shared_ptr<Location>>> modifyLocation(ModifyLocationEntity) override;
+    QCoro::Task<Result<void>> deleteLocation(qint64) override;
 };
 
 } // namespace hv::test

@@ -35,16 +35,7 @@ public:
 
     FakeFlightMemoRepository() { hold.open(); }
 
-    QCoro::Task<Result<ApiFlightMemosDiff>> fetchFlightMemosDiff(std::optional<QString> updatedAt) override
-    {
-        diffAsks.append(updatedAt);
-        DiffReply reply = takeFront(diffReplies);
-        co_await hold;
-        if (reply) {
-            co_return reply();
-        }
-        co_return Success<ApiFlightMemosDiff>{{.latestUpdatedAt = QStringLiteral("2026-04-10 00:00:00.000")}};
-    }
+    QCoro::Task<Result<ApiFlightMemosDiff>> fetchFlightMemosDiff(std::optional<QString> updatedAt) override;
     QCoro::Task<Result<FlightMemo>> addFlightMemo(ApiFlightMemo memo) override
     {
         posted.append(memo);
@@ -56,15 +47,7 @@ public:
         const qint64 id = memo.flightMemoId.value_or(0);
         return save(std::move(memo), id);
     }
-    QCoro::Task<Result<void>> deleteFlightMemos(QList<qint64> flightMemoIds) override
-    {
-        deleted.append(flightMemoIds);
-        co_await hold;
-        if (deleteFailure) {
-            co_return *deleteFailure;
-        }
-        co_return Success<void>{};
-    }
+    QCoro::Task<Result<void>> deleteFlightMemos(QList<qint64> flightMemoIds) override;
 
     // The record the server stores for a memo sent with `id`.
     static FlightMemo stored(const ApiFlightMemo &memo, qint64 id)
@@ -88,15 +71,7 @@ private:
         return front;
     }
 
-    QCoro::Task<Result<FlightMemo>> save(ApiFlightMemo memo, qint64 id)
-    {
-        SaveReply reply = takeFront(saveReplies);
-        co_await hold;
-        if (reply) {
-            co_return reply(memo);
-        }
-        co_return Success<FlightMemo>{stored(memo, id)};
-    }
+    QCoro::Task<Result<FlightMemo>> save(ApiFlightMemo memo, qint64 id);
 };
 
 } // namespace hv::test

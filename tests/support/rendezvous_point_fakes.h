@@ -62,50 +62,11 @@ class FakeRendezvousPoints final : public RendezvousPointChangeListFake
 public:
     explicit FakeRendezvousPoints(RpServer &server) : _s(server) {}
 
-    QCoro::Task<Result<ApiSearchRendezvousPoint>> searchRendezvousPoints(RendezvousPointSearch search) override
-    {
-        _s.calls << fake_detail::line(QStringLiteral("search"), search);
-        const int number = _s.searchCount++;
-        const Answer answer = AdminServer::next(_s.searches);
-        RpServer &server = _s;
-        co_await fake_detail::laterTurn();
-        if (const auto gate = server.searchGates.find(number); gate != server.searchGates.end()) {
-            const std::shared_ptr<Gate> held = gate->second;
-            co_await *held;
-        }
-        co_return fake_detail::settle(answer, server.page(search.page));
-    }
+    QCoro::Task<Result<ApiSearchRendezvousPoint>> searchRendezvousPoints(RendezvousPointSearch search) override;
     QCoro::Task<Result<ApiRendezvousPoints>> fetchRendezvousPointsDiff(std::optional<QString> updatedAt,
-                                                                       std::optional<CancellationToken>) override
-    {
-        _s.calls << QStringLiteral("diff %1").arg(updatedAt.value_or(QString()));
-        co_await fake_detail::laterTurn();
-        co_return Result<ApiRendezvousPoints>(Success<ApiRendezvousPoints>{ApiRendezvousPoints{}});
-    }
-    QCoro::Task<Result<void>> deleteRendezvousPoint(qint64 id) override
-    {
-        _s.calls << QStringLiteral("DELETE %1").arg(id);
-        const Answer answer = AdminServer::next(_s.deletions);
-        co_await fake_detail::laterTurn();
-        co_return fake_detail::settleVoid(answer);
-    }
-    QCoro::Task<Result<ApiBulkDeleteRendezvousPointsResult>> bulkDeleteRendezvousPoints(QList<qint64> ids) override
-    {
-        QStringList texts;
-        ApiBulkDeleteRendezvousPointsResult result;
-        QList<qint64> success;
-        QList<qint64> failure;
-        for (const qint64 id : ids) {
-            texts << QString::number(id);
-            (_s.bulkFailures.contains(id) ? failure : success).append(id);
-        }
-        result.success = success;
-        result.failure = failure;
-        _s.calls << QStringLiteral("bulk-delete [%1]").arg(texts.join(u','));
-        const Answer answer = AdminServer::next(_s.bulkDeletions);
-        co_await fake_detail::laterTurn();
-        co_return fake_detail::settle(answer, result);
-    }
+                                                                       std::optional<CancellationToken>) override;
+    QCoro::Task<Result<void>> deleteRendezvousPoint(qint64 id) override;
+    QCoro::Task<Result<ApiBulkDeleteRendezvousPointsResult>> bulkDeleteRendezvousPoints(QList<qint64> ids) override;
 
 private:
     RpServer &_s;
@@ -116,27 +77,8 @@ class FakeFireHeadquarters final : public FireHeadquartersRepository
 public:
     explicit FakeFireHeadquarters(RpServer &server) : _s(server) {}
 
-    QCoro::Task<Result<FireHeadquarters>> fetchFireHeadquartersFromLocation(qint64 locationId) override
-    {
-        _s.calls << QStringLiteral("fireheadquarters %1").arg(locationId);
-        const int number = _s.fireHeadquartersCount++;
-        const Answer answer = AdminServer::next(_s.fireHeadquartersLists);
-        RpServer &server = _s;
-        co_await fake_detail::laterTurn();
-        if (const auto gate = server.fireHeadquartersGates.find(number); gate != server.fireHeadquartersGates.end()) {
-            const std::shared_ptr<Gate> held = gate->second;
-            co_await *held;
-        }
-        QList<QString> names;
-        for (const QString &name : server.fireHeadquarters) {
-            names << name + u'@' + QString::number(locationId);
-        }
-        co_return fake_detail::settle(answer, FireHeadquarters{.fireHeadquartersList = names});
-    }
-    QCoro::Task<Result<FireHeadquarters>> fetchFireHeadquartersFromPrefecture(QString) override
-    {
-        co_return networkFailure();
-    }
+    QCoro::Task<Result<FireHeadquarters>> fetchFireHeadquartersFromLocation(qint64 locationId) override;
+    QCoro::Task<Result<FireHeadquarters>> fetchFireHeadquartersFromPrefecture(QString) override;
 
 private:
     RpServer &_s;

@@ -669,6 +669,14 @@ void ObjectStore::postWrite(Durability durability, std::function<void(WriteTxn &
 
 namespace store_detail {
 
+template <>
+QCoro::Task<void> awaitJob(std::shared_ptr<Job<void>> job)
+{
+    const JobAwaiter<void> awaiter{job};
+    co_await awaiter;
+    job->runAfterCommit();
+}
+
 void bindValue(SqlStatement &statement, int index, const SqlValue &value)
 {
     std::visit(

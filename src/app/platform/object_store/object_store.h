@@ -99,6 +99,21 @@ struct JobAwaiter {
     T await_resume() const { return job->take(); }
 };
 
+// The awaiting half of a transaction: one coroutine per value type rather than one per call, since GCC
+// generates a coroutine's code anew in every unit and for every instantiation. The actions a commit left run
+// here, on the awaiting thread (a read leaves none).
+template <class T>
+QCoro::Task<T> awaitJob(std::shared_ptr<Job<T>> job)
+{
+    const JobAwaiter<T> awaiter{job};
+    T value = co_await awaiter;
+    job->runAfterCommit();
+    co_return value;
+}
+// Compiled once, in object_store.cpp.
+template <>
+QCoro::Task<void> awaitJob(std::shared_ptr<Job<void>> job);
+
 } // namespace store_detail
 
 class ObjectStore final
@@ -127,8 +142,7 @@ public:
         postRead(
             [job, fn = std::move(fn), ... args = std::move(args)](ReadTxn &txn) mutable { job->run(fn, txn, args...); },
             [job](std::exception_ptr error) { job->finish(error); });
-        const store_detail::JobAwaiter<T> awaiter{job};
-        co_return co_await awaiter;
+        return store_detail::awaitJob(std::move(job));
     }
 
     template <class Fn, class... Args>
@@ -183,15 +197,7 @@ private:
                 job->afterCommit = std::move(afterCommit);
                 job->finish(error);
             });
-        const store_detail::JobAwaiter<T> awaiter{job};
-        if constexpr (std::is_void_v<T>) {
-            co_await awaiter;
-            job->runAfterCommit();
-        } else {
-            T value = co_await awaiter;
-            job->runAfterCommit();
-            co_return value;
-        }
+        return store_detail::awaitJob(std::move(job));
     }
 
     void postRead(std::function<void(ReadTxn &)> body, std::function<void(std::exception_ptr)> done);
