@@ -1,6 +1,7 @@
 #include "platform/object_store/object_store.h"
 
 #include <optional>
+#include <type_traits>
 
 #include <QDir>
 #include <QFuture>
@@ -238,6 +239,26 @@ void rollback(SqlConnection &connection)
     }
 }
 
+// Runs `body` between `begin` and COMMIT and returns its result; an error rolls the transaction back.
+template <class Body>
+auto runInTransaction(SqlConnection &connection, const QByteArray &begin, const QString &operation, const Body &body)
+{
+    connection.run(begin, operation);
+    try {
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            connection.run("COMMIT", operation);
+        } else {
+            auto result = body();
+            connection.run("COMMIT", operation);
+            return result;
+        }
+    } catch (...) {
+        rollback(connection);
+        throw;
+    }
+}
+
 QFuture<void> runOn(store_detail::StoreThread &thread, std::function<void()> work)
 {
     auto promise = std::make_shared<QPromise<void>>();
@@ -307,23 +328,18 @@ struct ObjectStore::Engine {
         // A pragma takes no parameter; the number is the store's own setting.
         connection->execute("PRAGMA max_page_count=" + QByteArray::number(maxPages), operation);
 
-        connection->run("BEGIN IMMEDIATE", operation);
-        try {
+        runInTransaction(*connection, "BEGIN IMMEDIATE", operation, [&] {
             connection->execute("CREATE TABLE IF NOT EXISTS \"_schema\" (\"name\" TEXT PRIMARY KEY, \"kind\" TEXT "
                                 "NOT NULL, \"identifier\" INTEGER NOT NULL, \"properties\" TEXT NOT NULL)",
                                 operation);
             for (const SchemaBase *schema : catalog.schemas()) {
                 migrateCollection(*connection, *schema);
             }
-            connection->run("COMMIT", operation);
-        } catch (...) {
-            rollback(*connection);
-            throw;
-        }
+        });
         writer = std::move(connection);
     }
 
-    // Runs `body` between `begin` and COMMIT; an error rolls the transaction back.
+    // Runs `body` on a transaction of `connection`; an error rolls it back.
     template <class Txn, class Body>
     auto inTransaction(const std::unique_ptr<SqlConnection> &connection, const QByteArray &begin,
                        const QString &operation, const Body &body)
@@ -332,16 +348,10 @@ struct ObjectStore::Engine {
             throw closedError(operation);
         }
         connection->trimCache();
-        connection->run(begin, operation);
-        try {
+        return runInTransaction(*connection, begin, operation, [&] {
             Txn txn(*connection, catalog);
-            auto result = body(txn);
-            connection->run("COMMIT", operation);
-            return result;
-        } catch (...) {
-            rollback(*connection);
-            throw;
-        }
+            return body(txn);
+        });
     }
 
     void runRead(const std::function<void(ReadTxn &)> &body)
@@ -471,20 +481,6 @@ struct ObjectStore::Engine {
         }
     }
 
-    // Runs `body` in a transaction of its own that is committed at once.
-    template <class Body>
-    void inSchemaTransaction(const QString &operation, const Body &body)
-    {
-        writer->run("BEGIN IMMEDIATE", operation);
-        try {
-            body();
-            writer->run("COMMIT", operation);
-        } catch (...) {
-            rollback(*writer);
-            throw;
-        }
-    }
-
     void beginLoad(const QList<const SchemaBase *> &schemas)
     {
         const QString operation = u"bulk load"_s;
@@ -497,7 +493,7 @@ struct ObjectStore::Engine {
         for (const SchemaBase *schema : schemas) {
             catalog.sql(*schema); // refuses a collection the store was not opened with
         }
-        inSchemaTransaction(operation, [&] {
+        runInTransaction(*writer, "BEGIN IMMEDIATE", operation, [&] {
             for (const SchemaBase *schema : schemas) {
                 for (const IndexInfo &index : schema->indexes()) {
                     writer->execute("DROP INDEX IF EXISTS " + quoted(indexName(*schema, index)), operation);
@@ -532,7 +528,7 @@ struct ObjectStore::Engine {
         const QList<const SchemaBase *> schemas = std::move(load->schemas);
         load.reset();
         try {
-            inSchemaTransaction(operation, [&] {
+            runInTransaction(*writer, "BEGIN IMMEDIATE", operation, [&] {
                 for (const SchemaBase *schema : schemas) {
                     for (const IndexInfo &index : schema->indexes()) {
                         writer->execute(createIndexSql(*schema, index), operation);

@@ -93,6 +93,11 @@ QSize MapMarkerPicture::viewPixels(QSizeF mapSize, qreal ratio) const
             static_cast<int>(std::ceil(mapSize.height() * ratio))};
 }
 
+QPoint MapMarkerPicture::moveInPixels(qreal ratio) const
+{
+    return {static_cast<int>(std::round(_move.x() * ratio)), static_cast<int>(std::round(_move.y() * ratio))};
+}
+
 template <class Piece>
 void MapMarkerPicture::forEachPiece(const QRect &area, Piece piece) const
 {
@@ -123,8 +128,7 @@ bool MapMarkerPicture::followPan(const std::vector<Placed> &visible, const MapMa
     }
     _move = visible.front().at - _painted[*first].at;
     // The map's pixels on the plane, as the picture is blitted: at the nearest device pixel.
-    const QPoint shift(static_cast<int>(std::round(_move.x() * ratio)),
-                       static_cast<int>(std::round(_move.y() * ratio)));
+    const QPoint shift = moveInPixels(ratio);
     const QRect view(-shift, viewPixels(mapSize, ratio));
     const int margin = static_cast<int>(std::round(kMargin * ratio));
     const int step = static_cast<int>(std::round(kStep * ratio));
@@ -271,8 +275,7 @@ void MapMarkerPicture::paint(QPainter &painter, const MapMainMarkersScene &scene
     if (fromPicture) {
         // Whole device pixels on both sides: copies with blending, no scaling. A move by part of a pixel puts
         // the markers at most one device pixel from where painting each would round it to, all alike.
-        const QPoint shift(static_cast<int>(std::round(_move.x() * ratio)),
-                           static_cast<int>(std::round(_move.y() * ratio)));
+        const QPoint shift = moveInPixels(ratio);
         forEachPiece(QRect(-shift, viewPixels(mapSize, ratio)), [&](const QRect &source, QPoint plane) {
             const QRectF target(QPointF(plane + shift) / ratio, QSizeF(source.size()) / ratio);
             painter.drawImage(target, _image, QRectF(source));

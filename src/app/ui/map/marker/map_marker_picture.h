@@ -88,6 +88,8 @@ private:
     template <class Piece>
     void forEachPiece(const QRect &area, Piece piece) const;
     [[nodiscard]] QSize viewPixels(QSizeF mapSize, qreal ratio) const;
+    // The move since the picture was made, in whole device pixels: how the picture is blitted.
+    [[nodiscard]] QPoint moveInPixels(qreal ratio) const;
     bool makePicture(QPainter &painter, const MapMainMarkersScene &scene, QSizeF mapSize, qreal ratio,
                      MapMarkerPainter &markers);
     void dropPicture();
