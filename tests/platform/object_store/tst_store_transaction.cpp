@@ -1,6 +1,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -37,6 +38,87 @@ QCoro::Task<void> countOnThisThread(std::shared_ptr<ObjectStore> store, std::sha
     resumed->count = co_await store->read(countToys);
     resumed->thread = QThread::currentThread();
 }
+
+// The threads a read's function ran on, in order.
+using Threads = std::shared_ptr<QList<QThread *>>;
+
+enum class Shape {
+    keyLookup,
+    indexedEquality,
+    indexedEqualityWithLimit,
+    equalitiesBesideAnIndexedOne,
+    equalityNotIndexed,
+    wildcard,
+    sorted,
+    offset,
+    outgrowsTheLimit,
+    catchesTheRefusal,
+};
+
+QStringList names(const QList<std::shared_ptr<Toy>> &toys)
+{
+    QStringList result;
+    for (const auto &toy : toys) {
+        result.append(toy->name);
+    }
+    return result;
+}
+
+QStringList readShape(ReadTxn &txn, Shape shape, const QList<qint64> &ids, const Threads &threads)
+{
+    threads->append(QThread::currentThread());
+    auto toys = txn.collection(toySchema());
+    const Filter b = Filter::eq(u"name"_s, u"b"_s);
+    switch (shape) {
+    case Shape::keyLookup:
+        return {toys.get(ids[2])->name};
+    case Shape::indexedEquality:
+        return names(toys.where(b).findAll());
+    case Shape::indexedEqualityWithLimit:
+        return names(toys.where(b).limit(1).findAll());
+    case Shape::equalitiesBesideAnIndexedOne:
+        return names(toys.where(Filter::allOf({b, Filter::eq(u"status"_s, 1)})).findAll());
+    case Shape::equalityNotIndexed:
+        return names(toys.where(Filter::eq(u"status"_s, 1)).findAll());
+    case Shape::wildcard:
+        return names(toys.where(Filter::wildcard(u"name"_s, u"*"_s)).findAll());
+    case Shape::sorted:
+        return names(toys.where(b).sortBy(u"name"_s).findAll());
+    case Shape::offset:
+        return names(toys.where(b).offset(1).findAll());
+    case Shape::outgrowsTheLimit:
+        for (int i = 0; i < 5000; ++i) {
+            toys.get(ids[0]);
+        }
+        return {toys.get(ids[0])->name};
+    case Shape::catchesTheRefusal:
+        try {
+            toys.where(Filter::wildcard(u"name"_s, u"*"_s)).findAll();
+        } catch (const DbError &) {
+        }
+        return names(toys.where(b).limit(1).findAll());
+    }
+    return {};
+}
+
+// The connections of this process open on the store's files.
+int openFilesOf(const QString &path)
+{
+    int count = 0;
+    const QDir descriptors(u"/proc/self/fd"_s);
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::Files | QDir::System)) {
+        count += descriptor.symLinkTarget().startsWith(path) ? 1 : 0;
+    }
+    return count;
+}
+
+qint64 countNamed(ReadTxn &txn, const QString &name, const Threads &threads)
+{
+    threads->append(QThread::currentThread());
+    return txn.collection(toySchema()).where(Filter::eq(u"name"_s, name)).ids().size();
+}
+
+enum class Visibility { afterAWrite, onASecondThread, duringABulkLoad };
 
 } // namespace
 
@@ -244,6 +326,117 @@ private slots:
         // After the load, bulk writes commit one by one again.
         awaitTask(_store->bulkWrite(putToy, u"f"_s));
         QCOMPARE(awaitTask(_store->read(countToys)), 6);
+    }
+
+    // A short read runs at once on a connection of the calling thread; any other read, or one that goes past
+    // the work limit, runs again from the start on the reader thread, with the same outcome.
+    void readsRunOnTheCallingThreadOnlyWhenShort_data()
+    {
+        QTest::addColumn<Shape>("shape");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("onCallingThread");
+        QTest::newRow("key lookup") << Shape::keyLookup << QStringList{u"c"_s} << true;
+        QTest::newRow("indexed equality") << Shape::indexedEquality << QStringList{u"b"_s, u"b"_s} << true;
+        QTest::newRow("with a limit") << Shape::indexedEqualityWithLimit << QStringList{u"b"_s} << true;
+        QTest::newRow("beside an indexed one") << Shape::equalitiesBesideAnIndexedOne << QStringList{u"b"_s} << true;
+        QTest::newRow("not indexed") << Shape::equalityNotIndexed << QStringList{u"a"_s, u"c"_s, u"b"_s} << false;
+        QTest::newRow("wildcard") << Shape::wildcard << QStringList{u"a"_s, u"b"_s, u"c"_s, u"b"_s} << false;
+        QTest::newRow("sorted") << Shape::sorted << QStringList{u"b"_s, u"b"_s} << false;
+        QTest::newRow("offset") << Shape::offset << QStringList{u"b"_s} << false;
+        QTest::newRow("outgrows the limit") << Shape::outgrowsTheLimit << QStringList{u"a"_s} << false;
+        QTest::newRow("catches the refusal") << Shape::catchesTheRefusal << QStringList{u"b"_s} << false;
+    }
+
+    void readsRunOnTheCallingThreadOnlyWhenShort()
+    {
+        QFETCH(Shape, shape);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, onCallingThread);
+        const QList<qint64> ids = awaitTask(_store->write([](WriteTxn &txn) {
+            return txn.collection(toySchema())
+                .putAll({makeToy(u"a"_s, 1), makeToy(u"b"_s, 2), makeToy(u"c"_s, 1), makeToy(u"b"_s, 1)});
+        }));
+        const auto threads = std::make_shared<QList<QThread *>>();
+
+        QCOMPARE(awaitTask(_store->read(readShape, shape, ids, threads)), expected);
+        QThread *const calling = QThread::currentThread();
+        QCOMPARE(threads->front(), calling);
+        if (onCallingThread) {
+            QCOMPARE(threads->size(), 1);
+        } else {
+            QCOMPARE(threads->size(), 2);
+            QVERIFY(threads->back() != calling);
+        }
+    }
+
+    // A read on the calling thread sees the last commit, whichever thread asks.
+    void aReadOnTheCallingThreadSeesTheLastCommit_data()
+    {
+        QTest::addColumn<Visibility>("visibility");
+        QTest::newRow("after a write") << Visibility::afterAWrite;
+        QTest::newRow("on a second thread") << Visibility::onASecondThread;
+        QTest::newRow("during a bulk load") << Visibility::duringABulkLoad;
+    }
+
+    void aReadOnTheCallingThreadSeesTheLastCommit()
+    {
+        QFETCH(Visibility, visibility);
+        const auto putToy = [](WriteTxn &txn, const QString &name) { txn.collection(toySchema()).put(makeToy(name)); };
+        const auto threads = std::make_shared<QList<QThread *>>();
+        awaitTask(_store->write(putToy, u"a"_s));
+        QCOMPARE(awaitTask(_store->read(countNamed, u"a"_s, threads)), 1);
+
+        switch (visibility) {
+        case Visibility::afterAWrite:
+            awaitTask(_store->write(putToy, u"a"_s));
+            QCOMPARE(awaitTask(_store->read(countNamed, u"a"_s, threads)), 2);
+            break;
+        case Visibility::onASecondThread: {
+            qint64 seen = -1;
+            std::unique_ptr<QThread> thread(QThread::create([&] {
+                awaitTask(_store->write(putToy, u"a"_s));
+                seen = awaitTask(_store->read(countNamed, u"a"_s, threads));
+            }));
+            thread->start();
+            QVERIFY(thread->wait(30000));
+            QCOMPARE(seen, 2);
+            QCOMPARE(threads->back(), thread.get());
+            // The first thread's reader sees the second thread's commit too.
+            QCOMPARE(awaitTask(_store->read(countNamed, u"a"_s, threads)), 2);
+            break;
+        }
+        case Visibility::duringABulkLoad:
+            awaitTask(_store->beginBulkLoad({&toySchema()}));
+            awaitTask(_store->bulkWrite(putToy, u"a"_s));
+            QCOMPARE(awaitTask(_store->read(countNamed, u"a"_s, threads)), 1);
+            awaitTask(_store->flush());
+            QCOMPARE(awaitTask(_store->read(countNamed, u"a"_s, threads)), 2);
+            awaitTask(_store->endBulkLoad());
+            break;
+        }
+        threads->removeAll(QThread::currentThread());
+        threads->removeAll(nullptr);
+        QCOMPARE(threads->size(), visibility == Visibility::onASecondThread ? 1 : 0);
+    }
+
+    // Closing the store closes the readers of every thread that read, also of one that has ended.
+    void closeClosesTheReadersOfEveryThread()
+    {
+        awaitTask(_store->write([](WriteTxn &txn) { txn.collection(toySchema()).put(makeToy(u"a"_s)); }));
+        const QString path = _store->path();
+        const int storeThreads = openFilesOf(path);
+        const auto threads = std::make_shared<QList<QThread *>>();
+        QCOMPARE(awaitTask(_store->read(countNamed, u"a"_s, threads)), 1);
+        std::unique_ptr<QThread> thread(QThread::create([&] { awaitTask(_store->read(countNamed, u"a"_s, threads)); }));
+        thread->start();
+        QVERIFY(thread->wait(30000));
+        QCOMPARE(threads->size(), 2);
+        QVERIFY(openFilesOf(path) > storeThreads);
+
+        awaitTask(_store->close());
+        QCOMPARE(openFilesOf(path), 0);
+        QVERIFY_THROWS_EXCEPTION(DbError, awaitTask(_store->read(countNamed, u"a"_s, threads)));
+        QCOMPARE(threads->size(), 2);
     }
 
     void closeKeepsTheFilesAndAReopenSeesTheData()

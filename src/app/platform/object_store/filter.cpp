@@ -1,5 +1,7 @@
 #include "platform/object_store/filter.h"
 
+#include <algorithm>
+
 #include "platform/object_store/db_error.h"
 #include "platform/object_store/schema.h"
 
@@ -267,6 +269,26 @@ SqlQuery compileQuery(const SchemaBase &schema, const QByteArray &columns, const
     query.values.emplace_back(shape.limit < 0 ? qint64(-1) : shape.limit);
     query.values.emplace_back(std::max<qint64>(shape.offset, 0));
     return query;
+}
+
+bool isIndexedLookup(const SchemaBase &schema, const QueryShape &shape)
+{
+    if (shape.filter == nullptr || !shape.sortProperty.isEmpty() || shape.offset > 0) {
+        return false;
+    }
+    const auto indexedEquality = [&schema](const Filter &filter) {
+        const Filter::Node &node = *filter._node;
+        return node.kind == Filter::Kind::Eq &&
+               std::any_of(schema.indexes().begin(), schema.indexes().end(),
+                           [&node](const IndexInfo &index) { return index.property == node.property; });
+    };
+    const Filter::Node &node = *shape.filter->_node;
+    if (node.kind != Filter::Kind::And) {
+        return indexedEquality(*shape.filter);
+    }
+    return std::all_of(node.children.begin(), node.children.end(),
+                       [](const Filter &child) { return child.kind() == Filter::Kind::Eq; }) &&
+           std::any_of(node.children.begin(), node.children.end(), indexedEquality);
 }
 
 } // namespace hv

@@ -12,6 +12,7 @@
 namespace hv {
 
 class SchemaBase;
+struct QueryShape;
 
 // A value in a condition; std::nullptr_t stands for null.
 using FilterValue = std::variant<std::nullptr_t, QString, qint64, double, bool, QDateTime>;
@@ -43,6 +44,7 @@ public:
 
 private:
     friend class FilterCompiler;
+    friend bool isIndexedLookup(const SchemaBase &schema, const QueryShape &shape);
     struct Node {
         Kind kind;
         QString property;
@@ -74,5 +76,9 @@ struct QueryShape {
 // Names are resolved against the schema (an unknown one is a DbError) and every value becomes a bound
 // parameter whose type is checked against its property.
 SqlQuery compileQuery(const SchemaBase &schema, const QByteArray &columns, const QueryShape &shape);
+
+// True for a query whose work SQLite bounds by an index: in id order from the first row, with a filter that
+// is an equality on an indexed property, alone or together with further equalities.
+bool isIndexedLookup(const SchemaBase &schema, const QueryShape &shape);
 
 } // namespace hv

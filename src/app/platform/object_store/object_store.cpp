@@ -1,7 +1,10 @@
 #include "platform/object_store/object_store.h"
 
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
+#include <unordered_map>
 
 #include <QDir>
 #include <QFuture>
@@ -283,6 +286,10 @@ constexpr int kBulkCheckpointPages = 16384;
 // and a load touches the same pages batch after batch.
 constexpr qint64 kLoadRowsPerCommit = 250000;
 
+// The work a read may do on the calling thread before it moves to the reader thread, in SQLite's
+// instructions: some tens of rows cost a few hundred, and the whole budget well under a millisecond.
+constexpr qint64 kCallingThreadInstructions = 10000;
+
 DbError closedError(const QString &operation)
 {
     return DbError(operation, u"the store is closed"_s);
@@ -305,6 +312,18 @@ struct ObjectStore::Engine {
         qint64 changesAtBegin = 0; // the writer's changes when it began
     };
     std::optional<BulkLoad> load;
+
+    // The read-only connections of the threads that asked for reads (ObjectStore::read), opened on first use
+    // and closed with the store. Each is used by its own thread only; its mutex is held for a read and by
+    // close(), so that close() never takes a connection from under a running read.
+    struct CallingThreadReader {
+        std::mutex mutex;
+        std::unique_ptr<SqlConnection> connection;
+        bool closed = false;
+    };
+    std::mutex callingReadersMutex;
+    std::unordered_map<std::thread::id, std::shared_ptr<CallingThreadReader>> callingReaders;
+    bool callingReadersClosed = false;
 
     void openWriter(const QString &directory, qint64 maxSizeMiB)
     {
@@ -360,6 +379,73 @@ struct ObjectStore::Engine {
             body(txn);
             return 0;
         });
+    }
+
+    // Runs `body` as a read on the calling thread's own connection when it stays within
+    // kCallingThreadInstructions and asks only for short queries (isIndexedLookup). False when it did not
+    // finish there, for whatever reason: it then runs again on the reader thread, which answers as before.
+    bool readOnCallingThread(const std::function<void(ReadTxn &)> &body)
+    {
+        std::shared_ptr<CallingThreadReader> reader;
+        {
+            const std::lock_guard lock(callingReadersMutex);
+            if (callingReadersClosed) {
+                return false;
+            }
+            std::shared_ptr<CallingThreadReader> &slot = callingReaders[std::this_thread::get_id()];
+            if (!slot) {
+                slot = std::make_shared<CallingThreadReader>();
+            }
+            reader = slot;
+        }
+        // Busy: the store is closing, or a read's function reads again on the same thread.
+        const std::unique_lock lock(reader->mutex, std::try_to_lock);
+        if (!lock.owns_lock() || reader->closed) {
+            return false;
+        }
+        const QString operation = u"read"_s;
+        try {
+            if (!reader->connection) {
+                auto connection = std::make_unique<SqlConnection>(path, SqlConnection::Mode::ReadOnly);
+                // A lock held elsewhere (a log being recovered) is waited for on the reader thread.
+                connection->setBusyTimeout(0);
+                reader->connection = std::move(connection);
+            }
+            SqlConnection &connection = *reader->connection;
+            connection.limitWork(kCallingThreadInstructions);
+            bool finished = false;
+            try {
+                inTransaction<ReadTxn>(reader->connection, "BEGIN", operation, [&body](ReadTxn &txn) {
+                    body(txn);
+                    return 0;
+                });
+                finished = true;
+            } catch (...) {
+                // Answered by the reader thread.
+            }
+            // A body that caught the refusal still went past the limit.
+            const bool spent = connection.endWorkLimit();
+            if (connection.inTransaction()) {
+                connection.run("ROLLBACK", operation);
+            }
+            return finished && !spent;
+        } catch (const DbError &) {
+            // Opened again by the next read.
+            reader->connection.reset();
+            return false;
+        }
+    }
+
+    void closeCallingThreadReaders()
+    {
+        const std::lock_guard lock(callingReadersMutex);
+        callingReadersClosed = true;
+        for (const auto &[thread, reader] : callingReaders) {
+            const std::lock_guard readerLock(reader->mutex);
+            reader->closed = true;
+            reader->connection.reset();
+        }
+        callingReaders.clear();
     }
 
     // NORMAL in WAL mode: a commit is written to the log but not synced; checkpoints still sync. Bulk writes
@@ -600,6 +686,7 @@ QCoro::Task<void> ObjectStore::close()
         engine->writer.reset();
     });
     const QFuture<void> readerClosed = runOn(*_reader, [engine = _engine] { engine->reader.reset(); });
+    _engine->closeCallingThreadReaders();
     co_await writerClosed;
     co_await readerClosed;
 }
@@ -632,6 +719,11 @@ QCoro::Task<void> ObjectStore::endBulkLoad()
 const QString &ObjectStore::path() const
 {
     return _engine->path;
+}
+
+bool ObjectStore::readOnCallingThread(const std::function<void(ReadTxn &)> &body)
+{
+    return _engine->readOnCallingThread(body);
 }
 
 void ObjectStore::postRead(std::function<void(ReadTxn &)> body, std::function<void(std::exception_ptr)> done)
@@ -695,6 +787,9 @@ void forEachRow(SqlConnection &connection, const SchemaBase &schema, const Colle
                 const QByteArray &columns, const QueryShape &shape,
                 const std::function<void(const SqlStatement &)> &row)
 {
+    if (connection.workLimited() && !isIndexedLookup(schema, shape)) {
+        connection.refuseWork(sql.queryOperation);
+    }
     const SqlQuery query = compileQuery(schema, columns, shape);
     SqlStatement::Use statement(connection.statement(query.sql, sql.queryOperation));
     for (std::size_t i = 0; i < query.values.size(); ++i) {

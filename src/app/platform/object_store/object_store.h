@@ -1,8 +1,8 @@
 #pragma once
 
 // The local object store: one SQLite file in WAL mode with one table per collection, one writer thread
-// and one reader thread. Nothing touches SQLite on the calling thread; it waits a moment for a short
-// transaction before it goes back to its event loop (store_thread.h):
+// and one reader thread. Writes and long reads never touch SQLite on the calling thread; it waits a moment
+// for a short transaction before it goes back to its event loop (store_thread.h):
 //
 //     const QList<const SchemaBase *> schemas{&town2Schema()}; // GCC 12 cannot co_await a braced list
 //     auto store = co_await ObjectStore::open(u"default"_s, directory, 8192, schemas);
@@ -19,6 +19,16 @@
 // type), comes back on the awaiting thread. An exception that leaves `fn` rolls the whole transaction
 // back. A read sees only the writes committed before it began, so await a write before reading what it
 // wrote. The arguments are copied for the store's thread.
+//
+// Short reads run on the calling thread: the hop to the reader thread and back cost more than the read.
+// A read first runs at once on a read-only connection of the calling thread (opened on its first read,
+// closed with the store; WAL, so it sees the last commit) as long as it asks only for records by id and
+// for queries whose work an index bounds (an equality on an indexed property, in id order, no offset:
+// isIndexedLookup) and stays within a few thousand SQLite instructions (well under a millisecond). A
+// read that asks for anything else (a sort, a wildcard, a scan, a count of a large table) or outgrows
+// that limit is stopped, rolled back and runs again from the start on the reader thread, as does one that
+// failed there for any reason; its error then comes from the reader thread. So `fn` may run twice and
+// should do nothing but read and return its value.
 //
 // Hand data over as arguments, not as lambda captures: GCC 12 destroys the captures of a lambda written
 // inside a co_await expression twice. A capturing lambda is safe only when the task is created in a
@@ -128,8 +138,8 @@ public:
     ~ObjectStore();
     Q_DISABLE_COPY_MOVE(ObjectStore)
 
-    // Releases the connections after the pending transactions; the files stay. Later transactions fail
-    // with DbError.
+    // Releases the connections after the pending transactions (the calling threads' readers at once); the
+    // files stay. Later transactions fail with DbError.
     QCoro::Task<void> close();
 
     const QString &path() const;
@@ -139,9 +149,13 @@ public:
     {
         using T = std::invoke_result_t<Fn &, ReadTxn &, Args &...>;
         auto job = std::make_shared<store_detail::Job<T>>();
-        postRead(
-            [job, fn = std::move(fn), ... args = std::move(args)](ReadTxn &txn) mutable { job->run(fn, txn, args...); },
-            [job](std::exception_ptr error) { job->finish(error); });
+        std::function<void(ReadTxn &)> body =
+            [job, fn = std::move(fn), ... args = std::move(args)](ReadTxn &txn) mutable { job->run(fn, txn, args...); };
+        if (readOnCallingThread(body)) {
+            job->finish(nullptr);
+        } else {
+            postRead(std::move(body), [job](std::exception_ptr error) { job->finish(error); });
+        }
         return store_detail::awaitJob(std::move(job));
     }
 
@@ -200,6 +214,7 @@ private:
         return store_detail::awaitJob(std::move(job));
     }
 
+    bool readOnCallingThread(const std::function<void(ReadTxn &)> &body);
     void postRead(std::function<void(ReadTxn &)> body, std::function<void(std::exception_ptr)> done);
     void postWrite(Durability durability, std::function<void(WriteTxn &)> body,
                    std::function<void(std::exception_ptr, store_detail::AfterCommit)> done);

@@ -1,5 +1,6 @@
 #include "platform/object_store/sql_connection.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <sqlite3.h>
@@ -13,6 +14,8 @@ namespace hv {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// How often SQLite reports the work of a connection whose work is bounded, in instructions.
+constexpr int kWorkPeriod = 256;
 constexpr qsizetype kMaxCachedStatements = 256;
 
 int byteCount(qsizetype size)
@@ -182,6 +185,9 @@ void SqlConnection::run(const QByteArray &sql, const QString &operation)
 
 SqlStatement &SqlConnection::statement(const QByteArray &sql, const QString &operation)
 {
+    if (_workSpent) {
+        refuseWork(operation);
+    }
     auto it = _statements.constFind(sql);
     if (it != _statements.constEnd()) {
         return **it;
@@ -245,6 +251,45 @@ void SqlConnection::syncFiles(const QString &operation)
             throw DbError(operation, u"the file cannot be synced"_s);
         }
     }
+}
+
+void SqlConnection::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(_db, milliseconds);
+}
+
+void SqlConnection::limitWork(qint64 instructions)
+{
+    _workLimited = true;
+    _workSpent = false;
+    _periodsLeft = std::max<qint64>(1, instructions / kWorkPeriod);
+    sqlite3_progress_handler(_db, kWorkPeriod, &SqlConnection::onProgress, this);
+}
+
+bool SqlConnection::endWorkLimit()
+{
+    sqlite3_progress_handler(_db, 0, nullptr, nullptr);
+    const bool spent = _workSpent;
+    _workLimited = false;
+    _workSpent = false;
+    return spent;
+}
+
+void SqlConnection::refuseWork(const QString &operation)
+{
+    _workSpent = true;
+    throw DbError(operation, u"the work limit is spent"_s);
+}
+
+int SqlConnection::onProgress(void *connection)
+{
+    auto *self = static_cast<SqlConnection *>(connection);
+    if (--self->_periodsLeft >= 0) {
+        return 0;
+    }
+    // Non-zero interrupts the running statement.
+    self->_workSpent = true;
+    return 1;
 }
 
 } // namespace hv

@@ -98,9 +98,27 @@ public:
     // Syncs the write-ahead log, then the database file, so that every commit made so far is on disk.
     void syncFiles(const QString &operation);
 
+    // How long a statement waits for a lock another connection holds before it fails.
+    void setBusyTimeout(int milliseconds);
+
+    // Bounds the work of the statements run from now on, counted in SQLite's instructions: once it is spent
+    // the running statement fails, and so does every later statement() until endWorkLimit(). For reads on a
+    // thread that must not wait long.
+    void limitWork(qint64 instructions);
+    // Lifts the bound; true when it was spent.
+    bool endWorkLimit();
+    bool workLimited() const { return _workLimited; }
+    // Spends the bound at once, for work known to be too long before it starts.
+    [[noreturn]] void refuseWork(const QString &operation);
+
 private:
+    static int onProgress(void *connection);
+
     sqlite3 *_db = nullptr;
     QHash<QByteArray, std::shared_ptr<SqlStatement>> _statements;
+    bool _workLimited = false;
+    bool _workSpent = false;
+    qint64 _periodsLeft = 0; // of kWorkPeriod instructions
 };
 
 } // namespace hv

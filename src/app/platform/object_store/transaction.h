@@ -50,7 +50,8 @@ private:
     QHash<const SchemaBase *, CollectionSql> _sql;
 };
 
-// A read transaction on the store's reader thread. It sees the commits made before it began.
+// A read transaction on the store's reader thread or, for a short read, on the calling thread's own reader
+// (ObjectStore::read). It sees the commits made before it began.
 class ReadTxn
 {
 public:
