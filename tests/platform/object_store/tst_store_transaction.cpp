@@ -51,6 +51,7 @@ enum class Shape {
     wildcard,
     sorted,
     offset,
+    count,
     outgrowsTheLimit,
     catchesTheRefusal,
 };
@@ -86,6 +87,8 @@ QStringList readShape(ReadTxn &txn, Shape shape, const QList<qint64> &ids, const
         return names(toys.where(b).sortBy(u"name"_s).findAll());
     case Shape::offset:
         return names(toys.where(b).offset(1).findAll());
+    case Shape::count:
+        return {QString::number(toys.count())};
     case Shape::outgrowsTheLimit:
         for (int i = 0; i < 5000; ++i) {
             toys.get(ids[0]);
@@ -343,6 +346,7 @@ private slots:
         QTest::newRow("wildcard") << Shape::wildcard << QStringList{u"a"_s, u"b"_s, u"c"_s, u"b"_s} << false;
         QTest::newRow("sorted") << Shape::sorted << QStringList{u"b"_s, u"b"_s} << false;
         QTest::newRow("offset") << Shape::offset << QStringList{u"b"_s} << false;
+        QTest::newRow("count") << Shape::count << QStringList{u"4"_s} << false;
         QTest::newRow("outgrows the limit") << Shape::outgrowsTheLimit << QStringList{u"a"_s} << false;
         QTest::newRow("catches the refusal") << Shape::catchesTheRefusal << QStringList{u"b"_s} << false;
     }

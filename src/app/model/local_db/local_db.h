@@ -103,7 +103,8 @@ public:
     // The collection schemas in declaration order.
     static QList<const SchemaBase *> schemas();
 
-    // A read transaction on the reader connection.
+    // A read transaction: on the calling thread's own reader when it is short, else on the reader thread
+    // (ObjectStore::read).
     template <class Fn, class... Args>
     auto read(Fn fn, Args... args)
     {

@@ -102,7 +102,14 @@ public:
     MaybeStored<R> get(qint64 id) const;
     // One entry per id, in the same order; null where the id is absent.
     QList<MaybeStored<R>> getAll(const QList<qint64> &ids) const;
-    qint64 count() const { return _connection.queryInt64(_sql.count, _sql.countOperation); }
+    // SQLite counts in one step that no work limit stops, so a count never runs on the calling thread.
+    qint64 count() const
+    {
+        if (_connection.workLimited()) {
+            _connection.refuseWork(_sql.countOperation);
+        }
+        return _connection.queryInt64(_sql.count, _sql.countOperation);
+    }
 
     Query<R> query() const { return Query<R>(_connection, _schema, _sql, std::nullopt); }
     Query<R> where(Filter filter) const { return Query<R>(_connection, _schema, _sql, std::move(filter)); }

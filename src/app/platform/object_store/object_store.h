@@ -24,11 +24,11 @@
 // A read first runs at once on a read-only connection of the calling thread (opened on its first read,
 // closed with the store; WAL, so it sees the last commit) as long as it asks only for records by id and
 // for queries whose work an index bounds (an equality on an indexed property, in id order, no offset:
-// isIndexedLookup) and stays within a few thousand SQLite instructions (well under a millisecond). A
-// read that asks for anything else (a sort, a wildcard, a scan, a count of a large table) or outgrows
-// that limit is stopped, rolled back and runs again from the start on the reader thread, as does one that
-// failed there for any reason; its error then comes from the reader thread. So `fn` may run twice and
-// should do nothing but read and return its value.
+// isIndexedLookup) and stays within some thousand SQLite instructions (well under a millisecond). A read
+// that asks for anything else (a sort, a wildcard, a scan, a count) or outgrows that limit is stopped,
+// rolled back and runs again from the start on the reader thread, as does one that failed there for any
+// reason; its error then comes from the reader thread. So `fn` may run twice and should do nothing but
+// read and return its value.
 //
 // Hand data over as arguments, not as lambda captures: GCC 12 destroys the captures of a lambda written
 // inside a co_await expression twice. A capturing lambda is safe only when the task is created in a
