@@ -82,7 +82,8 @@ void MapImage::paint(QPainter &painter, const MapPainterInformation &viewport)
     // The tiles that came into memory since they were missed.
     QList<MapTile> arrived;
     _missing.removeIf([&](const MapTile &tile) {
-        const bool inMemory = _notifier->tileImage(tile) != nullptr;
+        const QImage *image = _notifier->tileImage(tile);
+        const bool inMemory = image != nullptr && !image->isNull();
         if (inMemory) {
             arrived << tile;
         }

@@ -80,12 +80,11 @@ QList<MapTile> MapPainter::paintArea(QPainter &painter, const QList<MapTile> &ti
         tile.offsetX += shift.x();
         tile.offsetY += shift.y();
         const QImage *image = _tiles.tileImage(tile);
-        if (image == nullptr) {
+        if (image == nullptr || image->isNull()) {
+            if (image != nullptr) {
+                log.debug(u"Exception : "_s + tile.path());
+            }
             missing << tile;
-            continue;
-        }
-        if (image->isNull()) {
-            log.debug(u"Exception : "_s + tile.path());
             continue;
         }
         const QRectF target = tileRect(tile, image->size(), devicePixelRatio);
