@@ -62,14 +62,21 @@ bool allInMemory(const MapImageDictionary &cache, const QList<MapTile> &tiles)
                        [&cache](const MapTile &tile) { return cache.image(tile) != nullptr; });
 }
 
-// The map painted into an image of the given device pixel ratio, on white.
-QImage painted(const MapPainterInformation &viewport, const MapNotifier &tiles, qreal devicePixelRatio)
+// An image of the map area at the given device pixel ratio, filled with `fill`.
+QImage mapArea(const MapPainterInformation &viewport, qreal devicePixelRatio, Qt::GlobalColor fill)
 {
     QImage image(QSize(std::lround(viewport.displayWidth() * devicePixelRatio),
                        std::lround(viewport.displayHeight() * devicePixelRatio)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::white);
+    image.fill(fill);
+    return image;
+}
+
+// The map painted into an image of the given device pixel ratio, on white.
+QImage painted(const MapPainterInformation &viewport, const MapNotifier &tiles, qreal devicePixelRatio)
+{
+    QImage image = mapArea(viewport, devicePixelRatio, Qt::white);
     QPainter painter(&image);
     MapPainter(viewport, tiles).paint(painter);
     return image;
@@ -97,11 +104,7 @@ QColor centreColor(const QImage &image)
 // The layer's own paint (white background and tiles, from its picture once it keeps one) at the ratio.
 QImage throughLayer(MapImage &layer, const MapPainterInformation &viewport, qreal devicePixelRatio)
 {
-    QImage image(QSize(std::lround(viewport.displayWidth() * devicePixelRatio),
-                       std::lround(viewport.displayHeight() * devicePixelRatio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::black);
+    QImage image = mapArea(viewport, devicePixelRatio, Qt::black);
     QPainter painter(&image);
     layer.paint(painter, viewport);
     return image;
