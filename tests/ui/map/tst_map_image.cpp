@@ -18,6 +18,7 @@
 #include "ui/map/map_image.h"
 #include "ui/map/map_notifier.h"
 #include "ui/map/map_painter.h"
+#include "ui/map/map_wrapped_picture.h"
 
 using namespace hv;
 using namespace hv::test;
@@ -61,14 +62,21 @@ bool allInMemory(const MapImageDictionary &cache, const QList<MapTile> &tiles)
                        [&cache](const MapTile &tile) { return cache.image(tile) != nullptr; });
 }
 
-// The map painted into an image of the given device pixel ratio, on white.
-QImage painted(const MapPainterInformation &viewport, const MapNotifier &tiles, qreal devicePixelRatio)
+// An image of the map area at the given device pixel ratio, filled with `fill`.
+QImage mapArea(const MapPainterInformation &viewport, qreal devicePixelRatio, Qt::GlobalColor fill)
 {
     QImage image(QSize(std::lround(viewport.displayWidth() * devicePixelRatio),
                        std::lround(viewport.displayHeight() * devicePixelRatio)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::white);
+    image.fill(fill);
+    return image;
+}
+
+// The map painted into an image of the given device pixel ratio, on white.
+QImage painted(const MapPainterInformation &viewport, const MapNotifier &tiles, qreal devicePixelRatio)
+{
+    QImage image = mapArea(viewport, devicePixelRatio, Qt::white);
     QPainter painter(&image);
     MapPainter(viewport, tiles).paint(painter);
     return image;
@@ -91,6 +99,24 @@ std::optional<QPoint> firstWhitePixel(const QImage &image)
 QColor centreColor(const QImage &image)
 {
     return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// The layer's own paint (white background and tiles, from its picture once it keeps one) at the ratio.
+QImage throughLayer(MapImage &layer, const MapPainterInformation &viewport, qreal devicePixelRatio)
+{
+    QImage image = mapArea(viewport, devicePixelRatio, Qt::black);
+    QPainter painter(&image);
+    layer.paint(painter, viewport);
+    return image;
+}
+
+// The tiles a picture round the view may reach: those of the view grown by the picture's margin and step.
+QList<MapTile> tilesRound(const MapPainterInformation &viewport)
+{
+    MapPainterInformation wide = viewport;
+    const double grow = MapWrappedPicture::kMargin + MapWrappedPicture::kStep + 8;
+    wide.setDeviceSize(viewport.displayWidth() + 2 * grow, viewport.displayHeight() + 2 * grow);
+    return wide.getMapTiles();
 }
 
 // A map widget that paints only its tile layer and counts its paints.
@@ -233,6 +259,91 @@ private slots:
         const QColor expected = centreTileMissing ? codedTileColor(zoom - 1, centre.x / 2, centre.y / 2)
                                                   : codedTileColor(zoom, centre.x, centre.y);
         QCOMPARE(centreColor(image), expected);
+    }
+
+    // A long pan, by whole device pixels and across the picture's wrapped edges, follows the map by painting
+    // strips only, and every frame is the tiles painted afresh: no seam, no tile out of place. A pan beyond the
+    // margin paints the picture's pixels anew without making another.
+    void aLongPanPaintsOnlyStrips_data()
+    {
+        QTest::addColumn<double>("displayScale");
+        QTest::addColumn<double>("devicePixelRatio");
+        QTest::newRow("ratio 1") << 1.0 << 1.0;
+        QTest::newRow("ratio 1.5") << 1.0 << 1.5;
+        QTest::newRow("ratio 2") << 1.0 << 2.0;
+        QTest::newRow("display scale 1.5") << 1.5 << 1.0;
+    }
+    void aLongPanPaintsOnlyStrips()
+    {
+        QFETCH(double, displayScale);
+        QFETCH(double, devicePixelRatio);
+        const std::unique_ptr<MapPainterInformation> viewport = viewportAt(displayScale);
+        // In world pixels, each an even number: whole device pixels at every ratio of the table.
+        QList<QPoint> steps;
+        for (int i = 0; i < 24; ++i) {
+            steps << QPoint(44, 24);
+        }
+        for (int i = 0; i < 12; ++i) {
+            steps << QPoint(-58, -30);
+        }
+        steps << QPoint(0, 600);
+        MapPainterInformation probe = *viewport;
+        QList<MapTile> tiles = tilesRound(probe);
+        for (const QPoint &step : std::as_const(steps)) {
+            probe.move(probe.scale(), step.x() * displayScale, step.y() * displayScale);
+            tiles << tilesRound(probe);
+        }
+        QVERIFY(loadTiles(cache(), tiles));
+
+        QWidget view;
+        MapImage layer(notifier(), &view);
+        const auto frame = [&] {
+            const QImage image = throughLayer(layer, *viewport, devicePixelRatio);
+            const QImage wanted = painted(*viewport, *notifier(), devicePixelRatio);
+            QVERIFY2(
+                image == wanted,
+                qPrintable(u"at %1, %2"_s.arg(viewport->centerLat(), 0, 'f', 6).arg(viewport->centerLon(), 0, 'f', 6)));
+        };
+        frame();
+        QVERIFY(!layer.holdsPicture()); // a single frame paints the tiles one by one
+        for (const QPoint &step : std::as_const(steps)) {
+            viewport->move(viewport->scale(), step.x() * displayScale, step.y() * displayScale);
+            frame();
+        }
+        QVERIFY(layer.holdsPicture());
+        QCOMPARE(layer.picturesMade(), 1);
+        QVERIFY(layer.repaints() >= 15);
+    }
+
+    // Tiles that come into memory after the picture was painted without them are painted into it, and the
+    // map shows them as painting afresh would; another zoom level drops the picture.
+    void tilesComingIntoMemoryArePaintedIntoThePicture()
+    {
+        const std::unique_ptr<MapPainterInformation> viewport = viewportAt(1.0);
+        const QList<MapTile> tiles = viewport->getMapTiles();
+        for (const MapTile &tile : tiles) {
+            writeTileFile(fileOf(tile), codedTilePng(tile));
+        }
+        QWidget view;
+        MapImage layer(notifier(), &view);
+        // The first paint asks for the view's tiles; the second makes the picture before they are in memory.
+        throughLayer(layer, *viewport, 1.0);
+        QVERIFY(firstWhitePixel(throughLayer(layer, *viewport, 1.0)));
+        QVERIFY(layer.holdsPicture());
+        QVERIFY(QTest::qWaitFor([this, &tiles] { return allInMemory(cache(), tiles); }, kWaitLimitMs));
+        const QImage loaded = throughLayer(layer, *viewport, 1.0);
+        QCOMPARE(loaded, painted(*viewport, *notifier(), 1.0));
+        QVERIFY(!firstWhitePixel(loaded));
+        QVERIFY(layer.repaints() > 0);
+        QCOMPARE(layer.picturesMade(), 1);
+
+        viewport->move(viewport->scale() * 2);
+        QVERIFY(loadTiles(cache(), viewport->getMapTiles()));
+        const QImage zoomed = throughLayer(layer, *viewport, 1.0);
+        QVERIFY(!layer.holdsPicture());
+        QCOMPARE(zoomed, painted(*viewport, *notifier(), 1.0));
+        QCOMPARE(throughLayer(layer, *viewport, 1.0), zoomed);
+        QCOMPARE(layer.picturesMade(), 2);
     }
 
     // The layer asks for the tiles of the view at the first paint after a change, and only then: a paint of

@@ -23,6 +23,9 @@ public:
 
     // Paints the layer for the viewport, in the map area's logical pixels.
     virtual void paint(QPainter &painter, const MapPainterInformation &viewport) = 0;
+    // True when every paint covers the whole map area with opaque pixels: the map widget then paints no
+    // background under it.
+    [[nodiscard]] virtual bool isOpaque() const { return false; }
     // The viewport or the map's size changed: what the layer derived from them is out of date. Called before
     // the repaint that follows every change.
     virtual void viewportChanged() {}

@@ -120,7 +120,10 @@ void MapLayerWidget::onViewportChanged()
 void MapLayerWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), AppStyle::kWhite);
+    // Nothing is painted that a layer covers at once.
+    if (_layers.empty() || !_layers.front()->isOpaque()) {
+        painter.fillRect(rect(), AppStyle::kWhite);
+    }
     const MapPainterInformation &info = *viewport();
     for (const auto &layer : _layers) {
         painter.save();

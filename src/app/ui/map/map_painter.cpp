@@ -5,10 +5,12 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QSet>
 
 #include "common/util/log.h"
 #include "model/map/map_painter_information.h"
 #include "model/map/map_tile.h"
+#include "model/map/map_tile_key.h"
 #include "ui/map/map_notifier.h"
 
 using namespace Qt::StringLiterals;
@@ -30,17 +32,59 @@ qreal snapped(qreal logical, qreal devicePixelRatio)
 
 void MapPainter::paint(QPainter &painter) const
 {
+    paintArea(painter, _viewport.getMapTiles(), QPointF(0, 0),
+              QRectF(0, 0, _viewport.displayWidth(), _viewport.displayHeight()));
+}
+
+QList<MapTile> MapPainter::paintArea(QPainter &painter, const QList<MapTile> &tiles, QPointF shift,
+                                     const QRectF &area) const
+{
     const qreal devicePixelRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const int top = _viewport.zoomLevel();
+    QSet<MapTileKey> inMemory;
+    for (const MapTile &tile : tiles) {
+        if (tile.zoomLevel == top) {
+            const QImage *image = _tiles.tileImage(tile);
+            if (image != nullptr && !image->isNull()) {
+                inMemory.insert(MapTileKey::of(tile));
+            }
+        }
+    }
+    const auto rectOf = [&shift](const MapTile &tile) {
+        return QRectF(tile.offsetX, tile.offsetY, tile.width * tile.displayScale, tile.height * tile.displayScale)
+            .translated(shift);
+    };
+    // A tile of the layer below does not show where the tiles over it that are in memory cover what it
+    // reaches of the area.
+    const auto covered = [&](const MapTile &below, const QRectF &reach) {
+        qreal coveredArea = 0;
+        for (const MapTile &over : tiles) {
+            if (over.zoomLevel == top && over.x / 2 == below.x && over.y / 2 == below.y &&
+                inMemory.contains(MapTileKey::of(over))) {
+                const QRectF part = rectOf(over) & reach;
+                coveredArea += part.width() * part.height();
+            }
+        }
+        return coveredArea >= reach.width() * reach.height() - kEdgeTolerance;
+    };
+
+    QList<MapTile> missing;
     painter.save();
     painter.setOpacity(1.0);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const MapTile &tile : _viewport.getMapTiles()) {
-        const QImage *image = _tiles.tileImage(tile);
-        if (image == nullptr) {
+    for (MapTile tile : tiles) {
+        const QRectF reach = rectOf(tile) & area;
+        if (reach.isEmpty() || (tile.zoomLevel != top && covered(tile, reach))) {
             continue;
         }
-        if (image->isNull()) {
-            log.debug(u"Exception : "_s + tile.path());
+        tile.offsetX += shift.x();
+        tile.offsetY += shift.y();
+        const QImage *image = _tiles.tileImage(tile);
+        if (image == nullptr || image->isNull()) {
+            if (image != nullptr) {
+                log.debug(u"Exception : "_s + tile.path());
+            }
+            missing << tile;
             continue;
         }
         const QRectF target = tileRect(tile, image->size(), devicePixelRatio);
@@ -48,6 +92,7 @@ void MapPainter::paint(QPainter &painter) const
         painter.drawImage(target, *image, QRectF(QPointF(0, 0), image->size()));
     }
     painter.restore();
+    return missing;
 }
 
 QRectF MapPainter::tileRect(const MapTile &tile, QSizeF imageSize, qreal devicePixelRatio)

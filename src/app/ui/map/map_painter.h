@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
+
+#include "model/map/map_tile.h"
 
 class QPainter;
 
@@ -10,7 +14,6 @@ namespace hv {
 
 class MapNotifier;
 class MapPainterInformation;
-struct MapTile;
 
 // Draws the raster tiles of a viewport that the notifier's tile cache holds in memory: layer zoomLevel - 1 first,
 // then zoomLevel over it, each image into its tile's rectangle at the tile's display scale, fully opaque. Tiles not
@@ -21,6 +24,10 @@ public:
     MapPainter(const MapPainterInformation &viewport, const MapNotifier &tiles) : _viewport(viewport), _tiles(tiles) {}
 
     void paint(QPainter &painter) const;
+    // Paints the tiles reaching `area` (the painter's logical pixels), each moved by `shift` from its place in
+    // the viewport, and returns those of them not in memory. A tile of the layer below is left out where the
+    // tiles over it are all in memory: nothing is drawn twice.
+    QList<MapTile> paintArea(QPainter &painter, const QList<MapTile> &tiles, QPointF shift, const QRectF &area) const;
 
     // The rectangle an image of imageSize fills for the tile, in logical pixels. Its edges are rounded to
     // device pixels, so two neighbours share an edge: at display scale 1.5 or a device pixel ratio of 1.25

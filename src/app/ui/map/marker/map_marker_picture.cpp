@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <tuple>
 
 #include <QPaintDevice>
 #include <QPainter>
-#include <QRegion>
 
 #include "ui/map/marker/map_marker_painter.h"
 
@@ -98,27 +95,6 @@ QPoint MapMarkerPicture::moveInPixels(qreal ratio) const
     return {static_cast<int>(std::round(_move.x() * ratio)), static_cast<int>(std::round(_move.y() * ratio))};
 }
 
-template <class Piece>
-void MapMarkerPicture::forEachPiece(const QRect &area, Piece piece) const
-{
-    const int width = _image.width();
-    const int height = _image.height();
-    const auto wrapped = [](int value, int size) { return ((value % size) + size) % size; };
-    const int x = wrapped(area.left() - _anchor.x(), width);
-    const int y = wrapped(area.top() - _anchor.y(), height);
-    const int leftWidth = std::min(area.width(), width - x);
-    const int topHeight = std::min(area.height(), height - y);
-    for (const auto &[column, columns, plainX] :
-         {std::tuple{x, leftWidth, 0}, std::tuple{0, area.width() - leftWidth, leftWidth}}) {
-        for (const auto &[row, rows, plainY] :
-             {std::tuple{y, topHeight, 0}, std::tuple{0, area.height() - topHeight, topHeight}}) {
-            if (columns > 0 && rows > 0) {
-                piece(QRect(column, row, columns, rows), area.topLeft() + QPoint(plainX, plainY));
-            }
-        }
-    }
-}
-
 bool MapMarkerPicture::followPan(const std::vector<Placed> &visible, const MapMainMarkersScene &scene, QSizeF mapSize,
                                  qreal ratio, MapMarkerPainter &markers)
 {
@@ -129,18 +105,8 @@ bool MapMarkerPicture::followPan(const std::vector<Placed> &visible, const MapMa
     _move = visible.front().at - _painted[*first].at;
     // The map's pixels on the plane, as the picture is blitted: at the nearest device pixel.
     const QPoint shift = moveInPixels(ratio);
-    const QRect view(-shift, viewPixels(mapSize, ratio));
-    const int margin = static_cast<int>(std::round(kMargin * ratio));
-    const int step = static_cast<int>(std::round(kStep * ratio));
-    QPoint window = _window.topLeft();
-    const QPoint centred = view.topLeft() - QPoint(margin, margin);
-    if (std::abs(centred.x() - window.x()) > step) {
-        window.setX(centred.x());
-    }
-    if (std::abs(centred.y() - window.y()) > step) {
-        window.setY(centred.y());
-    }
-    if (window != _window.topLeft() && !slideTo(QRect(window, _window.size()), scene, ratio, markers)) {
+    const QRect window = _picture.windowFor(QRect(-shift, viewPixels(mapSize, ratio)));
+    if (window != _picture.window() && !slideTo(window, scene, ratio, markers)) {
         return false;
     }
 
@@ -166,7 +132,7 @@ bool MapMarkerPicture::followPan(const std::vector<Placed> &visible, const MapMa
 bool MapMarkerPicture::slideTo(const QRect &window, const MapMainMarkersScene &scene, qreal ratio,
                                MapMarkerPainter &markers)
 {
-    const QRect kept = window & _window;
+    const QRect kept = window & _picture.window();
     if (kept.isEmpty()) {
         return false;
     }
@@ -206,41 +172,9 @@ bool MapMarkerPicture::slideTo(const QRect &window, const MapMainMarkersScene &s
         return false;
     }
 
-    // Each newly reached strip is painted on its own, every marker reaching it clipped to it, then copied into
-    // the pixels of the image it takes over.
-    for (const QRect &strip : QRegion(window).subtracted(QRegion(_window))) {
-        QImage fresh(strip.size(), QImage::Format_ARGB32_Premultiplied);
-        fresh.setDevicePixelRatio(ratio);
-        fresh.fill(Qt::transparent);
-        const QRectF area = logical(strip);
-        {
-            QPainter painter(&fresh);
-            painter.setRenderHints(_renderHints);
-            painter.translate(-area.topLeft());
-            for (std::size_t i = 0; i < now.size(); ++i) {
-                if (!now[i].bounds.translated(now[i].at).intersects(area)) {
-                    continue;
-                }
-                const MapMarkerItem &item = scene.items[items[i]];
-                // On the plane, where the picture's other markers were painted.
-                MapMarkerGeometry geometry = item.geometry;
-                geometry.pinRect.translate(-_move);
-                if (geometry.bubbleRect) {
-                    geometry.bubbleRect->translate(-_move);
-                }
-                markers.paint(painter, item.marker, geometry);
-            }
-        }
-        forEachPiece(strip, [&](const QRect &target, QPoint plane) {
-            const QPoint from = plane - strip.topLeft();
-            for (int row = 0; row < target.height(); ++row) {
-                std::memcpy(_image.scanLine(target.top() + row) + std::size_t(target.left()) * 4,
-                            fresh.constScanLine(from.y() + row) + std::size_t(from.x()) * 4,
-                            std::size_t(target.width()) * 4);
-            }
-        });
-    }
-    _window = window;
+    _picture.slideTo(window, [&](QPainter &painter, const QRectF &area) {
+        paintOnPlane(painter, area, now, items, scene, markers);
+    });
     _painted = std::move(now);
     _paintedIndex.clear();
     for (std::size_t i = 0; i < _painted.size(); ++i) {
@@ -249,6 +183,26 @@ bool MapMarkerPicture::slideTo(const QRect &window, const MapMainMarkersScene &s
     ++_picturesMade;
     ++_strips;
     return true;
+}
+
+void MapMarkerPicture::paintOnPlane(QPainter &painter, const QRectF &area, const std::vector<Placed> &now,
+                                    const std::vector<std::size_t> &items, const MapMainMarkersScene &scene,
+                                    MapMarkerPainter &markers) const
+{
+    painter.setRenderHints(_renderHints);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (!now[i].bounds.translated(now[i].at).intersects(area)) {
+            continue;
+        }
+        const MapMarkerItem &item = scene.items[items[i]];
+        // On the plane, where the picture's other markers were painted.
+        MapMarkerGeometry geometry = item.geometry;
+        geometry.pinRect.translate(-_move);
+        if (geometry.bubbleRect) {
+            geometry.bubbleRect->translate(-_move);
+        }
+        markers.paint(painter, item.marker, geometry);
+    }
 }
 
 void MapMarkerPicture::paint(QPainter &painter, const MapMainMarkersScene &scene, QSizeF mapSize,
@@ -265,10 +219,10 @@ void MapMarkerPicture::paint(QPainter &painter, const MapMainMarkersScene &scene
 
     bool fromPicture = false;
     if (!visible.empty() && sameMap) {
-        if (!_image.isNull() && !followPan(visible, scene, mapSize, ratio, markers)) {
+        if (!_picture.isNull() && !followPan(visible, scene, mapSize, ratio, markers)) {
             dropPicture();
         }
-        fromPicture = !_image.isNull() || (isPan(visible) && makePicture(painter, scene, mapSize, ratio, markers));
+        fromPicture = !_picture.isNull() || (isPan(visible) && makePicture(painter, scene, mapSize, ratio, markers));
     } else {
         dropPicture();
     }
@@ -276,10 +230,7 @@ void MapMarkerPicture::paint(QPainter &painter, const MapMainMarkersScene &scene
         // Whole device pixels on both sides: copies with blending, no scaling. A move by part of a pixel puts
         // the markers at most one device pixel from where painting each would round it to, all alike.
         const QPoint shift = moveInPixels(ratio);
-        forEachPiece(QRect(-shift, viewPixels(mapSize, ratio)), [&](const QRect &source, QPoint plane) {
-            const QRectF target(QPointF(plane + shift) / ratio, QSizeF(source.size()) / ratio);
-            painter.drawImage(target, _image, QRectF(source));
-        });
+        _picture.blit(painter, QRect(-shift, viewPixels(mapSize, ratio)), shift);
     } else {
         for (const int index : scene.visible) {
             const MapMarkerItem &item = scene.items[static_cast<std::size_t>(index)];
@@ -299,43 +250,31 @@ void MapMarkerPicture::paint(QPainter &painter, const MapMainMarkersScene &scene
 bool MapMarkerPicture::makePicture(QPainter &painter, const MapMainMarkersScene &scene, QSizeF mapSize, qreal ratio,
                                    MapMarkerPainter &markers)
 {
-    // A whole number of device pixels round the map: every marker lands on the pixels it would on the map.
-    const int margin = static_cast<int>(std::round(kMargin * ratio));
-    const QSize view = viewPixels(mapSize, ratio);
-    const QSize pixels(view.width() + 2 * margin, view.height() + 2 * margin);
-    if (qsizetype(pixels.width()) * pixels.height() * 4 > _budget) {
-        return false;
-    }
-    _image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    _image.setDevicePixelRatio(ratio);
-    _image.fill(Qt::transparent);
-    // The plane is the map as it is now.
-    _window = QRect(QPoint(-margin, -margin), pixels);
-    _anchor = _window.topLeft();
     _move = QPointF(0, 0);
     _renderHints = painter.renderHints();
     _painted.clear();
     _paintedIndex.clear();
-    const QRectF area(QPointF(_window.topLeft()) / ratio, QSizeF(pixels) / ratio);
-    {
-        QPainter picture(&_image);
-        picture.setRenderHints(_renderHints);
-        picture.translate(-area.topLeft());
-        for (const MapMarkerItem &item : scene.items) {
-            if (item.geometry.paintBounds().intersects(area)) {
-                markers.paint(picture, item.marker, item.geometry);
-                _paintedIndex.insert((quint64(item.kind) << 32) | quint32(item.source), _painted.size());
-                _painted.push_back(placementOf(item));
+    // The plane is the map as it is now.
+    const bool made = _picture.make(
+        viewPixels(mapSize, ratio), ratio, _budget, Qt::transparent, [&](QPainter &picture, const QRectF &area) {
+            picture.setRenderHints(_renderHints);
+            for (const MapMarkerItem &item : scene.items) {
+                if (item.geometry.paintBounds().intersects(area)) {
+                    markers.paint(picture, item.marker, item.geometry);
+                    _paintedIndex.insert((quint64(item.kind) << 32) | quint32(item.source), _painted.size());
+                    _painted.push_back(placementOf(item));
+                }
             }
-        }
+        });
+    if (made) {
+        ++_picturesMade;
     }
-    ++_picturesMade;
-    return true;
+    return made;
 }
 
 void MapMarkerPicture::dropPicture()
 {
-    _image = QImage();
+    _picture.drop();
     _painted.clear();
     _paintedIndex.clear();
 }
@@ -343,7 +282,7 @@ void MapMarkerPicture::dropPicture()
 void MapMarkerPicture::setBudget(qsizetype bytes)
 {
     _budget = bytes;
-    if (!_image.isNull() && _image.sizeInBytes() > _budget) {
+    if (!_picture.isNull() && _picture.sizeInBytes() > _budget) {
         dropPicture();
     }
 }

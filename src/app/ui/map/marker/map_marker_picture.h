@@ -15,6 +15,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include "ui/map/map_wrapped_picture.h"
 #include "ui/map/marker/map_main_markers_scene.h"
 
 namespace hv {
@@ -29,19 +30,15 @@ class MapMarkerPainter;
 // coming or going that the picture does not hold, the pixel ratio or the map's size. A picture beyond the
 // budget is not made; the markers are then painted one by one. UI thread only.
 //
-// A pan never paints the whole picture again. The picture wraps round at its edges (a torus of device pixels
-// fixed to the map's plane): once the map has moved a step off its centre, the picture follows it by painting
-// only the strip it now reaches anew, into the pixels of the strip it left, and a frame blits the picture in
-// up to four pieces. Every marker reaching the new strip is painted there, clipped to it, so one that crosses
-// the strip's edge joins the half already in the picture. The part kept must still show the scene's markers:
-// otherwise the picture is dropped.
+// A pan never paints the whole picture again: the picture wraps round (MapWrappedPicture) and follows the map
+// by painting only the strip it newly reaches. Every marker reaching the new strip is painted there, clipped to
+// it, so one that crosses the strip's edge joins the half already in the picture. The part kept must still
+// show the scene's markers: otherwise the picture is dropped.
 class MapMarkerPicture final
 {
 public:
     // How far the picture reaches beyond each side of the map, in logical pixels.
-    static constexpr qreal kMargin = 256;
-    // How far the map moves off the picture's centre, along either axis, before the picture follows it.
-    static constexpr qreal kStep = 64;
+    static constexpr qreal kMargin = MapWrappedPicture::kMargin;
     // A 1920 x 1080 map at pixel ratio 2 takes about 62 MB.
     static constexpr qsizetype kDefaultBudget = qsizetype(80) * 1024 * 1024;
 
@@ -49,7 +46,7 @@ public:
     void paint(QPainter &painter, const MapMainMarkersScene &scene, QSizeF mapSize, MapMarkerPainter &markers);
 
     void setBudget(qsizetype bytes);
-    [[nodiscard]] bool holdsPicture() const { return !_image.isNull(); }
+    [[nodiscard]] bool holdsPicture() const { return !_picture.isNull(); }
     // How many pictures were painted, wholly or by a strip, for tests.
     [[nodiscard]] int picturesMade() const { return _picturesMade; }
     // How many of them were strips the picture followed the map by.
@@ -84,9 +81,10 @@ private:
     // Moves the picture's window to `window`, painting what it newly reaches; false when the part kept no
     // longer shows the scene's markers or nothing is kept.
     bool slideTo(const QRect &window, const MapMainMarkersScene &scene, qreal ratio, MapMarkerPainter &markers);
-    // Calls `piece` for the parts of `area` (on the plane, inside the window) as they lie in the image.
-    template <class Piece>
-    void forEachPiece(const QRect &area, Piece piece) const;
+    // Paints the scene's markers in `now` (placed on the plane) that reach `area` of the plane.
+    void paintOnPlane(QPainter &painter, const QRectF &area, const std::vector<Placed> &now,
+                      const std::vector<std::size_t> &items, const MapMainMarkersScene &scene,
+                      MapMarkerPainter &markers) const;
     [[nodiscard]] QSize viewPixels(QSizeF mapSize, qreal ratio) const;
     // The move since the picture was made, in whole device pixels: how the picture is blitted.
     [[nodiscard]] QPoint moveInPixels(qreal ratio) const;
@@ -98,16 +96,12 @@ private:
     QHash<quint64, std::size_t> _previousIndex;
     qreal _previousRatio = 0;
     QSizeF _previousMapSize;
-    QImage _image;
+    MapWrappedPicture _picture;
     // Into the picture, bottom to top, placed on the plane: the map's logical pixels when the picture was
     // made. The map is now `_move` from there.
     std::vector<Placed> _painted;
     QHash<quint64, std::size_t> _paintedIndex;
     QPointF _move;
-    // The plane's device pixels the picture holds; the plane's pixel `_anchor` is the image's (0, 0), and
-    // pixels wrap round the image's edges.
-    QRect _window;
-    QPoint _anchor;
     QPainter::RenderHints _renderHints;
     qsizetype _budget = kDefaultBudget;
     int _picturesMade = 0;
