@@ -31,6 +31,15 @@ function(hv_add_test name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE hv_options Qt6::Test ${T_LIBS})
+    # The tests over the application's libraries share the PCH of their layer; the moc unit of a test is
+    # mostly empty, and loading a PCH would cost it more than it saves.
+    if("hv_ui" IN_LIST T_LIBS)
+        hv_pch_reuse(${name} hv_test_widget_pch)
+    elseif("hv_test_support" IN_LIST T_LIBS OR "hv_core" IN_LIST T_LIBS)
+        hv_pch_reuse(${name} hv_test_support)
+    endif()
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     set(env QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 XDG_RUNTIME_DIR=${HV_TEST_RUNTIME_DIR}
         LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp)
     if(T_TZ)
