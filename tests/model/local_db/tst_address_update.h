@@ -1,7 +1,7 @@
 #pragma once
 
-// The address step's test, in two units: the fixture with the levels and the clean-up
-// (tst_address_update.cpp), and the block pass (tst_address_update_block_pass.cpp).
+// The address step's test, in two units: the fixture and the levels (tst_address_update.cpp), and the
+// blocks, their pass and their one-time clean-up (tst_address_update_block_pass.cpp).
 
 #include <atomic>
 #include <chrono>

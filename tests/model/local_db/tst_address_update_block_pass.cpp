@@ -259,3 +259,93 @@ void TestAddressUpdate::aFailedDeletionBatchFailsThePage()
     QCOMPARE(storedBlocks(), QStringList{u"2:13101999999999"_s});
     QCOMPARE(hv::SharedPreference::getInt(), std::optional<qint64>(0));
 }
+
+// ---- The one-time clean-up ----
+
+// A letter code stored under a wrong id ends under its packed id, also as the last record of a
+// partition that fills whole read pages or spills one record into a third.
+void TestAddressUpdate::theCleanupMovesLetterCodesToTheirPackedId_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("two whole pages") << 30000;
+    QTest::newRow("one record on a third page") << 30001;
+}
+
+void TestAddressUpdate::theCleanupMovesLetterCodesToTheirPackedId()
+{
+    QFETCH(int, count);
+    awaitTask(hv::SharedPreference::setBool(Key::kCleanupOldBlock1Id, false));
+    fillPart2WithMisplacedLetterCode(count);
+    QCOMPARE(codeUnder(kWrongId), std::optional<QString>(kLetterBlock));
+
+    fetchAddress();
+
+    QCOMPARE(codeUnder(kWrongId), std::nullopt);
+    QCOMPARE(codeUnder(kLetterBlockId), std::optional<QString>(kLetterBlock));
+    QCOMPARE(
+        read([](hv::ReadTxn &txn) { return txn.collection(hv::block1PartSchema<Block1Partition::part2>()).count(); }),
+        qint64(count));
+    QVERIFY(hv::SharedPreference::getBool(Key::kCleanupOldBlock1Id));
+    const QStringList expected{u"Block1データクリーンアップを開始します"_s,
+                               u"Block1Part1: 0件処理、0件の不整合データを検出"_s,
+                               u"Block1Part2: %1件処理、1件の不整合データを検出"_s.arg(count),
+                               u"Block1Part3: 0件処理、0件の不整合データを検出"_s,
+                               u"Block1Part4: 0件処理、0件の不整合データを検出"_s,
+                               u"Block1Part5: 0件処理、0件の不整合データを検出"_s,
+                               u"Block1Part2: 1件のデータを削除しました"_s,
+                               u"Block1Part2: 1件のデータを再投入しました"_s,
+                               u"Block1データクリーンアップが完了しました"_s};
+    QStringList cleanupLines;
+    for (const QString &line : _log->lines()) {
+        for (const QString &text : expected) {
+            if (line.endsWith(text)) {
+                cleanupLines.append(text);
+            }
+        }
+    }
+    QCOMPARE(cleanupLines, expected);
+    QVERIFY(state().didSetupAddress);
+}
+
+void TestAddressUpdate::aCancelledCleanupLeavesTheFlagUnset()
+{
+    awaitTask(hv::SharedPreference::setBool(Key::kCleanupOldBlock1Id, false));
+    fillPart2WithMisplacedLetterCode(3);
+    cancel();
+
+    cleanupBlocks();
+
+    QCOMPARE(logged(u"Block1データクリーンアップがキャンセルされました"_s), 1);
+    QCOMPARE(logged(u"Block1データクリーンアップが完了しました"_s), 0);
+    QVERIFY(!hv::SharedPreference::getBool(Key::kCleanupOldBlock1Id));
+    QCOMPARE(codeUnder(kWrongId), std::optional<QString>(kLetterBlock));
+}
+
+void TestAddressUpdate::aCompletedCleanupReadsNothing()
+{
+    fillPart2WithMisplacedLetterCode(3);
+
+    cleanupBlocks();
+
+    QCOMPARE(logged(u"Block1データクリーンアップは既に完了済みです"_s), 1);
+    QCOMPARE(logged(u"Block1データクリーンアップを開始します"_s), 0);
+    QCOMPARE(codeUnder(kWrongId), std::optional<QString>(kLetterBlock));
+}
+
+// A failed clean-up fails the step before the block pass; its flag stays unset for the next run.
+void TestAddressUpdate::aFailedCleanupFailsTheStep()
+{
+    awaitTask(hv::SharedPreference::setBool(Key::kCleanupOldBlock1Id, false));
+    fillPart2WithMisplacedLetterCode(3);
+    hv::test::rawExecute(_db->path(), QByteArrayLiteral(R"(CREATE TRIGGER "refuse" BEFORE DELETE ON "Block1Part2"
+                                          BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END)"));
+
+    QCOMPARE(fetchAddressError(), std::optional<QString>(u"delete Block1Part2: refused by trigger"_s));
+
+    QCOMPARE(logged(u"Block1データクリーンアップでエラーが発生しました: delete Block1Part2: refused by trigger"_s), 1);
+    QVERIFY(!hv::SharedPreference::getBool(Key::kCleanupOldBlock1Id));
+    QCOMPARE(codeUnder(kWrongId), std::optional<QString>(kLetterBlock));
+    QCOMPARE(_server->requests.filter(u"block1"_s), QStringList());
+    QCOMPARE(logged(u"end time: 2026-03-31T10:00:00.000"_s), 0);
+    QVERIFY(state().hasError);
+}
