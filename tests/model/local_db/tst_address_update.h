@@ -1,7 +1,8 @@
 #pragma once
 
-// The address step's test, in two units: the fixture and the levels (tst_address_update.cpp), and the
-// blocks, their pass and their one-time clean-up (tst_address_update_block_pass.cpp).
+// The address step's test, in two units: the fixture, the step's failure rule and the upper levels
+// (tst_address_update.cpp), and the lower levels: the towns, the block pass and the blocks' one-time clean-up
+// (tst_address_update_lower_levels.cpp).
 
 #include <atomic>
 #include <chrono>

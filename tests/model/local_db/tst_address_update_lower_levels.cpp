@@ -1,5 +1,69 @@
 #include "tst_address_update.h"
 
+// ---- The towns ----
+
+// Deleted town codes take the id rule of the towns' puts: the number, else the packed code; a code the
+// packer refuses is skipped with a log line and the codes after it are still deleted. A changed row with such
+// a code is skipped likewise, and the town2 level still runs.
+void TestAddressUpdate::townDeletionsFollowThePutsIdRule()
+{
+    QCOMPARE(hv::addressCodeId(u"13101A12"), 433233969622811636);
+    const auto town = [](const QString &code) {
+        return std::make_shared<hv::Town1>(hv::Town1{.town1Code = code, .cityCode = u"13101"_s});
+    };
+    awaitTask(_db->write(
+                  [](hv::WriteTxn &txn, const QList<std::shared_ptr<hv::Town1>> &towns) {
+                      txn.collection(hv::town1Schema()).putAll(towns);
+                  },
+                  QList{town(u"13101A12"_s), town(u"13101002"_s), town(u"13101003"_s)}),
+              kLimit);
+    _server->town1s = {.town1s = {{town(u"1310!005"_s), town(u"13101004"_s)}},
+                       .deletedIds = QStringList{u"13101A12"_s, u"13101A1B"_s, u"13101002"_s},
+                       .latestUpdatedAt = u"t1-time"_s};
+    _server->town2s = {.town2s = {{std::make_shared<hv::Town2>(hv::Town2{.town2Code = u"1310!004001"_s}),
+                                   std::make_shared<hv::Town2>(hv::Town2{.town2Code = u"13101004001"_s})}},
+                       .latestUpdatedAt = u"t2-time"_s};
+
+    fetchAddress();
+
+    const QList<qint64> ids = read([](hv::ReadTxn &txn) { return txn.collection(hv::town1Schema()).query().ids(); });
+    QCOMPARE(ids, (QList<qint64>{13101003, 13101004}));
+    const QList<qint64> town2Ids =
+        read([](hv::ReadTxn &txn) { return txn.collection(hv::town2Schema()).query().ids(); });
+    QCOMPARE(town2Ids, QList<qint64>{13101004001});
+    for (const QString &code : {u"13101A1B"_s, u"1310!005"_s, u"1310!004001"_s}) {
+        bool skipLine = false;
+        for (const QString &line : _log->lines()) {
+            skipLine = skipLine || line.contains(code);
+        }
+        QVERIFY2(skipLine, qPrintable(code));
+    }
+    QCOMPARE(stored(Key::kTown1UpdatedAt), std::optional<QString>(u"t1-time"_s));
+    QCOMPARE(stored(Key::kTown2UpdatedAt), std::optional<QString>(u"t2-time"_s));
+}
+
+void TestAddressUpdate::anEmptyTownReplyStoresItsChangeTime_data()
+{
+    QTest::addColumn<std::optional<QString>>("latest");
+    QTest::newRow("with a change time") << std::optional<QString>(u"t-time"_s);
+    QTest::newRow("without one") << std::optional<QString>();
+}
+
+void TestAddressUpdate::anEmptyTownReplyStoresItsChangeTime()
+{
+    QFETCH(std::optional<QString>, latest);
+    store(Key::kTown1UpdatedAt, u"old"_s);
+    store(Key::kTown2UpdatedAt, u"old"_s);
+    _server->town1s = {.latestUpdatedAt = latest};
+    _server->town2s = {.latestUpdatedAt = latest};
+
+    fetchAddress();
+
+    QCOMPARE(stored(Key::kTown1UpdatedAt), std::optional<QString>(latest.value_or(QString())));
+    QCOMPARE(stored(Key::kTown2UpdatedAt), std::optional<QString>(latest.value_or(QString())));
+    QVERIFY(state().didSetupAddress);
+}
+
 // ---- The block pass ----
 
 void TestAddressUpdate::theBlockPassStartsAtTheStoredPage_data()
