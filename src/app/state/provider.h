@@ -89,7 +89,7 @@ protected:
         const auto keep = shared_from_this();
         markDependentsChanged(channels);
         if ((channels & kValueChannel) != 0U) {
-            notify(Event(std::in_place_index<0>, prev, next));
+            notifyListeners(std::make_unique<const Change>(prev, next));
         }
         flush();
     }
@@ -99,64 +99,32 @@ protected:
     {
         const auto keep = shared_from_this();
         markDependentsChanged(kValueChannel);
-        notify(Event(std::in_place_index<1>, error));
+        notifyListeners(failureEvent(error));
         flush();
     }
 
 private:
-    // A change as (prev, next), or the error of a failed build.
-    using Event = std::variant<std::pair<V, V>, std::exception_ptr>;
-
     struct Record final : ListenerRecordBase {
         Listener listener;
-        ProviderErrorListener onError;
     };
 
-    // An event raised while the listeners run waits its turn, so every listener hears the events in order.
-    void notify(Event event)
+    // The queue and the delivery loop are ElementBase's; only the call of the typed listener is compiled
+    // per value type.
+    class Change final : public ListenerEvent
     {
-        _pending.push_back(std::move(event));
-        if (_notifying) {
-            return;
-        }
-        _notifying = true;
-        while (!_pending.empty()) {
-            const Event current = std::move(_pending.front());
-            _pending.pop_front();
-            bool unheard = false;
-            for (const auto &record : listenerSnapshot()) {
-                if (!record->active) {
-                    continue;
-                }
-                const auto &typed = static_cast<const Record &>(*record);
-                if (const auto *change = std::get_if<0>(&current)) {
-                    call([&] { typed.listener(change->first, change->second); });
-                } else if (typed.onError) {
-                    call([&] { typed.onError(std::get<1>(current)); });
-                } else {
-                    unheard = true;
-                }
-            }
-            // A failure nobody handles is still reported once.
-            if (unheard) {
-                log.error(std::get<1>(current));
-            }
-        }
-        _notifying = false;
-    }
+    public:
+        Change(const V &prev, const V &next) : _prev(prev), _next(next) {}
 
-    template <class F>
-    static void call(const F &deliver)
-    {
-        try {
-            deliver();
-        } catch (...) { // a failing listener must not keep the others from hearing of the event
-            log.error(std::current_exception());
+        bool deliver(const ListenerRecordBase &record) const override
+        {
+            static_cast<const Record &>(record).listener(_prev, _next);
+            return true;
         }
-    }
 
-    std::deque<Event> _pending;
-    bool _notifying = false;
+    private:
+        V _prev;
+        V _next;
+    };
 };
 
 // A derived value (Settable false) or a settable state (true).
@@ -393,6 +361,25 @@ private:
     KeepAliveLink _link;
 };
 
+// One running build of a future provider, seen without its value type, so that the coroutine that waits for
+// it is compiled once (provider_element.cpp) and not once per value type in every unit that reads a future
+// provider.
+class FutureBuild
+{
+public:
+    FutureBuild() = default;
+    Q_DISABLE_COPY_MOVE(FutureBuild)
+    virtual ~FutureBuild() = default;
+
+    virtual bool ready() const noexcept = 0;
+    virtual void suspend(std::coroutine_handle<> waiter) noexcept = 0;
+    // Takes the outcome of the finished build and hands it to its element, if that still lives.
+    virtual void finish(const std::weak_ptr<ElementBase> &element, quint64 generation) = 0;
+};
+
+// Waits for the build and then finishes it; returns at the build's first suspension.
+void driveFutureBuild(std::unique_ptr<FutureBuild> build, std::weak_ptr<ElementBase> element, quint64 generation);
+
 // An async value. Any number of awaiters share one build; a failed build is retried on the container's
 // clock as its retry policy says, and success or invalidation resets the count.
 template <class T>
@@ -465,19 +452,35 @@ protected:
 private:
     static QCoro::Task<T> ready(T value) { co_return value; }
 
-    static QCoro::Task<> drive(std::weak_ptr<ElementBase> weak, quint64 generation, QCoro::Task<T> task)
+    // The typed side of a running build: plain functions around the task's own awaiter.
+    class Running final : public FutureBuild
     {
-        std::optional<T> value;
-        std::exception_ptr error;
-        try {
-            value.emplace(co_await task);
-        } catch (...) {
-            error = std::current_exception();
+    public:
+        explicit Running(QCoro::Task<T> task) : _task(std::move(task)), _awaiter(_task.operator co_await()) {}
+        Q_DISABLE_COPY_MOVE(Running)
+        ~Running() override = default;
+
+        bool ready() const noexcept override { return _awaiter.await_ready(); }
+        void suspend(std::coroutine_handle<> waiter) noexcept override { _awaiter.await_suspend(waiter); }
+
+        void finish(const std::weak_ptr<ElementBase> &element, quint64 generation) override
+        {
+            std::optional<T> value;
+            std::exception_ptr error;
+            try {
+                value.emplace(_awaiter.await_resume());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (const auto self = std::static_pointer_cast<FutureElement>(element.lock())) {
+                self->finish(generation, std::move(value), error);
+            }
         }
-        if (const auto self = std::static_pointer_cast<FutureElement>(weak.lock())) {
-            self->finish(generation, std::move(value), error);
-        }
-    }
+
+    private:
+        QCoro::Task<T> _task;
+        decltype(std::declval<const QCoro::Task<T> &>().operator co_await()) _awaiter;
+    };
 
     void start(Ref ref, quint64 generation)
     {
@@ -488,7 +491,7 @@ private:
             finish(generation, std::nullopt, std::current_exception());
             return;
         }
-        drive(this->weak_from_this(), generation, std::move(task));
+        driveFutureBuild(std::make_unique<Running>(std::move(task)), this->weak_from_this(), generation);
     }
 
     void finish(quint64 generation, std::optional<T> value, const std::exception_ptr &error)
@@ -691,16 +694,12 @@ using FutureProviderFamily = BasicProviderFamily<detail::FutureElement<T>, Arg>;
 template <class P>
 std::shared_ptr<typename P::Element> ProviderContainer::element(const P &provider)
 {
-    ensureRunning();
-    detail::ProviderKey key = provider.key();
-    auto found = _elements.find(key);
-    if (found == _elements.end()) {
-        auto created = provider.createElement(*this, overrideFor(key.definition));
-        found = _elements.emplace(std::move(key), std::move(created)).first;
-    }
-    auto result = std::static_pointer_cast<typename P::Element>(found->second);
-    result->ensureFresh();
-    return result;
+    auto found = elementFor(provider.key(), &provider,
+                            [](const void *definition, ProviderContainer &container,
+                               const std::shared_ptr<const void> &replaced) -> std::shared_ptr<detail::ElementBase> {
+                                return static_cast<const P *>(definition)->createElement(container, replaced);
+                            });
+    return std::static_pointer_cast<typename P::Element>(std::move(found));
 }
 
 template <class P>
@@ -744,24 +743,20 @@ ProviderSubscription ProviderContainer::listen(const P &provider, F &&fn, Provid
 template <class P>
 void ProviderContainer::invalidate(const P &provider)
 {
-    ensureRunning();
     if constexpr (detail::ProviderFamilyDefinition<P>) {
+        ensureRunning();
         for (const auto &entry : elementsOf(&provider)) {
             entry->invalidate();
         }
     } else {
-        const auto found = _elements.find(provider.key());
-        if (found != _elements.end()) {
-            const auto keep = found->second;
-            keep->invalidate();
-        }
+        invalidateKey(provider.key());
     }
 }
 
 template <class P>
 bool ProviderContainer::exists(const P &provider) const
 {
-    return _elements.contains(provider.key());
+    return hasElement(provider.key());
 }
 
 // Ref members.

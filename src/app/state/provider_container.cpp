@@ -42,6 +42,35 @@ ProviderContainer::~ProviderContainer()
     _refreshQueue.clear();
 }
 
+std::shared_ptr<detail::ElementBase> ProviderContainer::elementFor(detail::ProviderKey key, const void *definition,
+                                                                   CreateElement create)
+{
+    ensureRunning();
+    auto found = _elements.find(key);
+    if (found == _elements.end()) {
+        auto created = create(definition, *this, overrideFor(key.definition));
+        found = _elements.emplace(std::move(key), std::move(created)).first;
+    }
+    std::shared_ptr<detail::ElementBase> result = found->second;
+    result->ensureFresh();
+    return result;
+}
+
+void ProviderContainer::invalidateKey(const detail::ProviderKey &key)
+{
+    ensureRunning();
+    const auto found = _elements.find(key);
+    if (found != _elements.end()) {
+        const auto keep = found->second;
+        keep->invalidate();
+    }
+}
+
+bool ProviderContainer::hasElement(const detail::ProviderKey &key) const
+{
+    return _elements.contains(key);
+}
+
 std::shared_ptr<const void> ProviderContainer::overrideFor(const void *definition) const
 {
     const auto found = _overrides.find(definition);

@@ -92,6 +92,13 @@ private:
     // For a use without listening: an unused auto-dispose provider goes at the next turn.
     template <class P>
     std::shared_ptr<typename P::Element> usedOnce(const P &provider);
+    // The element of `key`, created by `create(definition, *this, override)` on first use, and fresh.
+    using CreateElement = std::shared_ptr<detail::ElementBase> (*)(const void *definition, ProviderContainer &container,
+                                                                   const std::shared_ptr<const void> &replaced);
+    std::shared_ptr<detail::ElementBase> elementFor(detail::ProviderKey key, const void *definition,
+                                                    CreateElement create);
+    void invalidateKey(const detail::ProviderKey &key);
+    bool hasElement(const detail::ProviderKey &key) const;
     std::shared_ptr<const void> overrideFor(const void *definition) const;
     std::vector<std::shared_ptr<detail::ElementBase>> elementsOf(const void *definition) const;
     void queueRefresh(detail::ElementBase &element);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/util/log.h"
+#include "state/provider.h"
 #include "state/provider_container.h"
 #include "state/ref.h"
 
@@ -299,6 +300,94 @@ void ElementBase::markCheck()
     for (const auto &[dependent, channels] : std::vector(_dependents)) {
         dependent->markCheck();
     }
+}
+
+namespace {
+
+class FailureEvent final : public ListenerEvent
+{
+public:
+    explicit FailureEvent(std::exception_ptr error) : _error(std::move(error)) {}
+
+    bool deliver(const ListenerRecordBase &record) const override
+    {
+        if (!record.onError) {
+            return false;
+        }
+        record.onError(_error);
+        return true;
+    }
+
+    // A failure nobody handles is still reported once.
+    void unheard() const override { log.error(_error); }
+
+private:
+    std::exception_ptr _error;
+};
+
+} // namespace
+
+std::unique_ptr<const ListenerEvent> failureEvent(std::exception_ptr error)
+{
+    return std::make_unique<const FailureEvent>(std::move(error));
+}
+
+void ElementBase::notifyListeners(std::unique_ptr<const ListenerEvent> event)
+{
+    _pendingEvents.push_back(std::move(event));
+    if (_notifying) {
+        return;
+    }
+    _notifying = true;
+    while (!_pendingEvents.empty()) {
+        const std::unique_ptr<const ListenerEvent> current = std::move(_pendingEvents.front());
+        _pendingEvents.pop_front();
+        bool unheard = false;
+        for (const auto &record : std::vector(_listeners)) {
+            if (!record->active) {
+                continue;
+            }
+            try {
+                unheard = !current->deliver(*record) || unheard;
+            } catch (...) { // a failing listener must not keep the others from hearing of the event
+                log.error(std::current_exception());
+            }
+        }
+        if (unheard) {
+            current->unheard();
+        }
+    }
+    _notifying = false;
+}
+
+namespace {
+
+class FutureBuildAwaiter final
+{
+public:
+    explicit FutureBuildAwaiter(FutureBuild &build) : _build(build) {}
+
+    bool await_ready() const noexcept { return _build.ready(); }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { _build.suspend(waiter); }
+    void await_resume() const noexcept {}
+
+private:
+    FutureBuild &_build;
+};
+
+QCoro::Task<> awaitFutureBuild(std::unique_ptr<FutureBuild> build, std::weak_ptr<ElementBase> element,
+                               quint64 generation)
+{
+    FutureBuildAwaiter awaiter(*build);
+    co_await awaiter;
+    build->finish(element, generation);
+}
+
+} // namespace
+
+void driveFutureBuild(std::unique_ptr<FutureBuild> build, std::weak_ptr<ElementBase> element, quint64 generation)
+{
+    awaitFutureBuild(std::move(build), std::move(element), generation);
 }
 
 } // namespace detail

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -148,7 +149,25 @@ enum Channel : unsigned { kValueChannel = 1U, kFutureChannel = 2U };
 struct ListenerRecordBase {
     virtual ~ListenerRecordBase() = default;
     bool active = true;
+    ProviderErrorListener onError;
 };
+
+// A change or a failed build on its way to the listeners of one element.
+class ListenerEvent
+{
+public:
+    ListenerEvent() = default;
+    Q_DISABLE_COPY_MOVE(ListenerEvent)
+    virtual ~ListenerEvent() = default;
+
+    // Tells one listener; false when the listener does not hear this kind of event.
+    virtual bool deliver(const ListenerRecordBase &record) const = 0;
+    // Called once when some listener did not hear the event.
+    virtual void unheard() const {}
+};
+
+// The event of a failed build: heard by the listeners' onError; one that some listener cannot hear is logged.
+std::unique_ptr<const ListenerEvent> failureEvent(std::exception_ptr error);
 
 // The state one build works in. A Ref points here; superseding the build or disposing the provider unmounts
 // it, which runs the onDispose callbacks and closes the build's listen subscriptions.
@@ -192,7 +211,9 @@ protected:
     virtual void onDisposed(bool shuttingDown) { Q_UNUSED(shuttingDown) }
 
     ProviderSubscription addListener(std::shared_ptr<ListenerRecordBase> record);
-    std::vector<std::shared_ptr<ListenerRecordBase>> listenerSnapshot() const { return _listeners; }
+    // Tells every active listener of the event. An event raised while the listeners run waits its turn, so
+    // every listener hears the events in order; a failing listener does not keep the others from hearing.
+    void notifyListeners(std::unique_ptr<const ListenerEvent> event);
     // Marks the watchers of the given channels out of date.
     void markDependentsChanged(unsigned channels);
     // Refreshes the marked elements that are in use (rebuilding them and notifying their listeners).
@@ -226,6 +247,8 @@ private:
     std::vector<std::pair<ElementBase *, unsigned>> _dependencies;
     std::vector<std::pair<ElementBase *, unsigned>> _dependents;
     std::vector<std::shared_ptr<ListenerRecordBase>> _listeners;
+    std::deque<std::unique_ptr<const ListenerEvent>> _pendingEvents;
+    bool _notifying = false;
     int _keepAliveCount = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "model/entity/prefecture.h"
 #include "model/entity/town1.h"
 #include "model/entity/town2.h"
+#include "model/local_db/local_db_collections.h"
 #include "support/json_fixture.h"
 #include "support/temporary_store.h"
 #include "support/toy_schema.h"

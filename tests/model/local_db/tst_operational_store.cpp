@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "model/entity/operational_schemas.h"
+#include "model/local_db/local_db_collections.h"
 #include "platform/object_store/object_store.h"
 #include "support/await_task.h"
 #include "support/temporary_store.h"

@@ -1,6 +1,6 @@
 #include "model/local_db/local_db.h"
 
-// The collections of the address levels and the block partitions, declared `extern template` in local_db.h.
+// The collections of the address levels and the block partitions, declared `extern template` in local_db_collections.h.
 
 namespace hv {
 
