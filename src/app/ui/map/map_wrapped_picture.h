@@ -38,8 +38,9 @@ public:
 
     // How far the picture reaches beyond each side of the map, in logical pixels.
     static constexpr qreal kMargin = 256;
-    // How far the map moves off the picture's centre, along either axis, before the picture follows it.
-    static constexpr qreal kStep = 64;
+    // How far the map moves off the picture's centre, along either axis, before the picture follows it. A frame
+    // that paints a strip is the dearest of a pan: narrow strips keep it near the others.
+    static constexpr qreal kStep = 32;
 
     // The picture's size in bytes for a map of `view` device pixels at `ratio`.
     [[nodiscard]] static qsizetype bytesFor(QSize view, qreal ratio);
