@@ -16,6 +16,7 @@
 #include "ui/common/app_style.h"
 #include "ui/map/map_layer.h"
 #include "ui/map/map_page.h"
+#include "ui/map/map_wrapped_picture.h"
 
 using namespace Qt::StringLiterals;
 
@@ -125,6 +126,7 @@ void MapLayerWidget::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), AppStyle::kWhite);
     }
     const MapPainterInformation &info = *viewport();
+    const MapWrappedPicture::Frame frame;
     for (const auto &layer : _layers) {
         painter.save();
         layer->paint(painter, info);

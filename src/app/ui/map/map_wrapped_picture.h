@@ -17,16 +17,30 @@ namespace hv {
 // once the map has moved a step off its centre, the picture follows it by painting only the strip it now
 // reaches anew, into the pixels of the strip it left, and a frame blits it in up to four pieces. The layers
 // that keep such a picture decide when what they paint changed otherwise, and drop it. UI thread only.
+//
+// The pictures of one map paint at most one strip a frame between them: within a Frame, a picture that another
+// one already moved by a strip waits while the map still lies inside it, and follows on a later frame.
 class MapWrappedPicture final
 {
 public:
+    // One frame of the map, from its first layer to its last; frames do not nest.
+    class Frame final
+    {
+    public:
+        Frame();
+        ~Frame();
+        Frame(const Frame &) = delete;
+        Frame &operator=(const Frame &) = delete;
+    };
+
     // Paints what reaches `area` (the plane's logical pixels) with `painter`, whose coordinates are the plane's.
     using PaintArea = std::function<void(QPainter &painter, const QRectF &area)>;
 
     // How far the picture reaches beyond each side of the map, in logical pixels.
     static constexpr qreal kMargin = 256;
-    // How far the map moves off the picture's centre, along either axis, before the picture follows it.
-    static constexpr qreal kStep = 64;
+    // How far the map moves off the picture's centre, along either axis, before the picture follows it. A frame
+    // that paints a strip is the dearest of a pan: narrow strips keep it near the others.
+    static constexpr qreal kStep = 32;
 
     // The picture's size in bytes for a map of `view` device pixels at `ratio`.
     [[nodiscard]] static qsizetype bytesFor(QSize view, qreal ratio);
@@ -42,7 +56,8 @@ public:
     [[nodiscard]] QRect window() const { return _window; }
 
     // The window the picture follows a map whose device pixels on the plane are `view` to: the same, or
-    // centred on it once it moved more than a step off.
+    // centred on it once it moved more than a step off, unless another picture painted a strip in this frame
+    // and `view` still lies inside the window.
     [[nodiscard]] QRect windowFor(const QRect &view) const;
     // Moves the window to `window`, painting the strips it newly reaches; the rest keeps its pixels. Returns
     // the number of strips painted.
@@ -58,6 +73,10 @@ private:
     template <class Piece>
     void forEachPiece(const QRect &area, Piece piece) const;
     [[nodiscard]] QRectF logical(const QRect &pixels) const;
+
+    // Whether a frame is open, and whether a picture painted a strip in it.
+    static inline bool s_inFrame = false;
+    static inline bool s_stripInFrame = false;
 
     QImage _image;
     qreal _ratio = 1;
