@@ -42,6 +42,7 @@ void DateTimeTextTest::parses_data()
     QTest::newRow("-05:30") << u"2024-05-01T00:00:00-05:30"_s << QDateTime(day, QTime(5, 30), Qt::UTC);
     QTest::newRow("+0900") << u"2024-05-01T09:00+0900"_s << QDateTime(day, QTime(0, 0), Qt::UTC);
     QTest::newRow("+09") << u"2024-05-01T09:00+09"_s << QDateTime(day, QTime(0, 0), Qt::UTC);
+    QTest::newRow("hours and zone") << u"2024-05-01T09-01"_s << QDateTime(day, QTime(10, 0), Qt::UTC);
     QTest::newRow("leap day") << u"2024-02-29"_s << QDate(2024, 2, 29).startOfDay();
     QTest::newRow("first instant of year 1")
         << u"0001-01-01T09:00:00+09:00"_s << QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
@@ -76,6 +77,13 @@ void DateTimeTextTest::refuses_data()
     QTest::newRow("trailing newline") << u"2024-05-01\n"_s;
     QTest::newRow("full-width digits") << u"２０２４-05-01"_s;
     QTest::newRow("not a date") << u"yesterday"_s;
+    QTest::newRow("one-digit hour") << u"2024-05-01T9:30"_s;
+    QTest::newRow("point without fraction") << u"2024-05-01T09:30:15."_s;
+    QTest::newRow("fraction without seconds") << u"2024-05-01T09:30.5"_s;
+    QTest::newRow("offset of three digits") << u"2024-05-01T09:00+090"_s;
+    QTest::newRow("offset colon without minutes") << u"2024-05-01T09:00+09:0"_s;
+    QTest::newRow("offset minute 60") << u"2024-05-01T09:00+09:60"_s;
+    QTest::newRow("date cut short") << u"2024-05"_s;
     QTest::newRow("year 0") << u"0000-06-01"_s;
     // Written back, these would need a year of five digits or a sign.
     QTest::newRow("zone moves it before year 1") << u"0001-01-01T08:59:59+09:00"_s;

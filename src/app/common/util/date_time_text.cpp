@@ -1,6 +1,6 @@
 #include "common/util/date_time_text.h"
 
-#include <QRegularExpression>
+#include <optional>
 
 #include "common/util/format_error.h"
 
@@ -10,19 +10,75 @@ namespace hv {
 
 namespace {
 
-// [0-9] rather than \d, which would also take other digit scripts.
-const QRegularExpression &iso8601Pattern()
+// Read by hand rather than by a regular expression: a change list reads a date-time for every record, and a
+// match (which also takes the pattern's lock) cost several times the reading.
+class Iso8601Reader final
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("([0-9]{4})-([0-9]{2})-([0-9]{2})"
-                       "(?:[T ]([0-9]{2})(?::([0-9]{2})(?::([0-9]{2})(?:[.,]([0-9]+))?)?)?"
-                       "(Z|([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?")));
-    return pattern;
+public:
+    explicit Iso8601Reader(QStringView text) : _text(text) {}
+
+    [[nodiscard]] bool atEnd() const { return _at == _text.size(); }
+    [[nodiscard]] bool take(char16_t c)
+    {
+        if (_at < _text.size() && _text[_at] == c) {
+            ++_at;
+            return true;
+        }
+        return false;
+    }
+    // Exactly `count` digits 0-9 (never another script's digits), or nothing taken.
+    [[nodiscard]] std::optional<int> number(qsizetype count)
+    {
+        if (_text.size() - _at < count) {
+            return std::nullopt;
+        }
+        int value = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            const char16_t c = _text[_at + i].unicode();
+            if (c < u'0' || c > u'9') {
+                return std::nullopt;
+            }
+            value = value * 10 + (c - u'0');
+        }
+        _at += count;
+        return value;
+    }
+    // A run of one or more digits as milliseconds: cut, never rounded, after three.
+    [[nodiscard]] std::optional<int> fractionMs()
+    {
+        int ms = 0;
+        qsizetype digits = 0;
+        for (; _at < _text.size() && _text[_at] >= u'0' && _text[_at] <= u'9'; ++_at, ++digits) {
+            if (digits < 3) {
+                ms = ms * 10 + (_text[_at].unicode() - u'0');
+            }
+        }
+        if (digits == 0) {
+            return std::nullopt;
+        }
+        for (; digits < 3; ++digits) {
+            ms *= 10;
+        }
+        return ms;
+    }
+
+private:
+    QStringView _text;
+    qsizetype _at = 0;
+};
+
+[[noreturn]] void invalidText()
+{
+    throw FormatError("Invalid ISO-8601 date-time text");
 }
 
-int capturedInt(const QRegularExpressionMatch &match, int group)
+// A number the text must hold here.
+int required(std::optional<int> value)
 {
-    return match.capturedView(group).isEmpty() ? 0 : match.capturedView(group).toInt();
+    if (!value) {
+        invalidText();
+    }
+    return *value;
 }
 
 // Qt gives an invalid value for a wall-clock time that a daylight-saving gap skips. Reading it with the
@@ -60,32 +116,67 @@ QString format(const QDateTime &value, QChar separator)
 
 QDateTime parseIso8601(QStringView text)
 {
-    const QRegularExpressionMatch match = iso8601Pattern().match(text);
-    if (!match.hasMatch()) {
-        throw FormatError("Invalid ISO-8601 date-time text");
+    Iso8601Reader reader(text);
+    const int year = required(reader.number(4));
+    const int month = required(reader.take(u'-') ? reader.number(2) : std::nullopt);
+    const int day = required(reader.take(u'-') ? reader.number(2) : std::nullopt);
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int ms = 0;
+    bool zoned = false;
+    int offsetSign = 0; // +1 ahead of UTC, -1 behind, 0 none
+    int offsetHours = 0;
+    int offsetMinutes = 0;
+    if (reader.take(u'T') || reader.take(u' ')) {
+        hour = required(reader.number(2));
+        if (reader.take(u':')) {
+            minute = required(reader.number(2));
+            if (reader.take(u':')) {
+                second = required(reader.number(2));
+                if (reader.take(u'.') || reader.take(u',')) {
+                    ms = required(reader.fractionMs());
+                }
+            }
+        }
+        if (reader.take(u'Z')) {
+            zoned = true;
+        } else if (reader.take(u'+')) {
+            offsetSign = 1;
+        } else if (reader.take(u'-')) {
+            offsetSign = -1;
+        }
+        if (offsetSign != 0) {
+            zoned = true;
+            offsetHours = required(reader.number(2));
+            if (reader.take(u':')) {
+                offsetMinutes = required(reader.number(2));
+            } else if (const std::optional<int> minutes = reader.number(2)) {
+                offsetMinutes = *minutes;
+            }
+        }
     }
-    const QDate date(capturedInt(match, 1), capturedInt(match, 2), capturedInt(match, 3));
-    // Fractions are cut, never rounded, to whole milliseconds.
-    const QString fraction = match.captured(7).left(3).leftJustified(3, u'0');
-    const QTime time(capturedInt(match, 4), capturedInt(match, 5), capturedInt(match, 6), fraction.toInt());
+    if (!reader.atEnd()) {
+        invalidText();
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
     if (!date.isValid() || !time.isValid()) {
         throw FormatError("Impossible date or time in an ISO-8601 text");
     }
-    if (!match.hasCaptured(8)) {
+    if (!zoned) {
         return localDateTime(date, time);
     }
     QDateTime utc(date, time, Qt::UTC);
-    if (match.hasCaptured(9)) {
-        const int hours = capturedInt(match, 10);
-        const int minutes = capturedInt(match, 11);
-        if (hours > 23 || minutes > 59) {
+    if (offsetSign != 0) {
+        if (offsetHours > 23 || offsetMinutes > 59) {
             throw FormatError("Impossible zone offset in an ISO-8601 text");
         }
-        const int offset = (hours * 60 + minutes) * 60;
-        utc = utc.addSecs(match.capturedView(9) == u"+" ? -offset : offset);
+        const int offset = (offsetHours * 60 + offsetMinutes) * 60;
+        utc = utc.addSecs(offsetSign > 0 ? -offset : offset);
         // A zone can move the instant out of the four-digit years, which could then not be written back in a
         // form this reader takes.
-        if (const int year = utc.date().year(); year < 1 || year > 9999) {
+        if (const int utcYear = utc.date().year(); utcYear < 1 || utcYear > 9999) {
             throw FormatError("Date beyond the years 0001 to 9999 in an ISO-8601 text");
         }
     }
