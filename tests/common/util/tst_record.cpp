@@ -82,6 +82,19 @@ struct Twin final {
     static constexpr auto fields() { return std::tuple{field(&Twin::userId, "userId")}; }
 };
 
+// Two fields read from one key.
+struct Echo final {
+    QString first{};
+    std::optional<QString> second{};
+
+    static constexpr std::string_view typeName = "Echo";
+    static constexpr RecordKind kind = RecordKind::value;
+    static constexpr auto fields()
+    {
+        return std::tuple{field(&Echo::first, "first", {.key = "k"}), field(&Echo::second, "second", {.key = "k"})};
+    }
+};
+
 struct ApiFiles final {
     ConstList<std::shared_ptr<FileDetail>> fileDetails{};
     std::optional<QDateTime> latestUpdatedAt{};
@@ -132,6 +145,8 @@ private slots:
     void decoding_data();
     void decoding();
     void typeErrorNamesNoValue();
+    void readsMembersInAnyOrder_data();
+    void readsMembersInAnyOrder();
     void dateErrorsNameTheirField_data();
     void dateErrorsNameTheirField();
     void listsHaveAnElementLimit_data();
@@ -266,6 +281,49 @@ void RecordTest::typeErrorNamesNoValue()
         QVERIFY(QByteArray(error.what()).contains("One.value"));
         QVERIFY(!QByteArray(error.what()).contains("s3cret"));
     }
+}
+
+// Fields are read by walking the members once; what is read, and which field an error names (the first in
+// declaration order that fails), does not depend on the members' order.
+void RecordTest::readsMembersInAnyOrder_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("expected"); // the record's text; empty for an error
+    QTest::addColumn<QByteArray>("errorKey");
+
+    QTest::newRow("unknown keys between")
+        << QByteArray(R"({"a": 1, "userId": "u", "b": 2, "access_token": "t", "remember": true, "scores": [1],)"
+                      R"( "companyId": 3, "zz": null})")
+        << u"Login(userId: u, companyId: 3, scores: [1.0], remember: true)"_s << QByteArray();
+    QTest::newRow("nullable key missing")
+        << QByteArray(R"({"userId": "u", "access_token": "t", "scores": [], "remember": false})")
+        << u"Login(userId: u, companyId: null, scores: [], remember: false)"_s << QByteArray();
+    QTest::newRow("required key missing")
+        << QByteArray(R"({"access_token": "t", "scores": [], "remember": false})") << QString() << QByteArray("userId");
+    // userId comes first in declaration order and last among the sorted keys.
+    QTest::newRow("two fields fail") << QByteArray(
+                                            R"({"userId": 1, "access_token": "t", "scores": [], "remember": "yes"})")
+                                     << QString() << QByteArray("userId");
+    QTest::newRow("a later field fails")
+        << QByteArray(R"({"userId": "u", "access_token": "t", "scores": ["x"], "remember": true})") << QString()
+        << QByteArray("scores");
+}
+
+void RecordTest::readsMembersInAnyOrder()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, expected);
+    QFETCH(QByteArray, errorKey);
+    try {
+        const Login login = fromJson<Login>(object(json));
+        QCOMPARE(text_form::toString(login), expected);
+    } catch (const JsonTypeError &error) {
+        QVERIFY2(expected.isEmpty(), error.what());
+        QCOMPARE(QByteArray::fromStdString(error.key()), errorKey);
+    }
+    const Echo echo = fromJson<Echo>(object(R"({"k": "v"})"));
+    QCOMPARE(echo.first, u"v"_s);
+    QCOMPARE(echo.second, u"v"_s);
 }
 
 // A date text of the wrong form fails like any other field: the record and the key, never the text.

@@ -40,6 +40,8 @@
 //
 // Enumeration fields travel as their names from the enumeration's table (enum_table.h).
 
+#include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <memory>
@@ -245,11 +247,10 @@ const auto &nonNullValue(const T &value)
     }
 }
 
+// Reads one field from its value, which is undefined when the key is missing.
 template <typename R, typename T, typename Json>
-void readField(R &record, const QJsonObject &object, const Field<R, T, Json> &f)
+void readFieldValue(R &record, const QJsonValue &value, const Field<R, T, Json> &f)
 {
-    const std::string_view key = f.jsonKey();
-    const QJsonValue value = object.value(latin1(key));
     try {
         if (value.isNull() || value.isUndefined()) {
             if constexpr (Nullable<T>::value) {
@@ -264,11 +265,97 @@ void readField(R &record, const QJsonObject &object, const Field<R, T, Json> &f)
         if (error.isLocated()) {
             throw;
         }
-        throw JsonTypeError(R::typeName, key, error.expected());
+        throw JsonTypeError(R::typeName, f.jsonKey(), error.expected());
     } catch (const FormatError &error) {
         // A text of the wrong form (a date) fails like a value of the wrong type: located, never quoted.
-        throw JsonTypeError(R::typeName, key, std::string("a well-formed text (") + error.what() + ")");
+        throw JsonTypeError(R::typeName, f.jsonKey(), std::string("a well-formed text (") + error.what() + ")");
     }
+}
+
+template <typename R, typename T, typename Json>
+void readField(R &record, const QJsonObject &object, const Field<R, T, Json> &f)
+{
+    readFieldValue(record, object.value(latin1(f.jsonKey())), f);
+}
+
+template <Record R>
+inline constexpr std::size_t fieldCount = std::tuple_size_v<decltype(R::fields())>;
+
+// The record's JSON keys in the order of a QJsonObject's members (sorted), with the field each belongs to.
+template <Record R>
+struct SortedKeys {
+    std::array<QLatin1String, fieldCount<R>> keys;
+    std::array<std::size_t, fieldCount<R>> fields;
+};
+
+template <Record R>
+const SortedKeys<R> &sortedKeys()
+{
+    static const SortedKeys<R> sorted = [] {
+        std::array<std::size_t, fieldCount<R>> order{};
+        std::array<QLatin1String, fieldCount<R>> keys{};
+        std::size_t next = 0;
+        std::apply([&](const auto &...f) { ((keys[next++] = latin1(f.jsonKey())), ...); }, R::fields());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        SortedKeys<R> result;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            result.keys[i] = keys[order[i]];
+            result.fields[i] = order[i];
+        }
+        return result;
+    }();
+    return sorted;
+}
+
+template <Record R, std::size_t... I>
+void readFieldAt(R &record, std::size_t field, const QJsonValue &value, std::index_sequence<I...>)
+{
+    static constexpr auto fields = R::fields();
+    ((field == I ? readFieldValue(record, value, std::get<I>(fields)) : void()), ...);
+}
+
+// Reads the fields by walking the object's members once, which costs far less than looking every key up: a
+// lookup searches the members and compares keys out of line. A member whose key is not a field is skipped; a
+// field that no member named is looked up, which also serves fields that share a key. Returns false when a
+// field fails: the caller then reads in declaration order, so that the error names the first field that fails,
+// as it always has.
+template <Record R>
+bool readMembers(R &record, const QJsonObject &object)
+{
+    constexpr std::size_t count = fieldCount<R>;
+    const SortedKeys<R> &sorted = sortedKeys<R>();
+    std::array<bool, count> read{};
+    std::size_t hint = 0;
+    try {
+        for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
+            const QString key = member.key();
+            std::size_t at = hint < count && key == sorted.keys[hint] ? hint : count;
+            for (std::size_t i = 0; at == count && i < count; ++i) {
+                if (key == sorted.keys[i]) {
+                    at = i;
+                }
+            }
+            if (at == count) {
+                continue;
+            }
+            hint = at + 1;
+            const std::size_t field = sorted.fields[at];
+            if (!read[field]) {
+                read[field] = true;
+                readFieldAt(record, field, member.value(), std::make_index_sequence<count>());
+            }
+        }
+        static constexpr auto fields = R::fields();
+        std::size_t field = 0;
+        std::apply([&](const auto &...f) { ((read[field] ? void() : readField(record, object, f), ++field), ...); },
+                   fields);
+    } catch (const JsonTypeError &) {
+        return false;
+    }
+    return true;
 }
 
 template <typename R, typename T, typename Json>
@@ -422,6 +509,9 @@ QByteArray encodeOrderedPresent(const R &record)
 template <Record R>
 R fromJson(const QJsonObject &object)
 {
+    if (R record{}; detail::readMembers(record, object)) {
+        return record;
+    }
     R record{};
     std::apply([&](const auto &...f) { (detail::readField(record, object, f), ...); }, R::fields());
     return record;
