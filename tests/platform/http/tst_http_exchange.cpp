@@ -259,6 +259,8 @@ private slots:
         // Empty objects beyond what the body's size allows: 300 KB of them once decoded into about 99 MiB.
         QTest::newRow("a small body of empty objects") << body("[", "{},", 1020, "{}]") << false;
         QTest::newRow("more empty objects than the size allows") << body("[", "{},", 100000, "{}]") << true;
+        QTest::newRow("one object beyond the limit in the last bytes")
+            << body("[", R"({"k":"1234567"},)", kMaxReplyContainers - 2, "[{}]]") << true;
         QTest::newRow("values at the limit") << body("[", "0,", kMaxReplyValues - 1, "0]") << false;
         QTest::newRow("values beyond the limit") << body("[", "0,", kMaxReplyValues, "0]") << true;
         QTest::newRow("brackets and commas inside a string") << body("[\"", "[{,", kMaxReplyValues, "\"]") << false;

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QThreadPool>
@@ -40,6 +44,48 @@ const char *stringEnd(const char *from, const char *end)
         search = quote + 1;
     }
     return end;
+}
+
+// Every '{', '[' and ',' of the body, those inside strings too: never fewer than countJson finds. Reading 16
+// bytes a step where the processor allows, it takes about half as long as countJson, and a body of the usual
+// kind is let through after this pass alone.
+JsonCounts countEveryStructuralByte(QByteArrayView body)
+{
+    JsonCounts counts;
+    qsizetype commas = 0;
+    const char *at = body.data();
+    const char *const end = at + body.size();
+#if defined(__SSE2__) && defined(__x86_64__)
+    // A matching byte compares as -1, so subtracting counts it in its byte lane; the lanes are summed before
+    // 255 steps could overflow them.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i brace = _mm_set1_epi8('{');
+    const __m128i bracket = _mm_set1_epi8('[');
+    const __m128i comma = _mm_set1_epi8(',');
+    __m128i openedSum = zero;
+    __m128i commaSum = zero;
+    while (end - at >= 16) {
+        __m128i openedLanes = zero;
+        __m128i commaLanes = zero;
+        const char *const stop = at + 16 * std::min<qsizetype>(255, (end - at) / 16);
+        for (; at < stop; at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            openedLanes =
+                _mm_sub_epi8(openedLanes, _mm_or_si128(_mm_cmpeq_epi8(bytes, brace), _mm_cmpeq_epi8(bytes, bracket)));
+            commaLanes = _mm_sub_epi8(commaLanes, _mm_cmpeq_epi8(bytes, comma));
+        }
+        openedSum = _mm_add_epi64(openedSum, _mm_sad_epu8(openedLanes, zero));
+        commaSum = _mm_add_epi64(commaSum, _mm_sad_epu8(commaLanes, zero));
+    }
+    counts.containers = _mm_cvtsi128_si64(openedSum) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(openedSum, openedSum));
+    commas = _mm_cvtsi128_si64(commaSum) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(commaSum, commaSum));
+#endif
+    for (; at < end; ++at) {
+        counts.containers += *at == '{' || *at == '[' ? 1 : 0;
+        commas += *at == ',' ? 1 : 0;
+    }
+    counts.values = counts.containers + commas;
+    return counts;
 }
 
 // Counts until the end, or until the given limits hold whatever follows: every byte left adds at most one of
@@ -131,7 +177,12 @@ std::variant<QJsonValue, QString> replyBodyValue(QByteArrayView body, bool json)
 void checkJsonCounts(QByteArrayView body, const ReplyLimits &limits, const QString &request)
 {
     const qsizetype bySize = kContainersFreeOfSize + body.size() / kMinBytesPerContainer;
-    const JsonCounts counts = countJson(body, std::min(limits.containers, bySize), limits.values);
+    const qsizetype maxContainers = std::min(limits.containers, bySize);
+    if (const JsonCounts atMost = countEveryStructuralByte(body);
+        atMost.containers <= maxContainers && atMost.values <= limits.values) {
+        return;
+    }
+    const JsonCounts counts = countJson(body, maxContainers, limits.values);
     if (counts.containers > limits.containers) {
         throw JsonTypeError(
             refusal("a reply of at most " + std::to_string(limits.containers) + " objects and arrays", request));
