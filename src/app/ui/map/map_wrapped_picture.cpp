@@ -27,18 +27,6 @@ QSize pictureSize(QSize view, qreal ratio)
 
 } // namespace
 
-MapWrappedPicture::Frame::Frame()
-{
-    s_inFrame = true;
-    s_stripInFrame = false;
-}
-
-MapWrappedPicture::Frame::~Frame()
-{
-    s_inFrame = false;
-    s_stripInFrame = false;
-}
-
 qsizetype MapWrappedPicture::bytesFor(QSize view, qreal ratio)
 {
     const QSize pixels = pictureSize(view, ratio);
@@ -90,8 +78,6 @@ bool MapWrappedPicture::make(QSize view, qreal ratio, qsizetype budget, const QC
     QPainter painter(&_image);
     painter.translate(-area.topLeft());
     paint(painter, area);
-    // As dear as a strip, or dearer.
-    s_stripInFrame = s_inFrame;
     return true;
 }
 
@@ -112,10 +98,6 @@ QRect MapWrappedPicture::windowFor(const QRect &view) const
     if (std::abs(centred.y() - window.y()) > step) {
         window.setY(centred.y());
     }
-    // Two strips on one frame would make it the slowest of the pan.
-    if (window != _window.topLeft() && s_inFrame && s_stripInFrame && _window.contains(view)) {
-        return _window;
-    }
     return {window, _window.size()};
 }
 
@@ -126,7 +108,6 @@ int MapWrappedPicture::slideTo(const QRect &window, const PaintArea &paint)
     for (const QRect &strip : strips) {
         repaint(strip, paint);
     }
-    s_stripInFrame = s_stripInFrame || (s_inFrame && !strips.isEmpty());
     return int(strips.rectCount());
 }
 

@@ -111,10 +111,29 @@ const MapMainMarkersScene &MapMainMarkers::scene()
 
 void MapMainMarkers::paint(QPainter &painter, const MapPainterInformation &viewport)
 {
+    Q_UNUSED(viewport);
     ensureScene();
     MapMarkerPainter &markerPainter = MapMarkerPainter::shared();
     markerPainter.beginFrame();
-    _picture.paint(painter, _scene, QSizeF(viewport.displayWidth(), viewport.displayHeight()), markerPainter);
+    for (const int index : _scene.visible) {
+        const MapMarkerItem &item = _scene.items[static_cast<std::size_t>(index)];
+        markerPainter.paint(painter, item.marker, item.geometry);
+    }
+}
+
+MapPlaneChange MapMainMarkers::preparePlane(const MapPainterInformation &viewport, const std::optional<MapPlane> &plane)
+{
+    Q_UNUSED(viewport);
+    ensureScene();
+    MapMarkerPainter::shared().beginFrame();
+    return _plane.prepare(_scene, plane);
+}
+
+void MapMainMarkers::paintPlane(QPainter &painter, const QRectF &area, const MapPlane &plane,
+                                const MapPainterInformation &viewport)
+{
+    Q_UNUSED(viewport);
+    MapMarkerPlane::paint(painter, area, plane, _scene, MapMarkerPainter::shared());
 }
 
 const void *MapMainMarkers::identity(const MapMarkerItem &item) const
