@@ -268,6 +268,33 @@ private slots:
         QCOMPARE(layer.allTold, 0);
     }
 
+    // A frame at another pixel ratio now and then (the map rendered into an image of its own) is painted
+    // marker by marker and keeps the picture; two in a row make it anew at their ratio.
+    void aSingleFrameAtAnotherRatioKeepsThePicture()
+    {
+        MapMarkerPainter painter;
+        const std::unique_ptr<MapPainterInformation> viewport = viewportAt();
+        const Field field(*viewport);
+        MarkerLayer layer(painter);
+        MapPlanePicture picture;
+        const auto frame = [&](qreal ratio) {
+            viewport->move(viewport->scale(), 2, -4);
+            layer.scene = field.sceneOf(painter, *viewport);
+            QVERIFY2(throughPicture(picture, layer, *viewport, ratio) == directly(painter, layer.scene, ratio),
+                     qPrintable(u"at ratio %1"_s.arg(ratio)));
+        };
+        for (int i = 0; i < 10; ++i) {
+            frame(2.0);
+            frame(1.0);
+        }
+        QCOMPARE(picture.picturesMade(), 1);
+        frame(1.0);
+        QCOMPARE(picture.picturesMade(), 2);
+        frame(1.0);
+        QVERIFY(picture.holdsPicture());
+        QCOMPARE(layer.allTold, 0);
+    }
+
     void aPictureBeyondTheBudgetIsNotMade()
     {
         MapMarkerPainter painter;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include <QPaintDevice>
+#include <QPaintEngine>
+#include <QTransform>
 
 #include "model/map/map_painter_information.h"
 #include "ui/common/app_style.h"
@@ -15,14 +17,32 @@ namespace {
 // More areas than this in one frame are painted as the whole picture.
 constexpr qsizetype kMostAreas = 64;
 
+// The pixel ratio of what the painter paints on: a widget rendered into an image (QWidget::render) paints
+// through the image's engine, at the image's ratio.
+qreal deviceRatioOf(const QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    const QPaintDevice *device =
+        engine != nullptr && engine->paintDevice() != nullptr ? engine->paintDevice() : painter.device();
+    return device != nullptr ? device->devicePixelRatioF() : 1.0;
+}
+
+// True when the painter maps the map's logical pixels onto whole device pixels at `ratio`, unscaled otherwise.
+bool isPlain(const QPainter &painter, qreal ratio)
+{
+    const QTransform device = painter.deviceTransform();
+    return painter.transform().isIdentity() && device.type() <= QTransform::TxScale && device.m11() == ratio &&
+           device.m22() == ratio && device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
+}
+
 } // namespace
 
 void MapPlanePicture::paint(QPainter &painter, const MapPainterInformation &viewport, std::span<MapLayer *const> layers)
 {
-    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = deviceRatioOf(painter);
     const QSizeF mapSize(viewport.displayWidth(), viewport.displayHeight());
     // Only a plain painter: the picture is copied pixel for pixel.
-    const std::optional<Anchor> now = painter.transform().isIdentity() ? anchorOf(viewport, ratio) : std::nullopt;
+    const std::optional<Anchor> now = isPlain(painter, ratio) ? anchorOf(viewport, ratio) : std::nullopt;
     // The same map only moved: the picture's size follows the map's.
     const auto pan = [&now](const std::optional<Anchor> &from) {
         return now && from && from->mapSize == now->mapSize ? panSince(*from, *now) : std::nullopt;
@@ -30,17 +50,38 @@ void MapPlanePicture::paint(QPainter &painter, const MapPainterInformation &view
     const QSize view(static_cast<int>(std::ceil(mapSize.width() * ratio)),
                      static_cast<int>(std::ceil(mapSize.height() * ratio)));
     std::optional<MapPlane> plane;
+    const std::optional<Anchor> previous = previousAt(ratio);
     if (const std::optional<QPointF> move = pan(_planeAnchor)) {
         plane = MapPlane{.move = *move, .fresh = false};
+        _otherRatioFrames = 0;
+    } else if (now && _planeAnchor && now->ratio != _planeAnchor->ratio && now->mapSize == _planeAnchor->mapSize &&
+               _otherRatioFrames == 0 && panSince(_planeAnchor->withRatio(now->ratio), *now)) {
+        // A single frame at another pixel ratio (the same map rendered into an image of its own) is painted by
+        // the layers themselves and leaves the picture and what the layers hold of it as they are; a second
+        // one in a row makes the picture anew at that ratio.
+        ++_otherRatioFrames;
+        rememberFrame(*now);
+        for (MapLayer *layer : layers) {
+            painter.save();
+            layer->paint(painter, viewport);
+            painter.restore();
+        }
+        return;
     } else {
         drop();
-        // A picture is made at a frame that pans the last one, so that a zoom does not make one at every frame.
-        if (pan(_previous) && MapWrappedPicture::bytesFor(view, ratio) <= _budget) {
+        _otherRatioFrames = 0;
+        // A picture is made at a frame that pans the last one at its ratio, so that a zoom does not make one at
+        // every frame.
+        if (pan(previous) && MapWrappedPicture::bytesFor(view, ratio) <= _budget) {
             _planeAnchor = now;
             plane = MapPlane{.move = QPointF(0, 0), .fresh = true};
         }
     }
-    _previous = now;
+    if (now) {
+        rememberFrame(*now);
+    } else {
+        _previous.clear();
+    }
 
     MapPlaneChange change;
     for (MapLayer *layer : layers) {
@@ -97,6 +138,27 @@ void MapPlanePicture::paint(QPainter &painter, const MapPainterInformation &view
         }
     }
     _picture.blit(painter, shown, shift);
+}
+
+std::optional<MapPlanePicture::Anchor> MapPlanePicture::previousAt(qreal ratio) const
+{
+    for (const Anchor &anchor : _previous) {
+        if (anchor.ratio == ratio) {
+            return anchor;
+        }
+    }
+    return std::nullopt;
+}
+
+void MapPlanePicture::rememberFrame(const Anchor &anchor)
+{
+    _previous.removeIf([&anchor](const Anchor &held) { return held.ratio == anchor.ratio; });
+    // The screens a map moves between have few ratios.
+    constexpr qsizetype kRatios = 4;
+    if (_previous.size() == kRatios) {
+        _previous.removeFirst();
+    }
+    _previous << anchor;
 }
 
 QRect MapPlanePicture::planePixels(const QRectF &area) const

@@ -20,9 +20,10 @@ class MapPainterInformation;
 // opaque picture a margin larger than the map, which a pan only moves: a frame is one copy of its pixels.
 // While the map pans at one scale the picture follows it by strips (MapWrappedPicture), each painted through
 // all the layers in order, and the areas a layer tells changed are painted again the same way. A picture is
-// made at a frame that pans the last one (so a zoom does not make one at every frame); another scale, size or
-// pixel ratio, or a painter that is not plain, drops it, and a picture beyond the budget is not made: the
-// layers then paint the frame themselves, one after the other. UI thread only.
+// made at a frame that pans the last one at its pixel ratio (so a zoom does not make one at every frame); another
+// scale or size, a painter that is not plain, or two frames in a row at another pixel ratio drop it (a single
+// one is painted by the layers themselves), and a picture beyond the budget is not made: the layers then paint
+// the frame themselves, one after the other. UI thread only.
 class MapPlanePicture final
 {
 public:
@@ -48,6 +49,13 @@ public:
         QPointF at;
         QSizeF mapSize;
         qreal ratio = 0;
+
+        [[nodiscard]] Anchor withRatio(qreal other) const
+        {
+            Anchor anchor = *this;
+            anchor.ratio = other;
+            return anchor;
+        }
     };
 
     [[nodiscard]] static std::optional<Anchor> anchorOf(const MapPainterInformation &viewport, qreal ratio);
@@ -55,12 +63,16 @@ public:
     [[nodiscard]] static std::optional<QPointF> panSince(const Anchor &from, const Anchor &to);
 
 private:
+    // The last frame at `ratio`, and remembering one.
+    [[nodiscard]] std::optional<Anchor> previousAt(qreal ratio) const;
+    void rememberFrame(const Anchor &anchor);
     // The device pixels of the plane that `area` (its logical pixels) touches.
     [[nodiscard]] QRect planePixels(const QRectF &area) const;
     void drop();
 
     MapWrappedPicture _picture;
-    std::optional<Anchor> _previous;    // the last frame's
+    QList<Anchor> _previous;            // the last frame's at each pixel ratio
+    int _otherRatioFrames = 0;          // painted in a row at another ratio than the picture's
     std::optional<Anchor> _planeAnchor; // the map when the picture was made: the plane
     QPainter::RenderHints _renderHints;
     qsizetype _budget = kDefaultBudget;
