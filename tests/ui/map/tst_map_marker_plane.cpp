@@ -166,6 +166,24 @@ QImage throughPicture(MapPlanePicture &picture, MarkerLayer &layer, const MapPai
     return image;
 }
 
+// A map of the field with the marker layer over its plane's picture.
+struct Rig {
+    MapMarkerPainter painter;
+    std::unique_ptr<MapPainterInformation> viewport = viewportAt();
+    Field field{*viewport};
+    MarkerLayer layer{painter};
+    MapPlanePicture picture;
+
+    // Shows the field as the viewport has it; true when the map through the picture is the markers painted one
+    // by one.
+    [[nodiscard]] bool frame(qreal ratio, const Change &change = {})
+    {
+        layer.scene = field.sceneOf(painter, *viewport, change);
+        return throughPicture(picture, layer, *viewport, ratio) == directly(painter, layer.scene, ratio);
+    }
+    [[nodiscard]] QString where() const { return u"at %1, %2"_s.arg(viewport->centerLat()).arg(viewport->centerLon()); }
+};
+
 } // namespace
 
 class TestMapMarkerPlane : public QObject
@@ -188,33 +206,22 @@ private slots:
     void aLongPanPaintsOnlyStrips()
     {
         QFETCH(qreal, ratio);
-        MapMarkerPainter painter;
-        const std::unique_ptr<MapPainterInformation> viewport = viewportAt();
-        const Field field(*viewport);
-        MarkerLayer layer(painter);
-        MapPlanePicture picture;
+        Rig rig;
         // In logical pixels, each an even number: whole device pixels at every ratio of the table.
         QList<QPoint> steps(50, QPoint(-20, -12));
         steps << QList<QPoint>(59, QPoint(28, 20));
         steps << QPoint(0, -450);
-        const auto frame = [&] {
-            layer.scene = field.sceneOf(painter, *viewport);
-            const QImage image = throughPicture(picture, layer, *viewport, ratio);
-            QVERIFY2(
-                image == directly(painter, layer.scene, ratio),
-                qPrintable(u"at %1, %2"_s.arg(viewport->centerLat(), 0, 'f', 6).arg(viewport->centerLon(), 0, 'f', 6)));
-        };
-        frame();
-        QVERIFY(!picture.holdsPicture()); // a single frame paints the markers one by one
+        QVERIFY2(rig.frame(ratio), qPrintable(rig.where()));
+        QVERIFY(!rig.picture.holdsPicture()); // a single frame paints the markers one by one
         for (const QPoint &step : std::as_const(steps)) {
-            viewport->move(viewport->scale(), step.x(), step.y());
-            frame();
+            rig.viewport->move(rig.viewport->scale(), step.x(), step.y());
+            QVERIFY2(rig.frame(ratio), qPrintable(rig.where()));
         }
-        QVERIFY(picture.holdsPicture());
-        QCOMPARE(picture.picturesMade(), 1);
-        QVERIFY(picture.repaints() >= 20);
-        QCOMPARE(layer.areasTold, 0);
-        QCOMPARE(layer.allTold, 0);
+        QVERIFY(rig.picture.holdsPicture());
+        QCOMPARE(rig.picture.picturesMade(), 1);
+        QVERIFY(rig.picture.repaints() >= 20);
+        QCOMPARE(rig.layer.areasTold, 0);
+        QCOMPARE(rig.layer.allTold, 0);
     }
 
     // A marker whose record or selection changes, that goes, or that is drawn over the others now, is painted
@@ -241,75 +248,55 @@ private slots:
         QFETCH(bool, selected);
         QFETCH(bool, raised);
         QFETCH(bool, gone);
-        MapMarkerPainter painter;
-        const std::unique_ptr<MapPainterInformation> viewport = viewportAt();
-        const Field field(*viewport);
-        MarkerLayer layer(painter);
-        MapPlanePicture picture;
-        const auto frame = [&](const Change &change) {
-            layer.scene = field.sceneOf(painter, *viewport, change);
-            QVERIFY2(throughPicture(picture, layer, *viewport, 1.0) == directly(painter, layer.scene, 1.0),
-                     qPrintable(u"at %1"_s.arg(viewport->centerLon(), 0, 'f', 6)));
-        };
-        frame({});
-        frame({});
-        QVERIFY(picture.holdsPicture());
-        const int repaints = picture.repaints();
+        Rig rig;
+        QVERIFY(rig.frame(1.0));
+        QVERIFY(rig.frame(1.0));
+        QVERIFY(rig.picture.holdsPicture());
+        const int repaints = rig.picture.repaints();
         const Change change{.marker = marker, .label = label, .selected = selected, .raised = raised, .gone = gone};
-        frame(change);
-        QVERIFY(layer.areasTold > 0);
-        QVERIFY(picture.repaints() > repaints);
+        QVERIFY(rig.frame(1.0, change));
+        QVERIFY(rig.layer.areasTold > 0);
+        QVERIFY(rig.picture.repaints() > repaints);
         // Towards the marker, past it.
         for (int i = 0; i < 15; ++i) {
-            viewport->move(viewport->scale(), 20, 0);
-            frame(change);
+            rig.viewport->move(rig.viewport->scale(), 20, 0);
+            QVERIFY2(rig.frame(1.0, change), qPrintable(rig.where()));
         }
-        QCOMPARE(picture.picturesMade(), 1);
-        QCOMPARE(layer.allTold, 0);
+        QCOMPARE(rig.picture.picturesMade(), 1);
+        QCOMPARE(rig.layer.allTold, 0);
     }
 
     // A frame at another pixel ratio now and then (the map rendered into an image of its own) is painted
     // marker by marker and keeps the picture; two in a row make it anew at their ratio.
     void aSingleFrameAtAnotherRatioKeepsThePicture()
     {
-        MapMarkerPainter painter;
-        const std::unique_ptr<MapPainterInformation> viewport = viewportAt();
-        const Field field(*viewport);
-        MarkerLayer layer(painter);
-        MapPlanePicture picture;
-        const auto frame = [&](qreal ratio) {
-            viewport->move(viewport->scale(), 2, -4);
-            layer.scene = field.sceneOf(painter, *viewport);
-            QVERIFY2(throughPicture(picture, layer, *viewport, ratio) == directly(painter, layer.scene, ratio),
-                     qPrintable(u"at ratio %1"_s.arg(ratio)));
+        Rig rig;
+        const auto frame = [&rig](qreal ratio) {
+            rig.viewport->move(rig.viewport->scale(), 2, -4);
+            return rig.frame(ratio);
         };
         for (int i = 0; i < 10; ++i) {
-            frame(2.0);
-            frame(1.0);
+            QVERIFY(frame(2.0));
+            QVERIFY(frame(1.0));
         }
-        QCOMPARE(picture.picturesMade(), 1);
-        frame(1.0);
-        QCOMPARE(picture.picturesMade(), 2);
-        frame(1.0);
-        QVERIFY(picture.holdsPicture());
-        QCOMPARE(layer.allTold, 0);
+        QCOMPARE(rig.picture.picturesMade(), 1);
+        QVERIFY(frame(1.0));
+        QCOMPARE(rig.picture.picturesMade(), 2);
+        QVERIFY(frame(1.0));
+        QVERIFY(rig.picture.holdsPicture());
+        QCOMPARE(rig.layer.allTold, 0);
     }
 
     void aPictureBeyondTheBudgetIsNotMade()
     {
-        MapMarkerPainter painter;
-        const std::unique_ptr<MapPainterInformation> viewport = viewportAt();
-        const Field field(*viewport);
-        MarkerLayer layer(painter);
-        MapPlanePicture picture;
-        picture.setBudget(1024);
+        Rig rig;
+        rig.picture.setBudget(1024);
         for (int i = 0; i < 3; ++i) {
-            viewport->move(viewport->scale(), 2, 2);
-            layer.scene = field.sceneOf(painter, *viewport);
-            QCOMPARE(throughPicture(picture, layer, *viewport, 1.0), directly(painter, layer.scene, 1.0));
+            rig.viewport->move(rig.viewport->scale(), 2, 2);
+            QVERIFY(rig.frame(1.0));
         }
-        QVERIFY(!picture.holdsPicture());
-        QCOMPARE(picture.picturesMade(), 0);
+        QVERIFY(!rig.picture.holdsPicture());
+        QCOMPARE(rig.picture.picturesMade(), 0);
     }
 };
 

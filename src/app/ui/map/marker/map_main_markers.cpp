@@ -96,8 +96,13 @@ void MapMainMarkers::ensureScene()
     }
     // Cleared first: a change heard while gathering the inputs asks for the next build.
     _dirty = false;
-    _input = gatherInput();
-    _scene = buildMapMainMarkersScene(_input, *_viewport, MapMarkerPainter::shared().measure());
+    MapMainMarkersInput input = gatherInput();
+    // A pan of the same inputs only moves the markers.
+    if (!(input == _input && _sceneViewport && panMapMainMarkersScene(_scene, _input, *_sceneViewport, *_viewport))) {
+        _input = std::move(input);
+        _scene = buildMapMainMarkersScene(_input, *_viewport, MapMarkerPainter::shared().measure());
+    }
+    _sceneViewport = *_viewport;
     ++_sceneBuilds;
     // A dot that moved away from under a still pointer, or one that came under it, changes the bubble.
     updateHover();

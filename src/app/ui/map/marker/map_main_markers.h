@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include "model/map/map_painter_information.h"
 #include "state/provider_container.h"
 #include "ui/map/map_layer.h"
 #include "ui/map/marker/map_main_markers_scene.h"
@@ -42,7 +43,7 @@ public:
 
     // The scene of the current inputs, rebuilt first when something changed.
     const MapMainMarkersScene &scene();
-    // How many times the scene was built.
+    // How many times the scene was brought up to date (built, or moved by a pan).
     [[nodiscard]] int sceneBuilds() const { return _sceneBuilds; }
 
 private:
@@ -67,6 +68,8 @@ private:
     std::optional<ProviderSubscription> _groups;
     MapMainMarkersInput _input;
     MapMainMarkersScene _scene;
+    // The viewport the scene is for.
+    std::optional<MapPainterInformation> _sceneViewport;
     // The markers on the map's plane.
     MapMarkerPlane _plane;
     bool _dirty = true;
