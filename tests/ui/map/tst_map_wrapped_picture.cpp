@@ -51,16 +51,17 @@ class TestMapWrappedPicture : public QObject
     Q_OBJECT
 
 private slots:
-    // The picture follows the map by strips, a step at a time, and at once when the map jumps beyond its margin;
-    // every frame shows what painting afresh would, across the picture's wrapped edges.
+    // The picture follows the map by strips, one a frame while the map lies in it, and at once when the map
+    // jumps beyond its margin; every frame shows what painting afresh would, across the picture's wrapped edges.
     void followsTheMapByStrips()
     {
         MapWrappedPicture picture;
         QVERIFY(picture.make(kView, 1, qsizetype(1) << 30, Qt::white, paintCells));
         int strips = 0;
         QPoint move;
-        // 10 pixels a frame, then a jump beyond the margin.
+        // 10 pixels a frame, then diagonally, then a jump beyond the margin.
         QList<QPoint> moves(40, QPoint(-10, -4));
+        moves << QList<QPoint>(40, QPoint(9, 9));
         moves << QPoint(-300, 0);
         for (const QPoint &step : std::as_const(moves)) {
             move += step;
@@ -69,6 +70,8 @@ private slots:
             strips += painted;
             if (step.x() == -300) {
                 QVERIFY(painted > 0); // the map left the window
+            } else {
+                QVERIFY(painted <= 1);
             }
             QVERIFY(picture.window().contains(view));
             QCOMPARE(throughPicture(picture, move), afresh(move));

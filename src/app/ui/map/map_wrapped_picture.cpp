@@ -91,15 +91,17 @@ QRect MapWrappedPicture::windowFor(const QRect &view) const
 {
     const int margin = devicePixels(kMargin, _ratio);
     const int step = devicePixels(kStep, _ratio);
-    QPoint window = _window.topLeft();
     const QPoint centred = view.topLeft() - QPoint(margin, margin);
-    if (std::abs(centred.x() - window.x()) > step) {
-        window.setX(centred.x());
+    const QPoint off = centred - _window.topLeft();
+    bool alongX = std::abs(off.x()) > step;
+    bool alongY = std::abs(off.y()) > step;
+    // Two strips on one frame would make it the slowest of the pan: while the map still lies in the picture, it
+    // follows along the axis it is further off first, and along the other on a later frame.
+    if (alongX && alongY && _window.contains(view)) {
+        alongX = std::abs(off.x()) >= std::abs(off.y());
+        alongY = !alongX;
     }
-    if (std::abs(centred.y() - window.y()) > step) {
-        window.setY(centred.y());
-    }
-    return {window, _window.size()};
+    return {QPoint(alongX ? centred.x() : _window.left(), alongY ? centred.y() : _window.top()), _window.size()};
 }
 
 int MapWrappedPicture::slideTo(const QRect &window, const PaintArea &paint)

@@ -43,7 +43,8 @@ public:
     [[nodiscard]] QRect window() const { return _window; }
 
     // The window the picture follows a map whose device pixels on the plane are `view` to: the same, or
-    // centred on it once it moved more than a step off.
+    // centred on it along each axis it moved more than a step off; along one of them only while `view` still
+    // lies in the window, so that a frame paints one strip.
     [[nodiscard]] QRect windowFor(const QRect &view) const;
     // Moves the window to `window`, painting the strips it newly reaches; the rest keeps its pixels. Returns
     // the number of strips painted.
