@@ -1,5 +1,7 @@
 #include "ui/map/marker/map_main_markers.h"
 
+#include <utility>
+
 #include <QPainter>
 
 #include "model/entity/user.h"
@@ -101,6 +103,7 @@ void MapMainMarkers::ensureScene()
     if (!(input == _input && _sceneViewport && panMapMainMarkersScene(_scene, _input, *_sceneViewport, *_viewport))) {
         _input = std::move(input);
         _scene = buildMapMainMarkersScene(_input, *_viewport, MapMarkerPainter::shared().measure());
+        _builtSincePlane = true;
     }
     _sceneViewport = *_viewport;
     ++_sceneBuilds;
@@ -131,7 +134,8 @@ MapPlaneChange MapMainMarkers::preparePlane(const MapPainterInformation &viewpor
     Q_UNUSED(viewport);
     ensureScene();
     MapMarkerPainter::shared().beginFrame();
-    return _plane.prepare(_scene, plane);
+    const bool onlyMoved = !std::exchange(_builtSincePlane, false);
+    return _plane.prepare(_scene, plane, onlyMoved);
 }
 
 void MapMainMarkers::paintPlane(QPainter &painter, const QRectF &area, const MapPlane &plane,

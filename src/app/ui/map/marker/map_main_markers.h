@@ -68,8 +68,10 @@ private:
     std::optional<ProviderSubscription> _groups;
     MapMainMarkersInput _input;
     MapMainMarkersScene _scene;
-    // The viewport the scene is for.
+    // The viewport the scene is for, and whether it was built since the plane last looked at it (else a pan
+    // only moved it).
     std::optional<MapPainterInformation> _sceneViewport;
+    bool _builtSincePlane = true;
     // The markers on the map's plane.
     MapMarkerPlane _plane;
     bool _dirty = true;

@@ -55,12 +55,16 @@ MapMarkerPlane::Placed MapMarkerPlane::placementOf(const MapMarkerItem &item, QP
     return placed;
 }
 
-MapPlaneChange MapMarkerPlane::prepare(const MapMainMarkersScene &scene, const std::optional<MapPlane> &plane)
+MapPlaneChange MapMarkerPlane::prepare(const MapMainMarkersScene &scene, const std::optional<MapPlane> &plane,
+                                       bool onlyMoved)
 {
     if (!plane) {
         _placed.clear();
         _index.clear();
         _held = false;
+        return {};
+    }
+    if (onlyMoved && _held && !plane->fresh) {
         return {};
     }
     std::vector<Placed> now;

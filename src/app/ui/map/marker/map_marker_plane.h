@@ -27,7 +27,9 @@ class MapMarkerPlane final
 {
 public:
     // What changed of the scene's paint on `plane` since the last call that had a plane; none: forgets it.
-    MapPlaneChange prepare(const MapMainMarkersScene &scene, const std::optional<MapPlane> &plane);
+    // `onlyMoved`: the scene is the last call's moved by the pan, so nothing changed on the plane.
+    MapPlaneChange prepare(const MapMainMarkersScene &scene, const std::optional<MapPlane> &plane,
+                           bool onlyMoved = false);
     // Paints the scene's markers that reach `area` of the plane, bottom to top.
     static void paint(QPainter &painter, const QRectF &area, const MapPlane &plane, const MapMainMarkersScene &scene,
                       MapMarkerPainter &markers);
