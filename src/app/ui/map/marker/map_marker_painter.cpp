@@ -301,7 +301,7 @@ void MapMarkerPainter::paintBubbleFace(QPainter &painter, const QRectF &rect, co
     painter.restore();
 }
 
-bool MapMarkerPainter::makeRoom(qsizetype bytes)
+bool MapMarkerPainter::makeRoom(qsizetype bytes, std::optional<qreal> ratio)
 {
     if (_bubbleBytes + bytes <= _bubbleBudget) {
         return true;
@@ -310,8 +310,10 @@ bool MapMarkerPainter::makeRoom(qsizetype bytes)
         return false;
     }
     _sweptThisFrame = true;
+    // A frame at one pixel ratio leaves the bubbles of another (the map rendered into an image of its own
+    // between two frames on the screen).
     for (auto entry = _bubbles.begin(); entry != _bubbles.end();) {
-        if (entry->lastFrame < _frame) {
+        if (entry->lastFrame < _frame && (!ratio || entry.key().ratio == *ratio)) {
             _bubbleBytes -= entry->bytes;
             entry = _bubbles.erase(entry);
         } else {
@@ -338,7 +340,7 @@ void MapMarkerPainter::paintBubble(QPainter &painter, const QRectF &rect, const 
     }
     const QSize pixels = devicePixels(rect.size(), ratio);
     const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
-    if (!makeRoom(bytes)) {
+    if (!makeRoom(bytes, ratio)) {
         paintBubbleFace(painter, QRectF(faceAt, rect.size()), text, textSize, background, textColour);
         return;
     }
