@@ -7,7 +7,6 @@
 
 #include <QPainter>
 #include <QRegion>
-#include <QTransform>
 
 namespace hv {
 
@@ -147,12 +146,9 @@ void MapWrappedPicture::blit(QPainter &painter, const QRect &view, QPoint shift)
         // A copy, not a blend.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
     }
-    // Device pixels onto device pixels: with the painter's scale to its device undone and the image's pixels
-    // taken at ratio 1, the engine copies rows instead of scaling them by one.
-    painter.setWorldTransform(QTransform::fromScale(1 / _ratio, 1 / _ratio), true);
-    const QImage pixels(_image.constBits(), _image.width(), _image.height(), _image.bytesPerLine(), _image.format());
     forEachPiece(view & _window, [&](const QRect &source, QPoint plane) {
-        painter.drawImage(QPointF(plane + shift), pixels, QRectF(source));
+        const QRectF target(QPointF(plane + shift) / _ratio, QSizeF(source.size()) / _ratio);
+        painter.drawImage(target, _image, QRectF(source));
     });
     painter.restore();
 }
