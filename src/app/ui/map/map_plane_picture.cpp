@@ -35,6 +35,16 @@ bool isPlain(const QPainter &painter, qreal ratio)
            device.m22() == ratio && device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
 }
 
+// Each layer paints the frame itself.
+void paintDirectly(QPainter &painter, const MapPainterInformation &viewport, std::span<MapLayer *const> layers)
+{
+    for (MapLayer *layer : layers) {
+        painter.save();
+        layer->paint(painter, viewport);
+        painter.restore();
+    }
+}
+
 } // namespace
 
 void MapPlanePicture::paint(QPainter &painter, const MapPainterInformation &viewport, std::span<MapLayer *const> layers)
@@ -61,11 +71,7 @@ void MapPlanePicture::paint(QPainter &painter, const MapPainterInformation &view
         // one in a row makes the picture anew at that ratio.
         ++_otherRatioFrames;
         rememberFrame(*now);
-        for (MapLayer *layer : layers) {
-            painter.save();
-            layer->paint(painter, viewport);
-            painter.restore();
-        }
+        paintDirectly(painter, viewport, layers);
         return;
     } else {
         drop();
@@ -107,11 +113,7 @@ void MapPlanePicture::paint(QPainter &painter, const MapPainterInformation &view
         }
     }
     if (!plane) {
-        for (MapLayer *layer : layers) {
-            painter.save();
-            layer->paint(painter, viewport);
-            painter.restore();
-        }
+        paintDirectly(painter, viewport, layers);
         return;
     }
 
