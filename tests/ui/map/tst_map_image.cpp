@@ -18,6 +18,7 @@
 #include "ui/map/map_image.h"
 #include "ui/map/map_notifier.h"
 #include "ui/map/map_painter.h"
+#include "ui/map/map_plane_picture.h"
 #include "ui/map/map_wrapped_picture.h"
 
 using namespace hv;
@@ -101,12 +102,15 @@ QColor centreColor(const QImage &image)
     return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
-// The layer's own paint (white background and tiles, from its picture once it keeps one) at the ratio.
-QImage throughLayer(MapImage &layer, const MapPainterInformation &viewport, qreal devicePixelRatio)
+// The layer's paint as the map paints it (white background and tiles, from the plane's picture once there is
+// one) at the ratio.
+QImage throughLayer(MapPlanePicture &picture, MapImage &layer, const MapPainterInformation &viewport,
+                    qreal devicePixelRatio)
 {
     QImage image = mapArea(viewport, devicePixelRatio, Qt::black);
     QPainter painter(&image);
-    layer.paint(painter, viewport);
+    MapLayer *const layers[] = {&layer};
+    picture.paint(painter, viewport, layers);
     return image;
 }
 
@@ -297,22 +301,23 @@ private slots:
 
         QWidget view;
         MapImage layer(notifier(), &view);
+        MapPlanePicture picture;
         const auto frame = [&] {
-            const QImage image = throughLayer(layer, *viewport, devicePixelRatio);
+            const QImage image = throughLayer(picture, layer, *viewport, devicePixelRatio);
             const QImage wanted = painted(*viewport, *notifier(), devicePixelRatio);
             QVERIFY2(
                 image == wanted,
                 qPrintable(u"at %1, %2"_s.arg(viewport->centerLat(), 0, 'f', 6).arg(viewport->centerLon(), 0, 'f', 6)));
         };
         frame();
-        QVERIFY(!layer.holdsPicture()); // a single frame paints the tiles one by one
+        QVERIFY(!picture.holdsPicture()); // a single frame paints the tiles one by one
         for (const QPoint &step : std::as_const(steps)) {
             viewport->move(viewport->scale(), step.x() * displayScale, step.y() * displayScale);
             frame();
         }
-        QVERIFY(layer.holdsPicture());
-        QCOMPARE(layer.picturesMade(), 1);
-        QVERIFY(layer.repaints() >= 15);
+        QVERIFY(picture.holdsPicture());
+        QCOMPARE(picture.picturesMade(), 1);
+        QVERIFY(picture.repaints() >= 15);
     }
 
     // Tiles that come into memory after the picture was painted without them are painted into it, and the
@@ -326,24 +331,25 @@ private slots:
         }
         QWidget view;
         MapImage layer(notifier(), &view);
+        MapPlanePicture picture;
         // The first paint asks for the view's tiles; the second makes the picture before they are in memory.
-        throughLayer(layer, *viewport, 1.0);
-        QVERIFY(firstWhitePixel(throughLayer(layer, *viewport, 1.0)));
-        QVERIFY(layer.holdsPicture());
+        throughLayer(picture, layer, *viewport, 1.0);
+        QVERIFY(firstWhitePixel(throughLayer(picture, layer, *viewport, 1.0)));
+        QVERIFY(picture.holdsPicture());
         QVERIFY(QTest::qWaitFor([this, &tiles] { return allInMemory(cache(), tiles); }, kWaitLimitMs));
-        const QImage loaded = throughLayer(layer, *viewport, 1.0);
+        const QImage loaded = throughLayer(picture, layer, *viewport, 1.0);
         QCOMPARE(loaded, painted(*viewport, *notifier(), 1.0));
         QVERIFY(!firstWhitePixel(loaded));
-        QVERIFY(layer.repaints() > 0);
-        QCOMPARE(layer.picturesMade(), 1);
+        QVERIFY(picture.repaints() > 0);
+        QCOMPARE(picture.picturesMade(), 1);
 
         viewport->move(viewport->scale() * 2);
         QVERIFY(loadTiles(cache(), viewport->getMapTiles()));
-        const QImage zoomed = throughLayer(layer, *viewport, 1.0);
-        QVERIFY(!layer.holdsPicture());
+        const QImage zoomed = throughLayer(picture, layer, *viewport, 1.0);
+        QVERIFY(!picture.holdsPicture());
         QCOMPARE(zoomed, painted(*viewport, *notifier(), 1.0));
-        QCOMPARE(throughLayer(layer, *viewport, 1.0), zoomed);
-        QCOMPARE(layer.picturesMade(), 2);
+        QCOMPARE(throughLayer(picture, layer, *viewport, 1.0), zoomed);
+        QCOMPARE(picture.picturesMade(), 2);
     }
 
     // The layer asks for the tiles of the view at the first paint after a change, and only then: a paint of

@@ -239,6 +239,31 @@ private slots:
         }
     }
 
+    // A frame at one pixel ratio that needs room gives up its own ratio's bubbles of earlier frames, not those of
+    // another ratio (the map rendered into an image of its own between two frames on the screen).
+    void aFrameAtOneRatioKeepsTheBubblesOfAnother()
+    {
+        MapMarkerPainter painter;
+        const QRectF rect(40, 40, 120, 45);
+        const auto draw = [&](qreal ratio, const QString &text) {
+            QImage image((QSizeF(300, 200) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            painter.paintBubble(p, rect, text, 13, QColor(0xB9, 0xFF, 0xD1), false);
+        };
+        painter.beginFrame();
+        draw(2.0, u"地点"_s);
+        const qsizetype atTwo = painter.bubbleBytes();
+        draw(1.0, u"前"_s);
+        const qsizetype atOne = painter.bubbleBytes() - atTwo;
+        painter.setBubbleBudget(atTwo + atOne);
+        painter.beginFrame();
+        draw(1.0, u"新しい"_s);
+        QCOMPARE(painter.bubbleBytes(), atTwo + atOne);
+        QCOMPARE(painter.cachedBubbles(), qsizetype(2));
+    }
+
     // Bubble sprites stay within their budget: once it is spent by bubbles of the current frame, further
     // bubbles are drawn directly, and look the same; bubbles of earlier frames give way to new ones.
     void bubbleSpritesStayWithinTheirBudget()

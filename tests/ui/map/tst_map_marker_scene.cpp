@@ -196,6 +196,46 @@ private slots:
         QCOMPARE(scene.items.size(), std::size_t(shown ? 1 : 0));
     }
 
+    // A pan of the same inputs moves the scene to what a build for the new viewport gives; a pan across which
+    // a point enters or leaves the window round the centre, or a zoom, leaves it to a build.
+    void aPanMovesTheScene_data()
+    {
+        QTest::addColumn<double>("north");
+        QTest::addColumn<double>("east");
+        QTest::addColumn<int>("zoomLevel");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("pan") << 0.01 << -0.02 << 13 << true;
+        QTest::newRow("a point leaves the window") << 0.0 << 0.06 << 13 << false;
+        QTest::newRow("a point enters the window") << -0.06 << 0.0 << 13 << false;
+        QTest::newRow("zoom") << 0.0 << 0.0 << 14 << false;
+    }
+    void aPanMovesTheScene()
+    {
+        QFETCH(double, north);
+        QFETCH(double, east);
+        QFETCH(int, zoomLevel);
+        QFETCH(bool, moved);
+        const auto from = viewportAt(13);
+        // Near the window's western and southern edges, one beyond the southern one, and a caution.
+        const MapMainMarkersInput in =
+            input({point(1, kCenterLat + 0.01, kCenterLon - 0.25), point(2),
+                   point(3, kCenterLat - 0.15, kCenterLon + 0.01), point(4, kCenterLat - 0.23, kCenterLon)},
+                  {caution(5, kCenterLat + 0.02, kCenterLon + 0.03)});
+        MapMainMarkersScene scene = hv::buildMapMainMarkersScene(in, *from, &measure);
+        const auto to = viewportAt(zoomLevel);
+        to->setLocation(kCenterLat + north, kCenterLon + east, to->scale());
+        const MapMainMarkersScene before = scene;
+        QCOMPARE(hv::panMapMainMarkersScene(scene, in, *from, *to), moved);
+        const MapMainMarkersScene &wanted = moved ? hv::buildMapMainMarkersScene(in, *to, &measure) : before;
+        QCOMPARE(itemIds(in, scene), itemIds(in, wanted));
+        for (std::size_t i = 0; i < scene.items.size(); ++i) {
+            QCOMPARE(scene.items[i].marker.offset, wanted.items[i].marker.offset);
+            QCOMPARE(scene.items[i].geometry.pinRect, wanted.items[i].geometry.pinRect);
+            QCOMPARE(scene.items[i].geometry.bubbleRect, wanted.items[i].geometry.bubbleRect);
+        }
+        QCOMPARE(scene.visible, wanted.visible);
+    }
+
     // Suspended points (status 1) hide while "valid only" is on; a missing status is not suspended.
     void suspendedPoints_data()
     {

@@ -51,53 +51,32 @@ class TestMapWrappedPicture : public QObject
     Q_OBJECT
 
 private slots:
-    // Two pictures of one map never both paint a strip on one frame: the second waits while the map lies
-    // inside it and follows on the next frame, or at once when the map would leave it. Every frame shows
-    // what painting afresh would. Outside a frame, both follow at once.
-    void picturesOfOneFramePaintOneStrip()
+    // The picture follows the map by strips, one a frame while the map lies in it, and at once when the map
+    // jumps beyond its margin; every frame shows what painting afresh would, across the picture's wrapped edges.
+    void followsTheMapByStrips()
     {
-        MapWrappedPicture tiles;
-        MapWrappedPicture markers;
-        QVERIFY(tiles.make(kView, 1, qsizetype(1) << 30, Qt::white, paintCells));
-        QVERIFY(markers.make(kView, 1, qsizetype(1) << 30, Qt::white, paintCells));
-        int tileStrips = 0;
-        int markerStrips = 0;
-        bool waited = false;
+        MapWrappedPicture picture;
+        QVERIFY(picture.make(kView, 1, qsizetype(1) << 30, Qt::white, paintCells));
+        int strips = 0;
         QPoint move;
-        // 10 pixels a frame, then a jump beyond the margin.
+        // 10 pixels a frame, then diagonally, then a jump beyond the margin.
         QList<QPoint> moves(40, QPoint(-10, -4));
+        moves << QList<QPoint>(40, QPoint(9, 9));
         moves << QPoint(-300, 0);
         for (const QPoint &step : std::as_const(moves)) {
             move += step;
             const QRect view(-move, kView);
-            const MapWrappedPicture::Frame frame;
-            const int painted = tiles.slideTo(tiles.windowFor(view), paintCells);
-            tileStrips += painted;
-            const QRect window = markers.windowFor(view);
-            const int later = markers.slideTo(window, paintCells);
-            markerStrips += later;
+            const int painted = picture.slideTo(picture.windowFor(view), paintCells);
+            strips += painted;
             if (step.x() == -300) {
-                QVERIFY(painted > 0 && later > 0); // the map left both pictures' windows
+                QVERIFY(painted > 0); // the map left the window
             } else {
-                QVERIFY(painted == 0 || later == 0);
-                // Both pictures follow the same map from the same window: the first strip of one is one the
-                // other waits for.
-                waited = waited || painted > 0;
+                QVERIFY(painted <= 1);
             }
-            QVERIFY(markers.window().contains(view));
-            QCOMPARE(throughPicture(tiles, move), afresh(move));
-            QCOMPARE(throughPicture(markers, move), afresh(move));
+            QVERIFY(picture.window().contains(view));
+            QCOMPARE(throughPicture(picture, move), afresh(move));
         }
-        QVERIFY(waited);
-        QVERIFY(tileStrips >= 5);
-        QVERIFY(markerStrips >= 5);
-
-        // Outside a frame nothing waits.
-        move += QPoint(-100, 0);
-        const QRect view(-move, kView);
-        QVERIFY(tiles.slideTo(tiles.windowFor(view), paintCells) > 0);
-        QVERIFY(markers.slideTo(markers.windowFor(view), paintCells) > 0);
-        QCOMPARE(throughPicture(markers, move), afresh(move));
+        QVERIFY(strips >= 5);
     }
 };
 

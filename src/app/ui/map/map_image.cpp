@@ -12,6 +12,8 @@
 #include "ui/common/app_style.h"
 #include "ui/map/map_notifier.h"
 #include "ui/map/map_painter.h"
+#include "ui/map/map_plane_picture.h"
+#include "ui/map/map_wrapped_picture.h"
 
 namespace hv {
 
@@ -29,71 +31,39 @@ void MapImage::paint(QPainter &painter, const MapPainterInformation &viewport)
         _dirty = false;
         request(viewport);
     }
-    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSizeF mapSize(viewport.displayWidth(), viewport.displayHeight());
-    // Only a plain painter: the picture is copied pixel for pixel.
-    const std::optional<Anchor> now =
-        painter.transform().isIdentity() ? anchorOf(viewport.getMapTiles(), viewport, ratio) : std::nullopt;
-    // The same map only moved: the picture's size follows the map's.
-    const auto pan = [&now](const std::optional<Anchor> &from) {
-        return now && from && from->mapSize == now->mapSize ? panSince(*from, *now) : std::nullopt;
-    };
-    std::optional<QPointF> move = pan(_planeAnchor);
-    if (!move) {
-        _picture.drop();
-        _planeAnchor.reset();
-        _missing.clear();
-    }
-    // A picture is made at a frame that pans the last one, so that a zoom does not make one at every frame.
-    if (!move && pan(_previous)) {
-        _planeAnchor = now;
-        _move = QPointF(0, 0);
-        const QSize view(static_cast<int>(std::ceil(mapSize.width() * ratio)),
-                         static_cast<int>(std::ceil(mapSize.height() * ratio)));
-        if (_picture.make(view, ratio, _budget, AppStyle::kWhite,
-                          [&](QPainter &plane, const QRectF &area) { paintOnPlane(plane, area, viewport); })) {
-            ++_picturesMade;
-            move = QPointF(0, 0);
-        } else {
-            _planeAnchor.reset();
-        }
-    }
-    _previous = now;
+    painter.fillRect(QRectF(0, 0, viewport.displayWidth(), viewport.displayHeight()), AppStyle::kWhite);
+    MapPainter(viewport, *_notifier).paint(painter);
+}
 
-    if (!move) {
-        painter.fillRect(QRectF(QPointF(0, 0), mapSize), AppStyle::kWhite);
-        MapPainter(viewport, *_notifier).paint(painter);
-        return;
+MapPlaneChange MapImage::preparePlane(const MapPainterInformation &viewport, const std::optional<MapPlane> &plane)
+{
+    if (_dirty) {
+        _dirty = false;
+        request(viewport);
     }
-    _move = *move;
-    const auto paintArea = [&](QPainter &plane, const QRectF &area) { paintOnPlane(plane, area, viewport); };
-    // Whole device pixels: a move by part of a pixel puts the tiles at most one device pixel from where
-    // painting each would round it to.
-    const QPoint shift(static_cast<int>(std::round(_move.x() * ratio)),
-                       static_cast<int>(std::round(_move.y() * ratio)));
-    const QRect view(-shift, QSize(static_cast<int>(std::ceil(mapSize.width() * ratio)),
-                                   static_cast<int>(std::ceil(mapSize.height() * ratio))));
-    const QRect window = _picture.windowFor(view);
-    if (window != _picture.window()) {
-        _repaints += _picture.slideTo(window, paintArea);
-        const QRectF reach(QPointF(window.topLeft()) / ratio, QSizeF(window.size()) / ratio);
-        _missing.removeIf([&](const MapTile &tile) { return !planeRect(tile).intersects(reach); });
+    if (!plane || plane->fresh) {
+        _missing.clear();
+        return {};
     }
-    // The tiles that came into memory since they were missed.
-    QList<MapTile> arrived;
+    // The tiles that came into memory since they were missed; those the picture no longer reaches are
+    // forgotten.
+    constexpr qreal kReach = 2 * MapWrappedPicture::kMargin;
+    const QRectF reach = QRectF(0, 0, viewport.displayWidth(), viewport.displayHeight())
+                             .translated(-plane->move)
+                             .adjusted(-kReach, -kReach, kReach, kReach);
+    MapPlaneChange change;
     _missing.removeIf([&](const MapTile &tile) {
+        if (!planeRect(tile).intersects(reach)) {
+            return true;
+        }
         const QImage *image = _notifier->tileImage(tile);
         const bool inMemory = image != nullptr && !image->isNull();
         if (inMemory) {
-            arrived << tile;
+            change.areas << planeRect(tile);
         }
         return inMemory;
     });
-    for (const MapTile &tile : std::as_const(arrived)) {
-        _picture.repaint(planePixels(planeRect(tile)), paintArea);
-        ++_repaints;
-    }
-    _picture.blit(painter, view, shift);
+    return change;
 }
 
 QRectF MapImage::planeRect(const MapTile &tile)
@@ -101,75 +71,32 @@ QRectF MapImage::planeRect(const MapTile &tile)
     return {tile.offsetX, tile.offsetY, tile.width * tile.displayScale, tile.height * tile.displayScale};
 }
 
-QRect MapImage::planePixels(const QRectF &area) const
-{
-    const qreal ratio = _picture.ratio();
-    const QPoint topLeft(static_cast<int>(std::floor(area.left() * ratio)),
-                         static_cast<int>(std::floor(area.top() * ratio)));
-    const QPoint bottomRight(static_cast<int>(std::ceil(area.right() * ratio)),
-                             static_cast<int>(std::ceil(area.bottom() * ratio)));
-    return {topLeft, bottomRight - QPoint(1, 1)};
-}
-
-void MapImage::paintOnPlane(QPainter &painter, const QRectF &area, const MapPainterInformation &viewport)
+void MapImage::paintPlane(QPainter &painter, const QRectF &area, const MapPlane &plane,
+                          const MapPainterInformation &viewport)
 {
     // The tiles of a map grown round the view until it holds the area, as it lies in the map now.
-    const QRectF inMap = area.translated(_move);
+    const QRectF inMap = area.translated(plane.move);
     const double grow = std::ceil(std::max({0.0, -inMap.left(), -inMap.top(), inMap.right() - viewport.displayWidth(),
                                             inMap.bottom() - viewport.displayHeight()}));
     MapPainterInformation wide = viewport;
     wide.setDeviceSize(viewport.displayWidth() + 2 * grow, viewport.displayHeight() + 2 * grow);
     const QList<MapTile> tiles = wide.getMapTiles();
-    const std::optional<Anchor> wideAnchor = anchorOf(tiles, wide, _picture.ratio());
-    const std::optional<QPointF> offset = wideAnchor ? panSince(*wideAnchor, *_planeAnchor) : std::nullopt;
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const std::optional<MapPlanePicture::Anchor> wideAnchor = MapPlanePicture::anchorOf(wide, ratio);
+    const std::optional<MapPlanePicture::Anchor> now = MapPlanePicture::anchorOf(viewport, ratio);
+    const std::optional<QPointF> offset =
+        wideAnchor && now ? MapPlanePicture::panSince(*wideAnchor, *now) : std::nullopt;
     if (!offset) {
         return;
     }
-    // From the grown map to the plane.
-    const QList<MapTile> missing = MapPainter(wide, *_notifier).paintArea(painter, tiles, *offset, area);
+    // From the grown map to the map now, then to the plane.
+    const QList<MapTile> missing = MapPainter(wide, *_notifier).paintArea(painter, tiles, *offset - plane.move, area);
     for (const MapTile &tile : missing) {
         const MapTileKey key = MapTileKey::of(tile);
         if (std::none_of(_missing.cbegin(), _missing.cend(),
                          [&key](const MapTile &held) { return MapTileKey::of(held) == key; })) {
             _missing << tile;
         }
-    }
-}
-
-std::optional<MapImage::Anchor> MapImage::anchorOf(const QList<MapTile> &tiles, const MapPainterInformation &viewport,
-                                                   qreal ratio)
-{
-    for (const MapTile &tile : tiles) {
-        if (tile.zoomLevel == viewport.zoomLevel()) {
-            return Anchor{.zoomLevel = tile.zoomLevel,
-                          .displayScale = tile.displayScale,
-                          .x = tile.x,
-                          .y = tile.y,
-                          .at = QPointF(tile.offsetX, tile.offsetY),
-                          .mapSize = QSizeF(viewport.displayWidth(), viewport.displayHeight()),
-                          .ratio = ratio};
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<QPointF> MapImage::panSince(const Anchor &from, const Anchor &to)
-{
-    if (from.zoomLevel != to.zoomLevel || from.displayScale != to.displayScale || from.ratio != to.ratio) {
-        return std::nullopt;
-    }
-    // Where `from`'s tile lies in `to`'s map.
-    const double size = MapPainterInformation::kTileSize * to.displayScale;
-    const QPointF fromTileNow = to.at + QPointF((from.x - to.x) * size, (from.y - to.y) * size);
-    return fromTileNow - from.at;
-}
-
-void MapImage::setBudget(qsizetype bytes)
-{
-    _budget = bytes;
-    if (_picture.sizeInBytes() > _budget) {
-        _picture.drop();
-        _planeAnchor.reset();
     }
 }
 

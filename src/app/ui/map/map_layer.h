@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <Qt>
 
 class QPainter;
@@ -10,6 +12,21 @@ class QPainter;
 namespace hv {
 
 class MapPainterInformation;
+
+// The plane a frame of the map is painted from (MapPlanePicture): the map's logical pixels when its picture was
+// made. The map now lies `move` from it: a point p of the map is at p - move on the plane. `fresh` when the
+// picture is painted whole at this frame, on a plane of its own.
+struct MapPlane final {
+    QPointF move;
+    bool fresh = false;
+};
+
+// What changed in a layer's paint of the plane since the last frame: areas of the plane (logical pixels), or
+// everything.
+struct MapPlaneChange final {
+    bool all = false;
+    QList<QRectF> areas{};
+};
 
 // One layer of the map area (tiles, airspace, markers, pins), painted bottom to top into the map widget's
 // one QPainter. Layers are not widgets: the map widget owns the input and asks them, top down, whether a
@@ -34,6 +51,29 @@ public:
     {
         Q_UNUSED(position);
         return false;
+    }
+
+    // True when what the layer paints only moves while the map pans at one scale, and the layer can paint any
+    // area of the map's plane (tiles, airspace, the markers). The map keeps one picture of the bottom run of
+    // such layers, painted through all of them in order, and paints the layers above it at every frame.
+    [[nodiscard]] virtual bool paintsPlane() const { return false; }
+    // Called at every frame before the plane's picture is painted from, with the plane of that frame (none: the
+    // layer is painted by `paint`). Returns what changed in the layer's paint of that plane since the last
+    // frame painted from it; on a fresh plane nothing need be told.
+    virtual MapPlaneChange preparePlane(const MapPainterInformation &viewport, const std::optional<MapPlane> &plane)
+    {
+        Q_UNUSED(viewport);
+        Q_UNUSED(plane);
+        return {};
+    }
+    // Paints what reaches `area` of the plane (its logical pixels; the painter's coordinates are the plane's).
+    virtual void paintPlane(QPainter &painter, const QRectF &area, const MapPlane &plane,
+                            const MapPainterInformation &viewport)
+    {
+        Q_UNUSED(painter);
+        Q_UNUSED(area);
+        Q_UNUSED(plane);
+        Q_UNUSED(viewport);
     }
 
     // Input offered top down. A tap is a press and release of the primary button that stayed within the drag

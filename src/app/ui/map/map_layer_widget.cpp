@@ -16,7 +16,6 @@
 #include "ui/common/app_style.h"
 #include "ui/map/map_layer.h"
 #include "ui/map/map_page.h"
-#include "ui/map/map_wrapped_picture.h"
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +72,9 @@ MapLayerWidget::~MapLayerWidget() = default;
 
 void MapLayerWidget::addLayer(std::unique_ptr<MapLayer> layer)
 {
+    if (layer->paintsPlane() && _planeLayers.size() == _layers.size()) {
+        _planeLayers.push_back(layer.get());
+    }
     _layers.push_back(std::move(layer));
     update();
 }
@@ -126,10 +128,14 @@ void MapLayerWidget::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), AppStyle::kWhite);
     }
     const MapPainterInformation &info = *viewport();
-    const MapWrappedPicture::Frame frame;
-    for (const auto &layer : _layers) {
+    if (!_planeLayers.empty()) {
         painter.save();
-        layer->paint(painter, info);
+        _plane.paint(painter, info, _planeLayers);
+        painter.restore();
+    }
+    for (auto layer = _layers.begin() + std::ptrdiff_t(_planeLayers.size()); layer != _layers.end(); ++layer) {
+        painter.save();
+        (*layer)->paint(painter, info);
         painter.restore();
     }
 }

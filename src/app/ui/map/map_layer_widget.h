@@ -9,6 +9,7 @@
 
 #include "model/map/map_input_controller.h"
 #include "state/provider_container.h"
+#include "ui/map/map_plane_picture.h"
 
 class QTouchEvent;
 
@@ -18,11 +19,13 @@ class MapLayer;
 class MapPainterInformation;
 
 // The map area: the layers painted bottom to top on white into one QPainter, and the input that moves the
-// viewport. Mouse drags and touch points pan, the wheel and two-finger pinches zoom about the centre. Every
-// viewport change, and every size change, empties the page's pin list; the widget hears each write of that
-// list, tells the layers and repaints, so one path serves its own input, the slider and the searches.
-// Taps go to the layers top down; one that none takes is the map's own (tapped, then the pins go). Long
-// presses, secondary presses and the hovering mouse are signalled to the page.
+// viewport. The bottom run of layers that paint the map's plane (tiles, airspace, markers) is painted from one
+// picture of the plane while the map pans (MapPlanePicture); the layers above it paint every frame. Mouse drags and
+// touch points pan, the wheel and two-finger pinches zoom about the centre. Every viewport change, and every size
+// change, empties the page's pin list; the widget hears each write of that list, tells the layers and repaints, so one
+// path serves its own input, the slider and the searches. Taps go to the layers top down; one that none takes is the
+// map's own (tapped, then the pins go). Long presses, secondary presses and the hovering mouse are signalled to the
+// page.
 class MapLayerWidget final : public QWidget, private MapGestureListener
 {
     Q_OBJECT
@@ -36,6 +39,7 @@ public:
     void addLayer(std::unique_ptr<MapLayer> layer);
     [[nodiscard]] const std::shared_ptr<MapPainterInformation> &viewport() const;
     [[nodiscard]] MapInputController &inputController() { return _controller; }
+    [[nodiscard]] MapPlanePicture &planePicture() { return _plane; }
     // The first layer of type L, bottom up, or nullptr.
     template <class L>
     [[nodiscard]] L *layer() const
@@ -93,6 +97,9 @@ private:
     ProviderContainer &_container;
     MapInputController _controller;
     std::vector<std::unique_ptr<MapLayer>> _layers;
+    // The bottom run of _layers that paint the plane, and their picture.
+    std::vector<MapLayer *> _planeLayers;
+    MapPlanePicture _plane;
     ProviderSubscription _viewportSubscription;
     ProviderSubscription _pinSubscription;
     ProviderSubscription _firstBuildSubscription;

@@ -27,18 +27,6 @@ QSize pictureSize(QSize view, qreal ratio)
 
 } // namespace
 
-MapWrappedPicture::Frame::Frame()
-{
-    s_inFrame = true;
-    s_stripInFrame = false;
-}
-
-MapWrappedPicture::Frame::~Frame()
-{
-    s_inFrame = false;
-    s_stripInFrame = false;
-}
-
 qsizetype MapWrappedPicture::bytesFor(QSize view, qreal ratio)
 {
     const QSize pixels = pictureSize(view, ratio);
@@ -90,8 +78,6 @@ bool MapWrappedPicture::make(QSize view, qreal ratio, qsizetype budget, const QC
     QPainter painter(&_image);
     painter.translate(-area.topLeft());
     paint(painter, area);
-    // As dear as a strip, or dearer.
-    s_stripInFrame = s_inFrame;
     return true;
 }
 
@@ -104,19 +90,17 @@ QRect MapWrappedPicture::windowFor(const QRect &view) const
 {
     const int margin = devicePixels(kMargin, _ratio);
     const int step = devicePixels(kStep, _ratio);
-    QPoint window = _window.topLeft();
     const QPoint centred = view.topLeft() - QPoint(margin, margin);
-    if (std::abs(centred.x() - window.x()) > step) {
-        window.setX(centred.x());
+    const QPoint off = centred - _window.topLeft();
+    bool alongX = std::abs(off.x()) > step;
+    bool alongY = std::abs(off.y()) > step;
+    // Two strips on one frame would make it the slowest of the pan: while the map still lies in the picture, it
+    // follows along the axis it is further off first, and along the other on a later frame.
+    if (alongX && alongY && _window.contains(view)) {
+        alongX = std::abs(off.x()) >= std::abs(off.y());
+        alongY = !alongX;
     }
-    if (std::abs(centred.y() - window.y()) > step) {
-        window.setY(centred.y());
-    }
-    // Two strips on one frame would make it the slowest of the pan.
-    if (window != _window.topLeft() && s_inFrame && s_stripInFrame && _window.contains(view)) {
-        return _window;
-    }
-    return {window, _window.size()};
+    return {QPoint(alongX ? centred.x() : _window.left(), alongY ? centred.y() : _window.top()), _window.size()};
 }
 
 int MapWrappedPicture::slideTo(const QRect &window, const PaintArea &paint)
@@ -126,7 +110,6 @@ int MapWrappedPicture::slideTo(const QRect &window, const PaintArea &paint)
     for (const QRect &strip : strips) {
         repaint(strip, paint);
     }
-    s_stripInFrame = s_stripInFrame || (s_inFrame && !strips.isEmpty());
     return int(strips.rectCount());
 }
 

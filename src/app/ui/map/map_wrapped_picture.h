@@ -15,24 +15,11 @@ namespace hv {
 // A picture of part of the map's plane (the map's logical pixels at some moment, fixed while the map pans), a
 // margin larger than the map, that a pan only moves. It wraps round at its edges (a torus of device pixels):
 // once the map has moved a step off its centre, the picture follows it by painting only the strip it now
-// reaches anew, into the pixels of the strip it left, and a frame blits it in up to four pieces. The layers
-// that keep such a picture decide when what they paint changed otherwise, and drop it. UI thread only.
-//
-// The pictures of one map paint at most one strip a frame between them: within a Frame, a picture that another
-// one already moved by a strip waits while the map still lies inside it, and follows on a later frame.
+// reaches anew, into the pixels of the strip it left, and a frame blits it in up to four pieces. Its owner
+// decides when what it paints changed otherwise, and paints that area again or drops it.
 class MapWrappedPicture final
 {
 public:
-    // One frame of the map, from its first layer to its last; frames do not nest.
-    class Frame final
-    {
-    public:
-        Frame();
-        ~Frame();
-        Frame(const Frame &) = delete;
-        Frame &operator=(const Frame &) = delete;
-    };
-
     // Paints what reaches `area` (the plane's logical pixels) with `painter`, whose coordinates are the plane's.
     using PaintArea = std::function<void(QPainter &painter, const QRectF &area)>;
 
@@ -56,8 +43,8 @@ public:
     [[nodiscard]] QRect window() const { return _window; }
 
     // The window the picture follows a map whose device pixels on the plane are `view` to: the same, or
-    // centred on it once it moved more than a step off, unless another picture painted a strip in this frame
-    // and `view` still lies inside the window.
+    // centred on it along each axis it moved more than a step off; along one of them only while `view` still
+    // lies in the window, so that a frame paints one strip.
     [[nodiscard]] QRect windowFor(const QRect &view) const;
     // Moves the window to `window`, painting the strips it newly reaches; the rest keeps its pixels. Returns
     // the number of strips painted.
@@ -73,10 +60,6 @@ private:
     template <class Piece>
     void forEachPiece(const QRect &area, Piece piece) const;
     [[nodiscard]] QRectF logical(const QRect &pixels) const;
-
-    // Whether a frame is open, and whether a picture painted a strip in it.
-    static inline bool s_inFrame = false;
-    static inline bool s_stripInFrame = false;
 
     QImage _image;
     qreal _ratio = 1;

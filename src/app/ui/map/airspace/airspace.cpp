@@ -42,6 +42,29 @@ void Airspace::paint(QPainter &painter, const MapPainterInformation &viewport)
     AirspacePainter::paint(painter, _scene, QRectF(0, 0, viewport.displayWidth(), viewport.displayHeight()));
 }
 
+MapPlaneChange Airspace::preparePlane(const MapPainterInformation &viewport, const std::optional<MapPlane> &plane)
+{
+    Q_UNUSED(viewport);
+    if (!_reading) {
+        startReading();
+    }
+    const bool changed = _changed;
+    _changed = false;
+    return {.all = plane && !plane->fresh && changed};
+}
+
+void Airspace::paintPlane(QPainter &painter, const QRectF &area, const MapPlane &plane,
+                          const MapPainterInformation &viewport)
+{
+    if (!_show || !_zones) {
+        return;
+    }
+    // The zones reaching the area, as they lie in the map now, moved onto the plane.
+    const AirspaceScene scene = AirspacePainter::buildScene(*_zones, viewport, area.translated(plane.move));
+    painter.translate(-plane.move);
+    AirspacePainter::paint(painter, scene, area.translated(plane.move));
+}
+
 void Airspace::startReading()
 {
     _reading = true;
@@ -62,6 +85,7 @@ void Airspace::startReading()
 void Airspace::markDirty()
 {
     _dirty = true;
+    _changed = true;
     if (_view) {
         _view->update();
     }

@@ -18,7 +18,8 @@ struct AirspaceZones;
 
 // The aerodromes' control and information zones over the tiles, while shouldShowAirspaceProvider is true.
 // The zones are read at the first paint, on a worker, and `view` is repainted once they are in; until then,
-// and while the switch is off, the layer draws nothing.
+// and while the switch is off, the layer draws nothing. It paints the map's plane: a change of the switch or
+// the zones is told as a change of all of it.
 class Airspace final : public MapLayer
 {
 public:
@@ -29,6 +30,10 @@ public:
 
     void paint(QPainter &painter, const MapPainterInformation &viewport) override;
     void viewportChanged() override { _dirty = true; }
+    [[nodiscard]] bool paintsPlane() const override { return true; }
+    MapPlaneChange preparePlane(const MapPainterInformation &viewport, const std::optional<MapPlane> &plane) override;
+    void paintPlane(QPainter &painter, const QRectF &area, const MapPlane &plane,
+                    const MapPainterInformation &viewport) override;
 
 private:
     void startReading();
@@ -41,6 +46,8 @@ private:
     bool _show = true;
     bool _reading = false;
     bool _dirty = true;
+    // The switch or the zones changed since the last frame.
+    bool _changed = false;
     std::shared_ptr<const AirspaceZones> _zones;
     AirspaceScene _scene;
 };

@@ -142,13 +142,22 @@ void addVisible(AirspaceScene &scene, const QList<Zone> &zones, const QRectF &ar
 
 } // namespace
 
+namespace {
+
+QRectF degreesOf(const MapPainterInformation &viewport, const QRectF &area)
+{
+    const double north = viewport.calcLatFromOffset(area.top());
+    const double south = viewport.calcLatFromOffset(area.bottom());
+    const double west = viewport.calcLonFromOffset(area.left());
+    const double east = viewport.calcLonFromOffset(area.right());
+    return {west, south, std::max(east - west, 0.0), std::max(north - south, 0.0)};
+}
+
+} // namespace
+
 QRectF AirspacePainter::visibleArea(const MapPainterInformation &viewport)
 {
-    const double north = viewport.calcLatFromOffset(0);
-    const double south = viewport.calcLatFromOffset(viewport.displayHeight());
-    const double west = viewport.calcLonFromOffset(0);
-    const double east = viewport.calcLonFromOffset(viewport.displayWidth());
-    return {west, south, std::max(east - west, 0.0), std::max(north - south, 0.0)};
+    return degreesOf(viewport, QRectF(0, 0, viewport.displayWidth(), viewport.displayHeight()));
 }
 
 double AirspacePainter::circleRadius(double latitude, const MapPainterInformation &viewport)
@@ -160,7 +169,13 @@ double AirspacePainter::circleRadius(double latitude, const MapPainterInformatio
 
 AirspaceScene AirspacePainter::buildScene(const AirspaceZones &zones, const MapPainterInformation &viewport)
 {
-    const QRectF area = visibleArea(viewport);
+    return buildScene(zones, viewport, QRectF(0, 0, viewport.displayWidth(), viewport.displayHeight()));
+}
+
+AirspaceScene AirspacePainter::buildScene(const AirspaceZones &zones, const MapPainterInformation &viewport,
+                                          const QRectF &mapArea)
+{
+    const QRectF area = degreesOf(viewport, mapArea);
     AirspaceScene scene;
     addVisible(scene, zones.controlZoneCircles, area, viewport);
     addVisible(scene, zones.controlZonePolygons, area, viewport);

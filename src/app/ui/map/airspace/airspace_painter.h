@@ -44,6 +44,9 @@ struct AirspacePainter final {
     [[nodiscard]] static double circleRadius(double latitude, const MapPainterInformation &viewport);
     // The zones near the visible area, converted to the screen.
     [[nodiscard]] static AirspaceScene buildScene(const AirspaceZones &zones, const MapPainterInformation &viewport);
+    // The zones near `area` of the map (logical pixels, which may reach beyond the map), converted to the screen.
+    [[nodiscard]] static AirspaceScene buildScene(const AirspaceZones &zones, const MapPainterInformation &viewport,
+                                                  const QRectF &area);
     // Paints the scene into `bounds`, the map area. A circle over the whole area fills it; any other circle is
     // drawn as a polygon clipped to the area, since at zoom 17 the radius passes 15,000 pixels and the painter
     // would flatten the whole curve.

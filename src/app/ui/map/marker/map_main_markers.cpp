@@ -1,5 +1,7 @@
 #include "ui/map/marker/map_main_markers.h"
 
+#include <utility>
+
 #include <QPainter>
 
 #include "model/entity/user.h"
@@ -96,8 +98,14 @@ void MapMainMarkers::ensureScene()
     }
     // Cleared first: a change heard while gathering the inputs asks for the next build.
     _dirty = false;
-    _input = gatherInput();
-    _scene = buildMapMainMarkersScene(_input, *_viewport, MapMarkerPainter::shared().measure());
+    MapMainMarkersInput input = gatherInput();
+    // A pan of the same inputs only moves the markers.
+    if (!(input == _input && _sceneViewport && panMapMainMarkersScene(_scene, _input, *_sceneViewport, *_viewport))) {
+        _input = std::move(input);
+        _scene = buildMapMainMarkersScene(_input, *_viewport, MapMarkerPainter::shared().measure());
+        _builtSincePlane = true;
+    }
+    _sceneViewport = *_viewport;
     ++_sceneBuilds;
     // A dot that moved away from under a still pointer, or one that came under it, changes the bubble.
     updateHover();
@@ -111,10 +119,30 @@ const MapMainMarkersScene &MapMainMarkers::scene()
 
 void MapMainMarkers::paint(QPainter &painter, const MapPainterInformation &viewport)
 {
+    Q_UNUSED(viewport);
     ensureScene();
     MapMarkerPainter &markerPainter = MapMarkerPainter::shared();
     markerPainter.beginFrame();
-    _picture.paint(painter, _scene, QSizeF(viewport.displayWidth(), viewport.displayHeight()), markerPainter);
+    for (const int index : _scene.visible) {
+        const MapMarkerItem &item = _scene.items[static_cast<std::size_t>(index)];
+        markerPainter.paint(painter, item.marker, item.geometry);
+    }
+}
+
+MapPlaneChange MapMainMarkers::preparePlane(const MapPainterInformation &viewport, const std::optional<MapPlane> &plane)
+{
+    Q_UNUSED(viewport);
+    ensureScene();
+    MapMarkerPainter::shared().beginFrame();
+    const bool onlyMoved = !std::exchange(_builtSincePlane, false);
+    return _plane.prepare(_scene, plane, onlyMoved);
+}
+
+void MapMainMarkers::paintPlane(QPainter &painter, const QRectF &area, const MapPlane &plane,
+                                const MapPainterInformation &viewport)
+{
+    Q_UNUSED(viewport);
+    MapMarkerPlane::paint(painter, area, plane, _scene, MapMarkerPainter::shared());
 }
 
 const void *MapMainMarkers::identity(const MapMarkerItem &item) const

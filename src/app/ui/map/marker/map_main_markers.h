@@ -6,10 +6,11 @@
 
 #include <QPointer>
 
+#include "model/map/map_painter_information.h"
 #include "state/provider_container.h"
 #include "ui/map/map_layer.h"
 #include "ui/map/marker/map_main_markers_scene.h"
-#include "ui/map/marker/map_marker_picture.h"
+#include "ui/map/marker/map_marker_plane.h"
 
 namespace hv {
 
@@ -19,7 +20,9 @@ class MapMainMarkersNotifier;
 // The marker layer of the map: the stored cautions and rendezvous points as pins with speech bubbles, dots at
 // zoom level 12 with the hover bubble of the dot under the pointer, and their taps, which select and open the
 // detail. It listens to what it draws from and rebuilds its scene lazily, at most once per paint (or when a
-// tap or the pointer needs it); only the markers reaching the map area are painted, through MapMarkerPicture.
+// tap or the pointer needs it); only the markers reaching the map area are painted. It paints the map's plane:
+// while the map pans, the markers are painted into the map's plane picture, and a new scene tells the areas it
+// changes there (MapMarkerPlane).
 // What a tap writes is the rule of MapMainMarkersNotifier; the layer then opens the detail.
 class MapMainMarkers final : public MapLayer
 {
@@ -30,13 +33,17 @@ public:
 
     void paint(QPainter &painter, const MapPainterInformation &viewport) override;
     void viewportChanged() override;
+    [[nodiscard]] bool paintsPlane() const override { return true; }
+    MapPlaneChange preparePlane(const MapPainterInformation &viewport, const std::optional<MapPlane> &plane) override;
+    void paintPlane(QPainter &painter, const QRectF &area, const MapPlane &plane,
+                    const MapPainterInformation &viewport) override;
     bool tap(QPointF position) override;
     std::optional<Qt::CursorShape> hover(std::optional<QPointF> position) override;
     void wheel(QPointF position) override;
 
     // The scene of the current inputs, rebuilt first when something changed.
     const MapMainMarkersScene &scene();
-    // How many times the scene was built.
+    // How many times the scene was brought up to date (built, or moved by a pan).
     [[nodiscard]] int sceneBuilds() const { return _sceneBuilds; }
 
 private:
@@ -61,8 +68,12 @@ private:
     std::optional<ProviderSubscription> _groups;
     MapMainMarkersInput _input;
     MapMainMarkersScene _scene;
-    // A pan only moves the markers: painted from one picture while it lasts.
-    MapMarkerPicture _picture;
+    // The viewport the scene is for, and whether it was built since the plane last looked at it (else a pan
+    // only moved it).
+    std::optional<MapPainterInformation> _sceneViewport;
+    bool _builtSincePlane = true;
+    // The markers on the map's plane.
+    MapMarkerPlane _plane;
     bool _dirty = true;
     int _sceneBuilds = 0;
     std::optional<QPointF> _pointer;

@@ -23,6 +23,18 @@ bool inWindow(const RendezvousPointMarkerSource &point, double centerLat, double
            point.longitude < centerLon + kLongitudeWindow;
 }
 
+// The items whose paint reaches the map area.
+void findVisible(MapMainMarkersScene &scene, const MapPainterInformation &viewport)
+{
+    scene.visible.clear();
+    const QRectF area(0, 0, viewport.displayWidth(), viewport.displayHeight());
+    for (std::size_t i = 0; i < scene.items.size(); ++i) {
+        if (scene.items[i].geometry.paintBounds().intersects(area)) {
+            scene.visible.push_back(static_cast<int>(i));
+        }
+    }
+}
+
 bool sameId(const std::optional<qint64> &id, const std::optional<qint64> &other)
 {
     return id && other && *id == *other;
@@ -136,13 +148,37 @@ MapMainMarkersScene buildMapMainMarkersScene(const MapMainMarkersInput &input, c
         }
     }
 
-    const QRectF area(0, 0, viewport.displayWidth(), viewport.displayHeight());
-    for (std::size_t i = 0; i < scene.items.size(); ++i) {
-        if (scene.items[i].geometry.paintBounds().intersects(area)) {
-            scene.visible.push_back(static_cast<int>(i));
+    findVisible(scene, viewport);
+    return scene;
+}
+
+bool panMapMainMarkersScene(MapMainMarkersScene &scene, const MapMainMarkersInput &input,
+                            const MapPainterInformation &from, const MapPainterInformation &to)
+{
+    if (from.zoomLevel() != to.zoomLevel() || from.displayScale() != to.displayScale() ||
+        from.displayWidth() != to.displayWidth() || from.displayHeight() != to.displayHeight()) {
+        return false;
+    }
+    if (input.rendezvousPoints) {
+        for (const RendezvousPointMarkerSource &point : *input.rendezvousPoints) {
+            if (inWindow(point, from.centerLat(), from.centerLon()) !=
+                inWindow(point, to.centerLat(), to.centerLon())) {
+                return false;
+            }
         }
     }
-    return scene;
+    // Every point lies the same whole number of world pixels, at the same scale, further from the centre.
+    const QPointF delta = to.calcPinOffsetFromLatLon(from.centerLat(), from.centerLon()) -
+                          from.calcPinOffsetFromLatLon(from.centerLat(), from.centerLon());
+    for (MapMarkerItem &item : scene.items) {
+        item.marker.offset += delta;
+        item.geometry.pinRect.translate(delta);
+        if (item.geometry.bubbleRect) {
+            item.geometry.bubbleRect->translate(delta);
+        }
+    }
+    findVisible(scene, to);
+    return true;
 }
 
 } // namespace hv

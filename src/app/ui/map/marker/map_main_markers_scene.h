@@ -48,6 +48,8 @@ struct MapMainMarkersInput final {
     std::optional<qint64> searchedId{};
     std::optional<qint64> selectedId{};
     std::optional<RendezvousPointBaseFilter> baseFilter{};
+
+    friend bool operator==(const MapMainMarkersInput &, const MapMainMarkersInput &) = default;
 };
 
 // One marker of the layer: a rendezvous point or a caution, by its index in its list.
@@ -78,5 +80,11 @@ struct MapMainMarkersScene final {
 [[nodiscard]] MapMainMarkersScene buildMapMainMarkersScene(const MapMainMarkersInput &input,
                                                            const MapPainterInformation &viewport,
                                                            const MapMarkerTextMeasure &measure);
+
+// Moves `scene`, built from `input` for the viewport `from`, to the viewport `to` when `to` only pans `from`
+// (the same zoom level, scale and size) and the same rendezvous points lie within the window round its centre:
+// the scene built for `to` is then `scene` moved. False, and `scene` untouched, otherwise.
+[[nodiscard]] bool panMapMainMarkersScene(MapMainMarkersScene &scene, const MapMainMarkersInput &input,
+                                          const MapPainterInformation &from, const MapPainterInformation &to);
 
 } // namespace hv

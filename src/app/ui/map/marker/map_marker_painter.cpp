@@ -25,6 +25,13 @@ namespace {
 
 constexpr qreal kMargin = MapMarkerGeometry::kShadowMargin;
 constexpr qreal kPin = MapMarkerGeometry::kPinSize;
+
+// The nearest device pixel, a half rounding up on both sides of zero: a marker lands on the same pixels however
+// far by whole device pixels the painter's origin lies from the map's (a picture of the map's plane).
+QPointF onDevicePixel(QPointF point, qreal ratio)
+{
+    return {std::floor(point.x() * ratio + 0.5) / ratio, std::floor(point.y() * ratio + 0.5) / ratio};
+}
 constexpr qreal kBubbleTextInset = 8;
 // Bubble shadows kept, by size, in KiB; labels cluster in a few hundred widths.
 constexpr qsizetype kShadowsKiB = 48 * 1024;
@@ -236,7 +243,7 @@ void MapMarkerPainter::paintBubbleShadow(QPainter &painter, QPointF origin, QSiz
     const qreal ratio = ratioOf(painter);
     const QSize pixels = devicePixels(QSizeF(size.width() + 2 * kMargin, size.height() + 2 * kMargin), ratio);
     // On whole device pixels, where the cached bubbles land too.
-    const QPointF at(std::round(origin.x() * ratio) / ratio, std::round(origin.y() * ratio) / ratio);
+    const QPointF at = onDevicePixel(origin, ratio);
     painter.drawPixmap(at, bubbleShadow(pixels, size.height(), ratio));
 }
 
@@ -294,7 +301,7 @@ void MapMarkerPainter::paintBubbleFace(QPainter &painter, const QRectF &rect, co
     painter.restore();
 }
 
-bool MapMarkerPainter::makeRoom(qsizetype bytes)
+bool MapMarkerPainter::makeRoom(qsizetype bytes, std::optional<qreal> ratio)
 {
     if (_bubbleBytes + bytes <= _bubbleBudget) {
         return true;
@@ -303,8 +310,10 @@ bool MapMarkerPainter::makeRoom(qsizetype bytes)
         return false;
     }
     _sweptThisFrame = true;
+    // A frame at one pixel ratio leaves the bubbles of another (the map rendered into an image of its own
+    // between two frames on the screen).
     for (auto entry = _bubbles.begin(); entry != _bubbles.end();) {
-        if (entry->lastFrame < _frame) {
+        if (entry->lastFrame < _frame && (!ratio || entry.key().ratio == *ratio)) {
             _bubbleBytes -= entry->bytes;
             entry = _bubbles.erase(entry);
         } else {
@@ -322,7 +331,7 @@ void MapMarkerPainter::paintBubble(QPainter &painter, const QRectF &rect, const 
     const qreal ratio = ratioOf(painter);
     // The shadow comes from its own cache, shared by every bubble of the size; the sprite holds the face.
     paintBubbleShadow(painter, rect.topLeft() - QPointF(kMargin, kMargin), rect.size());
-    const QPointF faceAt(std::round(rect.left() * ratio) / ratio, std::round(rect.top() * ratio) / ratio);
+    const QPointF faceAt = onDevicePixel(rect.topLeft(), ratio);
     BubbleKey key{text, background.rgba(), selected, textSize, rect.height(), ratio};
     if (const auto found = _bubbles.find(key); found != _bubbles.end()) {
         found->lastFrame = _frame;
@@ -331,7 +340,7 @@ void MapMarkerPainter::paintBubble(QPainter &painter, const QRectF &rect, const 
     }
     const QSize pixels = devicePixels(rect.size(), ratio);
     const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
-    if (!makeRoom(bytes)) {
+    if (!makeRoom(bytes, ratio)) {
         paintBubbleFace(painter, QRectF(faceAt, rect.size()), text, textSize, background, textColour);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <utility>
 
 #include <QCache>
@@ -120,8 +121,9 @@ private:
     // Fill and text of a bubble at `rect`.
     void paintBubbleFace(QPainter &painter, const QRectF &rect, const QString &text, qreal textSize, const QColor &fill,
                          const QColor &textColour);
-    // Room for `bytes` more within the budget, giving up faces of earlier frames once per frame.
-    bool makeRoom(qsizetype bytes);
+    // Room for `bytes` more within the budget, giving up faces of earlier frames (of `ratio`, or of every
+    // ratio) once per frame.
+    bool makeRoom(qsizetype bytes, std::optional<qreal> ratio = std::nullopt);
 
     QHash<QString, QHash<qreal, QPixmap>> _pins;
     QHash<qreal, QPixmap> _dots;
