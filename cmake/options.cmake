@@ -15,6 +15,18 @@ target_compile_definitions(hv_options INTERFACE
     QT_USE_QSTRINGBUILDER QT_NO_FOREACH QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
+# The tests' own units (the test programs, their support library and its precompiled headers) build at a
+# cheaper optimisation level than the program in the optimised builds: optimisation and code generation are
+# half the compile time of a heavy test unit, and a test spends its time in the program's libraries, which
+# keep the build's level. A PCH takes the level of the units that use it (GCC cannot use one built at another
+# level, and the unit fails to build), so the PCH targets call this too. Empty keeps the build's level.
+set(HV_TEST_OPTIMIZATION "-Og" CACHE STRING "Optimisation flags of the test units in the optimised builds")
+function(hv_test_optimization target)
+    if(HV_TEST_OPTIMIZATION AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:${HV_TEST_OPTIMIZATION}>")
+    endif()
+endfunction()
+
 set(HV_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
 file(MAKE_DIRECTORY ${HV_TEST_RUNTIME_DIR})
 file(CHMOD ${HV_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -31,6 +43,7 @@ function(hv_add_test name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE hv_options Qt6::Test ${T_LIBS})
+    hv_test_optimization(${name})
     # The tests over the application's libraries share the PCH of their layer; the moc unit of a test is
     # mostly empty, and loading a PCH would cost it more than it saves.
     if("hv_ui" IN_LIST T_LIBS)
