@@ -90,7 +90,8 @@ void MapImage::paintPlane(QPainter &painter, const QRectF &area, const MapPlane 
         return;
     }
     // From the grown map to the map now, then to the plane.
-    const QList<MapTile> missing = MapPainter(wide, *_notifier).paintArea(painter, tiles, *offset - plane.move, area);
+    const QList<MapTile> missing =
+        MapPainter(wide, *_notifier).paintArea(painter, tiles, *offset - plane.move, area, !plane.fresh);
     for (const MapTile &tile : missing) {
         const MapTileKey key = MapTileKey::of(tile);
         if (std::none_of(_missing.cbegin(), _missing.cend(),

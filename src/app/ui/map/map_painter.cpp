@@ -1,5 +1,6 @@
 #include "ui/map/map_painter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QImage>
@@ -36,8 +37,8 @@ void MapPainter::paint(QPainter &painter) const
               QRectF(0, 0, _viewport.displayWidth(), _viewport.displayHeight()));
 }
 
-QList<MapTile> MapPainter::paintArea(QPainter &painter, const QList<MapTile> &tiles, QPointF shift,
-                                     const QRectF &area) const
+QList<MapTile> MapPainter::paintArea(QPainter &painter, const QList<MapTile> &tiles, QPointF shift, const QRectF &area,
+                                     bool inBands) const
 {
     const qreal devicePixelRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const int top = _viewport.zoomLevel();
@@ -88,8 +89,24 @@ QList<MapTile> MapPainter::paintArea(QPainter &painter, const QList<MapTile> &ti
             continue;
         }
         const QRectF target = tileRect(tile, image->size(), devicePixelRatio);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, isScaled(target, image->size(), devicePixelRatio));
-        painter.drawImage(target, *image, QRectF(QPointF(0, 0), image->size()));
+        const QRectF source(QPointF(0, 0), image->size());
+        const bool scaled = isScaled(target, image->size(), devicePixelRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+        // The device rows of the tile that the area reaches.
+        const int firstRow = static_cast<int>(std::floor(std::max(target.top(), area.top()) * devicePixelRatio));
+        const int endRow = static_cast<int>(std::ceil(std::min(target.bottom(), area.bottom()) * devicePixelRatio));
+        if (!inBands || !scaled || endRow - firstRow <= kBandRows) {
+            painter.drawImage(target, *image, source);
+            continue;
+        }
+        for (int row = firstRow; row < endRow; row += kBandRows) {
+            const int rows = std::min(kBandRows, endRow - row);
+            painter.save();
+            painter.setClipRect(QRectF(target.left(), row / devicePixelRatio, target.width(), rows / devicePixelRatio),
+                                Qt::IntersectClip);
+            painter.drawImage(target, *image, source);
+            painter.restore();
+        }
     }
     painter.restore();
     return missing;

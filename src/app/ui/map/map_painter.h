@@ -26,8 +26,16 @@ public:
     void paint(QPainter &painter) const;
     // Paints the tiles reaching `area` (the painter's logical pixels), each moved by `shift` from its place in
     // the viewport, and returns those of them not in memory. A tile of the layer below is left out where the
-    // tiles over it are all in memory: nothing is drawn twice.
-    QList<MapTile> paintArea(QPainter &painter, const QList<MapTile> &tiles, QPointF shift, const QRectF &area) const;
+    // tiles over it are all in memory: nothing is drawn twice. `inBands`: a scaled tile is drawn a band of rows
+    // at a time (below).
+    QList<MapTile> paintArea(QPainter &painter, const QList<MapTile> &tiles, QPointF shift, const QRectF &area,
+                             bool inBands = false) const;
+
+    // The most device rows a scaled tile is drawn in at once when drawn in bands. The raster engine spreads a
+    // smoothed fill of more rows over its thread pool and waits for it; for a thin strip of the map's picture
+    // (a few dozen columns, or a few dozen rows across the map) those hand-offs cost more than the pixels, and
+    // far more when the machine is busy. The same pixels either way: a band only clips the same drawing.
+    static constexpr int kBandRows = 64;
 
     // The rectangle an image of imageSize fills for the tile, in logical pixels. Its edges are rounded to
     // device pixels, so two neighbours share an edge: at display scale 1.5 or a device pixel ratio of 1.25
