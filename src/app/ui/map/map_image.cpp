@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include <QPaintDevice>
 #include <QPainter>
 #include <QWidget>
 
@@ -14,6 +13,7 @@
 #include "ui/map/map_painter.h"
 #include "ui/map/map_plane_picture.h"
 #include "ui/map/map_wrapped_picture.h"
+#include "ui/map/paint_ratio.h"
 
 namespace hv {
 
@@ -81,7 +81,7 @@ void MapImage::paintPlane(QPainter &painter, const QRectF &area, const MapPlane 
     MapPainterInformation wide = viewport;
     wide.setDeviceSize(viewport.displayWidth() + 2 * grow, viewport.displayHeight() + 2 * grow);
     const QList<MapTile> tiles = wide.getMapTiles();
-    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = paintRatioOf(painter);
     const std::optional<MapPlanePicture::Anchor> wideAnchor = MapPlanePicture::anchorOf(wide, ratio);
     const std::optional<MapPlanePicture::Anchor> now = MapPlanePicture::anchorOf(viewport, ratio);
     const std::optional<QPointF> offset =

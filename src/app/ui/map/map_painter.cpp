@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <QImage>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QSet>
 
@@ -13,6 +12,7 @@
 #include "model/map/map_tile.h"
 #include "model/map/map_tile_key.h"
 #include "ui/map/map_notifier.h"
+#include "ui/map/paint_ratio.h"
 
 using namespace Qt::StringLiterals;
 
@@ -40,7 +40,7 @@ void MapPainter::paint(QPainter &painter) const
 QList<MapTile> MapPainter::paintArea(QPainter &painter, const QList<MapTile> &tiles, QPointF shift, const QRectF &area,
                                      bool inBands) const
 {
-    const qreal devicePixelRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal devicePixelRatio = paintRatioOf(painter);
     const int top = _viewport.zoomLevel();
     QSet<MapTileKey> inMemory;
     for (const MapTile &tile : tiles) {

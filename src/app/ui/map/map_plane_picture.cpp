@@ -2,13 +2,12 @@
 
 #include <cmath>
 
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QTransform>
 
 #include "model/map/map_painter_information.h"
 #include "ui/common/app_style.h"
 #include "ui/map/map_layer.h"
+#include "ui/map/paint_ratio.h"
 
 namespace hv {
 
@@ -16,16 +15,6 @@ namespace {
 
 // More areas than this in one frame are painted as the whole picture.
 constexpr qsizetype kMostAreas = 64;
-
-// The pixel ratio of what the painter paints on: a widget rendered into an image (QWidget::render) paints
-// through the image's engine, at the image's ratio.
-qreal deviceRatioOf(const QPainter &painter)
-{
-    const QPaintEngine *engine = painter.paintEngine();
-    const QPaintDevice *device =
-        engine != nullptr && engine->paintDevice() != nullptr ? engine->paintDevice() : painter.device();
-    return device != nullptr ? device->devicePixelRatioF() : 1.0;
-}
 
 // True when the painter maps the map's logical pixels onto whole device pixels at `ratio`, unscaled otherwise.
 bool isPlain(const QPainter &painter, qreal ratio)
@@ -49,7 +38,7 @@ void paintDirectly(QPainter &painter, const MapPainterInformation &viewport, std
 
 void MapPlanePicture::paint(QPainter &painter, const MapPainterInformation &viewport, std::span<MapLayer *const> layers)
 {
-    const qreal ratio = deviceRatioOf(painter);
+    const qreal ratio = paintRatioOf(painter);
     const QSizeF mapSize(viewport.displayWidth(), viewport.displayHeight());
     // Only a plain painter: the picture is copied pixel for pixel.
     const std::optional<Anchor> now = isPlain(painter, ratio) ? anchorOf(viewport, ratio) : std::nullopt;

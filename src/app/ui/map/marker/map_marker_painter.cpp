@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QStaticText>
 #include <QSvgRenderer>
@@ -16,6 +15,7 @@
 #include "ui/map/marker/map_bubble_border.h"
 #include "ui/map/marker/map_rp_circle.h"
 #include "ui/map/marker/marker_shadow.h"
+#include "ui/map/paint_ratio.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,12 +26,6 @@ namespace {
 constexpr qreal kMargin = MapMarkerGeometry::kShadowMargin;
 constexpr qreal kPin = MapMarkerGeometry::kPinSize;
 
-// The nearest device pixel, a half rounding up on both sides of zero: a marker lands on the same pixels however
-// far by whole device pixels the painter's origin lies from the map's (a picture of the map's plane).
-QPointF onDevicePixel(QPointF point, qreal ratio)
-{
-    return {std::floor(point.x() * ratio + 0.5) / ratio, std::floor(point.y() * ratio + 0.5) / ratio};
-}
 constexpr qreal kBubbleTextInset = 8;
 // Bubble shadows kept, by size, in KiB; labels cluster in a few hundred widths.
 constexpr qsizetype kShadowsKiB = 48 * 1024;
@@ -39,10 +33,11 @@ constexpr qsizetype kShadowsKiB = 48 * 1024;
 constexpr qsizetype kMaxWidths = 50000;
 constexpr qsizetype kMaxTexts = 20000;
 
-qreal ratioOf(const QPainter &painter)
+// The nearest device pixel, a half rounding up on both sides of zero: a marker lands on the same pixels however
+// far by whole device pixels the painter's origin lies from the map's (a picture of the map's plane).
+QPointF onDevicePixel(QPointF point, qreal ratio)
 {
-    const QPaintDevice *device = painter.device();
-    return device != nullptr ? device->devicePixelRatioF() : 1.0;
+    return {std::floor(point.x() * ratio + 0.5) / ratio, std::floor(point.y() * ratio + 0.5) / ratio};
 }
 
 QSize devicePixels(QSizeF logical, qreal ratio)
@@ -240,7 +235,7 @@ QPixmap MapMarkerPainter::bubbleShadow(QSize pixels, qreal height, qreal ratio)
 
 void MapMarkerPainter::paintBubbleShadow(QPainter &painter, QPointF origin, QSizeF size)
 {
-    const qreal ratio = ratioOf(painter);
+    const qreal ratio = paintRatioOf(painter);
     const QSize pixels = devicePixels(QSizeF(size.width() + 2 * kMargin, size.height() + 2 * kMargin), ratio);
     // On whole device pixels, where the cached bubbles land too.
     const QPointF at = onDevicePixel(origin, ratio);
@@ -265,7 +260,7 @@ const QStaticText &MapMarkerPainter::preparedText(const QString &text, qreal siz
 
 void MapMarkerPainter::paintPin(QPainter &painter, const QString &imagePath, const QRectF &pinRect)
 {
-    const QPixmap &sprite = pinSprite(imagePath, ratioOf(painter));
+    const QPixmap &sprite = pinSprite(imagePath, paintRatioOf(painter));
     if (!sprite.isNull()) {
         painter.drawPixmap(pinRect.topLeft() - QPointF(kMargin, kMargin), sprite);
     }
@@ -274,7 +269,7 @@ void MapMarkerPainter::paintPin(QPainter &painter, const QString &imagePath, con
 void MapMarkerPainter::paint(QPainter &painter, const MapMarker &marker, const MapMarkerGeometry &geometry)
 {
     if (geometry.shape == MapMarkerGeometry::Shape::dot) {
-        painter.drawPixmap(geometry.pinRect.topLeft() - QPointF(kMargin, kMargin), dotSprite(ratioOf(painter)));
+        painter.drawPixmap(geometry.pinRect.topLeft() - QPointF(kMargin, kMargin), dotSprite(paintRatioOf(painter)));
         return;
     }
     paintPin(painter, marker.imagePath, geometry.pinRect);
@@ -328,7 +323,7 @@ void MapMarkerPainter::paintBubble(QPainter &painter, const QRectF &rect, const 
 {
     const QColor background = selected ? AppStyle::kMapSelectedBubble : fill;
     const QColor textColour = selected ? AppStyle::kMapSelectedBubbleText : AppStyle::kMapBubbleText;
-    const qreal ratio = ratioOf(painter);
+    const qreal ratio = paintRatioOf(painter);
     // The shadow comes from its own cache, shared by every bubble of the size; the sprite holds the face.
     paintBubbleShadow(painter, rect.topLeft() - QPointF(kMargin, kMargin), rect.size());
     const QPointF faceAt = onDevicePixel(rect.topLeft(), ratio);

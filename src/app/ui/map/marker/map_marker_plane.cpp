@@ -90,7 +90,7 @@ MapPlaneChange MapMarkerPlane::prepare(const MapMainMarkersScene &scene, const s
             if (!inOrder || !before.looksLike(placed) || !nearlyEqual(before.at, placed.at)) {
                 change.areas << before.area() << placed.area();
             }
-            if (!any || *found > highest) {
+            if (inOrder) {
                 highest = *found;
             }
             any = true;
