@@ -58,6 +58,8 @@ public:
     ProviderContainer &container() { return *_container; }
     const std::shared_ptr<LocalDb> &db() const { return _db; }
     AppFixture &fixture() { return *_fixture; }
+    // Ends the container as the program's close does; the store and the server stay.
+    void closeContainer() { _container.reset(); }
 
     [[nodiscard]] std::optional<QString> storedTime() const { return SharedPreference::getString(_changeTimeKey); }
     void storeTime(const QString &time) const { awaitTask(SharedPreference::setString(_changeTimeKey, time)); }

@@ -602,6 +602,29 @@ private slots:
         QCOMPARE(recordLines(), (QStringList{u"file f1 RP/Loc_A_12/a.pdf"_s, u"file orphan -"_s}));
     }
 
+    // The program closes while a pass downloads and another pass of the kind waits for its turn: the file under
+    // way is recorded, and neither pass goes on through the closed container.
+    void closingEndsThePasses()
+    {
+        const Attachment a = attachment(u"f1"_s, u"a.pdf"_s);
+        const Attachment b = attachment(u"f2"_s, u"b.pdf"_s);
+        const Point point{.files = {a, b}};
+        putPoints({point});
+        hv::test::Gate holdFirstFile;
+        script->gates.insert(a.url(), &holdFirstFile);
+
+        QCoro::Task<> full = RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container);
+        QCoro::Task<> diff = RendezvousPointFileDictionary::fetchFilesDiff(
+            *_container, QList<std::shared_ptr<RendezvousPoint>>{rendezvousPoint(point)});
+        QVERIFY(QTest::qWaitFor([] { return !script->requests.isEmpty(); }, 20000));
+        _container.reset();
+        holdFirstFile.open();
+        awaitTask(std::move(full));
+        awaitTask(std::move(diff));
+        QCOMPARE(script->requests, QStringList{a.url()});
+        QCOMPARE(recordLines(), QStringList{u"file f1 RP/Loc_A_12/a.pdf"_s});
+    }
+
 private:
     QString documents() const { return _app->directories()->documents(); }
     QString root() const { return documents() + u"/KIVO Nure"_s; }

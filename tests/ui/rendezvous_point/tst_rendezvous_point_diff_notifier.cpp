@@ -16,6 +16,7 @@
 #include "support/await_provider.h"
 #include "support/await_task.h"
 #include "support/change_list_pull_rig.h"
+#include "support/gate.h"
 #include "support/toy_schema.h"
 #include "ui/rendezvous_point/rendezvous_point_diff_notifier.h"
 
@@ -62,6 +63,8 @@ Stored namesOf(const QList<std::shared_ptr<RendezvousPoint>> &points)
 // Each download as "<url> rows=<stored points> time=<stored change time>", so a test sees when it ran.
 QStringList *downloads = nullptr;
 const std::shared_ptr<hv::LocalDb> *database = nullptr;
+// When set, each download waits for it after it is recorded.
+hv::test::Gate *held = nullptr;
 
 class RecordingFiles final : public hv::RendezvousPointFilesRepository
 {
@@ -72,6 +75,9 @@ public:
         const QList<std::shared_ptr<RendezvousPoint>> points = co_await (*database)->read(
             [](hv::ReadTxn &txn) { return txn.collection(hv::rendezvousPointSchema()).query().findAll(); });
         downloads->append(u"%1 rows=%2 time=%3"_s.arg(url, namesOf(points).join(u','), storedTime().value_or(u"-"_s)));
+        if (held) {
+            co_await *held;
+        }
         throw hv::AttachmentFetchError();
     }
 };
@@ -121,6 +127,7 @@ private slots:
     void cleanup()
     {
         _rig.reset();
+        held = nullptr;
         downloads = nullptr;
         database = nullptr;
     }
@@ -183,6 +190,20 @@ private slots:
         _rig->secondPullWaitsForTheFirst([this] { return notifier().fetchRendezvousPointsDiff(); }, kChanges,
                                          R"({"rendezvousPoints":[],"latestUpdatedAt":"t2"})");
         QCOMPARE(stored(), (Stored{u"1:changed"_s, u"2:new"_s}));
+    }
+
+    // The program closes while a reference file downloads: the pull ends with that pass, and the photos are not
+    // fetched through the closed container.
+    void closingDuringTheAttachmentsEndsThePull()
+    {
+        hv::test::Gate gate;
+        held = &gate;
+        QCoro::Task<> pull = notifier().fetchRendezvousPointsDiff();
+        QTRY_COMPARE(_downloads.size(), 1);
+        _rig->closeContainer();
+        gate.open();
+        awaitTask(std::move(pull));
+        QCOMPARE(_downloads, QStringList{u"https://files.test/f1/a.pdf rows=1:changed,2:new time=-"_s});
     }
 
     // A failed request, an unreadable reply or a refused write leaves the points and the change time as they

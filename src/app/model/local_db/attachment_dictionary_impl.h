@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -103,12 +104,13 @@ inline constexpr Provider<std::shared_ptr<FifoLanes>> attachmentPassTurnsProvide
 // What the steps of one pass share; copied into each step.
 template <class Traits>
 struct Pass {
-    ProviderContainer *container = nullptr;
+    // Null once the program has closed; the pass then stops at its next check.
+    QPointer<ProviderContainer> container;
     std::shared_ptr<LocalDb> db;
     std::shared_ptr<typename Traits::Repository> repository;
     std::optional<CancellationToken> token;
 
-    [[nodiscard]] bool cancelled() const { return token && token->isCancelled(); }
+    [[nodiscard]] bool cancelled() const { return !container || (token && token->isCancelled()); }
 };
 
 template <class Traits>
@@ -248,7 +250,9 @@ QCoro::Task<> redownloadStep(Pass<Traits> pass, RecordPtr<Traits> record, QStrin
             Q_UNUSED(downloaded)
         }
     }
-    Traits::invalidateRecords(*pass.container);
+    if (pass.container) {
+        Traits::invalidateRecords(*pass.container);
+    }
 }
 
 // The file's old copy is deleted and it is fetched again under the new key; the record keeps its id. When the
@@ -364,14 +368,15 @@ struct Turn {
     Pass<Traits> pass;
 };
 
-// The kind's turn and the open pass; nothing when the pass was cancelled while it waited.
+// The kind's turn and the open pass; nothing when the pass was cancelled or the program closed while it waited.
 template <class Traits>
 QCoro::Task<std::optional<Turn<Traits>>> takeTurn(ProviderContainer *container, std::optional<CancellationToken> token)
 {
+    const QPointer<ProviderContainer> alive(container);
     const std::shared_ptr<FifoLanes> turns = container->read(attachmentPassTurnsProvider);
     const QString lane = Traits::schema().name();
     FifoGuard guard = co_await turns->acquire(lane);
-    if (token && token->isCancelled()) {
+    if (!alive || (token && token->isCancelled())) {
         co_return std::nullopt;
     }
     Pass<Traits> pass = co_await openPass<Traits>(container, std::move(token));

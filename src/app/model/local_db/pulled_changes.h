@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QList>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -19,15 +20,17 @@ using WriteChanges = QCoro::Task<> (*)(std::shared_ptr<LocalDb>, QList<std::shar
 
 // The store step of a pull after an edit: the changed and deleted records written through the kind's `write`.
 // Gives the container for what follows the write (the reloads, the attachment passes), or null once the pull's
-// provider is gone. Throws with the transaction's error, having changed nothing.
+// provider is gone; it turns null when the program closes, so check it again after every co_await. Throws with the
+// transaction's error, having changed nothing.
 template <class Record>
-QCoro::Task<ProviderContainer *> storePulledChanges(Ref ref, WriteChanges<Record> write,
-                                                    QList<std::shared_ptr<Record>> records, QList<qint64> deletedIds)
+QCoro::Task<QPointer<ProviderContainer>> storePulledChanges(Ref ref, WriteChanges<Record> write,
+                                                            QList<std::shared_ptr<Record>> records,
+                                                            QList<qint64> deletedIds)
 {
     const std::shared_ptr<LocalDb> database = co_await ref.readFuture(isarProvider);
     QCoro::Task<> writing = write(database, std::move(records), std::move(deletedIds));
     co_await std::move(writing);
-    co_return ref.mounted() ? &ref.container() : nullptr;
+    co_return ref.mounted() ? QPointer<ProviderContainer>(&ref.container()) : nullptr;
 }
 
 } // namespace hv

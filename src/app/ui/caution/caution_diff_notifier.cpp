@@ -19,10 +19,13 @@ namespace {
 
 // The attachment passes handle their own download errors; anything else they raise must not keep the
 // change time from advancing past rows that are already stored.
-QCoro::Task<> bringAttachmentsInStep(QList<std::shared_ptr<Caution>> cautions, ProviderContainer *container)
+QCoro::Task<> bringAttachmentsInStep(QList<std::shared_ptr<Caution>> cautions, QPointer<ProviderContainer> container)
 {
     try {
         co_await CautionFileDictionary::fetchFilesDiff(cautions, *container);
+        if (!container) {
+            co_return;
+        }
         co_await CautionImageDictionary::fetchImagesDiff(cautions, *container);
     } catch (...) {
         log.error(std::current_exception());
@@ -48,8 +51,9 @@ QCoro::Task<> CautionDiffNotifier::store(Ref ref, ApiCautions reply)
 {
     const QList<std::shared_ptr<Caution>> cautions = listOf(reply.cautions);
     const QList<qint64> deletedIds = listOf(reply.deletedIds);
-    QCoro::Task<ProviderContainer *> storing = storePulledChanges(ref, &writeCautionChanges, cautions, deletedIds);
-    ProviderContainer *container = co_await std::move(storing);
+    QCoro::Task<QPointer<ProviderContainer>> storing =
+        storePulledChanges(ref, &writeCautionChanges, cautions, deletedIds);
+    const QPointer<ProviderContainer> container = co_await std::move(storing);
     if (!container) {
         co_return;
     }

@@ -46,9 +46,9 @@ QCoro::Task<> RendezvousPointDiffNotifier::store(Ref ref, ApiRendezvousPoints re
 {
     const QList<std::shared_ptr<RendezvousPoint>> points = listOf(reply.rendezvousPoints);
     const QList<qint64> deletedIds = listOf(reply.deletedIds);
-    QCoro::Task<ProviderContainer *> storing =
+    QCoro::Task<QPointer<ProviderContainer>> storing =
         storePulledChanges(ref, &writeRendezvousPointChanges, points, deletedIds);
-    ProviderContainer *container = co_await std::move(storing);
+    const QPointer<ProviderContainer> container = co_await std::move(storing);
     if (!container) {
         co_return;
     }
@@ -56,6 +56,9 @@ QCoro::Task<> RendezvousPointDiffNotifier::store(Ref ref, ApiRendezvousPoints re
     container->invalidate(rendezvousPointQueryableProvider);
     // A failed pass keeps the change time, so the next pull brings these changes and their attachments again.
     co_await RendezvousPointFileDictionary::fetchFilesDiff(*container, points);
+    if (!container) {
+        co_return;
+    }
     co_await RendezvousPointImageDictionary::fetchImagesDiff(*container, points);
 }
 

@@ -20,7 +20,7 @@ namespace hv {
 
 RecordListDelegate::RecordListDelegate(QList<ListColumn> columns, QList<RowButton> buttons, QAbstractItemView *view)
     : QStyledItemDelegate(view), _columns(std::move(columns)), _buttons(std::move(buttons)), _view(view),
-      _cellFont(AppStyle::kBody.font()), _cellColour(AppStyle::kBody.colour)
+      _viewport(view->viewport()), _cellFont(AppStyle::kBody.font()), _cellColour(AppStyle::kBody.colour)
 {
     view->setItemDelegate(this);
     view->setMouseTracking(true);
@@ -344,7 +344,7 @@ bool RecordListDelegate::eventFilter(QObject *watched, QEvent *event)
     if (watched == _view) {
         return keyboardEvent(event);
     }
-    if (watched != _view->viewport()) {
+    if (watched != _viewport) {
         return QStyledItemDelegate::eventFilter(watched, event);
     }
     switch (event->type()) {

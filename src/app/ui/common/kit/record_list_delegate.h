@@ -114,6 +114,8 @@ private:
     QList<ListColumn> _columns;
     QList<RowButton> _buttons;
     QAbstractItemView *_view;
+    // Compared by address: the view is half destroyed when its viewport's last event arrives.
+    QWidget *_viewport;
     QFont _cellFont;
     QColor _cellColour;
     Hit _hovered;
