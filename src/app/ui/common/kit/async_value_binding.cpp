@@ -168,15 +168,15 @@ QCoro::Task<> AsyncValueBinding::report(ErrorPresentation presentation)
 
 void AsyncValueBinding::closeDialog()
 {
-    // A navigator being destroyed has closed its routes already.
-    if (_navigator && _dialog.isOpen()) {
+    // A navigator being destroyed has closed its routes already, and is not to be touched: the route first.
+    if (_dialog.isOpen() && _navigator) {
         _navigator->close(_dialog);
     }
 }
 
 void AsyncValueBinding::closeOverlay()
 {
-    if (_navigator && !_overlay.isNull()) {
+    if (_overlay.isOpen() && _navigator) {
         _navigator->close(_overlay);
     }
     _overlay = RouteHandle();
