@@ -147,7 +147,7 @@ QRect RecordListDelegate::pressableRect(const QModelIndex &index, const QRect &r
 QSize RecordListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     // Every row spans the viewport: its cells wrap at the width they get there.
-    const int width = _view->viewport()->width();
+    const int width = _viewport->width();
     const int lineSpacing = QFontMetrics(_cellFont).lineSpacing();
     int content = 0;
     for (const RowButton &button : _buttons) {
@@ -268,7 +268,7 @@ RecordListDelegate::Hit RecordListDelegate::hitAt(QPoint position) const
 void RecordListDelegate::repaint(const Hit &hit) const
 {
     if (hit.index.isValid()) {
-        _view->viewport()->update(_view->visualRect(hit.index));
+        _viewport->update(_view->visualRect(hit.index));
     }
 }
 
@@ -357,9 +357,9 @@ bool RecordListDelegate::eventFilter(QObject *watched, QEvent *event)
             _hovered = hit;
             repaint(_hovered);
             if (hit.pressable()) {
-                _view->viewport()->setCursor(Qt::PointingHandCursor);
+                _viewport->setCursor(Qt::PointingHandCursor);
             } else {
-                _view->viewport()->unsetCursor();
+                _viewport->unsetCursor();
             }
         }
         break;

@@ -114,7 +114,7 @@ private:
     QList<ListColumn> _columns;
     QList<RowButton> _buttons;
     QAbstractItemView *_view;
-    // Compared by address: the view is half destroyed when its viewport's last event arrives.
+    // The view's viewport, kept from the start: the view is half destroyed when the viewport's last event arrives.
     QWidget *_viewport;
     QFont _cellFont;
     QColor _cellColour;
