@@ -29,8 +29,8 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "ui/common/kit/record_table_model.h"
-#include "ui/common/menu/rp_search_condition_notifier.h"
-#include "ui/common/menu/rp_search_result_notifier.h"
+#include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
+#include "ui/common/menu/rp_search/rp_search_result_notifier.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
 

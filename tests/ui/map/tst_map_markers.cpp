@@ -18,7 +18,7 @@
 #include "support/gate.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/menu/search_address/search_address_notifier.h"
-#include "ui/common/menu/search_coordinate_notifier.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/provider/detail_caution_provider.h"
 #include "ui/common/provider/detail_rendezvous_point_provider.h"

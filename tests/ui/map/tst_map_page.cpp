@@ -16,7 +16,7 @@
 #include "support/flight_memo_repository_fake.h"
 #include "support/printable.h"
 #include "ui/common/kit/error_dialog.h"
-#include "ui/common/menu/search_coordinate_notifier.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 #include "ui/common/menu/stack_menu_bar.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/provider/detail_caution_provider.h"

@@ -9,7 +9,7 @@
 #include "model/entity/destination.h"
 #include "state/notifier.h"
 #include "state/provider.h"
-#include "ui/common/menu/search_coordinate_notifier.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 
 namespace hv {
 

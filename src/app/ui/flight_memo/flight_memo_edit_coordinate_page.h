@@ -6,7 +6,7 @@
 
 #include "state/provider_element.h"
 #include "ui/common/menu/dms_field_box.h"
-#include "ui/common/menu/search_coordinate_view.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_view.h"
 #include "ui/flight_memo/flight_memo_edit_coordinate_notifier.h"
 
 class QLineEdit;

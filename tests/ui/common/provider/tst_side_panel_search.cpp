@@ -6,7 +6,7 @@
 #include "state/provider_container.h"
 #include "support/fake_clock.h"
 #include "ui/common/menu/search_address/search_address_notifier.h"
-#include "ui/common/menu/search_coordinate_notifier.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 #include "ui/common/provider/side_panel_search_provider.h"
 
 using namespace Qt::StringLiterals;

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "ui/common/menu/search_coordinate_notifier.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 
 class QComboBox;
 class QLineEdit;

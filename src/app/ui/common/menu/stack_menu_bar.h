@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "state/provider_element.h"
-#include "ui/common/menu/rp_search_result.h"
+#include "ui/common/menu/rp_search/rp_search_result.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 
 namespace hv {

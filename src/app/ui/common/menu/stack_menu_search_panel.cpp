@@ -4,9 +4,9 @@
 
 #include <QVBoxLayout>
 
-#include "ui/common/menu/rp_search_condition.h"
+#include "ui/common/menu/rp_search/rp_search_condition.h"
 #include "ui/common/menu/search_address/search_address_view.h"
-#include "ui/common/menu/search_coordinate_view.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_view.h"
 #include "ui/common/sliding_segmented_control.h"
 
 using namespace Qt::StringLiterals;

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "ui/common/menu/rp_search_condition_notifier.h"
+#include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
 #include "ui/common/menu/search_address/search_address_notifier.h"
-#include "ui/common/menu/search_coordinate_notifier.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 
 namespace hv {
 

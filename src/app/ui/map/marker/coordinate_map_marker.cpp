@@ -6,7 +6,7 @@
 #include "model/entity/deg_min_sec.h"
 #include "model/map/map_painter_information.h"
 #include "ui/common/app_style.h"
-#include "ui/common/menu/search_coordinate_notifier.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/map/marker/map_marker_painter.h"
 

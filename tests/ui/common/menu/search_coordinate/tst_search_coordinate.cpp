@@ -8,7 +8,7 @@
 #include "state/form/text_controller.h"
 #include "state/provider_container.h"
 #include "support/fake_clock.h"
-#include "ui/common/menu/search_coordinate_notifier.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/provider/side_panel_search_provider.h"
 #include "ui/map/lat_lon_pin_notifier.h"

@@ -1,4 +1,4 @@
-#include "ui/common/menu/rp_search_result.h"
+#include "ui/common/menu/rp_search/rp_search_result.h"
 
 #include <utility>
 
@@ -11,8 +11,8 @@
 
 #include "ui/common/app_style.h"
 #include "ui/common/kit/record_table_model.h"
-#include "ui/common/menu/rp_result_delegate.h"
-#include "ui/common/menu/rp_search_result_notifier.h"
+#include "ui/common/menu/rp_search/rp_result_delegate.h"
+#include "ui/common/menu/rp_search/rp_search_result_notifier.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
 

@@ -1,4 +1,4 @@
-#include "ui/common/menu/rp_search_result_notifier.h"
+#include "ui/common/menu/rp_search/rp_search_result_notifier.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/common/menu/rp_search_condition.h"
+#include "ui/common/menu/rp_search/rp_search_condition.h"
 
 #include <utility>
 
@@ -17,7 +17,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/outlined_button.h"
-#include "ui/common/menu/rp_search_condition_notifier.h"
+#include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
 #include "ui/common/menu/stack_menu_white_title.h"
 #include "ui/common/provider/login_user_notifier.h"
 

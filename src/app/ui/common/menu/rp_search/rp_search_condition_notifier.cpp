@@ -1,15 +1,11 @@
-#include "ui/common/menu/rp_search_condition_notifier.h"
+#include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
 
 #include <algorithm>
 #include <utility>
 
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
-
 #include "common/constant/rendezvous_point_type.h"
 #include "common/constant/user_role.h"
-#include "ui/common/menu/rp_search_result_notifier.h"
+#include "ui/common/menu/rp_search/rp_search_result_notifier.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/flight_memo/flight_memo_home_notifier.h"
@@ -21,9 +17,6 @@ namespace hv {
 namespace {
 
 const QString kNoChoice = u"-1"_s;
-// Separates the parts of a city key; the open part is a character no stored name holds.
-constexpr QChar kKeySeparator{0x1F};
-constexpr QChar kOpenPart{0x1E};
 
 QList<std::shared_ptr<City>> sortedByRubyThenCode(QList<std::shared_ptr<City>> cities)
 {
@@ -45,83 +38,6 @@ QList<T> valueOr(const AsyncValue<QList<T>> &value)
 }
 
 } // namespace
-
-void RpSearchIndex::Interned::add(const std::optional<QString> &text)
-{
-    if (!text) {
-        ofPoint.push_back(-1);
-        return;
-    }
-    auto found = ordinals.find(*text);
-    if (found == ordinals.end()) {
-        found = ordinals.insert(*text, static_cast<int>(ordinals.size()));
-    }
-    ofPoint.push_back(*found);
-}
-
-void RpSearchIndex::Texts::add(const std::optional<QString> &text)
-{
-    start.push_back(buffer.size());
-    length.push_back(text ? static_cast<int>(text->size()) : -1);
-    if (text) {
-        buffer.append(*text);
-    }
-}
-
-std::shared_ptr<const RpSearchIndex> RpSearchIndex::of(QList<std::shared_ptr<RendezvousPoint>> points)
-{
-    auto index = std::make_shared<RpSearchIndex>();
-    for (const auto &point : std::as_const(points)) {
-        const std::optional<QString> &base = point->locationName;
-        index->bases.add(base);
-        index->prefectureNames.add(point->prefectureName);
-        index->cityNames.add(point->cityName);
-        index->fireHeadquarters.add(point->fireHeadquarters);
-        index->gpsNumbers.add(point->gpsNumber);
-        index->names.add(point->rendezvousPointName);
-        index->types.push_back(point->rendezvousPointType.value_or(kMissing));
-        index->statuses.push_back(point->rendezvousPointStatus.value_or(kMissing));
-        if (base && point->prefectureCode) {
-            index->prefectureCodesOfBase[*base].insert(*point->prefectureCode);
-        }
-
-        const std::optional<QString> trimmed =
-            point->fireHeadquarters ? std::optional<QString>(point->fireHeadquarters->trimmed()) : std::nullopt;
-        if (trimmed && !trimmed->isEmpty()) {
-            QStringList &spellings = index->fireHeadquartersSpellings[*trimmed];
-            if (!spellings.contains(*point->fireHeadquarters)) {
-                spellings.append(*point->fireHeadquarters);
-            }
-        }
-        if (!point->cityCode) {
-            continue;
-        }
-        // Every combination of the three parts, each given or left open, so a lookup is one hash.
-        for (int open = 0; open < 8; ++open) {
-            const std::optional<QString> prefecture = (open & 1) ? std::nullopt : point->prefectureCode;
-            const std::optional<QString> headquarters = (open & 2) ? std::nullopt : trimmed;
-            const std::optional<QString> location = (open & 4) ? std::nullopt : base;
-            if ((!(open & 1) && !prefecture) || (!(open & 2) && !headquarters) || (!(open & 4) && !location)) {
-                continue;
-            }
-            index->cityCodesOf[cityKey(prefecture, headquarters, location)].insert(*point->cityCode);
-        }
-    }
-    const QList<std::shared_ptr<RendezvousPoint>> sorted = sortedByRpSortKey(points);
-    index->rankOf.reserve(sorted.size());
-    for (qsizetype rank = 0; rank < sorted.size(); ++rank) {
-        index->rankOf.insert(sorted.at(rank).get(), static_cast<int>(rank));
-    }
-    index->points = std::move(points);
-    return index;
-}
-
-QString RpSearchIndex::cityKey(const std::optional<QString> &prefectureCode,
-                               const std::optional<QString> &fireHeadquarters, const std::optional<QString> &base)
-{
-    const auto part = [](const std::optional<QString> &value) { return value ? *value : QString(kOpenPart); };
-    return part(prefectureCode) + kKeySeparator + part(fireHeadquarters) + kKeySeparator + part(base);
-}
 
 QString defaultLocationGroupCode(const User *user)
 {
@@ -541,34 +457,6 @@ void RpSearchConditionNotifier::reset(bool isLogout)
 }
 
 namespace rp_search_detail {
-
-QCoro::Task<std::shared_ptr<const RpSearchIndex>> buildIndex(Ref ref)
-{
-    QList<std::shared_ptr<RendezvousPoint>> points = ref.watch(_allRpProvider);
-    co_return co_await QtConcurrent::run(&RpSearchIndex::of, std::move(points));
-}
-
-namespace {
-
-std::shared_ptr<const RpSearchIndex> indexOr(const AsyncValue<std::shared_ptr<const RpSearchIndex>> &value)
-{
-    if (value.value() && *value.value()) {
-        return *value.value();
-    }
-    return std::make_shared<const RpSearchIndex>();
-}
-
-} // namespace
-
-std::shared_ptr<const RpSearchIndex> watchIndex(const Ref &ref)
-{
-    return indexOr(ref.watch(_rpSearchIndexProvider));
-}
-
-std::shared_ptr<const RpSearchIndex> readIndex(const Ref &ref)
-{
-    return indexOr(ref.read(_rpSearchIndexProvider));
-}
 
 QStringList watchOfferedLocationNames(Ref ref)
 {

@@ -1,4 +1,4 @@
-#include "ui/common/menu/rp_result_delegate.h"
+#include "ui/common/menu/rp_search/rp_result_delegate.h"
 
 #include <utility>
 
@@ -8,7 +8,7 @@
 #include "model/entity/location.h"
 #include "model/entity/rendezvous_point.h"
 #include "ui/common/app_style.h"
-#include "ui/common/menu/rp_search_result_notifier.h"
+#include "ui/common/menu/rp_search/rp_search_result_notifier.h"
 
 using namespace Qt::StringLiterals;
 

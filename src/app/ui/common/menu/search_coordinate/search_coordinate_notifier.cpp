@@ -1,4 +1,4 @@
-#include "ui/common/menu/search_coordinate_notifier.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 
 #include <algorithm>
 #include <limits>

@@ -12,8 +12,8 @@
 #include "state/provider_container.h"
 #include "support/fake_clock.h"
 #include "ui/common/menu/dms_field_box.h"
-#include "ui/common/menu/search_coordinate_notifier.h"
-#include "ui/common/menu/search_coordinate_view.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
+#include "ui/common/menu/search_coordinate/search_coordinate_view.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/map/lat_lon_pin_notifier.h"
 

@@ -12,7 +12,7 @@
 #include "model/entity/rendezvous_point.h"
 #include "model/entity/user.h"
 #include "state/provider.h"
-#include "ui/common/menu/rp_search_condition_notifier.h"
+#include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
 
 namespace hv {
 
