@@ -1,6 +1,8 @@
 // The rendezvous-point search at 100,000 stored points: from the form's "検索" until the results column's model
 // holds the sorted rows, against the same compiled filter run as one prepared raw sqlite3 statement on the same
-// file, every column of the record read. Every query's list must equal the statement's ids in the same order.
+// file, ordered as the column orders its rows, every column of the record read. Every query's rows must be the
+// statement's ids in the statement's order. Then the whole country (every group, an empty form, about 80,000
+// rows), the median of a few searches: what the UI thread spends on the largest list.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,6 +49,7 @@ constexpr int kHeadquartersPerBase = 2;
 constexpr int kBatch = 5'000;
 constexpr int kStates = 300;
 constexpr int kTimedPasses = 3;
+constexpr int kCountrySearches = 5;
 constexpr std::chrono::seconds kLimit{600};
 
 const QStringList kPlaces{u"運動公園"_s,         u"河川敷グラウンド"_s, u"小学校校庭"_s, u"中学校校庭"_s,
@@ -187,8 +190,16 @@ public:
 
     QList<qint64> ids(const hv::Filter &filter) const
     {
-        const hv::SqlQuery query =
-            hv::compileQuery(hv::rendezvousPointSchema(), _columns, hv::QueryShape{.filter = &filter});
+        hv::SqlQuery query = hv::compileQuery(hv::rendezvousPointSchema(), _columns, hv::QueryShape{.filter = &filter});
+        // The column's order: upper-cased sub code, upper-cased major code, GPS number (a blank where one is
+        // missing), then the id. SQLite's upper() folds ASCII only, which is all these codes hold.
+        const QByteArray byId = "ORDER BY \"id\" ASC";
+        if (!query.sql.contains(byId)) {
+            fail(u"the compiled query has no order by id"_s);
+        }
+        query.sql.replace(byId, "ORDER BY upper(coalesce(\"managementCodeSub\", ' ')), "
+                                "upper(coalesce(\"managementCodeMajor\", ' ')), coalesce(\"gpsNumber\", ' '), "
+                                "\"id\" ASC");
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(_db, query.sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
             fail(QString::fromUtf8(sqlite3_errmsg(_db)));
@@ -406,6 +417,7 @@ int main(int argc, char **argv)
     // The results column's model, fed as the column feeds it.
     hv::RecordTableModel<std::shared_ptr<hv::RendezvousPoint>> model(
         {hv::RecordColumn<hv::RendezvousPoint>::of(u"RP名称"_s, &hv::RendezvousPoint::rendezvousPointName)});
+    model.matchRowsBy([](const hv::RendezvousPoint &point) { return point.rendezvousPointId.value_or(0); });
     std::shared_ptr<const hv::RpSearchQuery> shownQuery;
     const hv::ProviderSubscription rows =
         container.listen(hv::sortedRpListProvider, [&model, &container, &shownQuery](const auto &, const auto &next) {
@@ -434,8 +446,9 @@ int main(int argc, char **argv)
         timer.restart();
         const QList<qint64> expected = baseline.ids(*query->filter);
         baselineMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        if (idsOf(*list.value()) != expected || model.rowCount() != expected.size()) {
-            fail(u"a search differs from its statement: %1 rows against %2"_s.arg(list.value()->size())
+        if (idsOf(model.records()) != expected) {
+            fail(u"a search's rows differ from its statement's, or their order does: %1 rows against %2"_s
+                     .arg(model.rowCount())
                      .arg(expected.size()));
         }
         return expected.size();
@@ -457,13 +470,25 @@ int main(int argc, char **argv)
             }
         }
     }
-    double countryProject = 0;
-    double countryBaseline = 0;
     FormState country;
     country.group = u"-1"_s;
-    const qsizetype countryRows = searchOnce(country, countryProject, countryBaseline);
-    std::printf("info: whole country (all groups, empty form) rows=%lld project=%.2fms baseline=%.2fms\n",
-                static_cast<long long>(countryRows), countryProject, countryBaseline);
+    std::vector<double> countryProject;
+    std::vector<double> countryBaseline;
+    qsizetype countryRows = 0;
+    for (int i = 0; i < kCountrySearches; ++i) {
+        // Another search first, so that each country search replaces the rows as a user's would.
+        double p = 0;
+        double b = 0;
+        searchOnce(states.first(), p, b);
+        countryRows = searchOnce(country, p, b);
+        countryProject.push_back(p);
+        countryBaseline.push_back(b);
+    }
+    std::sort(countryProject.begin(), countryProject.end());
+    std::sort(countryBaseline.begin(), countryBaseline.end());
+    std::printf("bench: rp-search-country project=%.2fms baseline=%.2fms rows=%lld (median of %d)\n",
+                countryProject.at(kCountrySearches / 2), countryBaseline.at(kCountrySearches / 2),
+                static_cast<long long>(countryRows), kCountrySearches);
     std::printf("info: %d searches, %lld rows in all\n", kStates * (kTimedPasses + 1),
                 static_cast<long long>(rowsSeen));
     const double projectP95 = percentile95(project);

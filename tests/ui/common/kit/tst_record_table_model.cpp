@@ -151,6 +151,35 @@ private slots:
         publish({a});
         QCOMPARE(rowIds(model), QStringList{u"a"_s});
     }
+
+    // Rows matched by an id: a list read again holds new objects for the same records, and the rows that stay
+    // keep the selection and take the new objects.
+    void matchesRowsById()
+    {
+        hv::test::FakeClock clock;
+        hv::ProviderContainer container(clock);
+        container.set(usersProvider, Users{user(u"1"_s), user(u"2"_s), user(u"3"_s)});
+        UserTable model(userColumns());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.matchRowsBy([](const User &u) { return u.userId.toLongLong(); });
+        model.bind(container, usersProvider);
+        QItemSelectionModel selection(&model);
+        selection.select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+        const auto second = user(u"2"_s, u"cs"_s);
+        container.set(usersProvider, Users{user(u"1"_s), second, user(u"4"_s)});
+        QCOMPARE(rowIds(model), (QStringList{u"1"_s, u"2"_s, u"4"_s}));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(selection.selectedRows(), QModelIndexList{model.index(1, 0)});
+        QCOMPARE(model.recordAt(1), second);
+        QCOMPARE(model.index(1, 1).data().toString(), u"CS"_s);
+
+        // Read again in another order, they reset as any list does.
+        container.set(usersProvider, Users{user(u"4"_s), user(u"1"_s)});
+        QCOMPARE(rowIds(model), (QStringList{u"4"_s, u"1"_s}));
+        QCOMPARE(resets.size(), 1);
+    }
 };
 
 QTEST_MAIN(TestRecordTableModel)

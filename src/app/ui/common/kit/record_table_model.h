@@ -98,10 +98,10 @@ private:
 
 // A table over a list of records, kept in step with a provider. Item is the list's entry type: a value
 // record, or std::shared_ptr to a plain record. A new list removes the rows it lacks and inserts the entries
-// the rows lack (plain records matched by identity, value records by value), so a view keeps its selection
-// and scroll position on the rows that stayed; rows of plain records are repainted, as such a record may
-// have changed in place. A list that shares nothing with the rows, or keeps them in another order, resets
-// the model.
+// the rows lack (plain records matched by identity, or by the id of matchRowsBy; value records by value), so
+// a view keeps its selection and scroll position on the rows that stayed; rows of plain records are
+// repainted, as such a record may have changed in place. A list that shares nothing with the rows, or keeps
+// them in another order, resets the model.
 //
 //   auto *model = new RecordTableModel<std::shared_ptr<User>>({RecordColumn<User>::of(u"ユーザーID"_s,
 //                                                             &User::userId)}, this);
@@ -138,23 +138,32 @@ public:
 
     void setRecords(QList<Item> next)
     {
-        const QList<Item> kept = keptOf(_records, next);
-        const bool sharesNothing = kept.isEmpty() && !_records.isEmpty() && !next.isEmpty();
+        QList<Key> rows = keysOf(_records);
+        const QList<Key> nextRows = keysOf(next);
+        const QList<Key> kept = keptOf(rows, nextRows);
+        const bool sharesNothing = kept.isEmpty() && !rows.isEmpty() && !nextRows.isEmpty();
         // Kept rows in another order would need moves; they reset the model instead.
-        if (sharesNothing || kept != keptOf(next, _records)) {
+        if (sharesNothing || kept != keptOf(nextRows, rows)) {
             beginResetModel();
             _records = std::move(next);
             endResetModel();
             return;
         }
-        removeAllBut(next);
-        insertMissing(next);
+        removeAllBut(rows, nextRows);
+        insertMissing(rows, next, nextRows);
         _records = std::move(next);
         if constexpr (Traits::byIdentity) {
             if (!kept.isEmpty()) {
                 repaint(0, _records.size());
             }
         }
+    }
+
+    // Matches the rows of plain records by the id `id` gives instead of by identity: a list read again from a
+    // store holds new objects for the same records, and the rows that stay keep their place in the view.
+    void matchRowsBy(std::function<qint64(const RecordType &)> id) requires Traits::byIdentity
+    {
+        _rowId = std::move(id);
     }
 
     // Replaces the rows without matching them, for a list that is not a new reading of the last (the rows of
@@ -213,54 +222,71 @@ private:
         return headers;
     }
 
-    // Value records hash by their fields, plain records by identity.
-    struct ItemHash {
-        std::size_t operator()(const Item &item) const
+    // What matches a row with a list entry: a value record's value; a plain record's identity or its id.
+    using Key = std::conditional_t<Traits::byIdentity, qint64, Item>;
+    struct KeyHash {
+        std::size_t operator()(const Key &key) const
         {
             if constexpr (Traits::byIdentity) {
-                return std::hash<Item>()(item);
+                return std::hash<qint64>()(key);
             } else {
-                return qHash(item, 0);
+                return qHash(key, 0);
             }
         }
     };
-    using Counts = std::unordered_map<Item, qsizetype, ItemHash>;
+    using Counts = std::unordered_map<Key, qsizetype, KeyHash>;
 
-    static Counts countsOf(const QList<Item> &list)
+    QList<Key> keysOf(const QList<Item> &list) const
+    {
+        if constexpr (Traits::byIdentity) {
+            QList<Key> keys;
+            keys.reserve(list.size());
+            for (const Item &item : list) {
+                keys.append(_rowId && item ? _rowId(*item)
+                                           : static_cast<qint64>(reinterpret_cast<quintptr>(item.get())));
+            }
+            return keys;
+        } else {
+            return list;
+        }
+    }
+
+    static Counts countsOf(const QList<Key> &list)
     {
         Counts counts;
-        for (const Item &item : list) {
-            ++counts[item];
+        for (const Key &key : list) {
+            ++counts[key];
         }
         return counts;
     }
 
     // The entries of `list` that `other` holds too (as often as it holds them), in the order of `list`.
-    static QList<Item> keptOf(const QList<Item> &list, const QList<Item> &other)
+    static QList<Key> keptOf(const QList<Key> &list, const QList<Key> &other)
     {
         Counts counts = countsOf(other);
-        QList<Item> kept;
-        for (const Item &item : list) {
-            const auto found = counts.find(item);
+        QList<Key> kept;
+        for (const Key &key : list) {
+            const auto found = counts.find(key);
             if (found != counts.end() && found->second > 0) {
                 --found->second;
-                kept.append(item);
+                kept.append(key);
             }
         }
         return kept;
     }
 
-    // Removes the rows `next` does not hold, the last run first so that the rows before keep their numbers.
-    void removeAllBut(const QList<Item> &next)
+    // Removes the rows `next` does not hold, the last run first so that the rows before keep their numbers;
+    // `rows` are the rows' keys and follow.
+    void removeAllBut(QList<Key> &rows, const QList<Key> &next)
     {
         Counts counts = countsOf(next);
         QList<bool> keep;
-        keep.reserve(_records.size());
-        for (const Item &item : std::as_const(_records)) {
-            const auto found = counts.find(item);
+        keep.reserve(rows.size());
+        for (const Key &key : std::as_const(rows)) {
+            const auto found = counts.find(key);
             keep.append(found != counts.end() && found->second-- > 0);
         }
-        for (qsizetype last = _records.size() - 1; last >= 0; --last) {
+        for (qsizetype last = rows.size() - 1; last >= 0; --last) {
             if (keep.at(last)) {
                 continue;
             }
@@ -270,24 +296,26 @@ private:
             }
             beginRemoveRows(QModelIndex(), static_cast<int>(first), static_cast<int>(last));
             _records.remove(first, last - first + 1);
+            rows.remove(first, last - first + 1);
             endRemoveRows();
             last = first;
         }
     }
 
     // Inserts the entries of `next` the rows lack; the rows are then `next` entry for entry.
-    void insertMissing(const QList<Item> &next)
+    void insertMissing(QList<Key> &rows, const QList<Item> &next, const QList<Key> &nextRows)
     {
         qsizetype row = 0;
         while (row < next.size()) {
             qsizetype end = row;
-            while (end < next.size() && !(row < _records.size() && _records.at(row) == next.at(end))) {
+            while (end < next.size() && !(row < rows.size() && rows.at(row) == nextRows.at(end))) {
                 ++end;
             }
             if (end > row) {
                 beginInsertRows(QModelIndex(), static_cast<int>(row), static_cast<int>(end - 1));
                 for (qsizetype i = row; i < end; ++i) {
                     _records.insert(i, next.at(i));
+                    rows.insert(i, nextRows.at(i));
                 }
                 endInsertRows();
             }
@@ -306,6 +334,7 @@ private:
     QList<Column> _columns;
     std::unordered_map<int, std::function<QVariant(const RecordType &)>> _rowRoles;
     QList<Item> _records;
+    std::function<qint64(const RecordType &)> _rowId;
     ProviderSubscription _subscription;
 };
 

@@ -40,10 +40,12 @@ void RpSearchIndex::Texts::add(const std::optional<QString> &text)
     }
 }
 
-std::shared_ptr<const RpSearchIndex> RpSearchIndex::of(QList<std::shared_ptr<RendezvousPoint>> points)
+std::shared_ptr<const RpSearchIndex> RpSearchIndex::of(const QList<std::shared_ptr<RendezvousPoint>> &points)
 {
     auto index = std::make_shared<RpSearchIndex>();
-    for (const auto &point : std::as_const(points)) {
+    // In the column's order, so that a search yields its rows sorted and no sort runs on the UI thread.
+    index->points = sortedByRpSortKey(points);
+    for (const auto &point : std::as_const(index->points)) {
         const std::optional<QString> &base = point->locationName;
         index->bases.add(base);
         index->prefectureNames.add(point->prefectureName);
@@ -79,12 +81,6 @@ std::shared_ptr<const RpSearchIndex> RpSearchIndex::of(QList<std::shared_ptr<Ren
             index->cityCodesOf[cityKey(prefecture, headquarters, location)].insert(*point->cityCode);
         }
     }
-    const QList<std::shared_ptr<RendezvousPoint>> sorted = sortedByRpSortKey(points);
-    index->rankOf.reserve(sorted.size());
-    for (qsizetype rank = 0; rank < sorted.size(); ++rank) {
-        index->rankOf.insert(sorted.at(rank).get(), static_cast<int>(rank));
-    }
-    index->points = std::move(points);
     return index;
 }
 
@@ -99,7 +95,9 @@ namespace rp_search_detail {
 
 QCoro::Task<std::shared_ptr<const RpSearchIndex>> buildIndex(Ref ref)
 {
-    QList<std::shared_ptr<RendezvousPoint>> points = ref.watch(_allRpProvider);
+    // Once the points are read, and again for every new reading of them (a database update); meanwhile the
+    // last index stays.
+    QList<std::shared_ptr<RendezvousPoint>> points = co_await ref.future(rendezvousPointProvider);
     co_return co_await QtConcurrent::run(&RpSearchIndex::of, std::move(points));
 }
 

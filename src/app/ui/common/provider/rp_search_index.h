@@ -41,7 +41,7 @@ struct RpSearchIndex {
     };
     static constexpr qint64 kMissing = std::numeric_limits<qint64>::min();
 
-    // In the store's order (ascending id), as the compiled query returns them.
+    // Every stored point, in the results column's order (RpSortKey); the columns below follow it.
     QList<std::shared_ptr<RendezvousPoint>> points;
     Interned bases;
     Interned prefectureNames;
@@ -56,22 +56,12 @@ struct RpSearchIndex {
     QHash<QString, QSet<QString>> cityCodesOf;
     // Trimmed name → the spellings stored for it, in first-seen order.
     QHash<QString, QStringList> fireHeadquartersSpellings;
-    // Each point's place in the result order (RpSortKey), so a result list sorts by integers.
-    QHash<const RendezvousPoint *, int> rankOf;
-
-    [[nodiscard]] static std::shared_ptr<const RpSearchIndex> of(QList<std::shared_ptr<RendezvousPoint>> points);
+    [[nodiscard]] static std::shared_ptr<const RpSearchIndex> of(const QList<std::shared_ptr<RendezvousPoint>> &points);
     // nullopt leaves a part open.
     [[nodiscard]] static QString cityKey(const std::optional<QString> &prefectureCode,
                                          const std::optional<QString> &fireHeadquarters,
                                          const std::optional<QString> &base);
 };
-
-// Every stored rendezvous point (empty while loading), and its index.
-inline constexpr Provider<QList<std::shared_ptr<RendezvousPoint>>> _allRpProvider{
-    [](Ref ref) -> QList<std::shared_ptr<RendezvousPoint>> {
-        const auto points = ref.watch(rendezvousPointProvider);
-        return points.value().value_or(QList<std::shared_ptr<RendezvousPoint>>{});
-    }};
 
 namespace rp_search_detail {
 QCoro::Task<std::shared_ptr<const RpSearchIndex>> buildIndex(Ref ref);
@@ -80,6 +70,9 @@ std::shared_ptr<const RpSearchIndex> watchIndex(const Ref &ref);
 std::shared_ptr<const RpSearchIndex> readIndex(const Ref &ref);
 } // namespace rp_search_detail
 
+// The index of the stored rendezvous points, for the whole run: it holds every point (what the form's offered
+// lists start from) and answers the searches. Loading until the points are first read; built again on a
+// worker for every new reading, the last index staying meanwhile.
 inline constexpr FutureProvider<std::shared_ptr<const RpSearchIndex>> _rpSearchIndexProvider{
     &rp_search_detail::buildIndex};
 

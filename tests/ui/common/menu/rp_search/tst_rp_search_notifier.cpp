@@ -81,7 +81,8 @@ class TestRpSearchNotifier : public QObject
 
     hv::RpSearchConditionNotifier &form() { return _container->notifier(hv::rpSearchConditionProvider); }
 
-    // The ids the store's compiled query finds and the ids the index finds, which must agree.
+    // The ids the store's compiled query finds, in the store's order; the index must find them in the
+    // column's.
     QList<qint64> searched()
     {
         form().search();
@@ -89,11 +90,11 @@ class TestRpSearchNotifier : public QObject
         const auto fromStore =
             hv::test::awaitProvider(*_container, hv::rendezvousPointQueryableProvider(query->filter), kLimit);
         const auto fromIndex = hv::test::awaitProvider(*_container, hv::rpListProvider, kLimit);
-        if (idsOf(fromStore) != idsOf(fromIndex)) {
+        if (idsOf(hv::sortedByRpSortKey(fromStore)) != idsOf(fromIndex)) {
             qWarning() << "store" << idsOf(fromStore) << "index" << idsOf(fromIndex);
             return {-1};
         }
-        return idsOf(fromIndex);
+        return idsOf(fromStore);
     }
 
 private slots:
@@ -313,6 +314,26 @@ private slots:
                             kLimit);
         _container->invalidate(hv::rendezvousPointProvider);
         QTRY_COMPARE(idsOf(_container->read(hv::rpListProvider).value().value()), (QList<qint64>{7, 20}));
+    }
+
+    // "検索" pressed while the first index is built waits for it: the offered bases come from the index, so a
+    // search before it would look for the empty base only.
+    void searchBeforeTheIndex()
+    {
+        cleanup();
+        _store.emplace();
+        _container = &_store->container();
+        _container->set(hv::loginUserProvider, userOf(hv::UserRole::general, 1));
+        const hv::ProviderSubscription menu = _container->listen(hv::menuStateProvider, [](auto, auto) {});
+        form().applyDefaultGroup();
+        QVERIFY(_container->read(hv::_rpSearchIndexProvider).isLoading());
+        form().search();
+        QVERIFY(_container->read(hv::rpSearchConditionProvider).searchPending);
+        QTRY_VERIFY(_container->read(hv::rpListProvider).hasValue() &&
+                    !_container->read(hv::rpListProvider).isLoading());
+        QCOMPARE(idsOf(*_container->read(hv::rpListProvider).value()), (QList<qint64>{1, 2, 10, 6, 5}));
+        QVERIFY(!_container->read(hv::rpSearchConditionProvider).searchPending);
+        QCOMPARE(_container->read(hv::menuStateProvider), hv::StackMenuState::menuNotExtendeWithRpSearchResult);
     }
 
     void sortKey()

@@ -4,12 +4,17 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "model/entity/operational_schemas.h"
 #include "model/local_db/local_db.h"
 #include "model/local_db/local_read_providers.h"
 #include "rp_search_fixture.h"
+#include "state/change_announcements.h"
 #include "state/provider.h"
 #include "support/app_fixture.h"
 #include "support/await_provider.h"
@@ -165,6 +170,63 @@ private slots:
         QTest::mouseClick(column->findChild<QLabel *>(u"rpSearchBack"_s), Qt::LeftButton);
         QCOMPARE(taps.size(), 1);
         QCOMPARE(_container->read(hv::menuStateProvider), hv::StackMenuState::menuNotExtendedWithSearch);
+    }
+
+    // A database update while a long result is open: the same search is answered once more by the new index,
+    // with no reading of the store in between; the rows match by id, so the column neither resets nor scrolls.
+    void databaseUpdateKeepsTheColumn()
+    {
+        const auto put = [this](QList<std::shared_ptr<hv::RendezvousPoint>> points) {
+            hv::test::awaitTask(_store->db().write([points](hv::WriteTxn &txn) {
+                txn.collection(hv::rendezvousPointSchema()).putAll(points);
+            }),
+                                kLimit);
+            hv::announceChange(*_container, hv::rendezvousPointsChangedProvider);
+        };
+        const auto pointOfBaseA = [](qint64 id, const QString &name) {
+            auto point = RpFixture::points().first();
+            point->rendezvousPointId = id;
+            point->gpsNumber = QString::number(id);
+            point->rendezvousPointName = name;
+            return point;
+        };
+        QList<std::shared_ptr<hv::RendezvousPoint>> more;
+        for (qint64 id = 100; id < 300; ++id) {
+            more.append(pointOfBaseA(id, u"追加RP"_s));
+        }
+        put(more);
+        QTRY_VERIFY(!_container->read(hv::_rpSearchIndexProvider).isLoading() &&
+                    (*_container->read(hv::_rpSearchIndexProvider).value())->points.size() == 211);
+
+        auto *column = static_cast<hv::RpSearchResult *>(shown(hv::rpSearchResult(*_container, {})));
+        _container->notifier(hv::rpSearchConditionProvider).selectLocationGroup(u"1"_s);
+        _container->notifier(hv::rpSearchConditionProvider).search();
+        auto *heading = column->findChild<QLabel *>(u"rpSearchResultHeading"_s);
+        QTRY_COMPARE(heading->text(), u"検索結果：205件"_s);
+        QScrollBar *scroll = column->findChild<QListView *>(u"rpResultList"_s)->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum() / 2);
+        const int scrolled = scroll->value();
+        QSignalSpy resets(&column->model(), &QAbstractItemModel::modelReset);
+        int lists = 0;
+        const hv::ProviderSubscription counting =
+            _container->listen(hv::sortedRpListProvider, [&lists](const auto &, const auto &) { ++lists; });
+
+        put({pointOfBaseA(150, u"改名RP"_s)});
+        const auto renamed = [column] {
+            for (const auto &point : column->model().records()) {
+                if (point->rendezvousPointId == 150) {
+                    return point->rendezvousPointName == u"改名RP"_s;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(renamed() && !_container->read(hv::_rpSearchIndexProvider).isLoading() &&
+                    !_container->read(hv::rpListProvider).isLoading());
+        QCOMPARE(lists, 1);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(column->model().rowCount(), 205);
+        QCOMPARE(scroll->value(), scrolled);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/common/menu/rp_search/rp_result_delegate.h"
 
+#include <tuple>
 #include <utility>
 
 #include <QPainter>
@@ -54,18 +55,26 @@ RpResultDelegate::~RpResultDelegate() = default;
 
 void RpResultDelegate::setBase(std::shared_ptr<const Location> base)
 {
+    const auto inputs = [](const Location *of) {
+        return of ? std::make_tuple(true, of->latitude, of->longitude, of->flightSpeed)
+                  : std::make_tuple(false, std::optional<double>(), std::optional<double>(), std::optional<qint64>());
+    };
+    // The user is read again with every list: the same base, in another object, keeps the figures.
+    if (inputs(base.get()) != inputs(_base.get())) {
+        _figures.clear();
+    }
     _base = std::move(base);
-    _figures.clear();
 }
 
 QString RpResultDelegate::figuresOf(const RendezvousPoint &point) const
 {
     const qint64 id = point.rendezvousPointId.value_or(0);
-    auto found = _figures.constFind(id);
-    if (found == _figures.cend()) {
-        found = _figures.insert(id, bearingDistanceTimeText(_base.get(), point));
+    auto found = _figures.find(id);
+    // A point read again may have moved.
+    if (found == _figures.end() || found->latitude != point.latitude || found->longitude != point.longitude) {
+        found = _figures.insert(id, {point.latitude, point.longitude, bearingDistanceTimeText(_base.get(), point)});
     }
-    return *found;
+    return found->text;
 }
 
 QSize RpResultDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QHash>
+#include <QString>
 #include <QStyledItemDelegate>
 
 namespace hv {
@@ -14,7 +16,8 @@ struct RendezvousPoint;
 // RecordTableModel over std::shared_ptr<RendezvousPoint>, see pointRole): the sub code, the GPS number with
 // its map page in bold and the name; the name's reading; a box with the prefecture and the bearing, distance
 // and flight time from the base; the precautions. All as plain text. The figures are computed when a row is
-// first painted and kept by id until the base changes, so a long list costs only the rows in sight.
+// first painted and kept by id until the base or the point's position changes, so a long list costs only the
+// rows in sight, and a list read again only the rows that moved.
 class RpResultDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -27,17 +30,23 @@ public:
     explicit RpResultDelegate(QObject *parent = nullptr);
     ~RpResultDelegate() override;
 
-    // The base the figures start from; none shows "-". Forgets the figures kept.
+    // The base the figures start from; none shows "-". Another base forgets the figures kept.
     void setBase(std::shared_ptr<const Location> base);
-    // The figure text of a point, computed once per id.
+    // The figure text of a point, computed once per id and position.
     [[nodiscard]] QString figuresOf(const RendezvousPoint &point) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    struct Figures {
+        std::optional<double> latitude;
+        std::optional<double> longitude;
+        QString text;
+    };
+
     std::shared_ptr<const Location> _base;
-    mutable QHash<qint64, QString> _figures;
+    mutable QHash<qint64, Figures> _figures;
 };
 
 } // namespace hv

@@ -86,7 +86,8 @@ RpSearchCondition::RpSearchCondition(ProviderContainer &container, std::function
       _group(dropdown(u"locationGroupDropdown"_s)), _location(dropdown(u"locationDropdown"_s)),
       _prefecture(dropdown(u"prefecturesDropdown"_s)), _fireHeadquarters(dropdown(u"fireheadeDropdown"_s)),
       _city(dropdown(u"citiesDropdown"_s)), _gpsNumber(new QLineEdit), _name(new QLineEdit),
-      _type(dropdown(u"typeDropdown"_s)), _status(new QCheckBox(u"一時停止ステータスを非表示"_s))
+      _type(dropdown(u"typeDropdown"_s)), _status(new QCheckBox(u"一時停止ステータスを非表示"_s)),
+      _search(new GradientButton(u"検索"_s, kButtonWidth))
 {
     setObjectName(u"rpSearchCondition"_s);
     setStyleSheet(controlStyle());
@@ -128,12 +129,11 @@ RpSearchCondition::RpSearchCondition(ProviderContainer &container, std::function
 
     auto *reset = new OutlinedButton(u"リセット"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
     reset->setObjectName(u"rpResetButton"_s);
-    auto *search = new GradientButton(u"検索"_s, kButtonWidth);
-    search->setObjectName(u"rpSearchButton"_s);
+    _search->setObjectName(u"rpSearchButton"_s);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(reset);
     buttons->addStretch();
-    buttons->addWidget(search);
+    buttons->addWidget(_search);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(scroll, 1);
@@ -166,7 +166,7 @@ RpSearchCondition::RpSearchCondition(ProviderContainer &container, std::function
         }
         _container.notifier(rpSearchConditionProvider).reset(false);
     });
-    connect(search, &InkButton::clicked, this, [this] { _container.notifier(rpSearchConditionProvider).search(); });
+    connect(_search, &InkButton::clicked, this, [this] { _container.notifier(rpSearchConditionProvider).search(); });
 
     const auto rerender = [this](const auto &, const auto &) { render(); };
     _subscriptions.push_back(container.listen(rpSearchConditionProvider, rerender));
@@ -247,6 +247,9 @@ void RpSearchCondition::render()
         _name->setText(state.rpNameControllerState);
     }
     _status->setChecked(state.rpStatus);
+    // A search waiting for the first index of the stored points.
+    _search->setEnabled(!state.searchPending);
+    _search->setCursor(state.searchPending ? Qt::BusyCursor : Qt::PointingHandCursor);
 }
 
 QWidget *rpSearchCondition(ProviderContainer &container, std::function<void()> onTapResetButton)

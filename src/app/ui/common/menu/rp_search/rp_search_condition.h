@@ -13,11 +13,13 @@ class QLineEdit;
 
 namespace hv {
 
+class GradientButton;
 class ProviderContainer;
 
 // The rendezvous-point search form. Every instance shows the one state of rpSearchConditionProvider, so the
 // side panel's and the flight memo's forms show each change at once; it only renders that state and calls
-// the notifier. "リセット" runs the host's callback first.
+// the notifier. "リセット" runs the host's callback first; "検索" shows itself busy while a search waits for the
+// first index of the stored points.
 class RpSearchCondition final : public QWidget
 {
     Q_OBJECT
@@ -47,6 +49,7 @@ private:
     QLineEdit *_name;
     QComboBox *_type;
     QCheckBox *_status;
+    GradientButton *_search;
     std::vector<ProviderSubscription> _subscriptions;
 };
 

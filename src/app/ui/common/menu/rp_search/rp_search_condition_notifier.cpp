@@ -436,6 +436,28 @@ void RpSearchConditionNotifier::applyDefaultGroup()
 
 void RpSearchConditionNotifier::search()
 {
+    if (_ref.read(_rpSearchIndexProvider).hasValue()) {
+        searchNow();
+        return;
+    }
+    edit([](RpSearchConditionState &next) { next.searchPending = true; });
+    _indexWait = _ref.container().listen(
+        _rpSearchIndexProvider, [this](const auto &, const AsyncValue<std::shared_ptr<const RpSearchIndex>> &next) {
+            if (next.isLoading()) {
+                return;
+            }
+            _indexWait.close();
+            // A failed first index searches with none, as a search of the empty store would; a reset meanwhile
+            // dropped the search.
+            if (state().searchPending) {
+                searchNow();
+            }
+        });
+}
+
+void RpSearchConditionNotifier::searchNow()
+{
+    edit([](RpSearchConditionState &next) { next.searchPending = false; });
     const QStringList offered = _ref.read(_rpLocationNameInLocationGroupStateProvider);
     const std::shared_ptr<const RpSearchIndex> index = rp_search_detail::readIndex(_ref);
     _ref.set(_rpSearchQueryProvider, buildRpSearchQuery(state(), offered, *index));

@@ -36,6 +36,8 @@ struct RpSearchConditionState {
     bool rpStatus = true;
     // The condition whose points give the fire-headquarters list; null while none is set.
     RendezvousPointFilter fireHeadquarterSearchQuery{};
+    // "検索" pressed before the stored points were first indexed: the search runs once they are.
+    bool searchPending = false;
 
     friend bool operator==(const RpSearchConditionState &, const RpSearchConditionState &) = default;
 };
@@ -81,7 +83,8 @@ struct RpSearchQuery {
     std::optional<qint64> type;
     bool onlyEnabled = true;
 
-    // The points of the index that match, in the index's order: what the compiled filter finds in the store.
+    // The points of the index that match, in the index's order (the results column's): the points the compiled
+    // filter finds in the store, sorted.
     [[nodiscard]] QList<std::shared_ptr<RendezvousPoint>> answer(const RpSearchIndex &index) const;
 };
 
@@ -114,12 +117,14 @@ public:
     void toggleStatus();
     // Sets the signed-in user's default group while none is set; reads the user when it runs.
     void applyDefaultGroup();
-    // Stores the search of the current state and opens its results.
+    // Stores the search of the current state and opens its results; before the stored points are first
+    // indexed (the bases offered come from the index) it waits for them, the search pending.
     void search();
-    // With isLogout the group is left unset, for the next user's default.
+    // With isLogout the group is left unset, for the next user's default. A pending search is dropped.
     void reset(bool isLogout);
 
 private:
+    void searchNow();
     // Writes the state as `change` edits a copy of it.
     template <class F>
     void edit(F change)
@@ -130,6 +135,7 @@ private:
     }
 
     Ref _ref;
+    ProviderSubscription _indexWait;
 };
 
 inline constexpr NotifierProvider<RpSearchConditionNotifier> rpSearchConditionProvider;

@@ -58,6 +58,8 @@ RpSearchResult::RpSearchResult(ProviderContainer &container, RendezvousPointResu
     _model->setRowRole(RpResultDelegate::kPointRole, [](const RendezvousPoint &point) {
         return QVariant::fromValue(static_cast<const void *>(&point));
     });
+    // A database update reads the points again: the rows that stay keep their place.
+    _model->matchRowsBy([](const RendezvousPoint &point) { return point.rendezvousPointId.value_or(0); });
 
     auto *header = new QHBoxLayout;
     header->addWidget(_back);

@@ -23,13 +23,11 @@ QCoro::Task<QList<std::shared_ptr<RendezvousPoint>>> readRpList(Ref ref)
     if (!query) {
         co_return QList<std::shared_ptr<RendezvousPoint>>{};
     }
-    // The index answers once it is built for the points now stored; until then the store does.
-    const auto points = ref.watch(rendezvousPointProvider);
-    const auto index = ref.watch(_rpSearchIndexProvider);
-    if (!points.isLoading() && points.hasValue() && !index.isLoading() && index.hasValue() && *index.value()) {
-        co_return query->answer(**index.value());
-    }
-    co_return co_await ref.future(rendezvousPointQueryableProvider(query->filter));
+    // The index of the points now stored answers, in the column's order. While it is built (the first time,
+    // or again after an update) this waits, and the list shown stays: no reading of the store, and no sort,
+    // runs on the UI thread.
+    const std::shared_ptr<const RpSearchIndex> index = co_await ref.future(_rpSearchIndexProvider);
+    co_return query->answer(*index);
 }
 
 } // namespace rp_search_detail
@@ -60,30 +58,8 @@ bool operator<(const RpSortKey &a, const RpSortKey &b)
     return a.rendezvousPointId < b.rendezvousPointId;
 }
 
-QList<std::shared_ptr<RendezvousPoint>> sortedByRpSortKey(const QList<std::shared_ptr<RendezvousPoint>> &list,
-                                                          const RpSearchIndex *index)
+QList<std::shared_ptr<RendezvousPoint>> sortedByRpSortKey(const QList<std::shared_ptr<RendezvousPoint>> &list)
 {
-    if (index != nullptr) {
-        std::vector<std::pair<int, qsizetype>> ranks;
-        ranks.reserve(static_cast<std::size_t>(list.size()));
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const auto found = index->rankOf.constFind(list.at(i).get());
-            if (found == index->rankOf.cend()) {
-                ranks.clear();
-                break;
-            }
-            ranks.emplace_back(*found, i);
-        }
-        if (static_cast<qsizetype>(ranks.size()) == list.size()) {
-            std::sort(ranks.begin(), ranks.end());
-            QList<std::shared_ptr<RendezvousPoint>> sorted;
-            sorted.reserve(list.size());
-            for (const auto &[rank, i] : ranks) {
-                sorted.append(list.at(i));
-            }
-            return sorted;
-        }
-    }
     // One key per row, not per comparison: upper-casing allocates.
     std::vector<RpSortKey> keys;
     keys.reserve(static_cast<std::size_t>(list.size()));

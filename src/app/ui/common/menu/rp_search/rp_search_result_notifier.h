@@ -24,9 +24,9 @@ namespace rp_search_detail {
 QCoro::Task<QList<std::shared_ptr<RendezvousPoint>>> readRpList(Ref ref);
 } // namespace rp_search_detail
 
-// The points of the last search in the store's order; the empty list before the first. The search is
-// answered from the index of the stored points once it is built for the current points, else by the store.
-// A new search or a change of the stored points reads again; the previous list stays while that runs.
+// The points of the last search in the results column's order (RpSortKey); the empty list before the first.
+// The index of the stored points answers; a new search or a new reading of the stored points (the index is
+// built again) answers again, and the previous list stays while that runs.
 inline constexpr FutureProvider<QList<std::shared_ptr<RendezvousPoint>>> rpListProvider{&rp_search_detail::readRpList};
 
 // The order of a result list: the upper-cased sub code, the upper-cased major code, the GPS number (each a
@@ -41,9 +41,9 @@ struct RpSortKey {
     friend bool operator<(const RpSortKey &a, const RpSortKey &b);
 };
 
-// The list sorted by RpSortKey; by the index's ranks when it holds every point of the list.
+// The list sorted by RpSortKey.
 [[nodiscard]] QList<std::shared_ptr<RendezvousPoint>>
-sortedByRpSortKey(const QList<std::shared_ptr<RendezvousPoint>> &list, const RpSearchIndex *index = nullptr);
+sortedByRpSortKey(const QList<std::shared_ptr<RendezvousPoint>> &list);
 
 // The base the figures start from: the user's base for the roles general and cs, else none.
 [[nodiscard]] std::shared_ptr<const Location> figureBaseOf(const User *user);
@@ -52,12 +52,12 @@ sortedByRpSortKey(const QList<std::shared_ptr<RendezvousPoint>> &list, const RpS
 // or when the base or the point lacks a coordinate.
 [[nodiscard]] QString bearingDistanceTimeText(const Location *base, const RendezvousPoint &point);
 
-// The results column's list: the last search's points sorted, the last list kept while a read runs or failed.
+// The results column's list: the last search's points, sorted already, the last list kept while a search
+// runs or failed.
 inline constexpr Provider<QList<std::shared_ptr<RendezvousPoint>>> sortedRpListProvider{
     [](Ref ref) {
         const auto list = ref.watch(rpListProvider);
-        const std::shared_ptr<const RpSearchIndex> index = rp_search_detail::watchIndex(ref);
-        return sortedByRpSortKey(list.value().value_or(QList<std::shared_ptr<RendezvousPoint>>{}), index.get());
+        return list.value().value_or(QList<std::shared_ptr<RendezvousPoint>>{});
     },
     ProviderLifetime::autoDispose};
 
