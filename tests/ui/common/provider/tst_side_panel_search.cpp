@@ -4,7 +4,11 @@
 
 #include "model/map/map_painter_information.h"
 #include "state/provider_container.h"
+#include "state/session_state_notifier.h"
+#include "support/app_fixture.h"
+#include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
 #include "ui/common/menu/search_address/search_address_notifier.h"
 #include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 #include "ui/common/provider/side_panel_search_provider.h"
@@ -90,6 +94,38 @@ private slots:
         QCOMPARE(container.read(hv::searchAddressNotifierProvider), hv::SearchAddressState{});
         QCOMPARE(container.read(hv::selectedFullAddressNameProvider), QString());
         QCOMPARE(container.read(hv::searchedAddressLatitudeProvider), std::nullopt);
+    }
+
+    // However a session ends (the menu's logout, a forced one, a refused token all end it through the
+    // session), the rendezvous-point form, the address walk and the coordinate entry start again, so no group,
+    // place or point of the last user carries over to the next.
+    void aSessionEndResetsEverySearch()
+    {
+        hv::test::AppFixture app;
+        hv::test::FakeClock clock;
+        hv::ProviderContainer container(clock, {hv::mapPainterInformationProvider.overrideWithValue(
+                                                   std::make_shared<hv::MapPainterInformation>())});
+        hv::test::awaitTask(
+            container.notifier(hv::sessionStateProvider)
+                .login(
+                    {.accessToken = u"tok"_s, .companyId = u"C001"_s, .userId = u"u1"_s, .role = u"heli_general"_s}));
+        hv::RpSearchConditionNotifier &form = container.notifier(hv::rpSearchConditionProvider);
+        form.selectLocationGroup(u"7"_s);
+        form.setGpsNumber(u"12"_s);
+        hv::SearchAddressNotifier &address = container.notifier(hv::searchAddressNotifierProvider);
+        address.choosePrefecture(u"13"_s, u"東京都"_s);
+        address.tapRow(hv::AddressRow{{}, u"13201"_s, u"八王子市"_s, {}, false, 35.66, 139.31});
+        hv::SearchCoordinateNotifier &coordinate = container.notifier(hv::searchCoordinateProvider);
+        coordinate.editField(hv::CoordinateField::latitudeDegree, u"35"_s);
+        container.set(hv::searchedCoordinateLatitudeProvider, std::optional<double>(35.6));
+
+        hv::test::awaitTask(container.notifier(hv::sessionStateProvider).logout());
+        QVERIFY(container.read(hv::rpSearchConditionProvider) == hv::RpSearchConditionState{});
+        QCOMPARE(container.read(hv::_selectedAddressPrefectureCodeProvider), QString());
+        QCOMPARE(container.read(hv::nowAddressLayerProvider), hv::AddressLayer::cities);
+        QCOMPARE(container.read(hv::searchedAddressLatitudeProvider), std::nullopt);
+        QCOMPARE(container.read(hv::searchedCoordinateLatitudeProvider), std::nullopt);
+        QTRY_COMPARE(coordinate.text(hv::CoordinateField::latitudeDegree), QString());
     }
 };
 

@@ -2,11 +2,17 @@
 
 #include <QString>
 
+#include "model/entity/user.h"
 #include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
 #include "ui/common/menu/search_address/search_address_notifier.h"
 #include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 
 namespace hv {
+
+bool isSignedInUser(const User *user)
+{
+    return user != nullptr && !user->userId.isEmpty();
+}
 
 void SidePanelSearch::clearSearchedAddress()
 {

@@ -7,8 +7,15 @@
 
 namespace hv {
 
-// The side panel's search state, reset when a session ends or none exists. The resets clear the searched
-// address and coordinate (their pins go) and empty the rendezvous-point search form. Tests replace the
+struct User;
+
+// Whether the user is signed in: the empty user of no session has no id. The searches take no default (group,
+// prefecture, degrees) from the empty user, or the next user would find the defaults of nobody.
+[[nodiscard]] bool isSignedInUser(const User *user);
+
+// The side panel's search state, reset when a session ends (however it ends: each search's notifier hears the
+// session end) or none exists. The resets clear the searched address and coordinate (their pins go) and empty
+// the rendezvous-point search form. Tests replace the
 // provider to see the calls; built without a Ref the resets do nothing.
 class SidePanelSearch
 {

@@ -264,6 +264,17 @@ private slots:
         QCOMPARE(_container->read(hv::rpSearchConditionProvider).selectedLocationGroupCode, code);
     }
 
+    // A form still shown after a sign-out sets no group for nobody: the next user's default follows.
+    void noDefaultGroupWhileNobodyIsSignedIn()
+    {
+        _container->set(hv::loginUserProvider, hv::User::emptyUser());
+        form().applyDefaultGroup();
+        QCOMPARE(_container->read(hv::rpSearchConditionProvider).selectedLocationGroupCode, QString());
+        _container->set(hv::loginUserProvider, userOf(hv::UserRole::general, 2));
+        form().applyDefaultGroup();
+        QCOMPARE(_container->read(hv::rpSearchConditionProvider).selectedLocationGroupCode, u"2"_s);
+    }
+
     // The reset empties the form but keeps the search and the open results; on logout the group waits for
     // the next user.
     void reset()

@@ -66,6 +66,7 @@ private slots:
         _store.emplace();
         _container = &_store->container();
         auto user = std::make_shared<hv::User>();
+        user->userId = u"u1"_s;
         user->role = code(hv::UserRole::general).toString();
         hv::AccountAttribute attribute;
         attribute.rendezvousPointDisplayGroup = RpFixture::group(1, u"第1グループ"_s, {});

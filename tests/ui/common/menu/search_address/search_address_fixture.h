@@ -42,7 +42,15 @@ public:
     static constexpr Point kSkipTown2{35.675, 139.325};
     static constexpr Point kSaitamaCity{35.92, 139.48};
 
-    explicit SearchAddressFixture(std::shared_ptr<User> user = nullptr)
+    // A signed-in user; without a base unless given one.
+    static std::shared_ptr<User> signedInUser()
+    {
+        auto user = std::make_shared<User>();
+        user->userId = QStringLiteral("u1");
+        return user;
+    }
+
+    explicit SearchAddressFixture(std::shared_ptr<User> user = signedInUser())
     {
         _db = awaitTask(LocalDb::open(_folder.filePath(QStringLiteral("db"))), kLimit);
         awaitTask(_db->write(&fill), kLimit);

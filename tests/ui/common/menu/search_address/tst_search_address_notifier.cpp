@@ -300,7 +300,7 @@ private slots:
         QFETCH(std::optional<QString>, name);
         QFETCH(QString, expectedCode);
         QFETCH(QString, expectedName);
-        auto user = std::make_shared<hv::User>();
+        const std::shared_ptr<hv::User> user = Fixture::signedInUser();
         if (hasBase) {
             user->accountAttribute = hv::AccountAttribute{};
             user->accountAttribute->location = std::make_shared<hv::Location>();

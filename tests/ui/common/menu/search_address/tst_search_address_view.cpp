@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "search_address_fixture.h"
 #include "ui/common/menu/search_address/search_address_list.h"
 #include "ui/common/menu/search_address/search_address_view.h"
+#include "ui/common/provider/side_panel_search_provider.h"
 
 using namespace Qt::StringLiterals;
 using hv::AddressLayer;
@@ -133,6 +135,42 @@ private slots:
         shown.view->hide();
         shown.view->show();
         QTRY_COMPARE(shown.fixture.mapCentre(), Fixture::kCity);
+    }
+
+    // A session ends with the tab shown: the home clears the search while the old page's view still lives,
+    // and that view's deferred steps must not set nobody's default; the next user's first opening starts
+    // from their own base's prefecture.
+    void nextUserAfterASessionEnd()
+    {
+        const auto userAt = [](const QString &code, const QString &name) {
+            std::shared_ptr<hv::User> user = Fixture::signedInUser();
+            user->accountAttribute = hv::AccountAttribute{};
+            user->accountAttribute->location = std::make_shared<hv::Location>();
+            user->accountAttribute->location->prefectureCode = code;
+            user->accountAttribute->location->prefectureName = name;
+            return user;
+        };
+        Fixture fixture(userAt(u"13"_s, u"東京都"_s));
+        auto old = std::make_unique<hv::SearchAddressView>(*fixture.container);
+        old->show();
+        QTRY_COMPARE(fixture.container->read(hv::_selectedAddressPrefectureCodeProvider), u"13"_s);
+        QTRY_VERIFY(!fixture.listing().list.rows.isEmpty());
+
+        fixture.container->set(hv::loginUserProvider, hv::User::emptyUser());
+        fixture.container->read(hv::sidePanelSearchProvider)->clearSearchedAddress();
+        fixture.listing();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.container->read(hv::_selectedAddressPrefectureCodeProvider), QString());
+        old.reset();
+
+        fixture.container->set(hv::loginUserProvider, userAt(u"11"_s, u"埼玉県"_s));
+        hv::SearchAddressView next(*fixture.container);
+        next.show();
+        auto *dropdown = next.findChild<QComboBox *>(u"prefectures_dropdown_button"_s);
+        QTRY_COMPARE(dropdown->currentText(), u"埼玉県"_s);
+        QCOMPARE(fixture.container->read(hv::_selectedAddressPrefectureCodeProvider), u"11"_s);
+        QTRY_COMPARE(fixture.names(), QStringList{u"川越市"_s});
     }
 };
 

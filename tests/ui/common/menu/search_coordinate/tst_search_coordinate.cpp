@@ -36,12 +36,19 @@ QString dmsText(const hv::DegMinSec &value)
     return u"%1 %2 %3"_s.arg(value.degree.value_or(-1)).arg(value.minute.value_or(-1)).arg(value.second.value_or(-1));
 }
 
+std::shared_ptr<hv::User> signedInUser()
+{
+    auto user = std::make_shared<hv::User>();
+    user->userId = u"u1"_s;
+    return user;
+}
+
 std::shared_ptr<hv::User> userWithBase(std::optional<qint64> latitudeDegree, std::optional<qint64> longitudeDegree)
 {
     auto base = std::make_shared<hv::Location>();
     base->latitudeDms = hv::DegMinSec{latitudeDegree, 10, 0.0};
     base->longitudeDms = hv::DegMinSec{longitudeDegree, 20, 0.0};
-    auto user = std::make_shared<hv::User>();
+    auto user = signedInUser();
     user->accountAttribute = hv::AccountAttribute{};
     user->accountAttribute->location = base;
     return user;
@@ -50,7 +57,7 @@ std::shared_ptr<hv::User> userWithBase(std::optional<qint64> latitudeDegree, std
 // The map's viewport and the signed-in user replaced; the coordinate view's flags held as a shown view holds
 // them, and the stores into the map's pin list counted (each one repaints the map).
 struct CoordinateRig {
-    explicit CoordinateRig(std::shared_ptr<hv::User> user = std::make_shared<hv::User>())
+    explicit CoordinateRig(std::shared_ptr<hv::User> user = signedInUser())
         : container(clock, {hv::mapPainterInformationProvider.overrideWithValue(viewport),
                             hv::loginUserProvider.overrideWithValue(std::move(user))})
     {}
@@ -187,7 +194,7 @@ private slots:
     }
 
     // The default degrees go into an empty latitude degree of a view not edited: the base's degrees, else
-    // 37 and 139.
+    // 37 and 139; nothing while nobody is signed in.
     void defaultDegrees_data()
     {
         QTest::addColumn<std::shared_ptr<hv::User>>("user");
@@ -196,8 +203,9 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const auto base = userWithBase(36, 140);
         QTest::newRow("base") << base << QString() << false << QStringList{u"36"_s, u"140"_s};
-        QTest::newRow("no user's base") << std::make_shared<hv::User>() << QString() << false
-                                        << QStringList{u"37"_s, u"139"_s};
+        QTest::newRow("no user's base") << signedInUser() << QString() << false << QStringList{u"37"_s, u"139"_s};
+        // A view left over from a session that ended fills nothing in for nobody.
+        QTest::newRow("nobody signed in") << hv::User::emptyUser() << QString() << false << QStringList{u""_s, u""_s};
         QTest::newRow("base without latitude degree")
             << userWithBase(std::nullopt, 140) << QString() << false << QStringList{u"37"_s, u"140"_s};
         QTest::newRow("edited") << base << QString() << true << QStringList{u""_s, u""_s};

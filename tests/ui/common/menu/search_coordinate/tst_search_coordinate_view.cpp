@@ -27,6 +27,7 @@ std::shared_ptr<hv::User> userWithBase()
     base->latitudeDms = hv::DegMinSec{36, 10, 0.0};
     base->longitudeDms = hv::DegMinSec{140, 20, 0.0};
     auto user = std::make_shared<hv::User>();
+    user->userId = u"u1"_s;
     user->accountAttribute = hv::AccountAttribute{};
     user->accountAttribute->location = base;
     return user;

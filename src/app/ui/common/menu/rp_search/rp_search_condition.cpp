@@ -19,6 +19,7 @@
 #include "ui/common/kit/outlined_button.h"
 #include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
 #include "ui/common/menu/stack_menu_white_title.h"
+#include "ui/common/navigator.h"
 #include "ui/common/provider/login_user_notifier.h"
 
 using namespace Qt::StringLiterals;
@@ -187,13 +188,23 @@ RpSearchCondition::~RpSearchCondition() = default;
 void RpSearchCondition::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!_watchingRoute) {
+        _watchingRoute = Navigator::whenRouteRemoved(this, [this] {
+            _routeClosed = true;
+            _subscriptions.clear();
+        });
+    }
     queueDefaultGroup();
 }
 
 void RpSearchCondition::queueDefaultGroup()
 {
     // Deferred: the signed-in user's attribute may still be completed in place.
-    QTimer::singleShot(0, this, [this] { _container.notifier(rpSearchConditionProvider).applyDefaultGroup(); });
+    QTimer::singleShot(0, this, [this] {
+        if (!_routeClosed) {
+            _container.notifier(rpSearchConditionProvider).applyDefaultGroup();
+        }
+    });
 }
 
 void RpSearchCondition::render()

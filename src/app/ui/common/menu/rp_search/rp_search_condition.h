@@ -51,6 +51,9 @@ private:
     QCheckBox *_status;
     GradientButton *_search;
     std::vector<ProviderSubscription> _subscriptions;
+    bool _watchingRoute = false;
+    // Set once the route holding the form is closed: the form lingers until deleted and sets no default.
+    bool _routeClosed = false;
 };
 
 [[nodiscard]] QWidget *rpSearchCondition(ProviderContainer &container, std::function<void()> onTapResetButton);

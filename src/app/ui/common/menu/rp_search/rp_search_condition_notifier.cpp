@@ -5,9 +5,11 @@
 
 #include "common/constant/rendezvous_point_type.h"
 #include "common/constant/user_role.h"
+#include "state/session_state_notifier.h"
 #include "ui/common/menu/rp_search/rp_search_result_notifier.h"
 #include "ui/common/menu/stack_menu_bar_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
+#include "ui/common/provider/side_panel_search_provider.h"
 #include "ui/flight_memo/flight_memo_home_notifier.h"
 
 using namespace Qt::StringLiterals;
@@ -342,7 +344,15 @@ std::shared_ptr<const RpSearchQuery> buildRpSearchQuery(const RpSearchConditionS
 }
 
 RpSearchConditionNotifier::RpSearchConditionNotifier(Ref ref) : Notifier(RpSearchConditionState{}), _ref(std::move(ref))
-{}
+{
+    // However a session ends (the menu, a forced logout, a refused token), the next user finds an empty form
+    // with no group of the last user's company.
+    _ref.listen(sessionStateProvider, [this](const auto &prev, const auto &next) {
+        if (prev && !next) {
+            reset(true);
+        }
+    });
+}
 
 RpSearchConditionNotifier::~RpSearchConditionNotifier() = default;
 
@@ -429,8 +439,13 @@ void RpSearchConditionNotifier::applyDefaultGroup()
     if (!_ref.mounted() || !state().selectedLocationGroupCode.isEmpty()) {
         return;
     }
+    // A form still shown after a sign-out asks for nobody's group; the next user's own form sets theirs.
+    const std::shared_ptr<User> user = _ref.read(loginUserProvider);
+    if (!isSignedInUser(user.get())) {
+        return;
+    }
     RpSearchConditionState next = state();
-    next.selectedLocationGroupCode = defaultLocationGroupCode(_ref.read(loginUserProvider).get());
+    next.selectedLocationGroupCode = defaultLocationGroupCode(user.get());
     setState(std::move(next));
 }
 

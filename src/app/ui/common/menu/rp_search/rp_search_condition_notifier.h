@@ -115,7 +115,8 @@ public:
     void setName(const QString &text);
     void selectType(const QString &label);
     void toggleStatus();
-    // Sets the signed-in user's default group while none is set; reads the user when it runs.
+    // Sets the signed-in user's default group while none is set; reads the user when it runs, and does nothing
+    // while no user is signed in.
     void applyDefaultGroup();
     // Stores the search of the current state and opens its results; before the stored points are first
     // indexed (the bases offered come from the index) it waits for them, the search pending.

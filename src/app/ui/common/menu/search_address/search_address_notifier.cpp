@@ -11,7 +11,9 @@
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_read_providers.h"
 #include "model/map/map_painter_information.h"
+#include "state/session_state_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
+#include "ui/common/provider/side_panel_search_provider.h"
 #include "ui/map/lat_lon_pin_notifier.h"
 
 using namespace Qt::StringLiterals;
@@ -350,7 +352,15 @@ AddressRebuild watchRebuild(Ref ref)
 
 } // namespace search_address_detail
 
-SearchAddressNotifier::SearchAddressNotifier(Ref ref) : Notifier(SearchAddressState{}), _ref(std::move(ref)) {}
+SearchAddressNotifier::SearchAddressNotifier(Ref ref) : Notifier(SearchAddressState{}), _ref(std::move(ref))
+{
+    // However a session ends, the next user starts from their own base's prefecture.
+    _ref.listen(sessionStateProvider, [this](const auto &prev, const auto &next) {
+        if (prev && !next) {
+            clear();
+        }
+    });
+}
 
 SearchAddressNotifier::~SearchAddressNotifier() = default;
 
@@ -442,9 +452,13 @@ void SearchAddressNotifier::applyDefaultPrefecture()
     if (!_ref.read(_selectedAddressPrefectureCodeProvider).isEmpty()) {
         return;
     }
-    // Read when the step runs: the user's base is completed in place after sign-in.
+    // Read when the step runs: the user's base is completed in place after sign-in. A view still shown after
+    // a sign-out asks for nobody's: the prefecture stays unset for the next user.
     const std::shared_ptr<User> user = _ref.read(loginUserProvider);
-    const std::shared_ptr<Location> base = user ? user->location() : nullptr;
+    if (!isSignedInUser(user.get())) {
+        return;
+    }
+    const std::shared_ptr<Location> base = user->location();
     _ref.set(_selectedAddressPrefectureCodeProvider, base && base->prefectureCode ? *base->prefectureCode : u"13"_s);
     _ref.set(_selectedAddressPrefectureNameProvider,
              base && base->prefectureName ? *base->prefectureName : u"東京都"_s);

@@ -189,7 +189,7 @@ public:
     void back();
     // Starts again from the cities of that prefecture; the lower codes, the history and the pin stay.
     void choosePrefecture(const QString &code, const QString &name);
-    // With no prefecture chosen: the base's, or 東京都, each of code and name on its own.
+    // With no prefecture chosen and a user signed in: the base's, or 東京都, each of code and name on its own.
     void applyDefaultPrefecture();
     // After a town2 list is built: a lone nameless town2 is passed over, down or back as the last step went.
     void skipTown2(const AddressList &list);

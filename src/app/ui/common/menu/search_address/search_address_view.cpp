@@ -15,6 +15,7 @@
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/menu/search_address/search_address_list.h"
 #include "ui/common/menu/search_address/search_address_notifier.h"
+#include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;
 
@@ -131,6 +132,12 @@ SearchAddressView::~SearchAddressView() = default;
 void SearchAddressView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!_watchingRoute) {
+        _watchingRoute = Navigator::whenRouteRemoved(this, [this] {
+            _routeClosed = true;
+            _subscriptions.clear();
+        });
+    }
     // Reopening the tab brings the map back to the searched place.
     QTimer::singleShot(0, this, &SearchAddressView::recentre);
 }
@@ -165,6 +172,9 @@ void SearchAddressView::showPrefectures()
 
 void SearchAddressView::afterBuild()
 {
+    if (_routeClosed) {
+        return;
+    }
     SearchAddressNotifier &notifier = _container.notifier(searchAddressNotifierProvider);
     notifier.applyDefaultPrefecture();
     // The list as it stands now: the steps of an earlier build may run after a later one.

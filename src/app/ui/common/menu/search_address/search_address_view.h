@@ -46,6 +46,10 @@ private:
     CircularProgressIndicator *_spinner;
     SearchAddressIndexBar *_index;
     std::vector<ProviderSubscription> _subscriptions;
+    bool _watchingRoute = false;
+    // Set once the route holding the view is closed (a sign-out replaces every route): the view lingers until
+    // deleted and takes no step for the state it no longer shows.
+    bool _routeClosed = false;
 };
 
 } // namespace hv

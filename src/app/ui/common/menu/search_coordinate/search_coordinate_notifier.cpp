@@ -10,6 +10,7 @@
 #include "common/util/number_text.h"
 #include "model/map/map_painter_information.h"
 #include "state/form/text_controller.h"
+#include "state/session_state_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/common/provider/side_panel_search_provider.h"
 #include "ui/map/lat_lon_pin_notifier.h"
@@ -94,7 +95,15 @@ QString defaultDegreeText(const std::optional<DegMinSec> &dms, qint64 fallback)
     return QString::number(dms && dms->degree ? *dms->degree : fallback);
 }
 
-SearchCoordinateNotifier::SearchCoordinateNotifier(Ref ref) : CoordinateEntryNotifier({}), _ref(std::move(ref)) {}
+SearchCoordinateNotifier::SearchCoordinateNotifier(Ref ref) : CoordinateEntryNotifier({}), _ref(std::move(ref))
+{
+    // However a session ends, the next user starts from an empty entry and their own base's degrees.
+    _ref.listen(sessionStateProvider, [this](const auto &prev, const auto &next) {
+        if (prev && !next) {
+            _ref.read(sidePanelSearchProvider)->clearSearchedCoordinate();
+        }
+    });
+}
 
 SearchCoordinateNotifier::~SearchCoordinateNotifier() = default;
 
@@ -173,8 +182,12 @@ void SearchCoordinateNotifier::applyDefaultDegrees()
     if (edited || !text(CoordinateField::latitudeDegree).isEmpty()) {
         return;
     }
+    // A view still shown after a sign-out fills nothing in: the next user's view fills their base's degrees.
     const std::shared_ptr<User> user = _ref.read(loginUserProvider);
-    const std::shared_ptr<Location> base = user ? user->location() : nullptr;
+    if (!isSignedInUser(user.get())) {
+        return;
+    }
+    const std::shared_ptr<Location> base = user->location();
     editField(CoordinateField::latitudeDegree, defaultDegreeText(base ? base->latitudeDms : std::nullopt, 37));
     editField(CoordinateField::longitudeDegree, defaultDegreeText(base ? base->longitudeDms : std::nullopt, 139));
 }

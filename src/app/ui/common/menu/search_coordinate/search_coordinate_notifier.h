@@ -206,7 +206,7 @@ public:
     void setTextEditMode(bool on) override;
 
     // The view's build: the base's degrees (or 37 and 139) into an empty latitude degree while the view is
-    // not edited. The user's base is read now, since it is completed without notice.
+    // not edited and a user is signed in. The user's base is read now, since it is completed without notice.
     void applyDefaultDegrees();
     // Back to the searched point when the map shows another centre.
     void recentre();
