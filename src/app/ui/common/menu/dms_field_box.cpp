@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -94,12 +93,6 @@ void DmsFieldBox::showControllerText()
 bool DmsFieldBox::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        // Focus handling takes Tab before any keyPressEvent sees it.
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab) {
-            emit tabPressed();
-        }
-        break;
     case QEvent::MouseButtonPress:
         if (watched == _textBox) {
             emit tapped();

@@ -16,7 +16,6 @@ namespace hv {
 // (96 x 46) of an empty item and the whole numbers start to end padded to two digits, or a box for digits
 // (42 high). The dropdown selects the item that equals the text, none when no item does; a choice is only
 // reported, the owner decides what the part becomes. The box writes the user's edits into the controller.
-// Tab on either is reported and the focus then moves on as usual.
 class DmsFieldBox final : public QWidget
 {
     Q_OBJECT
@@ -35,7 +34,6 @@ signals:
     void chosen(const QString &item);
     // A press into the text box, or the box losing the focus to a press elsewhere.
     void tapped();
-    void tabPressed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +108,7 @@ private slots:
         QCOMPARE(first->findChild<QComboBox *>(u"locationDropdown"_s)->currentIndex(), -1);
         QVERIFY(!first->findChild<QComboBox *>(u"fireheadeDropdown"_s)->isEnabled());
         QVERIFY(!first->findChild<QComboBox *>(u"citiesDropdown"_s)->isEnabled());
+        QVERIFY(!first->findChild<QAbstractButton *>(u"rpSearchButton"_s)->icon().isNull());
 
         // A user's choice: "全拠点グループ" offers the three grouped bases.
         group->activated(0);

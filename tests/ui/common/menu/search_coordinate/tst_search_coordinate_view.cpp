@@ -184,6 +184,35 @@ private slots:
         QVERIFY(!rig.button(u"coordinateSearchButton"_s)->isEnabled());
     }
 
+    // Tab and Shift+Tab check the entry wherever the focus is in the view: a box, the switch, the buttons.
+    void tabAnywhereChecks_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("box, Shift+Tab") << u"latitudeDegreeField"_s << true;
+        QTest::newRow("switch, Tab") << u"textEditModeSwitch"_s << false;
+        QTest::newRow("switch, Shift+Tab") << u"textEditModeSwitch"_s << true;
+        QTest::newRow("リセット, Tab") << u"coordinateResetButton"_s << false;
+        QTest::newRow("検索, Shift+Tab") << u"coordinateSearchButton"_s << true;
+    }
+    void tabAnywhereChecks()
+    {
+        QFETCH(QString, part);
+        QFETCH(bool, shift);
+        ViewRig rig;
+        QTest::mouseClick(rig.button(u"textEditModeSwitch"_s), Qt::LeftButton);
+        rig.settle();
+        rig.notifier().editField(hv::CoordinateField::latitudeMinute, u"5"_s);
+        hv::DmsFieldBox *box = rig.field(part);
+        QWidget *target = box ? static_cast<QWidget *>(box->textBox()) : rig.view->findChild<QWidget *>(part);
+        QVERIFY(target);
+        // Shift+Tab arrives as Backtab with the shift key held.
+        QTest::keyClick(target, shift ? Qt::Key_Backtab : Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        rig.settle();
+        QCOMPARE(rig.text(hv::CoordinateField::latitudeMinute), u"05"_s);
+        QVERIFY(!rig.container.read(hv::searchCoordinateViewFlagsProvider).isEdited);
+    }
+
     // A press beside the focused box counts as a tap outside it: the entry is checked and the view edited.
     void pressBesideTheFocusedBox()
     {

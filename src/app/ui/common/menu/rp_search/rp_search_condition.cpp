@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/gradient_button.h"
@@ -32,6 +33,7 @@ constexpr int kControlWidth = 224;
 constexpr int kControlHeight = 42;
 constexpr int kRowGap = 12;
 constexpr int kButtonWidth = 160;
+constexpr int kSearchIconSize = 24;
 constexpr int kPopupRows = 14; // about 600 px of items
 
 const QString kAllGroups = u"全拠点グループ"_s;
@@ -131,6 +133,7 @@ RpSearchCondition::RpSearchCondition(ProviderContainer &container, std::function
     auto *reset = new OutlinedButton(u"リセット"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
     reset->setObjectName(u"rpResetButton"_s);
     _search->setObjectName(u"rpSearchButton"_s);
+    _search->setIcon(HovantaIcons::icon(HovantaIcons::search, kSearchIconSize, AppStyle::kWhite));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(reset);
     buttons->addStretch();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -125,9 +126,27 @@ CoordinateEntryView::~CoordinateEntryView() = default;
 void CoordinateEntryView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Tab and Shift+Tab anywhere in the view check the entry: the boxes, the switch and the buttons, all made
+    // by now. Focus handling takes both before any keyPressEvent sees them, so each part is watched.
+    if (!std::exchange(_watchingKeys, true)) {
+        for (QWidget *part : findChildren<QWidget *>()) {
+            part->installEventFilter(this);
+        }
+    }
     if (!event->spontaneous()) {
         scheduleBuild();
     }
+}
+
+bool CoordinateEntryView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            entry().check();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CoordinateEntryView::mousePressEvent(QMouseEvent *event)
@@ -156,7 +175,6 @@ void CoordinateEntryView::wireBox(DmsFieldBox *box, CoordinateField field)
 {
     connect(box, &DmsFieldBox::chosen, this, [this, field](const QString &item) { entry().choose(field, item); });
     connect(box, &DmsFieldBox::tapped, this, [this] { entry().touch(); });
-    connect(box, &DmsFieldBox::tabPressed, this, [this] { entry().check(); });
 }
 
 QLabel *CoordinateEntryView::longitudeTitle()

@@ -18,9 +18,10 @@ class ProviderContainer;
 class ToggleSwitch;
 
 // A view of a coordinate entry: it builds after the gesture's writes (on show and when asked), as a frame
-// would, and counts a press beside its focused digit box as a tap outside it. It makes the parts every entry
-// shows, wired to the entry's notifier (entry()): the "テキスト入力" switch, the degree, minute and second boxes
-// of each axis, the longitude's title, and "リセット" beside "検索".
+// would, counts a press beside its focused digit box as a tap outside it, and Tab or Shift+Tab on any of its
+// parts as a check. It makes the parts every entry shows, wired to the entry's notifier (entry()): the
+// "テキスト入力" switch, the degree, minute and second boxes of each axis, the longitude's title, and
+// "リセット" beside "検索".
 class CoordinateEntryView : public QWidget
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void scheduleBuild();
     virtual void build() = 0;
     // The notifier of the entry.
@@ -56,6 +58,7 @@ private:
     void wireBox(DmsFieldBox *box, CoordinateField field);
 
     bool _buildQueued = false;
+    bool _watchingKeys = false;
     DmsFieldBoxes _fields{};
     ToggleSwitch *_textMode;
     GradientButton *_search = nullptr;
