@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
@@ -385,33 +386,7 @@ private slots:
         const Attachment old = attachment(u"f1"_s, u"a.pdf"_s);
         const Attachment revised = attachment(u"f5"_s, u"a.pdf"_s, u"v2"_s);
         const bool isCaution = member.startsWith(u"caution"_s);
-        const bool isPhoto = member.endsWith(u"mage"_s);
-        const auto run = [&](const QList<Attachment> &list) {
-            const QList<Attachment> none;
-            if (isCaution) {
-                const auto owner = caution(7, u"崖"_s, isPhoto ? none : list, isPhoto ? list : none);
-                putCautions({owner});
-                const QList<std::shared_ptr<Caution>> changed{owner};
-                if (isPhoto) {
-                    awaitTask(diff ? CautionImageDictionary::fetchImagesDiff(changed, *_container)
-                                   : CautionImageDictionary::fetchCautionImages(*_container));
-                } else {
-                    awaitTask(diff ? CautionFileDictionary::fetchFilesDiff(changed, *_container)
-                                   : CautionFileDictionary::fetchCautionFiles(*_container));
-                }
-                return;
-            }
-            const Point point = isPhoto ? Point{.photos = list} : Point{.files = list};
-            putPoints({point});
-            const QList<std::shared_ptr<RendezvousPoint>> changed{rendezvousPoint(point)};
-            if (isPhoto) {
-                awaitTask(diff ? RendezvousPointImageDictionary::fetchImagesDiff(*_container, changed)
-                               : RendezvousPointImageDictionary::fetchRendezvousPointImages(*_container));
-            } else {
-                awaitTask(diff ? RendezvousPointFileDictionary::fetchFilesDiff(*_container, changed)
-                               : RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container));
-            }
-        };
+        const auto run = [&](const QList<Attachment> &list) { passOver(member, diff, list); };
         const QString path = isCaution ? u"Caution/7/a.pdf"_s : u"RP/Loc_A_12/a.pdf"_s;
 
         run({old});
@@ -423,6 +398,83 @@ private slots:
         QFile file(root() + u'/' + path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), revised.url().toUtf8());
+    }
+
+    // Two attachments of one owner under one file name (two cameras' "IMG_0001.JPG") are two files: the first keeps
+    // the name, the later one, in the same pass or a later one, takes it suffixed with its fileId. Each row's file
+    // holds its own bytes, through a second pass and a detail pass that fetches a missing one again.
+    void sameNamedAttachmentsKeepTheirOwnFiles_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<bool>("diff");
+        QTest::addColumn<bool>("secondLater");
+        for (const QString &member : {u"file"_s, u"image"_s, u"cautionFile"_s, u"cautionImage"_s}) {
+            for (const bool diff : {false, true}) {
+                const char *pass = diff ? "diff" : "full";
+                QTest::addRow("%s, %s pass, both at once", qPrintable(member), pass) << member << diff << false;
+                QTest::addRow("%s, %s pass, second later", qPrintable(member), pass) << member << diff << true;
+            }
+        }
+    }
+
+    void sameNamedAttachmentsKeepTheirOwnFiles()
+    {
+        QFETCH(QString, member);
+        QFETCH(bool, diff);
+        QFETCH(bool, secondLater);
+        const Attachment first = attachment(u"f1"_s, u"IMG_0001.JPG"_s);
+        const Attachment second = attachment(u"f2"_s, u"IMG_0001.JPG"_s, u"v2"_s);
+        const QString folder = member.startsWith(u"caution"_s) ? u"Caution/7/"_s : u"RP/Loc_A_12/"_s;
+        const QStringList records{member + u" f1 "_s + folder + u"IMG_0001.JPG"_s,
+                                  member + u" f2 "_s + folder + u"IMG_0001_f2.JPG"_s};
+
+        if (secondLater) {
+            passOver(member, diff, {first});
+        }
+        passOver(member, diff, {first, second});
+        QCOMPARE(recordLines(), records);
+        QCOMPARE(storedBytes(member), (QStringList{first.url(), second.url()}));
+
+        script->requests.clear();
+        passOver(member, diff, {first, second});
+        QCOMPARE(script->requests, QStringList());
+        QCOMPARE(recordLines(), records);
+
+        QVERIFY(QFile::remove(root() + u'/' + folder + u"IMG_0001_f2.JPG"_s));
+        detailPassOver(member, u"f2"_s);
+        QCOMPARE(script->requests, QStringList{second.url()});
+        QCOMPARE(recordLines(), records);
+        QCOMPARE(storedBytes(member), (QStringList{first.url(), second.url()}));
+    }
+
+    // Two rows stored on one file, as before places were handed out: the later row moves to its suffixed name, and
+    // both are fetched again, since the file may hold either one's bytes.
+    void rowsThatSharedAFileAreParted()
+    {
+        const Attachment first = attachment(u"f1"_s, u"a.pdf"_s);
+        const Attachment second = attachment(u"f2"_s, u"a.pdf"_s, u"v2"_s);
+        putPoints({Point{.files = {first, second}}});
+        const QString shared = root() + u"/RP/Loc_A_12/a.pdf"_s;
+        QVERIFY(QDir().mkpath(QFileInfo(shared).path()));
+        QFile file(shared);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(second.url().toUtf8()) > 0);
+        file.close();
+        QList<std::shared_ptr<RendezvousPointFile>> rows;
+        for (const Attachment &a : {first, second}) {
+            rows.append(std::make_shared<RendezvousPointFile>(RendezvousPointFile{.fileId = a.fileId,
+                                                                                  .url = a.url(),
+                                                                                  .fileName = a.fileName,
+                                                                                  .locationName = u"Loc"_s,
+                                                                                  .rendezvousPointName = u"A"_s,
+                                                                                  .gpsNumber = u"12"_s,
+                                                                                  .path = shared}));
+        }
+        putFiles(rows);
+
+        awaitTask(RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container));
+        QCOMPARE(script->requests, (QStringList{first.url(), second.url()}));
+        QCOMPARE(recordLines(), (QStringList{u"file f1 RP/Loc_A_12/a.pdf"_s, u"file f2 RP/Loc_A_12/a_f2.pdf"_s}));
+        QCOMPARE(storedBytes(u"file"_s), (QStringList{first.url(), second.url()}));
     }
 
     // What a kill left of a download (a save file's temporary file) goes with the next pass, so an emptied folder
@@ -626,6 +678,99 @@ private slots:
     }
 
 private:
+    // One pass of the member over owner 7 (a caution) or the point Loc_A_12 holding the attachments.
+    void passOver(const QString &member, bool diff, const QList<Attachment> &list)
+    {
+        const bool isPhoto = member.endsWith(u"mage"_s);
+        const QList<Attachment> none;
+        if (member.startsWith(u"caution"_s)) {
+            const auto owner = caution(7, u"崖"_s, isPhoto ? none : list, isPhoto ? list : none);
+            putCautions({owner});
+            const QList<std::shared_ptr<Caution>> changed{owner};
+            if (isPhoto) {
+                awaitTask(diff ? CautionImageDictionary::fetchImagesDiff(changed, *_container)
+                               : CautionImageDictionary::fetchCautionImages(*_container));
+            } else {
+                awaitTask(diff ? CautionFileDictionary::fetchFilesDiff(changed, *_container)
+                               : CautionFileDictionary::fetchCautionFiles(*_container));
+            }
+            return;
+        }
+        const Point point = isPhoto ? Point{.photos = list} : Point{.files = list};
+        putPoints({point});
+        const QList<std::shared_ptr<RendezvousPoint>> changed{rendezvousPoint(point)};
+        if (isPhoto) {
+            awaitTask(diff ? RendezvousPointImageDictionary::fetchImagesDiff(*_container, changed)
+                           : RendezvousPointImageDictionary::fetchRendezvousPointImages(*_container));
+        } else {
+            awaitTask(diff ? RendezvousPointFileDictionary::fetchFilesDiff(*_container, changed)
+                           : RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container));
+        }
+    }
+
+    // The detail's fetch of one stored attachment of the member, at the path getPath gives it.
+    template <class R, class Fetch>
+    void detailPassOf(const hv::Schema<R> &schema, const QString &fileId, Fetch fetch)
+    {
+        for (const std::shared_ptr<R> &record : all(schema)) {
+            if (record->fileId == fileId) {
+                awaitTask(fetch(record));
+            }
+        }
+    }
+
+    void detailPassOver(const QString &member, const QString &fileId)
+    {
+        hv::ProviderContainer &container = *_container;
+        if (member == u"file"_s) {
+            detailPassOf(hv::rendezvousPointFileSchema(), fileId, [&container](std::shared_ptr<RendezvousPointFile> r) {
+                const QString path = RendezvousPointFileDictionary::getPath(*r);
+                return RendezvousPointFileDictionary::fetchDetailFilesDiff(std::move(r), path, container);
+            });
+        } else if (member == u"image"_s) {
+            detailPassOf(
+                hv::rendezvousPointImageSchema(), fileId, [&container](std::shared_ptr<hv::RendezvousPointImage> r) {
+                    const QString path = RendezvousPointImageDictionary::getPath(*r);
+                    return RendezvousPointImageDictionary::fetchDetailImagesDiff(std::move(r), path, container);
+                });
+        } else if (member == u"cautionFile"_s) {
+            detailPassOf(hv::cautionFileSchema(), fileId, [&container](std::shared_ptr<hv::CautionFile> r) {
+                const QString path = CautionFileDictionary::getPath(*r);
+                return CautionFileDictionary::fetchDetailFilesDiff(std::move(r), path, container);
+            });
+        } else {
+            detailPassOf(hv::cautionImageSchema(), fileId, [&container](std::shared_ptr<hv::CautionImage> r) {
+                const QString path = CautionImageDictionary::getPath(*r);
+                return CautionImageDictionary::fetchDetailImagesDiff(std::move(r), path, container);
+            });
+        }
+    }
+
+    // The bytes of every stored row's file of the member, in fileId order ("-" when it has none).
+    QStringList storedBytes(const QString &member)
+    {
+        QStringList bytes;
+        const auto add = [&bytes](const auto &records) {
+            QMap<QString, QString> byId;
+            for (const auto &record : records) {
+                QFile file(record->path.value_or(QString()));
+                byId.insert(record->fileId.value_or(QString()),
+                            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : u"-"_s);
+            }
+            bytes = byId.values();
+        };
+        if (member == u"file"_s) {
+            add(all(hv::rendezvousPointFileSchema()));
+        } else if (member == u"image"_s) {
+            add(all(hv::rendezvousPointImageSchema()));
+        } else if (member == u"cautionFile"_s) {
+            add(all(hv::cautionFileSchema()));
+        } else {
+            add(all(hv::cautionImageSchema()));
+        }
+        return bytes;
+    }
+
     QString documents() const { return _app->directories()->documents(); }
     QString root() const { return documents() + u"/KIVO Nure"_s; }
 

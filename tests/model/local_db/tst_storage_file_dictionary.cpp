@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/util/path_component.h"
 #include "model/local_db/storage_file_dictionary.h"
 #include "platform/http/download_roots.h"
 #include "support/await_task.h"
@@ -132,6 +133,28 @@ private slots:
         QCOMPARE(answer, result);
         left.sort();
         QCOMPARE(listing(), left);
+    }
+
+    // The fileId goes before the extension and survives a name cut to the length limit; what comes from the
+    // server is cleaned.
+    void suffixedNamesKeepTheFileId_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("fileId");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("extension") << u"IMG_0001.JPG"_s << u"f2"_s << u"IMG_0001_f2.JPG"_s;
+        QTest::newRow("no extension") << u"readme"_s << u"7"_s << u"readme_7"_s;
+        QTest::newRow("unsafe parts") << u"a:b.pdf"_s << u"x/y"_s << u"a_b_x_y.pdf"_s;
+        QTest::newRow("too long") << QString(250, u'長') + u".pdf"_s << u"f2"_s << QString(64, u'長') + u"_f2.pdf"_s;
+    }
+    void suffixedNamesKeepTheFileId()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, fileId);
+        QFETCH(QString, expected);
+        const QString name = hv::storageSuffixedName(fileName, fileId);
+        QCOMPARE(name, expected);
+        QVERIFY(name.toUtf8().size() <= hv::kMaxPathComponentBytes);
     }
 
     void needsDownloadWithoutFile_data()

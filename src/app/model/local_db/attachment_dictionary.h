@@ -97,6 +97,10 @@ struct CautionImageTraits final : CautionOwned {
 //
 // An attachment without fileId or fileName is left out with a debug line, so its record, when one is stored,
 // goes as an orphan.
+//
+// Two attachments never share one file: the first one an owner lists at a place keeps it (getPath's), a later
+// one of the same (cleaned) name in that folder files under its name suffixed with its fileId, and its record's
+// path says so.
 template <class Traits>
 class AttachmentDictionary : public FolderDictionary<AttachmentDictionary<Traits>, &Directories::documents>
 {
@@ -118,7 +122,8 @@ protected:
     // The given owners only; the orphans are those of every stored owner.
     static QCoro::Task<> diffPass(ProviderContainer &container, Owners owners, std::optional<CancellationToken> token);
     // Ensures one attachment's file (stored, or new from an owner's list), then deletes the orphans. A stored
-    // record is read again first, and its path built from what is stored; `path` is used for a new one.
+    // record is read again first and fetched where it lies; a new one goes to `path`, getPath's, unless another
+    // attachment holds that place.
     static QCoro::Task<> detailPass(std::shared_ptr<Record> record, QString path, ProviderContainer &container,
                                     std::optional<CancellationToken> token);
 };

@@ -3,10 +3,14 @@
 // The body of AttachmentDictionary, included only by the units that instantiate it: one per owner kind, so
 // that no unit compiles all four dictionaries.
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMultiHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -190,21 +194,131 @@ RecordPtr<Traits> firstWithFileId(const Records<Traits> &records, const QString 
     return {};
 }
 
-// True when a stored record of another fileId files under the path: a file there is that one's, not this one's.
-// A revised attachment may keep its file name under a new fileId.
+// The fileIds the given records list.
 template <class Traits>
-bool pathOfAnother(const Records<Traits> &stored, const QString &path, const std::optional<QString> &fileId)
+QSet<QString> fileIdsOf(const Records<Traits> &records)
 {
-    if (path.isEmpty()) {
-        return false;
+    QSet<QString> ids;
+    for (const RecordPtr<Traits> &record : records) {
+        ids.insert(*record->fileId);
     }
-    for (const RecordPtr<Traits> &record : stored) {
-        if (record->fileId != fileId && AttachmentDictionary<Traits>::getPath(*record) == path) {
-            return true;
+    return ids;
+}
+
+// The record's place under its name suffixed with its fileId, in the folder of its own place; empty without
+// fileId or file name.
+template <class Traits>
+QString suffixedPath(const typename Traits::Record &record)
+{
+    const QString natural = AttachmentDictionary<Traits>::getPath(record);
+    if (natural.isEmpty() || !isPresent(record.fileId)) {
+        return {};
+    }
+    return QFileInfo(natural).dir().filePath(storageSuffixedName(*record.fileName, *record.fileId));
+}
+
+// Where a stored record's file lies: its stored path when that is one of its two places under its present
+// key, else the place getPath gives.
+template <class Traits>
+QString placeOf(const typename Traits::Record &record)
+{
+    const QString natural = AttachmentDictionary<Traits>::getPath(record);
+    if (record.path && !natural.isEmpty() &&
+        (*record.path == natural || *record.path == suffixedPath<Traits>(record))) {
+        return *record.path;
+    }
+    return natural;
+}
+
+// The file name the place ends in, for the storage functions' check.
+template <class Traits>
+QString nameAt(const typename Traits::Record &record, const QString &place)
+{
+    return place == suffixedPath<Traits>(record) ? storageSuffixedName(*record.fileName, *record.fileId)
+                                                 : *record.fileName;
+}
+
+// Where each attachment of one kind files during one pass, so that two attachments never share one file: two
+// photos "IMG_0001.JPG" of one owner are two files. A place belongs to the first attachment that an owner still
+// lists and that holds it: a stored row (the lowest id first), or one handed a place earlier in the pass. A
+// later attachment takes its name suffixed with its fileId. A row no owner lists any more holds nothing, as it
+// goes at the end of the pass; its file gives way to the one that takes the place.
+template <class Traits>
+class Places final
+{
+public:
+    Places(const Records<Traits> &stored, const QSet<QString> &listed)
+    {
+        for (const RecordPtr<Traits> &record : stored) {
+            _storedAt.insert(placeOf<Traits>(*record), record->fileId.value_or(QString()));
+        }
+        for (const RecordPtr<Traits> &record : stored) {
+            if (!record->path || !record->fileId || !listed.contains(*record->fileId)) {
+                continue;
+            }
+            const QString place = placeOf<Traits>(*record);
+            const auto holder = _holders.constFind(place);
+            if (holder == _holders.cend()) {
+                _holders.insert(place, *record->fileId);
+            } else if (*holder != *record->fileId) {
+                // Two rows on one file, as stored before places were handed out: the later one moves and both are
+                // fetched again, since the file may hold either one's bytes.
+                _shared.insert(place);
+                _displaced.insert(record->id);
+            }
         }
     }
-    return false;
-}
+
+    // The record's place, held for it from now on: its own when it holds one, else getPath's when free, else
+    // the suffixed name. Empty when the record cannot be filed.
+    QString claim(const typename Traits::Record &record)
+    {
+        const QString fileId = record.fileId.value_or(QString());
+        if (record.path && !_displaced.contains(record.id)) {
+            const QString own = placeOf<Traits>(record);
+            if (_holders.value(own) == fileId) {
+                return own;
+            }
+        }
+        const QString natural = AttachmentDictionary<Traits>::getPath(record);
+        if (natural.isEmpty()) {
+            return {};
+        }
+        const auto holder = _holders.constFind(natural);
+        const QString place = holder == _holders.cend() || *holder == fileId ? natural : suffixedPath<Traits>(record);
+        _holders.insert(place, fileId);
+        return place;
+    }
+
+    // Leaves the place to others; a record that moved away.
+    void release(const QString &place, const std::optional<QString> &fileId)
+    {
+        if (fileId && _holders.value(place) == *fileId) {
+            _holders.remove(place);
+        }
+    }
+
+    // True when a file at the place is not this attachment's: a stored row of another fileId files there, or two
+    // rows shared it.
+    [[nodiscard]] bool foreignFileAt(const QString &place, const std::optional<QString> &fileId) const
+    {
+        if (place.isEmpty()) {
+            return false;
+        }
+        if (_shared.contains(place)) {
+            return true;
+        }
+        const QList<QString> filedThere = _storedAt.values(place);
+        return std::any_of(filedThere.cbegin(), filedThere.cend(),
+                           [&fileId](const QString &other) { return other != fileId.value_or(QString()); });
+    }
+
+private:
+    QMultiHash<QString, QString> _storedAt; // place -> fileIds of the stored rows filed there
+    QHash<QString, QString> _holders;       // place -> fileId
+    QSet<QString> _shared;
+    QSet<qint64> _displaced;
+};
 
 // True when the file is at the path afterwards. A present file is never requested again, unless `replace` says it
 // belongs to another attachment; the repository writes through a save file, so a failed download leaves nothing
@@ -234,19 +348,19 @@ QCoro::Task<bool> downloadStep(Pass<Traits> pass, std::optional<QString> url, QS
     co_return downloaded;
 }
 
-// A record that gets no path yet takes the path, whatever the download gives; one with a path is fetched again
-// when its file is missing.
+// A record that has no path yet, or must leave the one it has, takes the path whatever the download gives; one
+// with its path is fetched again when its file is missing, or when the file there may be another's.
 template <class Traits>
 QCoro::Task<> redownloadStep(Pass<Traits> pass, RecordPtr<Traits> record, QString path, bool replace = false)
 {
     if (!path.isEmpty()) {
-        if (!record->path) {
+        if (record->path != path) {
             record->path = path;
             const bool downloaded = co_await downloadStep(pass, record->url, path, replace);
             Q_UNUSED(downloaded)
             co_await pass.db->write(&putRecord<Traits>, record);
-        } else if (storageNeedToDownload(path)) {
-            const bool downloaded = co_await downloadStep(pass, record->url, path);
+        } else if (replace || storageNeedToDownload(path)) {
+            const bool downloaded = co_await downloadStep(pass, record->url, path, replace);
             Q_UNUSED(downloaded)
         }
     }
@@ -258,48 +372,63 @@ QCoro::Task<> redownloadStep(Pass<Traits> pass, RecordPtr<Traits> record, QStrin
 // The file's old copy is deleted and it is fetched again under the new key; the record keeps its id. When the
 // old file cannot be deleted the record stays as it is, for a later pass.
 template <class Traits>
-QCoro::Task<> moveStep(Pass<Traits> pass, RecordPtr<Traits> record, RecordPtr<Traits> wanted, bool replace)
+QCoro::Task<> moveStep(Pass<Traits> pass, RecordPtr<Traits> record, RecordPtr<Traits> wanted,
+                       std::shared_ptr<Places<Traits>> places)
 {
-    const QString oldPath = AttachmentDictionary<Traits>::getPath(*record);
-    if (!oldPath.isEmpty() && !storageRenameFolder(*record->fileName, oldPath)) {
+    const QString oldPath = placeOf<Traits>(*record);
+    if (!oldPath.isEmpty() && !storageRenameFolder(nameAt<Traits>(*record, oldPath), oldPath)) {
         co_return;
     }
+    places->release(oldPath, record->fileId);
     copyKey(*record, *wanted);
-    const QString newPath = AttachmentDictionary<Traits>::getPath(*record);
+    const QString newPath = places->claim(*record);
     const std::optional<QString> url = Traits::kMovedFromWantedUrl ? wanted->url : record->url;
     bool downloaded = false;
     if (!newPath.isEmpty()) {
-        downloaded = co_await downloadStep(pass, url, newPath, replace);
+        downloaded = co_await downloadStep(pass, url, newPath, places->foreignFileAt(newPath, record->fileId));
     }
     record->path = downloaded ? std::optional<QString>(newPath) : std::nullopt;
     co_await pass.db->write(&putRecord<Traits>, record);
 }
 
-// False when the pass was cancelled before it went through the list. Downloads of these attachments that a kill
-// cut short go first: their temporary files would keep emptied folders alive.
+// Every place a download into which a kill may have cut short.
 template <class Traits>
-QCoro::Task<bool> addAndModify(Pass<Traits> pass, Records<Traits> wanted)
+void removeLeftovers(const Records<Traits> &records)
 {
-    const Records<Traits> stored = co_await pass.db->read(&readRecords<Traits>);
-    for (const Records<Traits> &records : {stored, wanted}) {
-        for (const RecordPtr<Traits> &record : records) {
-            if (const QString path = AttachmentDictionary<Traits>::getPath(*record); !path.isEmpty()) {
-                storageRemoveLeftovers(path);
+    for (const RecordPtr<Traits> &record : records) {
+        QSet<QString> places{AttachmentDictionary<Traits>::getPath(*record), suffixedPath<Traits>(*record)};
+        if (record->path) {
+            places.insert(*record->path);
+        }
+        for (const QString &place : std::as_const(places)) {
+            if (!place.isEmpty()) {
+                storageRemoveLeftovers(place);
             }
         }
     }
+}
+
+// False when the pass was cancelled before it went through the list. Downloads of these attachments that a kill
+// cut short go first: their temporary files would keep emptied folders alive. `listed` holds the fileIds every
+// stored owner lists.
+template <class Traits>
+QCoro::Task<bool> addAndModify(Pass<Traits> pass, Records<Traits> wanted, QSet<QString> listed)
+{
+    const Records<Traits> stored = co_await pass.db->read(&readRecords<Traits>);
+    removeLeftovers<Traits>(stored);
+    removeLeftovers<Traits>(wanted);
+    const auto places = std::make_shared<Places<Traits>>(stored, listed);
     for (const RecordPtr<Traits> &want : wanted) {
         if (pass.cancelled()) {
             co_return false;
         }
         const RecordPtr<Traits> match = firstWithFileId<Traits>(stored, *want->fileId);
         if (!match) {
-            const QString path = AttachmentDictionary<Traits>::getPath(*want);
             auto fresh = std::make_shared<typename Traits::Record>(*want);
-            const bool replace = pathOfAnother<Traits>(stored, path, fresh->fileId);
+            const QString path = places->claim(*fresh);
             bool downloaded = false;
             if (!path.isEmpty()) {
-                downloaded = co_await downloadStep(pass, fresh->url, path, replace);
+                downloaded = co_await downloadStep(pass, fresh->url, path, places->foreignFileAt(path, fresh->fileId));
             }
             fresh->path = downloaded ? std::optional<QString>(path) : std::nullopt;
             co_await pass.db->write(&putRecord<Traits>, fresh);
@@ -311,31 +440,30 @@ QCoro::Task<bool> addAndModify(Pass<Traits> pass, Records<Traits> wanted)
         }
         if constexpr (Traits::kFollowsOwnerKey) {
             if (!sameKey(*current, *want)) {
-                const bool replace =
-                    pathOfAnother<Traits>(stored, AttachmentDictionary<Traits>::getPath(*want), current->fileId);
-                co_await moveStep(pass, current, want, replace);
+                co_await moveStep(pass, current, want, places);
                 continue;
             }
         }
-        const QString path = AttachmentDictionary<Traits>::getPath(*current);
-        co_await redownloadStep(pass, current, path);
+        const QString path = places->claim(*current);
+        co_await redownloadStep(pass, current, path, places->foreignFileAt(path, current->fileId));
     }
     co_return !pass.cancelled();
 }
 
 // Deletes the records no owner lists any more, with their files and emptied folders. A record whose file cannot
 // be deleted stays while it has a path; a record without file name has no file to find and goes. An orphan whose
-// path a wanted record uses as well loses only its record: the file there is the wanted one's.
+// place a listed record holds loses only its record: the file there is the listed one's.
 template <class Traits>
 QCoro::Task<> deleteOrphans(Pass<Traits> pass, Records<Traits> wanted)
 {
-    QSet<QString> wantedIds;
-    QSet<QString> wantedPaths;
-    for (const RecordPtr<Traits> &want : wanted) {
-        wantedIds.insert(*want->fileId);
-        wantedPaths.insert(AttachmentDictionary<Traits>::getPath(*want));
-    }
+    const QSet<QString> wantedIds = fileIdsOf<Traits>(wanted);
     const Records<Traits> stored = co_await pass.db->read(&readRecords<Traits>);
+    QSet<QString> heldPlaces;
+    for (const RecordPtr<Traits> &record : stored) {
+        if (record->fileId && wantedIds.contains(*record->fileId)) {
+            heldPlaces.insert(placeOf<Traits>(*record));
+        }
+    }
     for (const RecordPtr<Traits> &record : stored) {
         if (pass.cancelled()) {
             co_return;
@@ -343,9 +471,9 @@ QCoro::Task<> deleteOrphans(Pass<Traits> pass, Records<Traits> wanted)
         if (record->fileId && wantedIds.contains(*record->fileId)) {
             continue;
         }
-        const QString path = AttachmentDictionary<Traits>::getPath(*record);
-        const bool gone = path.isEmpty() || wantedPaths.contains(path) ||
-                          storageDeleteFileAndFolder(*record->fileName, path) || !record->path;
+        const QString path = placeOf<Traits>(*record);
+        const bool gone = path.isEmpty() || heldPlaces.contains(path) ||
+                          storageDeleteFileAndFolder(nameAt<Traits>(*record, path), path) || !record->path;
         if (gone) {
             co_await pass.db->write(&deleteRecord<Traits>, record->id);
         }
@@ -415,7 +543,8 @@ QCoro::Task<> AttachmentDictionary<Traits>::fullPass(ProviderContainer &containe
     const Pass<Traits> &pass = turn->pass;
     const OwnerList<Traits> owners = co_await readAllOwners(pass);
     const Records<Traits> wanted = wantedRecords<Traits>(owners);
-    const bool finished = co_await addAndModify(pass, wanted);
+    const QSet<QString> listed = fileIdsOf<Traits>(wanted);
+    const bool finished = co_await addAndModify(pass, wanted, listed);
     if (!finished) {
         co_return;
     }
@@ -434,7 +563,9 @@ QCoro::Task<> AttachmentDictionary<Traits>::diffPass(ProviderContainer &containe
     const Pass<Traits> &pass = turn->pass;
     // Named: GCC 12 may destroy a temporary of a co_await expression twice.
     const Records<Traits> changed = wantedRecords<Traits>(owners);
-    const bool finished = co_await addAndModify(pass, changed);
+    const OwnerList<Traits> ownersBefore = co_await readAllOwners(pass);
+    const QSet<QString> listed = fileIdsOf<Traits>(wantedRecords<Traits>(ownersBefore));
+    const bool finished = co_await addAndModify(pass, changed, listed);
     if (!finished) {
         co_return;
     }
@@ -454,11 +585,16 @@ QCoro::Task<> AttachmentDictionary<Traits>::detailPass(std::shared_ptr<Record> r
         co_return;
     }
     const Pass<Traits> &pass = turn->pass;
+    // The place is the pass's to give: getPath's for a new record, as the caller computed it, unless another
+    // attachment holds it.
+    Q_UNUSED(path)
     if (record && isPresent(record->fileId) && isPresent(record->fileName)) {
         // The caller built its record before this pass had its turn: what is stored now counts. A record that
         // was never stored is looked up by fileId, so that it is not stored twice; one deleted meanwhile stays
         // deleted.
         const Records<Traits> stored = co_await pass.db->read(&readRecords<Traits>);
+        const OwnerList<Traits> owners = co_await readAllOwners(pass);
+        Places<Traits> places(stored, fileIdsOf<Traits>(wantedRecords<Traits>(owners)));
         const bool isNew = record->id == kAutoIncrement;
         RecordPtr<Traits> current;
         for (const RecordPtr<Traits> &candidate : stored) {
@@ -468,12 +604,12 @@ QCoro::Task<> AttachmentDictionary<Traits>::detailPass(std::shared_ptr<Record> r
             }
         }
         if (current) {
-            const QString currentPath = getPath(*current);
-            co_await redownloadStep(pass, current, currentPath);
+            const QString currentPath = places.claim(*current);
+            co_await redownloadStep(pass, current, currentPath, places.foreignFileAt(currentPath, current->fileId));
         } else if (isNew) {
             const RecordPtr<Traits> fresh = std::make_shared<Record>(*record);
-            const bool replace = pathOfAnother<Traits>(stored, path, fresh->fileId);
-            co_await redownloadStep(pass, fresh, path, replace);
+            const QString place = places.claim(*fresh);
+            co_await redownloadStep(pass, fresh, place, places.foreignFileAt(place, fresh->fileId));
         }
     } else {
         debugPrint(u"skip attachment without fileId or fileName"_s);

@@ -152,6 +152,21 @@ bool deleteFileAndEmptyFolder(const QString &confined)
 
 } // namespace
 
+QString storageSuffixedName(const QString &fileName, const QString &fileId)
+{
+    const QString clean = sanitizePathComponent(fileName);
+    const QString tag = u'_' + sanitizePathComponent(fileId);
+    const qsizetype dot = clean.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? clean.sliced(dot) : QString();
+    QString stem = dot > 0 ? clean.first(dot) : clean;
+    const auto bytes = [](const QString &text) { return text.toUtf8().size(); };
+    while (!stem.isEmpty() && bytes(stem + tag + extension) > kMaxPathComponentBytes) {
+        stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+    }
+    const QString name = stem + tag + extension;
+    return sanitizePathComponent(name);
+}
+
 bool storageNeedToDownload(const QString &path)
 {
     return !QFileInfo(path).isFile();

@@ -20,6 +20,11 @@ public:
 // junction is removed as a link, and what it points to stays. These run on the calling thread and touch at most
 // one file and one folder.
 
+// The name a file takes when another attachment of its folder holds its own name: the cleaned name with "_" and
+// the (cleaned) fileId before the extension, so it keeps its type. The name part gives way, never the fileId,
+// when the whole would grow past the length limit.
+[[nodiscard]] QString storageSuffixedName(const QString &fileName, const QString &fileId);
+
 // True when no file exists at the path. A save file's leftover temporary file is another name, so a download cut
 // short counts as absent.
 [[nodiscard]] bool storageNeedToDownload(const QString &path);
