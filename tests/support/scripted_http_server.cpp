@@ -1,5 +1,7 @@
 #include "scripted_http_server.h"
 
+#include <algorithm>
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -37,6 +39,14 @@ QString ScriptedHttpServer::origin() const
 QUrl ScriptedHttpServer::url(const QString &pathAndQuery) const
 {
     return QUrl(origin() + pathAndQuery);
+}
+
+int ScriptedHttpServer::openConnectionCount() const
+{
+    // Each open connection is a child of the core beside its listener, deleted once its socket has closed.
+    const QObjectList children = _core.children();
+    return static_cast<int>(std::count_if(children.cbegin(), children.cend(),
+                                          [](QObject *child) { return !qobject_cast<QTcpServer *>(child); }));
 }
 
 ScriptedHttpServer &ScriptedHttpServer::enqueue(ReplyScript script)

@@ -41,6 +41,8 @@ public:
     // Whole requests, in the order they arrived (a request whose body is never read is not listed).
     [[nodiscard]] const QList<HttpRequestRecord> &requests() const { return _requests; }
     [[nodiscard]] int connectionCount() const { return _core.connectionCount(); }
+    // The connections open now: one a client aborts closes.
+    [[nodiscard]] int openConnectionCount() const;
 
 private:
     dev::HttpServerCore _core;

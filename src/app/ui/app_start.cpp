@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtConcurrent>
 
 #include "common/util/app_info.h"
 #include "common/util/build_settings.h"
@@ -24,6 +25,7 @@
 #include "state/token_storage.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/app_style.h"
+#include "ui/common/attachment/attachment_loader_notifier.h"
 #include "ui/common/bundled_images.h"
 #include "ui/common/dialog_file_picker.h"
 #include "ui/common/ui_probe.h"
@@ -50,6 +52,17 @@ void reportStartUpFailure(const QString &text)
 QSize lessFrame(QSize outer, const QMargins &frame)
 {
     return {outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom()};
+}
+
+// PDF copies that the system's viewer held when their viewer closed, or that a crash left, go once the first
+// frame is up, on a worker.
+void sweepPdfCopies(const Directories &directories)
+{
+    try {
+        (void)QtConcurrent::run(&sweepStalePdfCopies, directories.temporary());
+    } catch (const DirectoryError &error) {
+        log.error(error);
+    }
 }
 
 QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPlatform platform)
@@ -95,6 +108,7 @@ QCoro::Task<> startUp(std::function<void(QWidget *root)> setRootView, StartUpPla
     setRootView(root);
     // The window is sized and focused once the root view sits in it.
     QTimer::singleShot(0, root, [root] { prepareWindow(root->window()); });
+    QTimer::singleShot(0, root, [directories = platform.directories] { sweepPdfCopies(*directories); });
 }
 
 } // namespace

@@ -149,6 +149,9 @@ private slots:
         QTest::newRow("quote and line breaks escaped")
             << u"/tmp/a\"b\r\nX-Injected: 1.jpg"_s
             << QByteArray("form-data; name=\"files\"; filename=\"a%22b%0D%0AX-Injected: 1.jpg\"");
+        QTest::newRow("every control character escaped")
+            << u"/tmp/a\u0000b\tc\u001Fd\u007Fe\u0085f.jpg"_s
+            << QByteArray("form-data; name=\"files\"; filename=\"a%00b%09c%1Fd%7Fe%C2%85f.jpg\"");
     }
     void namesUploadedFiles()
     {

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -224,6 +226,26 @@ private slots:
         QCOMPARE(_rig->server.requests().first().method, method);
         QCOMPARE(_rig->server.requests().first().path, QByteArray("/heli/api/v1/cautions"));
         QCOMPARE(_rig->server.requests().first().body, body);
+    }
+
+    // A full remarks box keeps its text wherever more is typed; the save sends what it shows.
+    void aFullRemarksBoxKeepsItsText()
+    {
+        AddModifyCautionPage *page = open(CautionPageType::modify, storedCaution());
+        auto *remarks = page->findChild<QPlainTextEdit *>(u"remarksInput"_s);
+        const QString full = u"備考"_s.repeated(249) + u"\n😀"_s;
+        remarks->selectAll();
+        remarks->insertPlainText(full + u"!"_s);
+        QCOMPARE(remarks->toPlainText(), full);
+        QTextCursor start = remarks->textCursor();
+        start.setPosition(0);
+        remarks->setTextCursor(start);
+        typeInto(remarks, u"あ"_s);
+        QCOMPARE(remarks->toPlainText(), full);
+        _rig->window().click(submit(page));
+        QCOMPARE(closedWith(), std::optional<DialogActionType>(DialogActionType::add));
+        const QJsonObject sent = QJsonDocument::fromJson(_rig->server.requests().first().body).object();
+        QCOMPARE(sent.value(u"remarks"_s).toString(), full);
     }
 
     // A refused save or a 2xx reply that does not decode: one error dialog, the input kept, the button

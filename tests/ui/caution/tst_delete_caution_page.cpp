@@ -8,6 +8,7 @@
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/caution.h"
 #include "support/await_task.h"
+#include "support/debug_print_capture.h"
 #include "support/scripted_server_rig.h"
 #include "ui/caution/delete_caution_page.h"
 #include "ui/common/app_look_and_feel.h"
@@ -82,17 +83,22 @@ private slots:
         QCOMPARE(_rig->server.requests().size(), 0);
     }
 
-    // A failure leaves the dialog open with the error dialog; the next press sends again; success closes it.
+    // A failure leaves the dialog open with the error dialog and logs the error; the next press sends again;
+    // success closes it with its log line.
     void deletesAndRetries()
     {
+        const hv::test::DebugPrintCapture capture;
         _rig->server.enqueue(ReplyScript::json(500, R"({"errors":[]})"));
         DeleteCautionPage *page = open(7);
         press(page, u"deleteButtonKey"_s);
         QTRY_COMPARE_WITH_TIMEOUT(_rig->window().routesShowing<hv::ErrorDialog>(), 1, kLimitMs);
+        QCOMPARE(capture.lines().filter(u"badResponse: DELETE"_s).size(), 1);
+        QVERIFY(capture.lines().filter(u"「注意情報を削除」を閉じる"_s).isEmpty());
         _rig->window().click(_rig->window().top()->findChild<QWidget *>(u"closeButton"_s));
         QTRY_COMPARE(_rig->window().routesShowing<hv::ErrorDialog>(), 0);
         press(page, u"deleteButtonKey"_s);
         QCOMPARE(closedWith(), std::optional<DialogActionType>(DialogActionType::delete_));
+        QCOMPARE(capture.lines().filter(u"「注意情報を削除」を閉じる"_s).size(), 1);
         QCOMPARE(_rig->server.requests().size(), 2);
         for (const hv::test::HttpRequestRecord &request : _rig->server.requests()) {
             QCOMPARE(request.method, QByteArray("DELETE"));

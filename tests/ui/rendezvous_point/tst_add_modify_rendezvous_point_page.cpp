@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "common/constant/dialog_action_type.h"
@@ -241,6 +242,23 @@ private slots:
             QTRY_VERIFY2(button->isEnabled(), qPrintable(link));
             QTRY_COMPARE(list->findChildren<hv::RemovableChip *>().size(), count - 1);
         }
+    }
+
+    // A full remarks box keeps its text wherever more is typed, and the form holds what it shows.
+    void aFullRemarksBoxKeepsItsText()
+    {
+        AddModifyRendezvousPointPage *page = open(nullptr);
+        auto *remarks = page->findChild<QPlainTextEdit *>(u"remarksInput"_s);
+        const QString full = u"備考"_s.repeated(249) + u"\n😀"_s;
+        remarks->insertPlainText(full + u"!"_s);
+        QCOMPARE(remarks->toPlainText(), full);
+        QTextCursor middle = remarks->textCursor();
+        middle.setPosition(250);
+        remarks->setTextCursor(middle);
+        QTest::keyClicks(remarks, u"XY"_s);
+        QCOMPARE(remarks->toPlainText(), full);
+        QCOMPARE(remarks->textCursor().position(), 250);
+        QCOMPARE(form().remarksEditController()->text(), full);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "support/admin_list_rows.h"
 #include "support/admin_rig.h"
 #include "support/app_fixture.h"
+#include "support/debug_print_capture.h"
 #include "support/rendezvous_point_fakes.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/admin_list_view.h"
@@ -214,10 +215,12 @@ private slots:
         QCOMPARE(_rig->container().read(hv::lastEditedRendezvousPointIdProvider), std::nullopt);
     }
 
-    // The row's "削除" opens the dialog; "キャンセル" sends nothing; a failure shows one error dialog and leaves
-    // the dialog, whose next press sends again; success closes it, then the page searches and pulls.
+    // The row's "削除" opens the dialog; "キャンセル" sends nothing; a failure is logged, shows one error dialog
+    // and leaves the dialog, whose next press sends again; success closes it with its log line, then the page
+    // searches and pulls.
     void aRowIsDeletedAfterItsConfirmation()
     {
+        const hv::test::DebugPrintCapture capture;
         _rp.calls.clear();
         QVERIFY(hv::test::clickRowButton(list(), 0, u"削除"_s));
         QTRY_VERIFY_WITH_TIMEOUT(_rig->shown<hv::DeleteRendezvousPointPage>(), kLimitMs);
@@ -232,11 +235,13 @@ private slots:
         QVERIFY(_rig->click(u"deleteButtonKey"_s));
         QTRY_VERIFY_WITH_TIMEOUT(_rig->shown<hv::ErrorDialog>(), kLimitMs);
         QCOMPARE(_rig->dialogs.filter(u"ErrorDialog"_s).size(), 1);
+        QCOMPARE(capture.lines().filter(u"connectionError"_s).size(), 1);
         QVERIFY(_rig->click(u"closeButton"_s, _rig->shown<hv::ErrorDialog>()) ||
                 _rig->click(QString(), _rig->shown<hv::ErrorDialog>()));
         QTRY_VERIFY_WITH_TIMEOUT(!_rig->shown<hv::ErrorDialog>(), kLimitMs);
         QVERIFY(_rig->click(u"deleteButtonKey"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!_rig->shown<hv::DeleteRendezvousPointPage>(), kLimitMs);
+        QCOMPARE(capture.lines().filter(u"「RPを削除」を閉じる"_s).size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(_rp.calls.size(), 4, kLimitMs);
         QCOMPARE(_rp.calls.mid(0, 3), (QStringList{u"DELETE 1"_s, u"DELETE 1"_s, searchOf(1)}));
         QVERIFY(_rp.calls.at(3).startsWith(u"diff"_s));

@@ -104,11 +104,12 @@ QCoro::Task<DownloadReply> downloadZip(QString url, QString path, CancellationTo
                         std::make_shared<DownloadZipInterceptors>());
 }
 
-QCoro::Task<QByteArray> downloadFileBytesWithAuth(QString url)
+QCoro::Task<QByteArray> downloadFileBytesWithAuth(QString url, std::optional<CancellationToken> cancelToken)
 {
     const QUrl checked = checkedUrl(url);
     const FileDownloadLimits limits = fileDownloadLimits();
     DownloadRequest request{checked, bearerFor(checked), limits.file, std::nullopt, {}, limits.attachmentBytes};
+    request.cancelToken = std::move(cancelToken);
     co_return co_await Downloader::toBytes(std::move(request));
 }
 

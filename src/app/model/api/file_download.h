@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 #include <QByteArray>
@@ -56,7 +57,8 @@ QCoro::Task<DownloadReply> download(QString url, QString path, FileDownloadKind 
 // The address archive, with its long idle limit; cancellable.
 QCoro::Task<DownloadReply> downloadZip(QString url, QString path, CancellationToken cancelToken);
 // The body of an image or a document for display, within the attachment cap. Fails with badResponse outside
-// 200-299, so an error page never shows as an attachment.
-QCoro::Task<QByteArray> downloadFileBytesWithAuth(QString url);
+// 200-299, so an error page never shows as an attachment; cancellable, for a view that no longer shows it.
+QCoro::Task<QByteArray> downloadFileBytesWithAuth(QString url,
+                                                  std::optional<CancellationToken> cancelToken = std::nullopt);
 
 } // namespace hv

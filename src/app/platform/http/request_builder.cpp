@@ -13,11 +13,17 @@ namespace {
 // The pchar characters of RFC 3986 besides the unreserved ones.
 constexpr char kPathExtras[] = "!$&'()*+,;=:@";
 
+// A quoted header value: '"' and every control character (C0, DEL, and C1 as its UTF-8 bytes) are
+// percent-escaped, so no name can end the value or the header early.
 QByteArray escapeQuoted(QStringView text)
 {
-    QByteArray bytes = text.toUtf8();
-    bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
-    return bytes;
+    QByteArray out;
+    for (const char32_t point : text.toUcs4()) {
+        const QByteArray bytes = QString::fromUcs4(&point, 1).toUtf8();
+        const bool escaped = point == U'"' || point < 0x20 || (point >= 0x7F && point <= 0x9F);
+        out += escaped ? bytes.toPercentEncoding() : bytes;
+    }
+    return out;
 }
 
 } // namespace

@@ -155,23 +155,9 @@ QWidget *AddModifyCautionPage::buildFields()
             remarks->setPlainText(remarksBox->text());
         }
     });
+    CodePointLimitValidator::install(remarks, kRemarksLimit);
     connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks, remarksBox] {
-        QString text = remarks->toPlainText();
-        if (CodePointLimitValidator::codePointCount(text) > kRemarksLimit) {
-            // Cut to the limit without splitting a character, keeping the cursor where it was.
-            const int cursor = remarks->textCursor().position();
-            qsizetype units = 0;
-            for (int points = 0; points < kRemarksLimit && units < text.size(); ++points) {
-                units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
-            }
-            text.truncate(units);
-            const QSignalBlocker blocker(remarks);
-            remarks->setPlainText(text);
-            QTextCursor moved = remarks->textCursor();
-            moved.setPosition(std::min<int>(cursor, static_cast<int>(text.size())));
-            remarks->setTextCursor(moved);
-        }
-        remarksBox->setText(text);
+        remarksBox->setText(remarks->toPlainText());
         if (_form) {
             _form->onUnnessesarryTextChanged();
         }

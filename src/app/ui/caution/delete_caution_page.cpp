@@ -40,6 +40,8 @@ DeleteCautionPage::DeleteCautionPage(ProviderContainer &container, std::shared_p
 {
     setObjectName(u"deleteCautionPage"_s);
     bindRequest(container, deleteCautionProvider);
+    beforeDeletedClose([] { log.debug(u"「注意情報を削除」を閉じる"_s); });
+    logFailuresAsErrors();
 }
 
 DeleteCautionPage::~DeleteCautionPage() = default;

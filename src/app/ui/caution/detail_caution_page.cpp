@@ -81,19 +81,20 @@ DetailCautionPage::DetailCautionPage(ProviderContainer &container, std::shared_p
     const std::shared_ptr<DetailCautionNotifier> notifier = container.read(detailCautionNotifierProvider);
     ProviderContainer *shared = &container;
     _attachments = new DetailAttachments(
-        container, {.checkFiles = [notifier, caution = _caution] { return notifier->checkFilesExists(caution); },
-                    .checkImages = [notifier, caution = _caution] { return notifier->checkImagesExists(caution); },
+        container,
+        {.checks = {.files = [notifier, caution = _caution] { return notifier->checkFilesExists(caution); },
+                    .images = [notifier, caution = _caution] { return notifier->checkImagesExists(caution); },
                     .filesChecked = &isCautionCheckedFilesExistsProvider,
-                    .imagesChecked = &isCautionCheckedImagesExistsProvider,
-                    .pdfViewer =
-                        [shared](const AttachmentEntry &file) {
-                            return new CautionPdfViewerPopup(*shared, file.fileName.value_or(QString()), file.path,
-                                                             file.url);
-                        },
-                    .imageViewer =
-                        [](int index, const QList<AttachmentEntry> &photos) {
-                            return new CautionImageViewerPopup(index, photos);
-                        }});
+                    .imagesChecked = &isCautionCheckedImagesExistsProvider},
+         .attachments = &cautionDetailAttachmentsProvider,
+         .pdfViewer =
+             [shared](const AttachmentEntry &file) {
+                 return new CautionPdfViewerPopup(*shared, file.fileName.value_or(QString()), file.path, file.url);
+             },
+         .imageViewer =
+             [](int index, const QList<AttachmentEntry> &photos) {
+                 return new CautionImageViewerPopup(index, photos);
+             }});
     _rows->addWidget(_attachments);
     _rows->addStretch(1);
     scroll->setWidget(content);

@@ -333,19 +333,9 @@ QWidget *AddModifyRendezvousPointPage::rightColumn()
             remarks->setPlainText(remarksBox->text());
         }
     });
+    CodePointLimitValidator::install(remarks, kRemarksLimit);
     connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks, remarksBox] {
-        QString text = remarks->toPlainText();
-        if (CodePointLimitValidator::codePointCount(text) > kRemarksLimit) {
-            qsizetype units = 0;
-            for (int points = 0; points < kRemarksLimit && units < text.size(); ++points) {
-                units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
-            }
-            text.truncate(units);
-            const QSignalBlocker blocker(remarks);
-            remarks->setPlainText(text);
-            remarks->moveCursor(QTextCursor::End);
-        }
-        remarksBox->setText(text);
+        remarksBox->setText(remarks->toPlainText());
         if (_form) {
             _form->onUnnessesarryTextChanged();
         }

@@ -45,6 +45,8 @@ DeleteRendezvousPointPage::DeleteRendezvousPointPage(ProviderContainer &containe
 {
     setObjectName(u"deleteRendezvousPointPage"_s);
     bindRequest(container, deleteRendezvousPointProvider);
+    beforeDeletedClose([] { log.debug(u"「RPを削除」を閉じる"_s); });
+    logFailuresAsErrors();
 }
 
 DeleteRendezvousPointPage::~DeleteRendezvousPointPage() = default;
@@ -77,6 +79,7 @@ MultiDeleteRendezvousPointPage::MultiDeleteRendezvousPointPage(ProviderContainer
     bindRequest(
         container, multiDeleteRendezvousPointProvider,
         [this](const std::optional<ApiBulkDeleteRendezvousPointsResult> &reply) { return listFailures(reply); });
+    logFailuresAsErrors();
 }
 
 MultiDeleteRendezvousPointPage::~MultiDeleteRendezvousPointPage() = default;

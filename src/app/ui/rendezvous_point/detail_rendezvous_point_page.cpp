@@ -183,10 +183,11 @@ void DetailRendezvousPointPage::addRows(QVBoxLayout *rows)
         container().read(detailRendezvousPointNotifierProvider);
     ProviderContainer *shared = &container();
     _attachments = new DetailAttachments(
-        container(), {.checkFiles = [notifier, point = _point] { return notifier->checkFilesExists(point); },
-                      .checkImages = [notifier, point = _point] { return notifier->checkImagesExists(point); },
-                      .filesChecked = &isRPCheckedFilesExistsProvider,
-                      .imagesChecked = &isRPCheckedImagesExistsProvider,
+        container(), {.checks = {.files = [notifier, point = _point] { return notifier->checkFilesExists(point); },
+                                 .images = [notifier, point = _point] { return notifier->checkImagesExists(point); },
+                                 .filesChecked = &isRPCheckedFilesExistsProvider,
+                                 .imagesChecked = &isRPCheckedImagesExistsProvider},
+                      .attachments = &rendezvousPointDetailAttachmentsProvider,
                       .pdfViewer =
                           [shared](const AttachmentEntry &file) {
                               return new RendezvousPointPdfViewerPopup(*shared, file.fileName.value_or(QString()),

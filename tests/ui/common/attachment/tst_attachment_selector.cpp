@@ -132,28 +132,35 @@ private slots:
     }
 
     // Each kind offers its extensions, sends the file as "files" under its base name with its media type and
-    // its fileType, and appends the first id with the picked name.
+    // its fileType, and appends the first id with the name it sent (a "\\" in a name cuts what is sent).
     void uploadsAndAppends_data()
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sentName");
         QTest::addColumn<QStringList>("extensions");
         QTest::addColumn<QByteArray>("fileType");
         QTest::addColumn<QByteArray>("mediaType");
         QTest::newRow("rendezvous-point photo")
-            << Kind::rendezvousPointPhoto << u"a.jpg"_s << QStringList{u"jpg"_s, u"jpeg"_s} << QByteArray("0")
+            << Kind::rendezvousPointPhoto << u"a.jpg"_s << u"a.jpg"_s << QStringList{u"jpg"_s, u"jpeg"_s}
+            << QByteArray("0") << QByteArray("image/jpeg");
+        QTest::newRow("rendezvous-point PDF")
+            << Kind::rendezvousPointPdf << u"b.pdf"_s << u"b.pdf"_s << QStringList{u"pdf"_s} << QByteArray("1")
+            << QByteArray("application/pdf");
+        QTest::newRow("caution photo, JPEG")
+            << Kind::cautionPhoto << u"c.JPEG"_s << u"c.JPEG"_s << QStringList{u"jpg"_s, u"jpeg"_s} << QByteArray("2")
             << QByteArray("image/jpeg");
-        QTest::newRow("rendezvous-point PDF") << Kind::rendezvousPointPdf << u"b.pdf"_s << QStringList{u"pdf"_s}
-                                              << QByteArray("1") << QByteArray("application/pdf");
-        QTest::newRow("caution photo, JPEG") << Kind::cautionPhoto << u"c.JPEG"_s << QStringList{u"jpg"_s, u"jpeg"_s}
-                                             << QByteArray("2") << QByteArray("image/jpeg");
-        QTest::newRow("caution PDF") << Kind::cautionPdf << u"d.pdf"_s << QStringList{u"pdf"_s} << QByteArray("3")
-                                     << QByteArray("application/pdf");
+        QTest::newRow("caution PDF") << Kind::cautionPdf << u"d.pdf"_s << u"d.pdf"_s << QStringList{u"pdf"_s}
+                                     << QByteArray("3") << QByteArray("application/pdf");
+        QTest::newRow("a backslash in the name")
+            << Kind::cautionPdf << u"a\\b.pdf"_s << u"b.pdf"_s << QStringList{u"pdf"_s} << QByteArray("3")
+            << QByteArray("application/pdf");
     }
     void uploadsAndAppends()
     {
         QFETCH(Kind, kind);
         QFETCH(QString, name);
+        QFETCH(QString, sentName);
         QFETCH(QStringList, extensions);
         QFETCH(QByteArray, fileType);
         QFETCH(QByteArray, mediaType);
@@ -166,12 +173,12 @@ private slots:
         QCOMPARE(sent.path, QByteArray("/heli/api/v1/rendezvous-points/file/upload"));
         QCOMPARE(sent.parts.size(), 2);
         QCOMPARE(sent.parts.at(0).name, QByteArray("files"));
-        QCOMPARE(sent.parts.at(0).fileName, std::optional<QByteArray>(name.toUtf8()));
+        QCOMPARE(sent.parts.at(0).fileName, std::optional<QByteArray>(sentName.toUtf8()));
         QCOMPARE(sent.parts.at(0).contentType, mediaType);
         QCOMPARE(sent.parts.at(0).body.size(), 10 * 1024 * 1024 - 1);
         QCOMPARE(sent.parts.at(1).name, QByteArray("fileType"));
         QCOMPARE(sent.parts.at(1).body, fileType);
-        QCOMPARE(namesOf(selector(kind).state()), QStringList{u"f-1:"_s + name});
+        QCOMPARE(namesOf(selector(kind).state()), QStringList{u"f-1:"_s + sentName});
         QCOMPARE(raised(kind), (QList<bool>{false, false, false, false, false}));
     }
 

@@ -1,11 +1,15 @@
-// The photo and PDF viewers: paging at the ends, the placeholder without a source, and the PDF viewer's own
-// copy (private, complete, a PDF, gone after closing) that "ブラウザで開く" hands over.
+// The photo and PDF viewers: paging at the ends, the placeholder without a source, the PDF viewer's loading and
+// failure and its own copy (private, complete, a PDF, gone after closing, swept at start-up when it stayed) that
+// "ブラウザで開く" hands over; the photos fitted off the UI thread; downloads cancelled when nobody shows them.
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLockFile>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -16,6 +20,7 @@
 
 #include "support/scripted_server_rig.h"
 #include "ui/common/app_look_and_feel.h"
+#include "ui/common/attachment/attachment_loader_notifier.h"
 #include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/attachment/image_viewer_popup.h"
 #include "ui/common/attachment/pdf_viewer_popup.h"
@@ -50,6 +55,24 @@ QByteArray pdfBytes(int pages)
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+QByteArray jpegBytes(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// Makes a folder look as old as one a past run left.
+void age(const QString &folder)
+{
+    std::filesystem::last_write_time(folder.toStdString(),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
 }
 
 } // namespace
@@ -204,18 +227,150 @@ private slots:
         }
     }
 
-    // A body that is no PDF behind a ".pdf" address: the view stays empty and the link inert.
-    void aPageThatIsNoPdfIsRefused()
+    // The spinner until the document is had; a failed read or download, or a body that is no PDF behind a
+    // ".pdf" address, shows the failure mark, the links inert and no copy left.
+    void aDocumentNotHadShowsItsFailure_data()
     {
-        _rig->server.setDefault(ReplyScript::text(200, "<html><body>%PDF-</body></html>", "text/html"));
-        hv::CautionPdfViewerPopup *viewer = openPdf(std::nullopt, _rig->server.origin() + u"/files/x.pdf"_s);
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no PDF") << false << 200 << QByteArray("<html><body>%PDF-</body></html>");
+        QTest::newRow("refused download") << false << 500 << pdfBytes(1);
+        QTest::newRow("unreadable local file") << true << 200 << QByteArray();
+    }
+    void aDocumentNotHadShowsItsFailure()
+    {
+        QFETCH(bool, local);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        ReplyScript reply = ReplyScript::text(status, body, "text/html");
+        reply.delayBeforeHeaders = std::chrono::milliseconds(200);
+        _rig->server.setDefault(reply);
+        hv::CautionPdfViewerPopup *viewer = local ? openPdf(_files.filePath(u"missing.pdf"_s), std::nullopt)
+                                                  : openPdf(std::nullopt, _rig->server.origin() + u"/files/x.pdf"_s);
+        QCOMPARE(viewer->shown(), hv::PdfViewerPopup::Shown::loading);
         QSignalSpy ready(viewer, &hv::PdfViewerPopup::documentReady);
+        if (!local) {
+            QVERIFY(QTest::qWaitForWindowExposed(viewer));
+            QVERIFY(viewer->findChild<QWidget *>(u"pdfLoading"_s)->isVisible());
+        }
         QVERIFY(ready.wait(kLimitMs));
         QCOMPARE(ready.first().first().toBool(), false);
+        QCOMPARE(viewer->shown(), hv::PdfViewerPopup::Shown::failed);
+        QVERIFY(viewer->findChild<QWidget *>(u"pdfFailed"_s)->isVisible());
         click(viewer, u"openInBrowser"_s);
+        click(viewer, u"nextPage"_s);
         QVERIFY(_rig->opener->opened.isEmpty());
         QCOMPARE(viewer->currentPage(), -1);
         QVERIFY(entriesOf(temporary()).isEmpty());
+    }
+
+    // Closing a viewer or paging past a photo ends its download: the server sees the connection go.
+    void aDownloadNobodyShowsIsCancelled()
+    {
+        ReplyScript stall = ReplyScript::text(200, {});
+        stall.stall = true;
+        _rig->server.setDefault(stall);
+        const QString origin = _rig->server.origin();
+        auto *photos = new hv::CautionImageViewerPopup(0, {AttachmentEntry{.url = origin + u"/files/a.jpg"_s},
+                                                           AttachmentEntry{.url = origin + u"/files/b.jpg"_s}});
+        _rig->navigator().open(photos, hv::RouteOptions::dialog().withDismissable(false));
+        QTRY_COMPARE_WITH_TIMEOUT(_rig->server.requests().size(), 1, kLimitMs);
+        click(photos, u"nextPage"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(_rig->server.requests().size(), 2, kLimitMs);
+        QCOMPARE(_rig->server.requests().last().path, QByteArray("/files/b.jpg"));
+        QTRY_COMPARE_WITH_TIMEOUT(_rig->server.openConnectionCount(), 1, kLimitMs);
+        _rig->window().click(photos->findChild<QWidget *>(u"closeButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(_rig->server.openConnectionCount(), 0, kLimitMs);
+
+        hv::CautionPdfViewerPopup *pdf = openPdf(std::nullopt, origin + u"/files/x.pdf"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(_rig->server.openConnectionCount(), 1, kLimitMs);
+        _rig->window().click(pdf->findChild<QWidget *>(u"closeButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(_rig->server.openConnectionCount(), 0, kLimitMs);
+    }
+
+    // The viewer's picture is fitted to its area off the UI thread and kept while the area keeps its size; a new
+    // size gets a new fit.
+    void thePhotoIsFittedToItsArea()
+    {
+        auto *photos = new hv::CautionImageViewerPopup(
+            0, {AttachmentEntry{.path = write(u"large.jpg"_s, jpegBytes(QSize(4000, 3000)))}});
+        _rig->navigator().open(photos, hv::RouteOptions::dialog().withDismissable(false));
+        QWidget *area = photos->findChild<QWidget *>(u"picture"_s);
+        const auto fitted = [&] {
+            const QSize box = area->size() * area->devicePixelRatioF();
+            return QSize(4000, 3000).scaled(box, Qt::KeepAspectRatio);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(photos->picture().size(), fitted(), kLimitMs);
+        const qint64 kept = photos->picture().cacheKey();
+        area->repaint();
+        QCOMPARE(photos->picture().cacheKey(), kept);
+        photos->window()->resize(QSize(1280, 800));
+        QTRY_VERIFY_WITH_TIMEOUT(photos->picture().cacheKey() != kept, kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(photos->picture().size(), fitted(), kLimitMs);
+    }
+
+    // Fitted as shown: a detail's cell is filled and cropped, a viewer's area holds the whole picture; large
+    // pictures shrink and small ones grow.
+    void picturesAreFittedToTheirBox_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<bool>("fill");
+        QTest::addColumn<QSize>("fitted");
+        QTest::newRow("a 24-megapixel photo in a cell")
+            << QSize(6000, 4000) << QSize(450, 368) << true << QSize(450, 368);
+        QTest::newRow("a small photo in a cell") << QSize(40, 30) << QSize(225, 184) << true << QSize(225, 184);
+        QTest::newRow("a large photo in a viewer")
+            << QSize(6000, 4000) << QSize(1500, 1500) << false << QSize(1500, 1000);
+        QTest::newRow("a portrait photo in a viewer")
+            << QSize(3000, 4000) << QSize(1600, 800) << false << QSize(600, 800);
+        QTest::newRow("a small photo in a viewer") << QSize(40, 30) << QSize(800, 800) << false << QSize(800, 600);
+    }
+    void picturesAreFittedToTheirBox()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, box);
+        QFETCH(bool, fill);
+        QFETCH(QSize, fitted);
+        QCOMPARE(hv::decodeFitted(jpegBytes(source), {box, fill}).size(), fitted);
+        QVERIFY(hv::decodeFitted(QByteArray("not a picture"), {box, fill}).isNull());
+    }
+
+    // At start-up the copies no viewer holds go: the one a closed viewer could not remove, and only this
+    // program's own; an open viewer's copy, a young folder and anything else stay.
+    void staleCopiesAreSwept()
+    {
+        const QString root = temporary();
+        QVERIFY(QDir().mkpath(root));
+        const auto folder = [&](const QString &name, const QStringList &files) {
+            const QString path = QDir(root).filePath(name);
+            QDir().mkpath(path);
+            for (const QString &file : files) {
+                QFile(QDir(path).filePath(file)).open(QIODevice::WriteOnly);
+            }
+            return path;
+        };
+        const QString left = folder(u"hovanta-pdf-aaaaaa"_s, {u"temp_pdf.pdf"_s});
+        const QString halfWritten = folder(u"hovanta-pdf-bbbbbb"_s, {u"temp_pdf.pdf.Xq1234"_s});
+        folder(u"hovanta-pdf-cccccc"_s, {u"temp_pdf.pdf"_s});
+        const QString otherProgram = folder(u"pdf-dddddd"_s, {u"temp_pdf.pdf"_s});
+        const QString notACopy = folder(u"hovanta-pdf-eeeeee"_s, {u"temp_pdf.pdf"_s, u"notes.txt"_s});
+        hv::CautionPdfViewerPopup *viewer = openPdf(write(u"doc.pdf"_s, pdfBytes(1)), std::nullopt);
+        QSignalSpy ready(viewer, &hv::PdfViewerPopup::documentReady);
+        QVERIFY(ready.wait(kLimitMs));
+        const QString open = QFileInfo(viewer->state().temporaryPath).path();
+        for (const QString &path : {left, halfWritten, otherProgram, notACopy, open}) {
+            age(path);
+        }
+        hv::sweepStalePdfCopies(root);
+        QStringList kept = entriesOf(root);
+        kept.sort();
+        QStringList expected{QFileInfo(open).fileName(), u"hovanta-pdf-cccccc"_s, u"hovanta-pdf-eeeeee"_s,
+                             u"pdf-dddddd"_s};
+        expected.sort();
+        QCOMPARE(kept, expected);
+        QVERIFY(QFileInfo::exists(viewer->state().temporaryPath));
     }
 };
 

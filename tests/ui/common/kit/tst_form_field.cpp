@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -125,6 +126,76 @@ private slots:
         }
         QCOMPARE(input->text(), kept);
         QVERIFY(hv::CodePointLimitValidator::codePointCount(input->text()) <= limit);
+    }
+
+    // What was just typed or pasted is cut, wherever the cursor stands; a full box keeps its text. The same
+    // in a line box and a multi-line one (the remarks of the forms), counting a line break as one character.
+    void aFullBoxKeepsItsText_data()
+    {
+        QTest::addColumn<bool>("multiLine");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("cursorAfter");
+        const QString full = u"abcdefghij"_s;
+        for (const bool multiLine : {false, true}) {
+            const char *box = multiLine ? "multi-line" : "line";
+            QTest::addRow("%s: typed at the start of a full box", box)
+                << multiLine << full << 0 << u"X"_s << QString() << full << 0;
+            QTest::addRow("%s: typed in the middle of a full box", box)
+                << multiLine << full << 5 << u"XY"_s << QString() << full << 5;
+            QTest::addRow("%s: typed at the end of a full box", box)
+                << multiLine << full << 10 << u"X"_s << QString() << full << 10;
+            QTest::addRow("%s: pasted in the middle, cut to what fits", box)
+                << multiLine << u"abcdefgh"_s << 4 << QString() << u"XYZ"_s << u"abcdXYefgh"_s << 6;
+            QTest::addRow("%s: a pasted pair fits whole or not at all", box)
+                << multiLine << u"abcdefghi"_s << 0 << QString() << u"😀😀"_s << u"😀abcdefghi"_s << 2;
+        }
+        QTest::addRow("multi-line: line breaks count once")
+            << true << u"ab\ncd\nefgh"_s << 3 << u"X"_s << QString() << u"ab\ncd\nefgh"_s << 3;
+        QTest::addRow("multi-line: a pasted text with line breaks")
+            << true << u"abcdefg"_s << 2 << QString() << u"1\n2\n3"_s << u"ab1\n2cdefg"_s << 5;
+    }
+    void aFullBoxKeepsItsText()
+    {
+        QFETCH(bool, multiLine);
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        QFETCH(int, cursorAfter);
+        constexpr int kLimit = 10;
+        QWidget holder;
+        if (multiLine) {
+            auto *box = new QPlainTextEdit(&holder);
+            hv::CodePointLimitValidator::install(box, kLimit);
+            box->setPlainText(before);
+            QTextCursor at = box->textCursor();
+            at.setPosition(cursor);
+            box->setTextCursor(at);
+            if (!typed.isEmpty()) {
+                QTest::keyClicks(box, typed);
+            } else {
+                box->insertPlainText(pasted);
+            }
+            QCOMPARE(box->toPlainText(), kept);
+            QCOMPARE(box->textCursor().position(), cursorAfter);
+        } else {
+            auto *box = new QLineEdit(&holder);
+            hv::CodePointLimitValidator::install(box, kLimit);
+            box->setText(before);
+            box->setCursorPosition(cursor);
+            if (!typed.isEmpty()) {
+                QTest::keyClicks(box, typed);
+            } else {
+                box->insert(pasted);
+            }
+            QCOMPARE(box->text(), kept);
+            QCOMPARE(box->cursorPosition(), cursorAfter);
+        }
     }
 };
 

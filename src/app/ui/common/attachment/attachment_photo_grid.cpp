@@ -26,7 +26,8 @@ constexpr int kRadius = 8;
 constexpr int kGap = 12;
 constexpr TextStyle kCaption{14, QFont::Normal, AppStyle::kBlack};
 
-// One picture, cropped to fill its box; empty until its bytes have arrived, and for good when they fail.
+// One picture, cropped to fill its box; empty until its bytes have arrived, and for good when they fail. It is
+// fitted on the worker that decodes it; the cell's end cancels its download.
 class PhotoCell final : public QWidget
 {
 public:
@@ -35,15 +36,16 @@ public:
         setObjectName(u"photo"_s);
         setFixedSize(AttachmentPhotoGrid::kPhotoSize);
         setCursor(Qt::PointingHandCursor);
-        detach(load(entry.path, entry.url));
+        detach(load(entry.path, entry.url, devicePixelRatioF()));
     }
+    ~PhotoCell() override { _cancel.cancel(); }
+    Q_DISABLE_COPY_MOVE(PhotoCell)
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), kRadius, kRadius);
         painter.setClipPath(clip);
@@ -59,23 +61,22 @@ protected:
     }
 
 private:
-    QCoro::Task<> load(std::optional<QString> path, std::optional<QString> url)
+    QCoro::Task<> load(std::optional<QString> path, std::optional<QString> url, qreal ratio)
     {
         const QPointer<PhotoCell> self(this);
-        QCoro::Task<QImage> loading = loadAttachmentImage(std::move(path), std::move(url));
-        const QImage image = co_await std::move(loading);
+        const ImageFit fit{AttachmentPhotoGrid::kPhotoSize * ratio, true};
+        QCoro::Task<QImage> loading = loadAttachmentImage(std::move(path), std::move(url), fit, _cancel);
+        QImage image = co_await std::move(loading);
         if (!self || image.isNull()) {
             co_return;
         }
-        // Filled and cropped around the centre.
-        const QSize box = AttachmentPhotoGrid::kPhotoSize;
-        const QImage scaled = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        _picture = scaled.copy((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2, box.width(),
-                               box.height());
+        image.setDevicePixelRatio(ratio);
+        _picture = image;
         update();
     }
 
     std::function<void()> _onTap;
+    CancellationToken _cancel;
     QImage _picture;
 };
 

@@ -11,6 +11,7 @@
 #include "model/entity/file_ids.h"
 #include "model/repository/rendezvous_point_repository.h"
 #include "platform/file_picker.h"
+#include "platform/http/request_builder.h"
 #include "state/file_picker_provider.h"
 
 using namespace Qt::StringLiterals;
@@ -77,7 +78,9 @@ QCoro::Task<> AttachmentSelector::select()
         throw std::runtime_error("the upload answered no file id");
     }
     QList<std::shared_ptr<FileDetail>> next = state();
-    next.append(std::make_shared<FileDetail>(FileDetail{.fileId = ids.fileIds.at(0), .fileName = file.fileName()}));
+    // The name the upload sent, so the chip shows what the server holds.
+    next.append(std::make_shared<FileDetail>(
+        FileDetail{.fileId = ids.fileIds.at(0), .fileName = RequestBuilder::uploadFileName(path)}));
     setState(std::move(next));
 }
 

@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "state/detach.h"
@@ -37,11 +36,13 @@ DetailAttachments::DetailAttachments(ProviderContainer &container, Kind kind, QW
     _fileSection->setSpacing(kRowGap);
     layout->addLayout(_fileSection);
     layout->addLayout(_photoSection);
-    if (_kind.filesChecked) {
-        _filesChecked = container.listen(*_kind.filesChecked, [](bool, bool) {});
+    _attachments = container.listen(*_kind.attachments, [this](const DetailAttachmentsState &,
+                                                               const DetailAttachmentsState &next) { render(next); });
+    if (_kind.checks.filesChecked) {
+        _filesChecked = container.listen(*_kind.checks.filesChecked, [](bool, bool) {});
     }
-    if (_kind.imagesChecked) {
-        _imagesChecked = container.listen(*_kind.imagesChecked, [](bool, bool) {});
+    if (_kind.checks.imagesChecked) {
+        _imagesChecked = container.listen(*_kind.checks.imagesChecked, [](bool, bool) {});
     }
 }
 
@@ -77,37 +78,24 @@ void DetailAttachments::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!_started) {
         _started = true;
-        detach(check());
+        detach(_container.notifier(*_kind.attachments).check(_kind.checks));
     }
 }
 
-QCoro::Task<> DetailAttachments::check()
+void DetailAttachments::render(const DetailAttachmentsState &state)
 {
-    const QPointer<DetailAttachments> self(this);
-    // Copies: each holds the detail's notifier while its check runs.
-    const Check checkFiles = _kind.checkFiles;
-    const Check checkImages = _kind.checkImages;
-    QCoro::Task<QList<AttachmentEntry>> files = checkFiles();
-    const QList<AttachmentEntry> referenceFiles = co_await std::move(files);
-    if (!self) {
-        co_return;
+    // Each list is published once.
+    if (state.referenceFiles && !_filesShown) {
+        _filesShown = true;
+        _referenceFiles = *state.referenceFiles;
+        showReferenceFiles();
     }
-    _referenceFiles = referenceFiles;
-    showReferenceFiles();
-    if (_kind.filesChecked) {
-        _container.set(*_kind.filesChecked, true);
+    if (state.vicinityPhotoFiles && !_photosShown) {
+        _photosShown = true;
+        _vicinityPhotoFiles = *state.vicinityPhotoFiles;
+        showVicinityPhotos();
+        emit checked();
     }
-    QCoro::Task<QList<AttachmentEntry>> images = checkImages();
-    const QList<AttachmentEntry> vicinityPhotoFiles = co_await std::move(images);
-    if (!self) {
-        co_return;
-    }
-    _vicinityPhotoFiles = vicinityPhotoFiles;
-    showVicinityPhotos();
-    if (_kind.imagesChecked) {
-        _container.set(*_kind.imagesChecked, true);
-    }
-    emit checked();
 }
 
 void DetailAttachments::showReferenceFiles()

@@ -5,10 +5,9 @@
 #include <QList>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
-
 #include "state/provider.h"
 #include "ui/common/attachment/attachment_check_notifier.h"
+#include "ui/common/attachment/detail_attachments_notifier.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -17,24 +16,20 @@ namespace hv {
 
 // A detail's attachments below its rows (the rendezvous-point and the caution detail): the reference PDFs as the
 // row "参考情報（PDF）：" of underlined names with a divider under it, then the vicinity photos, two to a row. A
-// tap opens the record's own viewer over the navigator. Both are checked once, when the detail first shows: the
-// files first, then the photos, each shown and its checked flag raised as its check ends. The flags live while
-// the detail does.
+// tap opens the record's own viewer over the navigator. When the detail first shows it starts its record kind's
+// checks on the kind's DetailAttachmentsNotifier, and shows each list as the notifier publishes it. The notifier
+// and the flags live while the detail does.
 class DetailAttachments final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DetailAttachments)
 
 public:
-    using Check = std::function<QCoro::Task<QList<AttachmentEntry>>()>;
-
-    // What differs between the records: their checks (each holds the detail's notifier), their flags, their
-    // viewers, and whether the file row shows without files.
+    // What differs between the records: their checks (each holds the detail's notifier) with their flags, the
+    // notifier that runs them, their viewers, and whether the file row shows without files.
     struct Kind {
-        Check checkFiles;
-        Check checkImages;
-        const StateProvider<bool> *filesChecked = nullptr;
-        const StateProvider<bool> *imagesChecked = nullptr;
+        DetailAttachmentsNotifier::Checks checks;
+        const NotifierProvider<DetailAttachmentsNotifier> *attachments = nullptr;
         std::function<QWidget *(const AttachmentEntry &file)> pdfViewer;
         std::function<QWidget *(int index, const QList<AttachmentEntry> &photos)> imageViewer;
         bool fileRowWhenEmpty = false;
@@ -62,7 +57,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> check();
+    void render(const DetailAttachmentsState &state);
     void showReferenceFiles();
     void showVicinityPhotos();
 
@@ -73,6 +68,9 @@ private:
     QList<AttachmentEntry> _referenceFiles;
     QList<AttachmentEntry> _vicinityPhotoFiles;
     bool _started = false;
+    bool _filesShown = false;
+    bool _photosShown = false;
+    ProviderSubscription _attachments;
     ProviderSubscription _filesChecked;
     ProviderSubscription _imagesChecked;
 };

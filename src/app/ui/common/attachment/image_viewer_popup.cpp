@@ -1,5 +1,6 @@
 #include "ui/common/attachment/image_viewer_popup.h"
 
+#include <functional>
 #include <utility>
 
 #include <QHBoxLayout>
@@ -28,11 +29,18 @@ constexpr int kPlaceholderWidth = 1084;
 constexpr qreal kPictureShare = 0.8;
 constexpr TextStyle kNameText{18, QFont::Bold, AppStyle::kWhite};
 
-// Draws the current picture whole, centred and scaled to fit.
-class PictureArea final : public QWidget
+} // namespace
+
+// Draws the fitted picture whole and centred, at its own size; while a new fit for a smaller size is on its way,
+// the last one shrunk.
+class ImageViewerPicture final : public QWidget
 {
 public:
-    explicit PictureArea(const QImage *image) : _image(image) { setObjectName(u"picture"_s); }
+    ImageViewerPicture(const QImage *image, std::function<void()> onResize)
+        : _image(image), _onResize(std::move(onResize))
+    {
+        setObjectName(u"picture"_s);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -40,22 +48,29 @@ protected:
         if (_image->isNull()) {
             return;
         }
-        const QSize size = _image->size().scaled(this->size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        QSize shown = (QSizeF(_image->size()) / _image->devicePixelRatio()).toSize();
+        if (shown.width() > width() || shown.height() > height()) {
+            shown = shown.scaled(size(), Qt::KeepAspectRatio);
+        }
+        const QRect target(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, *_image);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        _onResize();
     }
 
 private:
     const QImage *_image;
+    std::function<void()> _onResize;
 };
-
-} // namespace
 
 ImageViewerPopup::ImageViewerPopup(int startPosition, QList<AttachmentEntry> entries, QWidget *parent)
     : QWidget(parent), _startPosition(startPosition), _entries(std::move(entries)), _name(kNameText.label({})),
-      _picture(new PictureArea(&_image)), _placeholder(new AttachmentPlaceholder), _area(new QStackedLayout)
+      _picture(new ImageViewerPicture(&_image, [this] { refit(); })), _placeholder(new AttachmentPlaceholder),
+      _area(new QStackedLayout)
 {
     setObjectName(u"imageViewerPopup"_s);
     auto *column = new QVBoxLayout(this);
@@ -106,7 +121,10 @@ ImageViewerPopup::ImageViewerPopup(int startPosition, QList<AttachmentEntry> ent
     moveTo(0);
 }
 
-ImageViewerPopup::~ImageViewerPopup() = default;
+ImageViewerPopup::~ImageViewerPopup()
+{
+    _cancel.cancel();
+}
 
 QSize ImageViewerPopup::sizeHint() const
 {
@@ -140,25 +158,54 @@ void ImageViewerPopup::moveTo(int position)
     _state.position = position;
     const AttachmentEntry &entry = _entries.at(position);
     _name->setText(entry.fileName.value_or(QString()));
+    // The photo paged past is no longer wanted.
+    _cancel.cancel();
+    _cancel = CancellationToken();
+    _bytes.reset();
     _image = QImage();
+    _fittedTo = QSize();
     _picture->update();
     const bool hasSource = entry.path || entry.url;
     _area->setCurrentIndex(hasSource ? 0 : 1);
     ++_generation;
     if (hasSource) {
-        detach(load(_generation, entry));
+        detach(load(_generation, entry, _cancel));
     }
 }
 
-QCoro::Task<> ImageViewerPopup::load(quint64 generation, AttachmentEntry entry)
+QCoro::Task<> ImageViewerPopup::load(quint64 generation, AttachmentEntry entry, CancellationToken cancel)
 {
     const QPointer<ImageViewerPopup> self(this);
-    QCoro::Task<QImage> loading = loadAttachmentImage(entry.path, entry.url);
-    const QImage image = co_await std::move(loading);
+    QCoro::Task<std::optional<QByteArray>> loading = loadAttachmentBytes(entry.path, entry.url, cancel);
+    const std::optional<QByteArray> bytes = co_await std::move(loading);
     // Another page may have been asked for meanwhile.
-    if (!self || _generation != generation) {
+    if (!self || _generation != generation || !bytes) {
         co_return;
     }
+    _bytes = bytes;
+    refit();
+}
+
+void ImageViewerPopup::refit()
+{
+    const QSize box = _picture->size() * _picture->devicePixelRatioF();
+    if (!_bytes || box.isEmpty() || box == _fittedTo) {
+        return;
+    }
+    _fittedTo = box;
+    detach(fit(_generation, *_bytes, box));
+}
+
+QCoro::Task<> ImageViewerPopup::fit(quint64 generation, QByteArray bytes, QSize box)
+{
+    const QPointer<ImageViewerPopup> self(this);
+    const qreal ratio = _picture->devicePixelRatioF();
+    QImage image = co_await fitImage(std::move(bytes), ImageFit{box});
+    // A later page or size has taken its place meanwhile.
+    if (!self || _generation != generation || _fittedTo != box) {
+        co_return;
+    }
+    image.setDevicePixelRatio(ratio);
     _image = image;
     _picture->update();
 }

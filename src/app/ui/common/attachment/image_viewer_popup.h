@@ -1,9 +1,13 @@
 #pragma once
 
+#include <optional>
+
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QWidget>
 
+#include "platform/http/cancellation_token.h"
 #include "ui/common/attachment/attachment_check_notifier.h"
 
 class QLabel;
@@ -12,6 +16,7 @@ class QStackedLayout;
 namespace hv {
 
 class AttachmentPlaceholder;
+class ImageViewerPicture;
 class InkButton;
 
 // Where the photo viewer stands: 0 at first, the start position right after the first show, then moved by
@@ -23,7 +28,9 @@ struct ImageViewerPopupState {
 // Pages through a record's photos over the dark modal background: the name on top with the close button,
 // the picture scaled to fit (the local file, else the authenticated download, nothing until it arrived or
 // when it failed; the placeholder without either), and "前ページへ" / "次ページへ" below, which stop at the ends.
-// Each shown photo is read or fetched again; nothing is cached.
+// Each shown photo is read or fetched again, and paging past it or closing cancels its download. The photo's
+// bytes stay while it is shown: it is fitted on a worker to the area's size, and that picture is kept until the
+// area's size changes.
 class ImageViewerPopup : public QWidget
 {
     Q_OBJECT
@@ -31,6 +38,9 @@ class ImageViewerPopup : public QWidget
 
 public:
     ~ImageViewerPopup() override;
+
+    // The picture shown, fitted to the area (device pixels); null until it is ready.
+    [[nodiscard]] const QImage &picture() const { return _image; }
 
     [[nodiscard]] int position() const { return _state.position; }
     // Fills the free space of the window.
@@ -44,16 +54,23 @@ protected:
 
 private:
     void moveTo(int position);
-    QCoro::Task<> load(quint64 generation, AttachmentEntry entry);
+    QCoro::Task<> load(quint64 generation, AttachmentEntry entry, CancellationToken cancel);
+    // Fits the photo's bytes to the area's size unless the kept picture has it already.
+    void refit();
+    QCoro::Task<> fit(quint64 generation, QByteArray bytes, QSize box);
 
     int _startPosition;
     QList<AttachmentEntry> _entries;
     ImageViewerPopupState _state;
     bool _shown = false;
     quint64 _generation = 0;
+    CancellationToken _cancel;
+    std::optional<QByteArray> _bytes;
+    // The fitted picture and the size (device pixels) it was fitted to, or is being fitted to.
     QImage _image;
+    QSize _fittedTo;
     QLabel *_name;
-    QWidget *_picture;
+    ImageViewerPicture *_picture;
     AttachmentPlaceholder *_placeholder;
     QStackedLayout *_area;
 };

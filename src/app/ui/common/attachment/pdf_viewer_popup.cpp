@@ -7,20 +7,18 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeDatabase>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QScrollBar>
-#include <QTemporaryDir>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/constant/hovanta_icons.h"
 #include "common/util/log.h"
 #include "platform/directories.h"
 #include "platform/url_opener.h"
@@ -30,6 +28,7 @@
 #include "ui/common/app_style.h"
 #include "ui/common/attachment/attachment_loader_notifier.h"
 #include "ui/common/attachment/attachment_placeholder.h"
+#include "ui/common/circular_progress_indicator.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;
@@ -41,28 +40,26 @@ namespace {
 constexpr int kVerticalMargin = 56;
 constexpr int kLinkGap = 120;
 constexpr int kNameMinWidth = 500;
+constexpr int kWarningSize = 72;
 constexpr TextStyle kNameText{18, QFont::Bold, AppStyle::kWhite};
-constexpr QStringView kCopyName = u"temp_pdf.pdf";
 
-// Only a document that says it is a PDF, by its first bytes and by its content, goes to the renderer and to
-// the system's handler: an HTML page behind a ".pdf" address does not.
-bool isPdf(const QByteArray &bytes)
+// A centred widget on a page of the document area.
+QWidget *centred(QWidget *content, const QString &name)
 {
-    return bytes.startsWith("%PDF-") && QMimeDatabase().mimeTypeForData(bytes).inherits(u"application/pdf"_s);
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(content, 0, Qt::AlignCenter);
+    return page;
 }
 
-// Writes the bytes as the folder's copy, readable by the owner only; empty on failure.
-QString writeCopy(const QTemporaryDir &folder, const QByteArray &bytes)
+// The mark of a document that could not be had; no message, as the details show none for a failed download.
+QWidget *failureMark()
 {
-    const QString path = folder.filePath(kCopyName.toString());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
-        return {};
-    }
-    // The saved file keeps its temporary's mode on most systems; set it again to be sure.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
+    auto *mark = new QLabel;
+    mark->setPixmap(HovantaIcons::icon(HovantaIcons::warning, kWarningSize, AppStyle::kWhite)
+                        .pixmap(QSize(kWarningSize, kWarningSize)));
+    return centred(mark, u"pdfFailed"_s);
 }
 
 } // namespace
@@ -88,6 +85,7 @@ PdfViewerPopup::PdfViewerPopup(ProviderContainer &container, QString fileName, s
     column->addLayout(top);
 
     const bool hasDocument = path || url;
+    _area = new QStackedLayout;
     if (hasDocument) {
         _view->setObjectName(u"pdfView"_s);
         _view->setPageMode(QPdfView::PageMode::SinglePage);
@@ -96,13 +94,15 @@ PdfViewerPopup::PdfViewerPopup(ProviderContainer &container, QString fileName, s
         _view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // Pages turn only through the links: neither the wheel nor a swipe moves them.
         _view->viewport()->installEventFilter(this);
-        column->addWidget(_view, 1);
+        _area->addWidget(centred(new CircularProgressIndicator, u"pdfLoading"_s));
+        _area->addWidget(failureMark());
+        _area->addWidget(_view);
     } else {
         delete _view;
         _view = nullptr;
-        auto *placeholder = new AttachmentPlaceholder;
-        column->addWidget(placeholder, 1);
+        _area->addWidget(new AttachmentPlaceholder);
     }
+    column->addLayout(_area, 1);
 
     auto *links = new QHBoxLayout;
     _previous->setObjectName(u"previousPage"_s);
@@ -149,6 +149,15 @@ int PdfViewerPopup::currentPage() const
     return _state.pdfController && _view ? _view->pageNavigator()->currentPage() : -1;
 }
 
+PdfViewerPopup::Shown PdfViewerPopup::shown() const
+{
+    if (!_view) {
+        return Shown::placeholder;
+    }
+    const QString page = _area->currentWidget()->objectName();
+    return page == u"pdfLoading"_s ? Shown::loading : page == u"pdfFailed"_s ? Shown::failed : Shown::document;
+}
+
 void PdfViewerPopup::paintEvent(QPaintEvent *)
 {
     // No panel of its own: the route's dark barrier shows through.
@@ -166,36 +175,40 @@ bool PdfViewerPopup::eventFilter(QObject *watched, QEvent *event)
 QCoro::Task<> PdfViewerPopup::setUp(std::optional<QString> path, std::optional<QString> url, QString temporaryRoot)
 {
     const QPointer<PdfViewerPopup> self(this);
-    QCoro::Task<std::optional<QByteArray>> loading = loadAttachmentBytes(std::move(path), std::move(url));
+    QCoro::Task<std::optional<QByteArray>> loading = loadAttachmentBytes(std::move(path), std::move(url), _cancel);
     const std::optional<QByteArray> bytes = co_await std::move(loading);
     if (!self) {
         co_return;
     }
     if (!bytes || !isPdf(*bytes)) {
-        emit documentReady(false);
+        fail();
         co_return;
     }
-    // A folder of its own (0700), so no other user can read the copy or plant a link under its name.
-    QDir().mkpath(temporaryRoot);
-    auto folder = std::make_unique<QTemporaryDir>(QDir(temporaryRoot).filePath(u"pdf-XXXXXX"_s));
-    const QString copy = folder->isValid() ? writeCopy(*folder, *bytes) : QString();
-    if (copy.isEmpty()) {
+    std::optional<PdfCopy> copy = makePdfCopy(*bytes, temporaryRoot);
+    if (!copy) {
         log.error(u"the PDF copy could not be written"_s);
-        emit documentReady(false);
+        fail();
         co_return;
     }
-    _folder = std::move(folder);
+    _copy = std::move(*copy);
     auto *document = new QPdfDocument(this);
-    if (document->load(copy) != QPdfDocument::Error::None) {
+    if (document->load(_copy.path) != QPdfDocument::Error::None) {
         delete document;
-        emit documentReady(false);
+        fail();
         co_return;
     }
     _state.pdfController = document;
-    _state.temporaryPath = copy;
+    _state.temporaryPath = _copy.path;
     _view->setDocument(document);
     _view->pageNavigator()->jump(0, {}, 0);
+    _area->setCurrentWidget(_view);
     emit documentReady(true);
+}
+
+void PdfViewerPopup::fail()
+{
+    _area->setCurrentIndex(1);
+    emit documentReady(false);
 }
 
 void PdfViewerPopup::turn(int by)
@@ -221,6 +234,7 @@ void PdfViewerPopup::openInBrowser()
 
 void PdfViewerPopup::cleanUp()
 {
+    _cancel.cancel();
     if (_state.pdfController) {
         if (_view) {
             _view->setDocument(nullptr);
@@ -228,11 +242,10 @@ void PdfViewerPopup::cleanUp()
         // Closed first: an open file cannot be removed everywhere.
         _state.pdfController->close();
     }
-    if (_folder && !_folder->remove()) {
-        // The system's viewer may still hold the copy.
+    if (!_copy.remove()) {
+        // The system's viewer may still hold the copy; the next start-up sweeps it.
         log.error(u"the PDF copy's folder could not be removed"_s);
     }
-    _folder.reset();
     _state.temporaryPath.clear();
 }
 

@@ -8,19 +8,20 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "platform/http/cancellation_token.h"
 #include "state/provider.h"
+#include "ui/common/attachment/attachment_loader_notifier.h"
 
 class QLabel;
 class QPdfDocument;
 class QPdfView;
 class QPushButton;
 class QStackedLayout;
-class QTemporaryDir;
 
 namespace hv {
 
-// The PDF viewer's state: the document shown, and the viewer's own copy of it (a 0600 "temp_pdf.pdf" in a
-// 0700 folder of its own under the temporary folder; empty until the copy is complete and is a PDF).
+// The PDF viewer's state: the document shown, and the path of the viewer's own copy of it (PdfCopy; empty until
+// the copy is complete and is a PDF).
 struct PdfViewerPopupState {
     QPdfDocument *pdfController = nullptr;
     QString temporaryPath;
@@ -29,9 +30,10 @@ struct PdfViewerPopupState {
 // Pages through one PDF over the dark modal background: the name on top with the close button, the
 // document one page at a time fitted to the view, "前ページへ" / "次ページへ" below, and "ブラウザで開く", which
 // hands the viewer's own copy to the system's handler. The copy is written from the local file, else from the
-// authenticated download, and only bytes that are a PDF are kept; anything else leaves the view empty and the
-// links inert, as does an entry without path or url (which shows the placeholder). Closing closes the document,
-// then removes the copy and its folder.
+// authenticated download, and only bytes that are a PDF are kept. The area shows a spinner until then, and a
+// warning mark when the document could not be had (a failed read or download, bytes that are no PDF), the links
+// staying inert; an entry without path or url shows the placeholder. Closing cancels the download, closes the
+// document, then removes the copy and its folder.
 class PdfViewerPopup : public QWidget
 {
     Q_OBJECT
@@ -44,6 +46,10 @@ public:
     [[nodiscard]] const PdfViewerPopupState &state() const { return _state; }
     // 0-based; -1 without a document.
     [[nodiscard]] int currentPage() const;
+
+    // What the document area shows.
+    enum class Shown { placeholder, loading, failed, document };
+    [[nodiscard]] Shown shown() const;
 
 signals:
     // The copy is ready (or could not be made: `ok` false).
@@ -60,11 +66,14 @@ private:
     QCoro::Task<> setUp(std::optional<QString> path, std::optional<QString> url, QString temporaryRoot);
     void turn(int by);
     void openInBrowser();
+    void fail();
     void cleanUp();
 
     ProviderContainer &_container;
     PdfViewerPopupState _state;
-    std::unique_ptr<QTemporaryDir> _folder;
+    PdfCopy _copy;
+    CancellationToken _cancel;
+    QStackedLayout *_area;
     QPdfView *_view;
     QPushButton *_previous;
     QPushButton *_next;

@@ -120,6 +120,13 @@ QCoro::Task<> DeleteConfirmDialog::closeAfter(QCoro::Task<> step)
 
 void DeleteConfirmDialog::onFailed(const ApiFailure &failure)
 {
+    if (_logFailures) {
+        if (const std::optional<TransportError> &error = failure.transportError()) {
+            log.error(*error);
+        } else {
+            log.error(text_form::toString(failure.kind()));
+        }
+    }
     log.info(u"エラー画面を表示"_s);
     whileShown(this, [this, failure] { showFailure(failure); });
 }

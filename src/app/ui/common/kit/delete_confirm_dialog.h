@@ -75,6 +75,8 @@ protected:
 
     // Runs right before the dialog closes with delete_ (the log line of a screen that names its closing).
     void beforeDeletedClose(std::function<void()> step) { _beforeDeletedClose = std::move(step); }
+    // Writes each failure to the log at error level as it arrives (the screens whose failures are logged).
+    void logFailuresAsErrors() { _logFailures = true; }
 
     // "削除する" was pressed.
     virtual void onDelete() = 0;
@@ -91,6 +93,7 @@ private:
     DeleteButton *_delete;
     RequestOverlay *_overlay;
     std::function<void()> _beforeDeletedClose;
+    bool _logFailures = false;
 };
 
 } // namespace hv
