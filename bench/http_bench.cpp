@@ -1,5 +1,8 @@
 // Fetching and decoding the rendezvous-point change list through the shared REST client, against curl plus
-// a plain JSON parse of the same bytes; and the longest stall of the UI event loop meanwhile.
+// a plain JSON parse of the same bytes; and the longest stall of the UI event loop meanwhile. The two sides
+// take turns, and each side's figure is its fastest round: on a shared machine a round is slowed by whatever
+// else runs, by tens of percent and on either side, so medians of a few rounds compare the load more than the
+// code. Every round is printed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +30,7 @@ using namespace hv;
 using namespace hv::bench;
 
 constexpr int kRecords = 20000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 constexpr double kFrameMs = 16.0;
 
 } // namespace
@@ -110,11 +113,15 @@ int main(int argc, char **argv)
 
     std::printf("records: %d\n", kRecords);
     std::printf("body: %lld bytes\n", static_cast<long long>(body.size()));
-    const double projectMedian = median(projectMs);
-    const double baselineMedian = median(baselineMs);
+    for (int round = 0; round < kRounds; ++round) {
+        std::printf("round %d: project=%.1fms baseline=%.1fms\n", round + 1, projectMs.at(round), baselineMs.at(round));
+    }
+    std::printf("medians: project=%.1fms baseline=%.1fms\n", median(projectMs), median(baselineMs));
+    const double projectBest = *std::min_element(projectMs.begin(), projectMs.end());
+    const double baselineBest = *std::min_element(baselineMs.begin(), baselineMs.end());
     const double stallMedian = median(stallMs);
-    std::printf("bench: changelist-fetch-decode project=%.1fms baseline=%.1fms ratio=%.2f\n", projectMedian,
-                baselineMedian, projectMedian / baselineMedian);
+    std::printf("bench: changelist-fetch-decode project=%.1fms baseline=%.1fms ratio=%.2f\n", projectBest, baselineBest,
+                projectBest / baselineBest);
     std::printf("bench: event-loop-max-stall project=%.1fms baseline=%.0fms ratio=%.2f\n", stallMedian, kFrameMs,
                 stallMedian / kFrameMs);
     return 0;

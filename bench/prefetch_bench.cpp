@@ -2,9 +2,10 @@
 // pre-fetch until every distinct tile's file is on disk, against curl fetching the same URLs three at a time
 // (the pre-fetch's share of the six download slots); the longest stall of the event loop from the start of a
 // pre-fetch until its batch has finished, into an empty cache folder and again over the files it left, against
-// one frame at 60 Hz; and how long a map load of 63 missing tiles takes when it is issued one second into a
-// pre-fetch, against the same load on an idle queue. Each pass starts from an empty cache folder; medians of
-// five passes after one warm-up.
+// one frame at 60 Hz; the longest stall of a cold pre-fetch while its tiles download from the development
+// server and are written to disk, against the same frame; and how long a map load of 63 missing tiles takes when it is
+// issued one second into a pre-fetch, against the same load on an idle queue. Each pass starts from an empty cache
+// folder; medians of five passes after one warm-up.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -358,6 +359,9 @@ int main(int argc, char **argv)
     std::printf("over its files: longest stall %.1fms\n", median(warmStallMs));
     std::printf("bench: prefetch-ui-stall project=%.1fms baseline=%.0fms ratio=%.2f\n", stallProject, kFrameMs,
                 stallProject / kFrameMs);
+    const double downloadStall = median(coldStallMs);
+    std::printf("bench: prefetch-download-stall project=%.1fms baseline=%.0fms ratio=%.2f\n", downloadStall, kFrameMs,
+                downloadStall / kFrameMs);
     std::fflush(stdout);
     // The stall alone, for a quick look: the other figures take minutes more.
     if (application.arguments().contains(u"--ui-stall"_s)) {

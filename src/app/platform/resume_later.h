@@ -6,7 +6,8 @@
 namespace hv {
 
 // Resumes the waiters, in order, on a later turn of the event loop, so that their code never runs inside the
-// call that completed them; at once when there is no application object.
+// call that completed them; at once when there is no application object. Waiters whose turn has not come when
+// the application object ends are resumed as it ends, so no coroutine is left suspended at exit.
 void resumeLater(std::vector<std::coroutine_handle<>> waiters);
 
 // Resumes on a later turn of the event loop: a long run on the UI thread gives way between its slices.

@@ -1,7 +1,12 @@
+#include <memory>
+
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "platform/http/download_roots.h"
@@ -76,6 +81,37 @@ private slots:
         awaitTask(Downloader::toFile(request(server), _target), kTaskLimit);
         QCOMPARE(readFile(_target), QByteArray("NEW"));
         QCOMPARE(QDir(QFileInfo(_target).path()).entryList(QDir::Files), QStringList{u"photo.png"_s});
+    }
+
+    // The file is replaced on a worker, which syncs it to disk: while every worker is busy the body has
+    // arrived but the previous file stays; the new one is in place once a worker is free.
+    void replacesTheFileOnAWorker()
+    {
+        writeFile(_target, "OLD");
+        ScriptedHttpServer server;
+        server.enqueue(ReplyScript::text(200, "NEW", "image/png"));
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const int workers = pool.maxThreadCount();
+        // Shared with the workers, which may still be inside acquire() when this function returns.
+        const auto busy = std::make_shared<QSemaphore>();
+        const auto release = std::make_shared<QSemaphore>();
+        for (int i = 0; i < workers; ++i) {
+            pool.start([busy, release] {
+                busy->release();
+                release->acquire();
+            });
+        }
+        busy->acquire(workers);
+        auto freeWorkers = qScopeGuard([release, workers] { release->release(workers); });
+        QCoro::Task<DownloadReply> download = Downloader::toFile(request(server), _target);
+        QTRY_COMPARE(server.connectionCount(), 1);
+        QTest::qWait(100);
+        QCOMPARE(readFile(_target), QByteArray("OLD"));
+        freeWorkers.dismiss();
+        release->release(workers);
+        QCOMPARE(awaitTask(std::move(download), kTaskLimit).statusCode, 200);
+        QCOMPARE(readFile(_target), QByteArray("NEW"));
+        QCOMPARE(QDir(QFileInfo(_target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"photo.png"_s});
     }
 
     // Whatever ends the exchange early, the previous file stays byte for byte and nothing partial remains.

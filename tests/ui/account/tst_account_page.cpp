@@ -353,6 +353,45 @@ private slots:
         QTRY_COMPARE(!route.isOpen(), closes);
         QCOMPARE(_server.calls, QStringList{u"DELETE user u1"_s});
     }
+
+    // A deletion dialog that closed while its request ran (its screen replaced) leaves the reply to nobody:
+    // the deletion dialog opened after it neither closes nor shows the overlay or an error when that reply,
+    // a success or a failure, comes.
+    void aLateDeletionReplyLeavesANewerDialogOpen_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("failed") << true;
+    }
+    void aLateDeletionReplyLeavesANewerDialogOpen()
+    {
+        QFETCH(bool, fails);
+        if (fails) {
+            _server.failing = {u"deleteUser"_s};
+        }
+        const auto gate = std::make_shared<hv::test::Gate>();
+        _server.gates[u"deleteUser"_s] = gate;
+        const auto options = hv::RouteOptions::dialog().withDismissable(false);
+        const qsizetype routes = _rig->navigator().stack().routes().size();
+        const hv::RouteHandle first =
+            _rig->navigator().open(new hv::DeleteAccountPage(_rig->container(), user(u"u1"_s, u"heli_cs"_s)), options);
+        QVERIFY(_rig->click(u"applyButton"_s));
+        QTRY_VERIFY(_rig->shown<QWidget>(u"fullScreenProgressIndicator"_s));
+        QVERIFY(_rig->navigator().close(first));
+        QTRY_COMPARE(_rig->navigator().stack().routes().size(), routes);
+        QTest::qWait(0);
+
+        auto *second = new hv::DeleteAccountPage(_rig->container(), user(u"u2"_s, u"heli_cs"_s));
+        const hv::RouteHandle route = _rig->navigator().open(second, options);
+        QVERIFY(QTest::qWaitForWindowExposed(second));
+        gate->open();
+        QTest::qWait(50);
+        QCOMPARE(_server.calls, QStringList{u"DELETE user u1"_s});
+        QVERIFY(route.isOpen());
+        QCOMPARE(_rig->navigator().stack().routes().size(), routes + 1);
+        QVERIFY(!_rig->shown<QWidget>(u"fullScreenProgressIndicator"_s));
+        QCOMPARE(errorShown(), std::nullopt);
+    }
 };
 
 QTEST_MAIN(TestAccountPage)

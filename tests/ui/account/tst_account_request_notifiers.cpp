@@ -225,6 +225,7 @@ private slots:
         QFETCH(QString, outcome);
         _server.failing = {failing};
         _server.success = success;
+        const auto keep = _container->listen(hv::deleteAccountProvider, [](const auto &, const auto &) {});
         auto &notifier = _container->notifier(hv::deleteAccountProvider);
         QVERIFY(!notifier.state().value()->success);
         awaitTask(notifier.deleteTapAction(user(u"u1"_s, role, withAttribute)));
@@ -234,10 +235,10 @@ private slots:
 
     void aSystemAdministratorIsNeverDeleted()
     {
-        auto &notifier = _container->notifier(hv::deleteAccountProvider);
         int changes = 0;
         const auto subscription =
             _container->listen(hv::deleteAccountProvider, [&changes](const auto &, const auto &) { ++changes; });
+        auto &notifier = _container->notifier(hv::deleteAccountProvider);
         awaitTask(notifier.deleteTapAction(user(u"admin"_s, u"heli_system_admin", true)));
         QCOMPARE(_server.calls, QStringList());
         QCOMPARE(changes, 0);

@@ -153,6 +153,7 @@ private slots:
                      .companyId = u"demo"_s,
                      .role = u"heli_cs"_s,
                      .accountAttribute = hv::AccountAttribute{.accountAttributeId = 1}});
+        const auto keepRemove = _container->listen(hv::deleteAccountProvider, [](const auto &, const auto &) {});
         auto &remove = _container->notifier(hv::deleteAccountProvider);
         awaitTask(remove.deleteTapAction(user));
         QVERIFY(!remove.state().hasError());

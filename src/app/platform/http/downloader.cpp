@@ -1,11 +1,17 @@
 #include "platform/http/downloader.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "platform/http/download_roots.h"
 #include "platform/http/exchange.h"
@@ -35,39 +41,50 @@ PreparedExchange prepare(DownloadRequest &request)
     return exchange;
 }
 
+// Streams the body into the save file's temporary file. Committing syncs the file to disk, which takes tens of
+// milliseconds per file on a real disk: the exchange only ends the body here, and the commit runs on a worker
+// once the exchange has succeeded (commitOnWorker).
 class FileSink final : public BodySink
 {
 public:
-    explicit FileSink(const QString &target) : _file(target) {}
+    explicit FileSink(const QString &target) : _file(std::make_shared<QSaveFile>(target)) {}
 
     void open() override
     {
-        if (!QDir().mkpath(QFileInfo(_file.fileName()).path()) || !_file.open(QIODevice::WriteOnly)) {
+        if (!QDir().mkpath(QFileInfo(_file->fileName()).path()) || !_file->open(QIODevice::WriteOnly)) {
             throw DownloadFileError("the download target cannot be written");
         }
     }
     void write(const QByteArray &bytes) override
     {
-        if (_file.write(bytes) != bytes.size()) {
+        if (_file->write(bytes) != bytes.size()) {
             throw DownloadFileError("the downloaded file cannot be written");
         }
     }
-    void commit() override
-    {
-        if (!_file.commit()) {
-            throw DownloadFileError("the downloaded file cannot be written");
-        }
-    }
+    void commit() override {}
     void discard() noexcept override
     {
-        if (_file.isOpen()) {
-            _file.cancelWriting();
-            _file.commit(); // refused after cancelWriting: removes the temporary file now
+        if (_file->isOpen()) {
+            _file->cancelWriting();
+            _file->commit(); // refused after cancelWriting: removes the temporary file now
+        }
+    }
+
+    // The worker shares the file, so the commit ends even when nobody waits for it any more; on failure the
+    // save file removes its temporary file and the previous target stays.
+    QCoro::Task<> commitOnWorker()
+    {
+        QFuture<bool> committing = QtConcurrent::run(&commitFile, _file);
+        const bool committed = co_await committing;
+        if (!committed) {
+            throw DownloadFileError("the downloaded file cannot be written");
         }
     }
 
 private:
-    QSaveFile _file;
+    static bool commitFile(const std::shared_ptr<QSaveFile> &file) { return file->commit(); }
+
+    std::shared_ptr<QSaveFile> _file;
 };
 
 } // namespace
@@ -78,6 +95,8 @@ QCoro::Task<DownloadReply> Downloader::toFile(DownloadRequest request, QString t
     FileSink sink(confined);
     PreparedExchange exchange = prepare(request);
     const RawReply reply = co_await Exchange::run(sharedManager(), std::move(exchange), &sink);
+    QCoro::Task<> committing = sink.commitOnWorker();
+    co_await std::move(committing);
     co_return DownloadReply{reply.statusCode, reply.headers};
 }
 

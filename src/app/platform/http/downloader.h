@@ -43,8 +43,9 @@ public:
 
     // Streams the body into the target through a save file opened once a 2xx status has arrived (creating
     // the folders on the way), and replaces the target only when everything arrived: any failure leaves
-    // the previous file as it was and no partial file. The target must lie below an installed download
-    // root (DownloadFileError otherwise, before any request).
+    // the previous file as it was and no partial file. The replacement, which syncs the file to disk, runs on
+    // a worker of the global thread pool. The target must lie below an installed download root
+    // (DownloadFileError otherwise, before any request).
     static QCoro::Task<DownloadReply> toFile(DownloadRequest request, QString target);
     // The whole body in memory; for single images and documents.
     static QCoro::Task<QByteArray> toBytes(DownloadRequest request);

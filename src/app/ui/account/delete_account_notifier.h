@@ -17,7 +17,6 @@ class AccountRepository;
 // Deletes an account: its link first when the user shows an attribute, so that no link is left pointing at
 // a removed user, then the user. A refusal with "success": false counts as a failed removal. A removal that
 // fails for a general or cs user ends as the deleteAccountWithLink error, since its link may be gone.
-// Lives for the whole run: a dialog reacts only to the changes that follow its opening.
 class DeleteAccountNotifier final : public AccountRequestNotifier<ApiProcessResult>
 {
     Q_OBJECT
@@ -35,6 +34,7 @@ private:
     std::shared_ptr<AccountLinkRepository> _links;
 };
 
-inline constexpr NotifierProvider<DeleteAccountNotifier> deleteAccountProvider;
+// Lives while the deletion dialog shows.
+inline constexpr NotifierProvider<DeleteAccountNotifier> deleteAccountProvider{ProviderLifetime::autoDispose};
 
 } // namespace hv

@@ -53,6 +53,12 @@ RouteHandle Navigator::open(QWidget *route, RouteOptions options)
     return _stack.push(std::move(options));
 }
 
+RouteHandle Navigator::openReplacingAll(QWidget *route, RouteOptions options)
+{
+    _incoming = route;
+    return _stack.replaceAll(std::move(options));
+}
+
 bool Navigator::pop(std::any result)
 {
     return _stack.pop(std::move(result));

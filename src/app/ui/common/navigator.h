@@ -62,9 +62,11 @@ public:
     template <class T>
     QCoro::Task<std::optional<T>> replaceAll(QWidget *route, RouteOptions options = {})
     {
-        _incoming = route;
-        return resultOf<T>(_stack.replaceAll(std::move(options)));
+        return resultOf<T>(openReplacingAll(route, std::move(options)));
     }
+    // As open, after which every other route closes with no value: for a screen whose result nobody awaits,
+    // so that no wait is left suspended on it.
+    RouteHandle openReplacingAll(QWidget *route, RouteOptions options = {});
 
     // Closes the top route. False when there is none.
     bool pop(std::any result = {});

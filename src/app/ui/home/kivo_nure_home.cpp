@@ -143,7 +143,7 @@ void KivoNureHome::replaceWithNewHome()
         return;
     }
     unhook();
-    detach(navigator->replaceAll<bool>(new KivoNureHome(_container), RouteOptions::page()));
+    navigator->openReplacingAll(new KivoNureHome(_container), RouteOptions::page());
 }
 
 void KivoNureHome::showEvent(QShowEvent *event)

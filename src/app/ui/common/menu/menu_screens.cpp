@@ -1,7 +1,6 @@
 #include "ui/common/menu/menu_screens.h"
 
 #include "common/util/log.h"
-#include "state/detach.h"
 #include "ui/account/account_page.h"
 #include "ui/account_attribute/account_attribute_page.h"
 #include "ui/common/menu/menu_notifier.h"
@@ -47,7 +46,7 @@ void replaceEveryRoute(QWidget *from, QWidget *page)
         delete page;
         return;
     }
-    detach(navigator->replaceAll<bool>(page, RouteOptions::page()));
+    navigator->openReplacingAll(page, RouteOptions::page());
 }
 
 // The program's routes for the menus.
