@@ -41,6 +41,8 @@ struct HovantaIcons final {
     static constexpr char16_t wifiOff = 0xE831;
     static constexpr char16_t edit = 0xE840;
     static constexpr char16_t expand = 0xE842;
+    // The menu of a detail's header.
+    static constexpr char16_t more = 0xE845;
     static constexpr char16_t visibility = 0xE8F4;
     static constexpr char16_t visibilityOff = 0xE8F5;
     // The map pin's buttons.
@@ -80,6 +82,7 @@ struct HovantaIcons final {
         Glyph{visibilityOff, 0xE8F5},    // visibility_off
         Glyph{edit, 0xE3C9},             // edit
         Glyph{expand, 0xE5CF},           // expand_more
+        Glyph{more, 0xE5D3},             // more_horiz
         Glyph{copy, 0xE14D},             // content_copy
         Glyph{listAdd, 0xE03B},          // playlist_add
         Glyph{firstPage, 0xE5DC},        // first_page

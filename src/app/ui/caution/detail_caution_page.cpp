@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "state/connectivity_state.h"
 #include "ui/caution/detail_caution_notifier.h"
 #include "ui/common/app_style.h"
+#include "ui/common/app_widget_style.h"
 #include "ui/common/attachment/detail_attachments.h"
 #include "ui/common/attachment/image_viewer_popup.h"
 #include "ui/common/attachment/pdf_viewer_popup.h"
@@ -29,7 +29,9 @@ namespace {
 
 constexpr int kMenuButtonSize = 40;
 constexpr int kMenuIconSize = 24;
-constexpr QMargins kBodyPadding{12, 12, 12, 12};
+// The rows are 454 wide in the 480 of the dialog: on the right, the scroll bar takes its width out of the gap, so
+// that it never covers the end of a line.
+constexpr QMargins kBodyPadding{12, 12, 12 - AppWidgetStyle::kScrollBarWidth, 12};
 
 QString positionText(const std::optional<DegMinSec> &position)
 {
@@ -48,7 +50,7 @@ DetailCautionPage::DetailCautionPage(ProviderContainer &container, std::shared_p
     _menuButton->setObjectName(u"cautionMenuButton"_s);
     _menuButton->setFixedSize(kMenuButtonSize, kMenuButtonSize);
     _menuButton->setAutoRaise(true);
-    _menuButton->setIcon(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
+    _menuButton->setIcon(HovantaIcons::icon(HovantaIcons::more, kMenuIconSize, AppStyle::kBlack));
     _menuButton->setIconSize(QSize(kMenuIconSize, kMenuIconSize));
     headerActions()->addWidget(_menuButton);
 

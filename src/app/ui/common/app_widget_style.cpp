@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAbstractItemDelegate>
+#include <QComboBox>
+#include <QEvent>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
 #include "ui/common/app_style.h"
+#include "ui/common/dropdown_item_delegate.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +22,10 @@ namespace {
 constexpr qreal kThumbRadius = AppWidgetStyle::kScrollBarWidth / 2.0;
 constexpr qreal kCheckBoxBorder = 2.0;
 constexpr qreal kCheckBoxRadius = 3.0;
+constexpr qreal kFlatButtonRadius = 4.0;
+// A tint of the theme's colour that keeps a light or a dark icon readable on a light or a dark ground.
+constexpr int kFlatButtonHoverAlpha = 0x38;
+constexpr int kFlatButtonPressedAlpha = 0x70;
 
 // The thumb's start and length along the track, as the Fusion bar places them but over the whole track.
 std::pair<int, int> thumbSpan(const QStyleOptionSlider &bar, int trackLength, int minimumThumb)
@@ -33,9 +41,66 @@ std::pair<int, int> thumbSpan(const QStyleOptionSlider &bar, int trackLength, in
     return {start, length};
 }
 
+// A flat tool button's panel under the pointer or pressed. Fusion raises it as a light bevel, on which a light icon
+// (the pager's over the dark list header) vanishes.
+void drawFlatButtonPanel(const QStyleOption *option, QPainter *painter)
+{
+    const bool pressed = option->state.testAnyFlags(QStyle::State_Sunken | QStyle::State_On);
+    if (!pressed && !option->state.testFlag(QStyle::State_MouseOver)) {
+        return;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    QColor tint = AppStyle::kPrimary;
+    tint.setAlpha(pressed ? kFlatButtonPressedAlpha : kFlatButtonHoverAlpha);
+    painter->setBrush(tint);
+    painter->drawRoundedRect(QRectF(option->rect), kFlatButtonRadius, kFlatButtonRadius);
+    painter->restore();
+}
+
 } // namespace
 
 AppWidgetStyle::AppWidgetStyle() : QProxyStyle(QStyleFactory::create(u"Fusion"_s)) {}
+
+void AppWidgetStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    if (auto *box = qobject_cast<QComboBox *>(widget)) {
+        // Qt's default; a policy a screen chose stays.
+        if (box->focusPolicy() == Qt::WheelFocus) {
+            box->setFocusPolicy(Qt::StrongFocus);
+        }
+        box->installEventFilter(this);
+        // Qt's own rows only: a dropdown with rows of its own keeps them.
+        const QByteArray rows = box->itemDelegate()->metaObject()->className();
+        if (rows == "QComboBoxDelegate" || rows == "QComboMenuDelegate") {
+            box->setItemDelegate(new DropdownItemDelegate(box));
+        }
+    }
+}
+
+void AppWidgetStyle::unpolish(QWidget *widget)
+{
+    if (qobject_cast<QComboBox *>(widget)) {
+        widget->removeEventFilter(this);
+    }
+    QProxyStyle::unpolish(widget);
+}
+
+bool AppWidgetStyle::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ignored, the wheel goes on to the parents and the scroll area around the dropdown scrolls. An open dropdown
+    // never sees it: its list takes the wheel while it is shown.
+    if (event->type() == QEvent::Wheel) {
+        const auto *box = qobject_cast<QComboBox *>(watched);
+        if (box && !box->hasFocus()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QProxyStyle::eventFilter(watched, event);
+}
 
 int AppWidgetStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {
@@ -99,9 +164,28 @@ void AppWidgetStyle::drawComplexControl(ComplexControl control, const QStyleOpti
     painter->restore();
 }
 
+void AppWidgetStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette,
+                                  bool enabled, const QString &text, QPalette::ColorRole textRole) const
+{
+    // A dropdown's value, with a style sheet or without: both draw it through here, on the dropdown itself.
+    QPaintDevice *device = painter->device();
+    const bool onDropdown = device && device->devType() == QInternal::Widget &&
+                            qobject_cast<const QComboBox *>(static_cast<QWidget *>(device));
+    if (!onDropdown || flags & Qt::TextWordWrap) {
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+        return;
+    }
+    const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width());
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, shown, textRole);
+}
+
 void AppWidgetStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                    const QWidget *widget) const
 {
+    if (element == PE_PanelButtonTool && option->state.testFlag(State_AutoRaise)) {
+        drawFlatButtonPanel(option, painter);
+        return;
+    }
     if (element != PE_IndicatorCheckBox) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;

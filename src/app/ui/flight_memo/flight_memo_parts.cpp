@@ -27,9 +27,10 @@ QScrollArea *scrollArea(const QString &name)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The viewport and the column in it show the panel through.
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
-                          " { background: transparent; }"_s);
+    // The viewport and the column in it show the panel through. Named, since a rule on any grandchild would take
+    // the scroll bar too and draw it through the style sheet's own bar, with arrows.
+    scroll->setStyleSheet(
+        u"QScrollArea, #qt_scrollarea_viewport, #qt_scrollarea_viewport > QWidget { background: transparent; }"_s);
     return scroll;
 }
 

@@ -15,6 +15,7 @@
 #include "common/util/date_formatter.h"
 #include "state/connectivity_state.h"
 #include "ui/common/app_style.h"
+#include "ui/common/app_widget_style.h"
 #include "ui/common/attachment/detail_attachments.h"
 #include "ui/common/attachment/image_viewer_popup.h"
 #include "ui/common/attachment/pdf_viewer_popup.h"
@@ -37,6 +38,9 @@ constexpr int kMaxValueLines = 15;
 // Between the file row and the photos: the rows' spacing on both sides of a gap of 12.
 constexpr int kPhotoGap = 36;
 constexpr QMargins kBodyPadding{12, 12, 12, 12};
+// The rows are 454 wide in the 480 of the dialog: on the right, the scroll bar takes its width out of the gap, so
+// that it never covers the end of a line.
+constexpr QMargins kRowsPadding{12, 12, 12 - AppWidgetStyle::kScrollBarWidth, 12};
 constexpr TextStyle kRowLabel{14, QFont::Bold, AppStyle::kThemeDisabled};
 constexpr TextStyle kNameRubi{14, QFont::Normal};
 constexpr TextStyle kName{22, QFont::Bold};
@@ -145,7 +149,7 @@ DetailRendezvousPointPage::DetailRendezvousPointPage(ProviderContainer &containe
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     auto *rows = new QVBoxLayout(content);
-    rows->setContentsMargins(kBodyPadding);
+    rows->setContentsMargins(kRowsPadding);
     rows->setSpacing(12);
     addRows(rows);
     rows->addStretch(1);

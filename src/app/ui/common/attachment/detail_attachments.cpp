@@ -22,6 +22,7 @@ constexpr int kLabelWidth = 150;
 constexpr int kValueWidth = 304;
 constexpr int kRowGap = 12;
 constexpr TextStyle kRowLabel{14, QFont::Bold, AppStyle::kThemeDisabled};
+constexpr int kViewerScrimAlpha = 0xE6;
 
 } // namespace
 
@@ -60,6 +61,13 @@ QWidget *DetailAttachments::bodyRow(const QString &label, QWidget *value)
     layout->addWidget(value, 0, Qt::AlignTop);
     layout->addStretch(1);
     return row;
+}
+
+RouteOptions DetailAttachments::viewerRoute()
+{
+    QColor scrim = AppStyle::kBlack;
+    scrim.setAlpha(kViewerScrimAlpha);
+    return RouteOptions::dialog().withDismissable(false).withBarrier(RouteBarrier::dimmed(scrim));
 }
 
 QLabel *DetailAttachments::valueText(const QString &key, const QString &text, int maxLines)
@@ -109,7 +117,7 @@ void DetailAttachments::showReferenceFiles()
         if (!navigator || index < 0 || index >= _referenceFiles.size() || !_kind.pdfViewer) {
             return;
         }
-        navigator->open(_kind.pdfViewer(_referenceFiles.at(index)), RouteOptions::dialog().withDismissable(false));
+        navigator->open(_kind.pdfViewer(_referenceFiles.at(index)), viewerRoute());
     });
     auto *row = bodyRow(u"参考情報（PDF）："_s, list);
     row->setObjectName(u"referenceFiles"_s);
@@ -128,8 +136,7 @@ void DetailAttachments::showVicinityPhotos()
     connect(grid, &AttachmentPhotoGrid::photoTapped, this, [this](int index) {
         Navigator *navigator = Navigator::of(this);
         if (navigator && _kind.imageViewer) {
-            navigator->open(_kind.imageViewer(index, _vicinityPhotoFiles),
-                            RouteOptions::dialog().withDismissable(false));
+            navigator->open(_kind.imageViewer(index, _vicinityPhotoFiles), viewerRoute());
         }
     });
     _photoSection->addWidget(grid);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "state/provider.h"
+#include "state/route_stack.h"
 #include "ui/common/attachment/attachment_check_notifier.h"
 #include "ui/common/attachment/detail_attachments_notifier.h"
 
@@ -48,6 +49,9 @@ public:
     static QWidget *bodyRow(const QString &label, QWidget *value);
     // A value of a body row, wrapping; at most `maxLines` lines when given.
     static QLabel *valueText(const QString &key, const QString &text, int maxLines = 0);
+    // How the photo and PDF viewers open over a detail: modal, closed only by their own buttons, over a scrim
+    // dark enough to hide the detail, whose header would otherwise show through their title row.
+    static RouteOptions viewerRoute();
 
 signals:
     // Both checks have run and their rows are shown.

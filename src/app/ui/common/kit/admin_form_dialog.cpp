@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "common/constant/hovanta_icons.h"
@@ -117,9 +116,6 @@ QComboBox *AdminFormDialog::dropdown(const QString &hint)
     box->setMinimumContentsLength(1);
     box->setStyleSheet(inputStyleSheet(u"QComboBox"_s) + u"QComboBox::drop-down { border: none; width: 40px; }"
                                                          "QComboBox::down-arrow { image: none; }"_s);
-    // The popup's rows drawn by the list itself. Under Fusion a box draws its rows as menu entries through its
-    // own style sheet rule, which paints the selected row white on white: blank.
-    box->setItemDelegate(new QStyledItemDelegate(box));
     box->view()->setObjectName(u"dropdownList"_s);
     // The expand glyph over the arrow's place; it lets clicks through to the box.
     auto *expand = new QLabel(box);

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "common/constant/error_dialog_type.h"
@@ -15,6 +14,7 @@
 #include "ui/common/kit/delete_page_column.h"
 #include "ui/common/kit/delete_page_title_description.h"
 #include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/fitting_scroll_area.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/navigator.h"
 
@@ -55,12 +55,12 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString &title, const QString &de
 
     // A deletion without rows (its warning says what goes) has no block.
     if (!rows.isEmpty()) {
-        auto *block = new QScrollArea;
+        // At least the block's height, and as tall as its rows where the window leaves room: a fixed height cut the
+        // last of five rows.
+        auto *block = new FittingScrollArea;
         block->setObjectName(u"deleteRows"_s);
-        block->setFixedSize(blockWidth, kBlockHeight);
-        block->setFrameShape(QFrame::NoFrame);
-        block->setWidgetResizable(true);
-        block->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        block->setFixedWidth(blockWidth);
+        block->setMinimumHeight(kBlockHeight);
         auto *holder = new QWidget;
         auto *list = new QVBoxLayout(holder);
         list->setContentsMargins(0, 0, 0, 0);

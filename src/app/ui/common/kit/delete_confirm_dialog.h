@@ -31,7 +31,8 @@ struct DeleteConfirmRow {
     int maxLines = 0;
 };
 
-// The confirmation of one deletion on the server: the heading, a fixed-size scrolling block of rows (none without rows)
+// The confirmation of one deletion on the server: the heading, a scrolling block of rows (none without rows), at least
+// 320 high and as tall as all its rows where the window allows,
 // with dividers (kBlockWidth wide unless the subclass gives its width), "削除する" (named deleteButtonKey) and
 // "キャンセル", which closes it with cancel. The subclass starts its request in onDelete and binds the request's
 // notifier with bindRequest: while it runs the busy overlay is up; success closes the dialog with delete_; a failure

@@ -43,6 +43,8 @@ QString controlStyle()
 {
     return u"QComboBox, QLineEdit { background: white; color: black; border-radius: 6px; padding: 0 8px; "
            u"font-size: 16px; combobox-popup: 0; }"
+           // The arrow's part without a square frame of its own, inside the rounded corners.
+           u"QComboBox::drop-down { border: none; width: 28px; }"
            u"QComboBox:disabled { background: #6C6C6C; color: #C9C9C9; }"
            u"QCheckBox { color: white; font-size: 16px; spacing: 10px; }"
            u"QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid white; border-radius: 3px; }"
@@ -128,7 +130,8 @@ RpSearchCondition::RpSearchCondition(ProviderContainer &container, std::function
     scroll->setWidget(rows);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    scroll->setStyleSheet(
+        u"QScrollArea, #qt_scrollarea_viewport, #qt_scrollarea_viewport > QWidget { background: transparent; }"_s);
 
     auto *reset = new OutlinedButton(u"リセット"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
     reset->setObjectName(u"rpResetButton"_s);
