@@ -98,6 +98,21 @@ write() {
     printf '%b\n' "$3" >"$root/$1/$2"
 }
 
+# A widget neither takes an exception_ptr nor catches around a provider read: its notifier or a provider says
+# what failed as a value.
+source_line widget_takes_exception_ptr ui/map/marker/pin_layer.cpp '    [this](const std::exception_ptr &) { repaint(); });'
+expect fail widget_takes_exception_ptr "ui/map/marker/pin_layer.cpp:1: takes an std::exception_ptr"
+
+write widget_catches_around_read ui/map/marker/pin_layer.cpp 'bool PinLayer::offersButton() const\n{\n    try {\n        (void)_container.read(currentFlightMemoNotifierProvider);\n        return true;\n    } catch (...) {\n        return false;\n    }\n}'
+expect fail widget_catches_around_read "ui/map/marker/pin_layer.cpp:4: catches around a provider read"
+
+# A notifier and the kit's binders may; a widget may catch around what is no provider read, and name an
+# exception_ptr in a comment.
+write errors_below_widgets ui/map/marker/pin_notifier.cpp 'void PinNotifier::listen()\n{\n    _ref.listen(memoProvider, [](const auto &, const auto &) {}, [](const std::exception_ptr &) {});\n    try {\n        (void)_ref.read(memoProvider);\n    } catch (...) {\n    }\n}'
+write errors_below_widgets ui/common/kit/record_table_model.h 'try {\n    setRecords(container.read(provider));\n} catch (...) {\n}'
+write errors_below_widgets ui/map/marker/pin.cpp '// Not an exception_ptr: the reader answers nothing.\ntry {\n    svg = loadAsset(path);\n} catch (...) {\n}'
+expect pass errors_below_widgets
+
 header='namespace hv {\nclass Lists {\npublic:\n    void reload();\n};\nstd::unique_ptr<Lists> buildLists(Ref ref);\n} // namespace hv'
 write declared_above state/lists.h "$header"
 write declared_above model/repository/lists.cpp 'namespace hv {\nstd::unique_ptr<Lists> buildLists(Ref ref)\n{\n    return {};\n}\n} // namespace hv'

@@ -21,8 +21,9 @@ using hv::TransportReply;
 
 namespace {
 
-// What failed: the request (with a reply when status is not 0), or the decoding of a reply that arrived.
-enum class Thrown { transport, decoding, nothing };
+// What failed: the request (with a reply when status is not 0), or the decoding of a reply that arrived; or a
+// notifier sorted the failure itself (a reply with "success": false, a change half done).
+enum class Thrown { transport, decoding, nothing, rejected, halfDone };
 
 QJsonValue refusal(const char *code, const char *infoJson = "{}")
 {
@@ -43,6 +44,10 @@ std::exception_ptr thrown(Thrown what, TransportErrorKind kind, int status, cons
     }
     case Thrown::decoding:
         return std::make_exception_ptr(std::runtime_error("missing key userId"));
+    case Thrown::rejected:
+        return std::make_exception_ptr(ApiFailure::rejected());
+    case Thrown::halfDone:
+        return std::make_exception_ptr(ApiFailure::halfDone(hv::ErrorDialogType::addAccountLink));
     case Thrown::nothing:
         break;
     }
@@ -115,6 +120,10 @@ private slots:
             std::nullopt, ids, fallbacks, fallback);
         row("error state without its error", Thrown::nothing, bad, 0, QJsonValue(), ApiFailureKind::unreadableReply,
             std::nullopt, ids, fallbacks, fallback);
+        row("sorted: success false", Thrown::rejected, bad, 0, QJsonValue(), ApiFailureKind::refused,
+            ApiErrorType::otherError, ids, fallbacks, fallback);
+        row("sorted: half done", Thrown::halfDone, bad, 0, QJsonValue(), ApiFailureKind::halfDone, std::nullopt, ids,
+            fallbacks, fallback);
     }
 
     void readOnce()
@@ -143,6 +152,8 @@ private slots:
         if (code) {
             QVERIFY(failure.isRefusal(*code));
         }
+        QCOMPARE(failure.halfDoneDialog(),
+                 what == Thrown::halfDone ? std::optional(hv::ErrorDialogType::addAccountLink) : std::nullopt);
     }
 
     void cancelledHasNoTransportError()

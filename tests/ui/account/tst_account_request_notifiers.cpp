@@ -14,7 +14,7 @@
 #include "ui/account/editing_account_notifier.h"
 
 using namespace Qt::StringLiterals;
-using hv::AccountRequestError;
+using hv::ApiFailure;
 using hv::AsyncValue;
 using hv::UserRole;
 using hv::test::awaitTask;
@@ -34,9 +34,9 @@ QString outcomeOf(const AsyncValue<T> &state)
     if (!state.hasError()) {
         return u"data"_s;
     }
-    const AccountRequestError error = AccountRequestError::from(state.error());
-    if (error.dialog()) {
-        return u"dialog %1"_s.arg(static_cast<int>(*error.dialog()));
+    const ApiFailure error = hv::failureOf(state);
+    if (error.halfDoneDialog()) {
+        return u"dialog %1"_s.arg(static_cast<int>(*error.halfDoneDialog()));
     }
     if (error.transportError()) {
         return u"transport %1"_s.arg(error.transportError()->statusCode());

@@ -58,18 +58,41 @@ ApiFailure ApiFailure::fromException(const std::exception_ptr &error)
         if (error) {
             std::rethrow_exception(error);
         }
+    } catch (const ApiFailure &sorted) {
+        return sorted;
     } catch (const TransportError &transport) {
         return fromTransport(transport);
     } catch (...) { // anything else thrown while the reply was read
     }
-    ApiFailure failure(ApiFailureKind::unreadableReply);
-    failure._info = ApiError::kFallbackText.toString();
-    return failure;
+    return unreadable();
 }
 
 ApiFailure ApiFailure::cancelled()
 {
     ApiFailure failure(ApiFailureKind::cancelled);
+    failure._info = ApiError::kFallbackText.toString();
+    return failure;
+}
+
+ApiFailure ApiFailure::unreadable()
+{
+    ApiFailure failure(ApiFailureKind::unreadableReply);
+    failure._info = ApiError::kFallbackText.toString();
+    return failure;
+}
+
+ApiFailure ApiFailure::rejected()
+{
+    ApiFailure failure(ApiFailureKind::refused);
+    failure._code = ApiErrorType::otherError;
+    failure._info = ApiError::kFallbackText.toString();
+    return failure;
+}
+
+ApiFailure ApiFailure::halfDone(ErrorDialogType dialog)
+{
+    ApiFailure failure(ApiFailureKind::halfDone);
+    failure._halfDone = dialog;
     failure._info = ApiError::kFallbackText.toString();
     return failure;
 }

@@ -20,7 +20,7 @@ QCoro::Task<Outcome> registerAccount(std::shared_ptr<AccountRepository> accounts
 {
     const Result<std::shared_ptr<User>> created = co_await accounts->addUser(std::move(entity));
     if (created.isFailure()) {
-        co_return Outcome(AccountRequestError::transport(created.exception()));
+        co_return Outcome(ApiFailure::fromTransport(*created.exception()));
     }
     const std::shared_ptr<User> user = created.value();
     if (!accountAttributeId) {
@@ -29,7 +29,7 @@ QCoro::Task<Outcome> registerAccount(std::shared_ptr<AccountRepository> accounts
     const AddAccountLinkEntity link{.userId = user->userId, .accountAttributeId = accountAttributeId};
     const Result<void> linked = co_await links->addAccountLink(link);
     if (linked.isFailure()) {
-        co_return Outcome(AccountRequestError::halfDone(ErrorDialogType::addAccountLink));
+        co_return Outcome(ApiFailure::halfDone(ErrorDialogType::addAccountLink));
     }
     co_return Outcome(std::optional(user));
 }

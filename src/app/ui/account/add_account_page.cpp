@@ -169,18 +169,16 @@ void AddAccountPage::bindRequest()
 {
     _overlay->bind(
         _container, addAccountNotifierProvider, [this](const auto &) { closeWith(DialogActionType::add); },
-        [this](const std::exception_ptr &error) { onRequestFailed(error, DialogActionType::add, true); });
+        [this](const ApiFailure &failure) { onRequestFailed(failure, DialogActionType::add, true); });
 }
 
-void AddAccountPage::onRequestFailed(const std::exception_ptr &error, DialogActionType closing, bool mayExist)
+void AddAccountPage::onRequestFailed(const ApiFailure &failure, DialogActionType closing, bool mayExist)
 {
-    const AccountRequestError failure = AccountRequestError::from(error);
-    if (failure.dialog() == ErrorDialogType::addAccountLink) {
+    if (failure.halfDoneDialog() == ErrorDialogType::addAccountLink) {
         detach(showLinkFailure(closing));
         return;
     }
-    const bool exists = mayExist && failure.transportError() &&
-                        ApiFailure::fromTransport(*failure.transportError()).isRefusal(ApiErrorType::userAlreadyExists);
+    const bool exists = mayExist && failure.isRefusal(ApiErrorType::userAlreadyExists);
     _form->refuse(exists);
     if (!exists) {
         detach(showError());

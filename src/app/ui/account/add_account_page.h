@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -17,6 +16,7 @@ namespace hv {
 
 class AccountAttributeDropdown;
 class AccountFormNotifier;
+class ApiFailure;
 class Navigator;
 class PasswordBox;
 class ProviderContainer;
@@ -56,9 +56,8 @@ protected:
     virtual void tapDoneButton();
     // Binds the request whose state the dialog follows.
     virtual void bindRequest();
-    // The request failed with `error` (an AccountRequestError); `closing` is what a half-done change closes
-    // with.
-    void onRequestFailed(const std::exception_ptr &error, DialogActionType closing, bool mayExist);
+    // The request failed; `closing` is what a half-done change closes with.
+    void onRequestFailed(const ApiFailure &failure, DialogActionType closing, bool mayExist);
     void closeWith(DialogActionType action);
 
     ProviderContainer &container() const { return _container; }

@@ -21,10 +21,9 @@ QCoro::Task<Outcome> deleteAccount(std::shared_ptr<AccountRepository> accounts, 
         co_return Outcome(removed.value());
     }
     if (carriesAccountLink(user->authority())) {
-        co_return Outcome(AccountRequestError::halfDone(ErrorDialogType::deleteAccountWithLink));
+        co_return Outcome(ApiFailure::halfDone(ErrorDialogType::deleteAccountWithLink));
     }
-    co_return Outcome(removed.isFailure() ? AccountRequestError::transport(removed.exception())
-                                          : AccountRequestError::refused());
+    co_return Outcome(removed.isFailure() ? ApiFailure::fromTransport(*removed.exception()) : ApiFailure::rejected());
 }
 
 QCoro::Task<Outcome> deleteAccountLink(std::shared_ptr<AccountRepository> accounts,
@@ -33,7 +32,7 @@ QCoro::Task<Outcome> deleteAccountLink(std::shared_ptr<AccountRepository> accoun
     const QString userId = user->userId;
     const Result<void> unlinked = co_await links->deleteAccountLink(userId);
     if (unlinked.isFailure()) {
-        co_return Outcome(AccountRequestError::transport(unlinked.exception()));
+        co_return Outcome(ApiFailure::fromTransport(*unlinked.exception()));
     }
     QCoro::Task<Outcome> next = deleteAccount(std::move(accounts), std::move(user));
     Outcome outcome = co_await std::move(next);

@@ -4,6 +4,7 @@
 
 #include "common/constant/error_dialog_type.h"
 #include "common/constant/user_role.h"
+#include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "ui/account/delete_account_notifier.h"
 #include "ui/account/editing_account_notifier.h"
@@ -39,7 +40,7 @@ DeleteAccountPage::DeleteAccountPage(ProviderContainer &container, std::shared_p
     deleteButton()->setObjectName(u"applyButton"_s);
     _request->bind(
         container, deleteAccountProvider, [this](const auto &) { closeWith(DialogActionType::delete_); },
-        [this](const std::exception_ptr &error) { onFailed(error); });
+        [this](const ApiFailure &failure) { onFailed(failure); });
 }
 
 DeleteAccountPage::~DeleteAccountPage() = default;
@@ -56,9 +57,9 @@ void DeleteAccountPage::onDelete()
     detach(_container.notifier(deleteAccountProvider).deleteTapAction(_user));
 }
 
-void DeleteAccountPage::onFailed(const std::exception_ptr &error)
+void DeleteAccountPage::onFailed(const ApiFailure &failure)
 {
-    if (AccountRequestError::from(error).dialog() == ErrorDialogType::deleteAccountWithLink) {
+    if (failure.halfDoneDialog() == ErrorDialogType::deleteAccountWithLink) {
         detach(showLinkGone());
         return;
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -12,6 +11,7 @@
 
 namespace hv {
 
+class ApiFailure;
 class Navigator;
 class ProviderContainer;
 class RequestOverlay;
@@ -38,7 +38,7 @@ protected:
     void onDelete() override;
 
 private:
-    void onFailed(const std::exception_ptr &error);
+    void onFailed(const ApiFailure &failure);
     QCoro::Task<> showLinkGone();
     void closeWith(DialogActionType action);
 

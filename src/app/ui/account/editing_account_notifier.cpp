@@ -21,11 +21,11 @@ QCoro::Task<Outcome> changeAccount(std::shared_ptr<AccountRepository> accounts,
     const UserRole newRole = userRoleFrom(entity.role);
     const Result<ApiProcessResult> changed = co_await accounts->modifyUser(std::move(entity));
     if (changed.isFailure()) {
-        co_return Outcome(AccountRequestError::transport(changed.exception()));
+        co_return Outcome(ApiFailure::fromTransport(*changed.exception()));
     }
     // A refused change must not move the link as if it had been made.
     if (!changed.value().success) {
-        co_return Outcome(AccountRequestError::refused());
+        co_return Outcome(ApiFailure::rejected());
     }
     if (!carriesAccountLink(newRole) && !carriesAccountLink(previousRole)) {
         co_return Outcome(std::optional(changed.value()));
@@ -34,7 +34,7 @@ QCoro::Task<Outcome> changeAccount(std::shared_ptr<AccountRepository> accounts,
         .userId = userId, .accountAttributeId = carriesAccountLink(newRole) ? accountAttributeId : std::nullopt};
     const Result<void> linked = co_await links->addAccountLink(link);
     if (linked.isFailure()) {
-        co_return Outcome(AccountRequestError::halfDone(ErrorDialogType::addAccountLink));
+        co_return Outcome(ApiFailure::halfDone(ErrorDialogType::addAccountLink));
     }
     co_return Outcome(std::optional(ApiProcessResult{.success = true}));
 }

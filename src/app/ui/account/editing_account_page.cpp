@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "ui/account/account_form_notifier.h"
 #include "ui/account/editing_account_notifier.h"
@@ -62,7 +63,7 @@ void EditingAccountPage::bindRequest()
 {
     overlay()->bind(
         container(), editingAccountNotifierProvider, [this](const auto &) { closeWith(DialogActionType::modify); },
-        [this](const std::exception_ptr &error) { onRequestFailed(error, DialogActionType::modify, false); });
+        [this](const ApiFailure &failure) { onRequestFailed(failure, DialogActionType::modify, false); });
 }
 
 } // namespace hv

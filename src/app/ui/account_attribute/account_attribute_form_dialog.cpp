@@ -89,7 +89,7 @@ AccountAttributeFormDialog::AccountAttributeFormDialog(ProviderContainer &contai
             navigator->close(this, _attribute ? DialogActionType::modify : DialogActionType::add);
         }
     };
-    const auto onFailed = [this](const std::exception_ptr &) { onSaveFailed(); };
+    const auto onFailed = [this](const ApiFailure &) { onSaveFailed(); };
     if (_attribute) {
         overlay->bind(container, editingAccountAttributeNotifierProvider, onSaved, onFailed);
     } else {

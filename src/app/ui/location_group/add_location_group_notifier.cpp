@@ -3,17 +3,20 @@
 #include <utility>
 
 #include "model/repository/location_group_repository.h"
+#include "ui/location_group/location_group_form_notifier.h"
 
 namespace hv {
 
 AddLocationGroupNotifier::AddLocationGroupNotifier(Ref ref)
-    : RequestNotifier(State()), _repository(ref.read(locationGroupRepositoryProvider))
+    : RequestNotifier(State()), _ref(ref), _repository(ref.read(locationGroupRepositoryProvider))
 {}
 
 AddLocationGroupNotifier::~AddLocationGroupNotifier() = default;
 
 QCoro::Task<> AddLocationGroupNotifier::addLocationGroup(EditingLocationGroupEntity entity)
 {
+    // The form, and with it this notifier, may close before the reply; the flag is the container's.
+    const LocationGroupSaveFlag saving(_ref.container());
     const std::shared_ptr<LocationGroupRepository> repository = _repository;
     const AddLocationGroupEntity body = AddLocationGroupEntity::fromLocationGroup(entity);
     QCoro::Task<Result<EditingLocationGroupEntity>> call = repository->addLocationGroup(body);

@@ -24,10 +24,11 @@ public:
     explicit AddLocationGroupNotifier(Ref ref);
     ~AddLocationGroupNotifier() override;
 
-    // Sends the form's values; a kind left open goes out as false.
+    // Sends the form's values, with isEditLocationGroupProvider up meanwhile; a kind left open goes out as false.
     QCoro::Task<> addLocationGroup(EditingLocationGroupEntity entity);
 
 private:
+    Ref _ref;
     std::shared_ptr<LocationGroupRepository> _repository;
 };
 

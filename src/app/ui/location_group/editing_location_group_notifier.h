@@ -24,9 +24,11 @@ public:
     explicit EditingLocationGroupNotifier(Ref ref);
     ~EditingLocationGroupNotifier() override;
 
+    // Sends the form's values, with isEditLocationGroupProvider up meanwhile.
     QCoro::Task<> modifyLocationGroup(EditingLocationGroupEntity entity);
 
 private:
+    Ref _ref;
     std::shared_ptr<LocationGroupRepository> _repository;
 };
 

@@ -89,7 +89,7 @@ LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, s
     }
 
     doneButton()->setObjectName(isEditing() ? u"editingLocationGroupButtonKey"_s : u"addLocationGroupButtonKey"_s);
-    connect(doneButton(), &QAbstractButton::clicked, this, [this] { detach(tapDoneButton()); });
+    connect(doneButton(), &QAbstractButton::clicked, this, &LocationGroupFormDialog::tapDoneButton);
     connect(cancelButton(), &QAbstractButton::clicked, this, &LocationGroupFormDialog::cancel);
     render(form().state());
 }
@@ -191,31 +191,18 @@ void LocationGroupFormDialog::showChips(const LocationGroupFormState &state)
     _chips->updateGeometry();
 }
 
-QCoro::Task<> LocationGroupFormDialog::tapDoneButton()
+void LocationGroupFormDialog::tapDoneButton()
 {
     if (!Navigator::of(this)) {
-        co_return;
+        return;
     }
-    // The container lives for the whole run; this form, and with it its save notifier, may not.
-    ProviderContainer &container = _container;
-    const bool editing = isEditing();
     form().setNameTaken(false);
-    // Only the save that set the flag clears it, even when its form has closed meanwhile.
-    const bool raised = !container.read(isEditLocationGroupProvider);
-    if (raised) {
-        container.set(isEditLocationGroupProvider, true);
-    }
-    const EditingLocationGroupEntity entity =
-        form().entity(editing ? std::optional(_group->locationGroupId) : std::nullopt);
-    if (editing) {
-        EditingLocationGroupNotifier &notifier = container.notifier(editingLocationGroupNotifierProvider);
-        co_await notifier.modifyLocationGroup(entity);
+    EditingLocationGroupEntity entity =
+        form().entity(isEditing() ? std::optional(_group->locationGroupId) : std::nullopt);
+    if (isEditing()) {
+        detach(_container.notifier(editingLocationGroupNotifierProvider).modifyLocationGroup(std::move(entity)));
     } else {
-        AddLocationGroupNotifier &notifier = container.notifier(addLocationGroupNotifierProvider);
-        co_await notifier.addLocationGroup(entity);
-    }
-    if (raised) {
-        container.set(isEditLocationGroupProvider, false);
+        detach(_container.notifier(addLocationGroupNotifierProvider).addLocationGroup(std::move(entity)));
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -54,7 +53,7 @@ private:
     QWidget *kindRow(int kind);
     void render(const LocationGroupFormState &state);
     void showChips(const LocationGroupFormState &state);
-    QCoro::Task<> tapDoneButton();
+    void tapDoneButton();
     // The refusal or failure of a save, with the form still open.
     void showSaveError(const ApiFailure &failure);
     void cancel();

@@ -23,6 +23,21 @@ bool doneAllowed(const LocationGroupFormState &form)
 
 } // namespace
 
+LocationGroupSaveFlag::LocationGroupSaveFlag(ProviderContainer &container)
+    : _container(&container), _raised(!container.read(isEditLocationGroupProvider))
+{
+    if (_raised) {
+        container.set(isEditLocationGroupProvider, true);
+    }
+}
+
+LocationGroupSaveFlag::~LocationGroupSaveFlag()
+{
+    if (_raised && _container) {
+        _container->set(isEditLocationGroupProvider, false);
+    }
+}
+
 LocationGroupFormNotifier::LocationGroupFormNotifier() : Notifier(LocationGroupFormState{})
 {
     connect(&_nameController, &TextController::textChanged, this, [this] { setName(_nameController.text()); });

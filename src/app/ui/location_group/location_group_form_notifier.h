@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include "model/entity/editing_location_group_entity.h"
@@ -94,6 +95,20 @@ private:
 // A save of a group form runs and its busy overlay is up. Lives for the whole run: the form may be gone when
 // its save ends, and the save that raised the overlay lowers it then.
 inline constexpr StateProvider<bool> isEditLocationGroupProvider{[](Ref) { return false; }};
+
+// Raises isEditLocationGroupProvider for the life of one save unless another save had raised it, and lowers it
+// again then if it raised it; a save holds it in its coroutine, so it goes when the save ends.
+class LocationGroupSaveFlag final
+{
+public:
+    explicit LocationGroupSaveFlag(ProviderContainer &container);
+    ~LocationGroupSaveFlag();
+    Q_DISABLE_COPY_MOVE(LocationGroupSaveFlag)
+
+private:
+    QPointer<ProviderContainer> _container;
+    bool _raised;
+};
 
 // Lives while its dialog is open, so each opening starts empty.
 inline constexpr NotifierProvider<LocationGroupFormNotifier> locationGroupFormProvider{ProviderLifetime::autoDispose};

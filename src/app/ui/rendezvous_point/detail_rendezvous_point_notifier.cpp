@@ -7,6 +7,7 @@
 #include "state/connectivity_state.h"
 #include "state/detach.h"
 #include "ui/common/provider/login_user_notifier.h"
+#include "ui/common/provider/todays_flight_memo_provider.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
 #include "ui/rendezvous_point/rendezvous_point_diff_notifier.h"
 
@@ -90,13 +91,7 @@ bool DetailRendezvousPointNotifier::shouldShowAddDestinationButton(DetailRendezv
     if (static_cast<int>(type) < 1 || !user || user->authority() != UserRole::cs || !_ref.read(onlineStateProvider)) {
         return false;
     }
-    // Today's memo cannot be made without a base with speed and position: no button then.
-    try {
-        (void)_ref.read(currentFlightMemoNotifierProvider);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return _ref.read(todaysFlightMemoAvailableProvider);
 }
 
 DetailRendezvousPointNotifier::Notice DetailRendezvousPointNotifier::addToFlightMemo(const RendezvousPoint &point)

@@ -193,9 +193,8 @@ private slots:
         auto *owner = new QLabel;
         auto *binding = new AsyncValueBinding(owner, {loading, failure, from, false});
         int handedOver = 0;
-        binding->onFailure([&handedOver](const ApiFailure &reason, const std::exception_ptr &error) {
+        binding->onFailure([&handedOver](const ApiFailure &reason) {
             QCOMPARE(reason.kind(), hv::ApiFailureKind::noNetwork);
-            QVERIFY(error);
             ++handedOver;
         });
         binding->setRetry([&] { container.set(valueProvider, current = Value()); });

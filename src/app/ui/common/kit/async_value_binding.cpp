@@ -90,14 +90,14 @@ void AsyncValueBinding::showContent()
     setShown(Shown::content);
 }
 
-void AsyncValueBinding::fail(const ApiFailure &failure, const std::exception_ptr &error)
+void AsyncValueBinding::fail(const ApiFailure &failure)
 {
     if (_policy.loading != OnLoading::busyOverlay) {
         setShown(Shown::failure);
     }
     _text = _failureText ? _failureText(failure) : kDefaultFailureText.toString();
     if (_onFailure) {
-        _onFailure(failure, error);
+        _onFailure(failure);
     }
     switch (_policy.failure) {
     case OnFailure::retryDialog:

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -87,8 +86,7 @@ public:
     };
 
     using Presentation = std::function<ErrorPresentation(const ApiFailure &failure)>;
-    // The failure as a value, and the error the state holds for notifiers whose failure is richer.
-    using FailureHandler = std::function<void(const ApiFailure &failure, const std::exception_ptr &error)>;
+    using FailureHandler = std::function<void(const ApiFailure &failure)>;
 
     static constexpr QStringView kDefaultFailureText = u"データの取得に失敗しました。";
 
@@ -148,7 +146,7 @@ private:
         } else {
             leaveLoading();
             if (value.hasError()) {
-                fail(failureOf(value), value.error());
+                fail(failureOf(value));
             } else if (value.hasValue()) {
                 onData(*value.value());
                 showContent();
@@ -180,7 +178,7 @@ private:
     void enterLoading(bool hasPrevious);
     void leaveLoading();
     void showContent();
-    void fail(const ApiFailure &failure, const std::exception_ptr &error);
+    void fail(const ApiFailure &failure);
     void setShown(Shown shown);
     bool inOpenRoute() const;
     void reportPending();

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <exception>
 #include <functional>
-#include <type_traits>
 #include <utility>
 
 #include <QObject>
@@ -23,9 +21,8 @@ void whileShown(QWidget *widget, std::function<void()> fn);
 // the dialog opened do not count, so a notifier kept for the whole run may hold an old result): the binding's
 // busy-overlay policy. Entering loading opens the full-screen busy overlay, leaving loading closes exactly that
 // overlay, wherever it lies; then data runs onData with the value, and an error runs onError with its
-// ApiFailure (or, for a notifier whose failure says more, with the error the state holds). The overlay also
-// closes when the dialog goes away. The listening keeps an auto-disposed notifier alive for the dialog's life.
-// Owned by the dialog.
+// ApiFailure. The overlay also closes when the dialog goes away. The listening keeps an auto-disposed notifier
+// alive for the dialog's life. Owned by the dialog.
 //
 //   auto *overlay = new RequestOverlay(this);
 //   overlay->bind(container, deleteLocationProvider, [this](const auto &) { close(delete_); },
@@ -39,16 +36,10 @@ public:
     explicit RequestOverlay(QWidget *dialog);
     ~RequestOverlay() override;
 
-    template <class P, class OnData, class OnError>
-    void bind(ProviderContainer &container, const P &provider, OnData onData, OnError onError)
+    template <class P, class OnData>
+    void bind(ProviderContainer &container, const P &provider, OnData onData, AsyncValueBinding::FailureHandler onError)
     {
-        _binding->onFailure([onError = std::move(onError)](const ApiFailure &failure, const std::exception_ptr &error) {
-            if constexpr (std::is_invocable_v<OnError &, const ApiFailure &>) {
-                onError(failure);
-            } else {
-                onError(error);
-            }
-        });
+        _binding->onFailure(std::move(onError));
         _binding->bind(container, provider, std::move(onData));
     }
 

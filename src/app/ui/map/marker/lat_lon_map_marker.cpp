@@ -9,6 +9,7 @@
 #include "state/detach.h"
 #include "ui/common/app_style.h"
 #include "ui/common/provider/login_user_notifier.h"
+#include "ui/common/provider/todays_flight_memo_provider.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
 #include "ui/map/map_notification.h"
 #include "ui/map/marker/map_bubble_border.h"
@@ -89,13 +90,11 @@ void paintLatLonMapMarker(QPainter &painter, const LatLonMapMarker &marker, cons
 
 void AddFlightMemoButtonForMapMaker::press(ProviderContainer &container, QWidget *context) const
 {
-    CurrentFlightMemoNotifier *notifier = nullptr;
-    try {
-        notifier = &container.notifier(currentFlightMemoNotifierProvider);
-    } catch (...) {
-        // No memo can be made today; the pin offers no button then, and this press came too late.
+    // No memo can be made today; the pin offers no button then, and this press came too late.
+    if (!container.read(todaysFlightMemoAvailableProvider)) {
         return;
     }
+    CurrentFlightMemoNotifier *notifier = &container.notifier(currentFlightMemoNotifierProvider);
     // The base as it stands now: fetchUserDetail completes the attribute in place after sign-in.
     const std::shared_ptr<User> user = container.read(loginUserProvider);
     const std::shared_ptr<Location> base = user ? user->location() : nullptr;

@@ -3,7 +3,7 @@
 #include "common/constant/user_role.h"
 #include "state/connectivity_state.h"
 #include "ui/common/provider/login_user_notifier.h"
-#include "ui/flight_memo/current_flight_memo_notifier.h"
+#include "ui/common/provider/todays_flight_memo_provider.h"
 #include "ui/map/map_layer_widget.h"
 #include "ui/map/map_page.h"
 
@@ -27,10 +27,7 @@ void LatLonMapMarkerLayer::onPinsChanged()
     if (_container.read(latLonPinProvider).isEmpty()) {
         _memo.reset();
     } else if (!_memo) {
-        // A memo that cannot be made today is no error here: the pin goes without the add button.
-        _memo = _container.listen(
-            currentFlightMemoNotifierProvider, [this](const ApiFlightMemo &, const ApiFlightMemo &) { repaint(); },
-            [this](const std::exception_ptr &) { repaint(); });
+        _memo = _container.listen(todaysFlightMemoAvailableProvider, [this](bool, bool) { repaint(); });
     }
 }
 
@@ -53,12 +50,7 @@ bool LatLonMapMarkerLayer::canBeEditedFlightMemo() const
     if (!user || user->authority() != UserRole::cs || !_container.read(onlineStateProvider)) {
         return false;
     }
-    try {
-        (void)_container.read(currentFlightMemoNotifierProvider);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return _container.read(todaysFlightMemoAvailableProvider);
 }
 
 std::optional<LatLonMapMarkerGeometry> LatLonMapMarkerLayer::geometry() const
