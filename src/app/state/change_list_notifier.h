@@ -25,8 +25,8 @@ namespace hv {
 //
 // pull() waits for the change time's turn (another pull or the update may hold it), asks for the changes since
 // the stored time ("" when none is stored), hands the reply to store(), and only then stores the reply's change
-// time. A failed request stores nothing; a store() that throws leaves the change time as it was, so the next
-// pull asks for the same changes. The kind supplies the request and the store:
+// time. A failed request stores nothing; a store() that throws or answers false leaves the change time as it
+// was, so the next pull asks for the same changes. The kind supplies the request and the store:
 //
 //   class CautionDiffNotifier final : public ChangeListNotifier<ApiCautions> { ... };
 template <class Reply>
@@ -42,8 +42,9 @@ protected:
 
     // The changes since `updatedAt`. Gets the Ref as an argument: it outlives the notifier while the call runs.
     virtual QCoro::Task<Result<Reply>> fetchChanges(Ref ref, QString updatedAt) = 0;
-    // Writes the changes and brings what hangs on them in step. Throws to keep the change time.
-    virtual QCoro::Task<> store(Ref ref, Reply reply) = 0;
+    // Writes the changes and brings what hangs on them in step. True when the change time may move on; throws
+    // when it failed, which keeps the change time too.
+    virtual QCoro::Task<bool> store(Ref ref, Reply reply) = 0;
 
     QCoro::Task<> pull()
     {
@@ -70,9 +71,10 @@ protected:
         }
         const Reply reply = *answer.reply();
         this->setState(State::data(reply));
+        bool stored = false;
         try {
-            QCoro::Task<> storing = store(ref, reply);
-            co_await std::move(storing);
+            QCoro::Task<bool> storing = store(ref, reply);
+            stored = co_await std::move(storing);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             log.error(error);
@@ -81,7 +83,7 @@ protected:
             }
             co_return;
         }
-        if (!ref.mounted()) {
+        if (!stored || !ref.mounted()) {
             co_return;
         }
         co_await turn.advance(reply.latestUpdatedAt);

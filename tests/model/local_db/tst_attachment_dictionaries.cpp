@@ -350,8 +350,8 @@ private slots:
         const Attachment photo = attachment(u"c2"_s, u"y.jpg"_s);
         const Attachment other = attachment(u"c3"_s, u"z.jpg"_s);
         putCautions({caution(7, u"崖"_s, {file}, {photo}), caution(8, u"鉄塔"_s, {}, {other})});
-        awaitTask(CautionFileDictionary::fetchCautionFiles(*_container));
-        awaitTask(CautionImageDictionary::fetchCautionImages(*_container));
+        awaitTask(CautionFileDictionary::fullPass(*_container));
+        awaitTask(CautionImageDictionary::fullPass(*_container));
         QCOMPARE(listing(), (QStringList{u"Caution/"_s, u"Caution/7/"_s, u"Caution/7/x.pdf"_s, u"Caution/7/y.jpg"_s,
                                          u"Caution/8/"_s, u"Caution/8/z.jpg"_s}));
 
@@ -360,8 +360,8 @@ private slots:
         putCautions({renamed});
         script->requests.clear();
         const QList<std::shared_ptr<Caution>> changed{renamed};
-        awaitTask(CautionFileDictionary::fetchFilesDiff(changed, *_container));
-        awaitTask(CautionImageDictionary::fetchImagesDiff(changed, *_container));
+        awaitTask(CautionFileDictionary::diffPass(*_container, changed));
+        awaitTask(CautionImageDictionary::diffPass(*_container, changed));
         QCOMPARE(listing(), (QStringList{u"Caution/"_s, u"Caution/7/"_s, u"Caution/7/x.pdf"_s}));
         QCOMPARE(recordLines(), QStringList{u"cautionFile c1 Caution/7/x.pdf"_s});
         QCOMPARE(script->requests, QStringList());
@@ -471,7 +471,7 @@ private slots:
         }
         putFiles(rows);
 
-        awaitTask(RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container));
+        awaitTask(RendezvousPointFileDictionary::fullPass(*_container));
         QCOMPARE(script->requests, (QStringList{first.url(), second.url()}));
         QCOMPARE(recordLines(), (QStringList{u"file f1 RP/Loc_A_12/a.pdf"_s, u"file f2 RP/Loc_A_12/a_f2.pdf"_s}));
         QCOMPARE(storedBytes(u"file"_s), (QStringList{first.url(), second.url()}));
@@ -505,14 +505,14 @@ private slots:
         const Attachment a = attachment(u"f1"_s, u"a.pdf"_s);
         const Attachment photo = attachment(u"p1"_s, u"p.jpg"_s);
         putPoints({Point{.files = {a}}});
-        awaitTask(RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container));
+        awaitTask(RendezvousPointFileDictionary::fullPass(*_container));
         const Point photosOnly{.id = 2, .name = u"C"_s, .gps = u"13"_s, .photos = {photo}};
         putPoints({Point{.files = {a}}, photosOnly});
         script->requests.clear();
 
         const QList<std::shared_ptr<RendezvousPoint>> changed{rendezvousPoint(photosOnly)};
-        awaitTask(RendezvousPointImageDictionary::fetchImagesDiff(*_container, changed));
-        awaitTask(RendezvousPointFileDictionary::fetchFilesDiff(*_container, changed));
+        awaitTask(RendezvousPointImageDictionary::diffPass(*_container, changed));
+        awaitTask(RendezvousPointFileDictionary::diffPass(*_container, changed));
         QCOMPARE(script->requests, QStringList{photo.url()});
         QCOMPARE(recordLines(), (QStringList{u"file f1 RP/Loc_A_12/a.pdf"_s, u"image p1 RP/Loc_C_13/p.jpg"_s}));
         QCOMPARE(listing(), (QStringList{u"RP/"_s, u"RP/Loc_A_12/"_s, u"RP/Loc_A_12/a.pdf"_s, u"RP/Loc_C_13/"_s,
@@ -525,7 +525,7 @@ private slots:
         const Attachment b = attachment(u"f2"_s, u"b.pdf"_s);
         putPoints({Point{.files = {a, b}}});
         script->failing.insert(a.url());
-        awaitTask(RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container));
+        awaitTask(RendezvousPointFileDictionary::fullPass(*_container));
         QCOMPARE(recordLines(), (QStringList{u"file f1 -"_s, u"file f2 RP/Loc_A_12/b.pdf"_s}));
 
         // The dialog hands in the record it read; the pass fetches it and stores its path.
@@ -534,7 +534,7 @@ private slots:
         QVERIFY(stored);
         const QString path = RendezvousPointFileDictionary::getPath(*stored);
         QCOMPARE(path, root() + u"/RP/Loc_A_12/a.pdf"_s);
-        awaitTask(RendezvousPointFileDictionary::fetchDetailFilesDiff(stored, path, *_container));
+        awaitTask(RendezvousPointFileDictionary::detailPass(stored, path, *_container));
         QCOMPARE(recordLines(), (QStringList{u"file f1 RP/Loc_A_12/a.pdf"_s, u"file f2 RP/Loc_A_12/b.pdf"_s}));
         QCOMPARE(storedFile(u"f1"_s)->id, stored->id);
         QVERIFY(QFile::exists(path));
@@ -547,8 +547,8 @@ private slots:
                                                                                .rendezvousPointName = u"A"_s,
                                                                                .gpsNumber = u"12"_s});
         script->requests.clear();
-        awaitTask(RendezvousPointFileDictionary::fetchDetailFilesDiff(
-            fresh, RendezvousPointFileDictionary::getPath(*fresh), *_container));
+        awaitTask(RendezvousPointFileDictionary::detailPass(fresh, RendezvousPointFileDictionary::getPath(*fresh),
+                                                            *_container));
         QCOMPARE(recordLines(), (QStringList{u"file f1 RP/Loc_A_12/a.pdf"_s, u"file f2 RP/Loc_A_12/b.pdf"_s}));
         QCOMPARE(script->requests, QStringList());
     }
@@ -573,13 +573,13 @@ private slots:
         awaitTask(_db->write(&replaceAll<RendezvousPoint>, &hv::rendezvousPointSchema(),
                              QList<std::shared_ptr<RendezvousPoint>>{point}));
 
-        awaitTask(RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container));
+        awaitTask(RendezvousPointFileDictionary::fullPass(*_container));
         QCOMPARE(recordLines(), QStringList{u"file f1 -"_s});
         QCOMPARE(listing().filter(u"a.pdf"_s), QStringList());
         const qint64 id = storedFile(u"f1"_s)->id;
 
         hv::test::DebugPrintCapture capture;
-        awaitTask(RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container));
+        awaitTask(RendezvousPointFileDictionary::fullPass(*_container));
         QCOMPARE(recordLines(), QStringList{u"file f1 RP/Loc_A_12/a.pdf"_s});
         QCOMPARE(listing(), (QStringList{u"RP/"_s, u"RP/Loc_A_12/"_s, u"RP/Loc_A_12/a.pdf"_s}));
         QFile file(root() + u"/RP/Loc_A_12/a.pdf"_s);
@@ -600,12 +600,11 @@ private slots:
         hv::test::Gate holdFirstFile;
         script->gates.insert(a.url(), &holdFirstFile);
 
-        QCoro::Task<> full = logged(RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container), u"full"_s);
-        QCoro::Task<> diff = logged(RendezvousPointFileDictionary::fetchFilesDiff(
+        QCoro::Task<> full = logged(RendezvousPointFileDictionary::fullPass(*_container), u"full"_s);
+        QCoro::Task<> diff = logged(RendezvousPointFileDictionary::diffPass(
                                         *_container, QList<std::shared_ptr<RendezvousPoint>>{rendezvousPoint(second)}),
                                     u"diff"_s);
-        QCoro::Task<> photos =
-            logged(RendezvousPointImageDictionary::fetchRendezvousPointImages(*_container), u"photos"_s);
+        QCoro::Task<> photos = logged(RendezvousPointImageDictionary::fullPass(*_container), u"photos"_s);
         // The photos do not wait for the files; the diff pass waits for the full one.
         QVERIFY(QTest::qWaitFor([] { return script->log.contains(u"end photos"_s); }, 20000));
         QVERIFY(script->log.contains(u"fetch "_s + a.url()));
@@ -639,7 +638,7 @@ private slots:
         script->gates.insert(a.url(), &holdFirstFile);
         const hv::CancellationToken token;
 
-        QCoro::Task<> pass = RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container, token);
+        QCoro::Task<> pass = RendezvousPointFileDictionary::fullPass(*_container, token);
         QVERIFY(QTest::qWaitFor([] { return !script->requests.isEmpty(); }, 20000));
         token.cancel();
         holdFirstFile.open();
@@ -649,7 +648,7 @@ private slots:
         QCOMPARE(recordLines(), (QStringList{u"file f1 RP/Loc_A_12/a.pdf"_s, u"file orphan -"_s}));
 
         // A pass given a cancelled token does nothing.
-        awaitTask(RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container, token));
+        awaitTask(RendezvousPointFileDictionary::fullPass(*_container, token));
         QCOMPARE(script->requests, QStringList{a.url()});
         QCOMPARE(recordLines(), (QStringList{u"file f1 RP/Loc_A_12/a.pdf"_s, u"file orphan -"_s}));
     }
@@ -665,8 +664,8 @@ private slots:
         hv::test::Gate holdFirstFile;
         script->gates.insert(a.url(), &holdFirstFile);
 
-        QCoro::Task<> full = RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container);
-        QCoro::Task<> diff = RendezvousPointFileDictionary::fetchFilesDiff(
+        QCoro::Task<> full = RendezvousPointFileDictionary::fullPass(*_container);
+        QCoro::Task<> diff = RendezvousPointFileDictionary::diffPass(
             *_container, QList<std::shared_ptr<RendezvousPoint>>{rendezvousPoint(point)});
         QVERIFY(QTest::qWaitFor([] { return !script->requests.isEmpty(); }, 20000));
         _container.reset();
@@ -688,11 +687,11 @@ private:
             putCautions({owner});
             const QList<std::shared_ptr<Caution>> changed{owner};
             if (isPhoto) {
-                awaitTask(diff ? CautionImageDictionary::fetchImagesDiff(changed, *_container)
-                               : CautionImageDictionary::fetchCautionImages(*_container));
+                awaitTask(diff ? CautionImageDictionary::diffPass(*_container, changed)
+                               : CautionImageDictionary::fullPass(*_container));
             } else {
-                awaitTask(diff ? CautionFileDictionary::fetchFilesDiff(changed, *_container)
-                               : CautionFileDictionary::fetchCautionFiles(*_container));
+                awaitTask(diff ? CautionFileDictionary::diffPass(*_container, changed)
+                               : CautionFileDictionary::fullPass(*_container));
             }
             return;
         }
@@ -700,11 +699,11 @@ private:
         putPoints({point});
         const QList<std::shared_ptr<RendezvousPoint>> changed{rendezvousPoint(point)};
         if (isPhoto) {
-            awaitTask(diff ? RendezvousPointImageDictionary::fetchImagesDiff(*_container, changed)
-                           : RendezvousPointImageDictionary::fetchRendezvousPointImages(*_container));
+            awaitTask(diff ? RendezvousPointImageDictionary::diffPass(*_container, changed)
+                           : RendezvousPointImageDictionary::fullPass(*_container));
         } else {
-            awaitTask(diff ? RendezvousPointFileDictionary::fetchFilesDiff(*_container, changed)
-                           : RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container));
+            awaitTask(diff ? RendezvousPointFileDictionary::diffPass(*_container, changed)
+                           : RendezvousPointFileDictionary::fullPass(*_container));
         }
     }
 
@@ -725,23 +724,23 @@ private:
         if (member == u"file"_s) {
             detailPassOf(hv::rendezvousPointFileSchema(), fileId, [&container](std::shared_ptr<RendezvousPointFile> r) {
                 const QString path = RendezvousPointFileDictionary::getPath(*r);
-                return RendezvousPointFileDictionary::fetchDetailFilesDiff(std::move(r), path, container);
+                return RendezvousPointFileDictionary::detailPass(std::move(r), path, container);
             });
         } else if (member == u"image"_s) {
-            detailPassOf(
-                hv::rendezvousPointImageSchema(), fileId, [&container](std::shared_ptr<hv::RendezvousPointImage> r) {
-                    const QString path = RendezvousPointImageDictionary::getPath(*r);
-                    return RendezvousPointImageDictionary::fetchDetailImagesDiff(std::move(r), path, container);
-                });
+            detailPassOf(hv::rendezvousPointImageSchema(), fileId,
+                         [&container](std::shared_ptr<hv::RendezvousPointImage> r) {
+                             const QString path = RendezvousPointImageDictionary::getPath(*r);
+                             return RendezvousPointImageDictionary::detailPass(std::move(r), path, container);
+                         });
         } else if (member == u"cautionFile"_s) {
             detailPassOf(hv::cautionFileSchema(), fileId, [&container](std::shared_ptr<hv::CautionFile> r) {
                 const QString path = CautionFileDictionary::getPath(*r);
-                return CautionFileDictionary::fetchDetailFilesDiff(std::move(r), path, container);
+                return CautionFileDictionary::detailPass(std::move(r), path, container);
             });
         } else {
             detailPassOf(hv::cautionImageSchema(), fileId, [&container](std::shared_ptr<hv::CautionImage> r) {
                 const QString path = CautionImageDictionary::getPath(*r);
-                return CautionImageDictionary::fetchDetailImagesDiff(std::move(r), path, container);
+                return CautionImageDictionary::detailPass(std::move(r), path, container);
             });
         }
     }
@@ -792,8 +791,8 @@ private:
 
     void runRendezvousPointFullPasses()
     {
-        awaitTask(RendezvousPointFileDictionary::fetchRendezvousPointFiles(*_container));
-        awaitTask(RendezvousPointImageDictionary::fetchRendezvousPointImages(*_container));
+        awaitTask(RendezvousPointFileDictionary::fullPass(*_container));
+        awaitTask(RendezvousPointImageDictionary::fullPass(*_container));
     }
 
     void putPoints(const Points &points)

@@ -116,16 +116,16 @@ public:
     // record without file name, and before init.
     [[nodiscard]] static QString getPath(const Record &record);
 
-protected:
     // Every stored owner: downloads and moves what they list, then deletes the orphans.
-    static QCoro::Task<> fullPass(ProviderContainer &container, std::optional<CancellationToken> token);
+    static QCoro::Task<> fullPass(ProviderContainer &container, std::optional<CancellationToken> token = std::nullopt);
     // The given owners only; the orphans are those of every stored owner.
-    static QCoro::Task<> diffPass(ProviderContainer &container, Owners owners, std::optional<CancellationToken> token);
+    static QCoro::Task<> diffPass(ProviderContainer &container, Owners owners,
+                                  std::optional<CancellationToken> token = std::nullopt);
     // Ensures one attachment's file (stored, or new from an owner's list), then deletes the orphans. A stored
     // record is read again first and fetched where it lies; a new one goes to `path`, getPath's, unless another
     // attachment holds that place.
     static QCoro::Task<> detailPass(std::shared_ptr<Record> record, QString path, ProviderContainer &container,
-                                    std::optional<CancellationToken> token);
+                                    std::optional<CancellationToken> token = std::nullopt);
 };
 
 extern template class AttachmentDictionary<RendezvousPointFileTraits>;

@@ -8,21 +8,16 @@
 #include "common/constant/preference_key.h"
 #include "common/util/log.h"
 #include "model/local_db/address_update.h"
-#include "model/local_db/caution_changes.h"
-#include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/local_db/flight_memos_service.h"
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_db_run.h"
 #include "model/local_db/local_read_providers.h"
 #include "model/local_db/map_tile_prefetch.h"
-#include "model/local_db/rendezvous_point_changes.h"
-#include "model/local_db/rendezvous_point_dictionaries.h"
+#include "model/local_db/pulled_changes.h"
 #include "model/local_db/update_run.h"
-#include "model/repository/caution_repository.h"
 #include "model/repository/location_group_repository.h"
 #include "model/repository/location_repository.h"
-#include "model/repository/rendezvous_point_repository.h"
 #include "state/change_announcements.h"
 #include "state/change_list_gate.h"
 #include "state/detach.h"
@@ -57,28 +52,22 @@ void applyChanges(WriteTxn &txn, const Schema<R> *schema, QList<std::shared_ptr<
     collection.deleteAll(deletedIds);
 }
 
-QCoro::Task<> fetchRendezvousPoints(RunPtr run)
+// One kind's step: the change list since the stored change time, stored with passes over every stored owner;
+// the change time moves only when those have ended.
+template <class Kind>
+QCoro::Task<> fetchKind(RunPtr run)
 {
-    // Another puller of rendezvous points may be on its way; its reply and change time come first.
+    // Another puller of the kind may be on its way; its reply and change time come first.
     const std::shared_ptr<ChangeListGate> gate = run->scope().read(changeListGateProvider);
-    ChangeListPull turn = co_await gate->acquire(PreferenceKey::kRendezvousPointUpdatedAt);
-    const std::optional<QString> updatedAt = turn.storedChangeTime();
+    ChangeListPull turn = co_await gate->acquire(Kind::kChangeTimeKey);
+    const std::optional<QString> updatedAt = Kind::kUpdateFallsBackAMonth
+                                                 ? std::optional<QString>(run->latestUpdatedAt(Kind::kChangeTimeKey))
+                                                 : turn.storedChangeTime();
     // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
     const std::optional<CancellationToken> token = run->cancelToken;
-    const std::shared_ptr<RendezvousPointRepository> repository = run->scope().read(rendezvousPointRepositoryProvider);
-    const Result<ApiRendezvousPoints> result = co_await repository->fetchRendezvousPointsDiff(updatedAt, token);
-    if (const std::optional<ApiRendezvousPoints> reply = changeListReply(result)) {
-        const QList<std::shared_ptr<RendezvousPoint>> records = listOf(reply->rendezvousPoints);
-        const QList<qint64> deletedIds = listOf(reply->deletedIds);
-        co_await writeRendezvousPointChanges(run->database, records, deletedIds);
-        co_await RendezvousPointImageDictionary::fetchRendezvousPointImages(run->scope(), token);
-        co_await RendezvousPointFileDictionary::fetchRendezvousPointFiles(run->scope(), token);
-        co_await turn.advance(reply->latestUpdatedAt);
-        if (!records.isEmpty() || !deletedIds.isEmpty()) {
-            announceChange(run->scope(), rendezvousPointsChangedProvider);
-        }
-    }
-    run->raise(&SetupLocalDbState::didSetupRendezvousPoint);
+    QCoro::Task<> pulling = pullForEveryOwner<Kind>(run->container, run->database, token, std::move(turn), updatedAt);
+    co_await std::move(pulling);
+    run->raise(Kind::kDoneFlag);
 }
 
 // Through the container: the run may outlive its notifier, whose Ref then throws.
@@ -104,28 +93,6 @@ QCoro::Task<> fetchFlightMemo(RunPtr run)
     // sync has announced the memos when it changed them.
     detach(fetchMapFromFlightMemo(run));
     run->raise(&SetupLocalDbState::didSetupFlightMemo);
-}
-
-QCoro::Task<> fetchCaution(RunPtr run)
-{
-    const std::shared_ptr<ChangeListGate> gate = run->scope().read(changeListGateProvider);
-    ChangeListPull turn = co_await gate->acquire(PreferenceKey::kCautionUpdatedAt);
-    const std::optional<QString> updatedAt = run->latestUpdatedAt(PreferenceKey::kCautionUpdatedAt);
-    const std::optional<CancellationToken> token = run->cancelToken;
-    const std::shared_ptr<CautionRepository> repository = run->scope().read(cautionRepositoryProvider);
-    const Result<ApiCautions> result = co_await repository->fetchCautionsDiff(updatedAt, token);
-    if (const std::optional<ApiCautions> reply = changeListReply(result)) {
-        const QList<std::shared_ptr<Caution>> records = listOf(reply->cautions);
-        const QList<qint64> deletedIds = listOf(reply->deletedIds);
-        co_await writeCautionChanges(run->database, records, deletedIds);
-        co_await CautionImageDictionary::fetchCautionImages(run->scope(), token);
-        co_await CautionFileDictionary::fetchCautionFiles(run->scope(), token);
-        co_await turn.advance(reply->latestUpdatedAt);
-        if (!records.isEmpty() || !deletedIds.isEmpty()) {
-            announceChange(run->scope(), cautionsChangedProvider);
-        }
-    }
-    run->raise(&SetupLocalDbState::didSetupCautions);
 }
 
 // The bases' apply, started without waiting. An open account-attribute form keeps its choice: its lists
@@ -219,9 +186,9 @@ QCoro::Task<> resetUpdateTimesIfCleanupIncomplete()
 QCoro::Task<> fetchEverything(RunPtr run)
 {
     SideBySide steps;
-    steps.add(fetchRendezvousPoints(run));
+    steps.add(fetchKind<RendezvousPointPull>(run));
     steps.add(fetchFlightMemo(run));
-    steps.add(fetchCaution(run));
+    steps.add(fetchKind<CautionPull>(run));
     steps.add(fetchSettings(run));
     // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
     QCoro::Task<> all = SideBySide::awaitAll(std::move(steps));

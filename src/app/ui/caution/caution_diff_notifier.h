@@ -22,9 +22,9 @@ public:
     explicit CautionDiffNotifier(Ref ref);
     ~CautionDiffNotifier() override;
 
-    // Writes the changes in one transaction, reloads the cautions and brings their attachment folders in step.
-    // A failed request or write stores nothing: the cautions and the change time stay as they were. A failed
-    // attachment pass does not keep the change time from advancing past rows that are already stored.
+    // Stores the changes as the caution row of the pulls' table says (pulled_changes.h), over the cautions in the
+    // list. A failed request or write stores nothing; a failed attachment pass keeps the change time, so the next
+    // pull brings the same changes and their attachments again.
     QCoro::Task<> fetchCautionsDiff() { return pull(); }
     // Download one reference file (or photo) of a caution again, into the place the attachment folder gives
     // it, and tidy that folder. Runs on the container, so it outlives the detail that asked for it.
@@ -33,7 +33,7 @@ public:
 
 protected:
     QCoro::Task<Result<ApiCautions>> fetchChanges(Ref ref, QString updatedAt) override;
-    QCoro::Task<> store(Ref ref, ApiCautions reply) override;
+    QCoro::Task<bool> store(Ref ref, ApiCautions reply) override;
 };
 
 // Lives for the whole run.

@@ -24,9 +24,9 @@ public:
     explicit RendezvousPointDiffNotifier(Ref ref);
     ~RendezvousPointDiffNotifier() override;
 
-    // Writes the changes in one transaction, reloads the stored lists, and brings the reference files and then
-    // the vicinity photos of the changed points in step. A failed request or write stores nothing; a failed
-    // pass keeps the change time, so the next pull repeats the changes and their passes.
+    // Stores the changes as the rendezvous-point row of the pulls' table says (pulled_changes.h), over the points
+    // in the list. A failed request or write stores nothing; a failed pass keeps the change time, so the next
+    // pull repeats the changes and their passes.
     QCoro::Task<> fetchRendezvousPointsDiff() { return pull(); }
 
     // Fetch one missing attachment again, at the path its dictionary gives it; nobody waits for them.
@@ -35,7 +35,7 @@ public:
 
 protected:
     QCoro::Task<Result<ApiRendezvousPoints>> fetchChanges(Ref ref, QString updatedAt) override;
-    QCoro::Task<> store(Ref ref, ApiRendezvousPoints reply) override;
+    QCoro::Task<bool> store(Ref ref, ApiRendezvousPoints reply) override;
 };
 
 // Lives for the whole run.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QPointer>
 #include <QTimer>
 
 #include "common/constant/user_role.h"
@@ -149,8 +150,13 @@ RendezvousPointPageState::RendezvousPointPageState(Ref ref)
             applyInitialGroup(*next.value());
         }
     });
-    // The update of the offline store changed rendezvous points: the same conditions and page again.
-    _ref.listen(rendezvousPointsChangedProvider, [this](quint64, quint64) { searchLocations(); });
+    // The update of the offline store changed rendezvous points: the same conditions and page again. The page's
+    // own pull after a change brings what the search it started beside the pull already shows.
+    _ref.listen(rendezvousPointsChangedProvider, [this](quint64, quint64) {
+        if (_ownPulls == 0) {
+            searchLocations();
+        }
+    });
     _initData();
 }
 
@@ -353,7 +359,18 @@ void RendezvousPointPageState::searchFirstPageAfterChange()
 
 void RendezvousPointPageState::fetchRendevousPointsDiff()
 {
-    detach(_ref.notifier(rendezvousPointDiffNotifierProvider).fetchRendezvousPointsDiff());
+    detach(pullAfterChange());
+}
+
+QCoro::Task<> RendezvousPointPageState::pullAfterChange()
+{
+    const QPointer<RendezvousPointPageState> self(this);
+    ++_ownPulls;
+    QCoro::Task<> pull = _ref.notifier(rendezvousPointDiffNotifierProvider).fetchRendezvousPointsDiff();
+    co_await std::move(pull);
+    if (self) {
+        --_ownPulls;
+    }
 }
 
 void RendezvousPointPageState::prepareDetail()

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include "model/entity/location.h"
 #include "model/entity/location_group.h"
 #include "model/entity/rendezvous_point_search.h"
@@ -141,6 +143,7 @@ public:
     void prepareDetail();
 
 private:
+    QCoro::Task<> pullAfterChange();
     void update(const std::function<void(RendezvousPointPageValue &)> &change);
     void applyInitialGroup(const QList<std::shared_ptr<LocationGroup>> &groups);
     void showReply(const ApiSearchRendezvousPoint &reply);
@@ -156,6 +159,8 @@ private:
     std::unique_ptr<TextController> _gps;
     std::unique_ptr<TextController> _rpName;
     std::unique_ptr<TextController> _address;
+    // The page's own pulls on their way: the search beside each already shows what it brings.
+    int _ownPulls = 0;
 };
 
 // Disposed with the page.

@@ -21,9 +21,9 @@ QCoro::Task<> fetchEverything(RunPtr run, ChangeListPull rendezvousPointTurn, Ch
     co_await fetchAddress(run);
 
     SideBySide steps;
-    steps.add(fetchRendezvousPoints(run, std::move(rendezvousPointTurn)));
+    steps.add(fetchKind<RendezvousPointPull>(run, std::move(rendezvousPointTurn)));
     steps.add(fetchFlightMemo(run));
-    steps.add(fetchCaution(run, std::move(cautionTurn)));
+    steps.add(fetchKind<CautionPull>(run, std::move(cautionTurn)));
     steps.add(fetchSettings(run));
     // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
     QCoro::Task<> all = SideBySide::awaitAll(std::move(steps));
@@ -44,8 +44,8 @@ QCoro::Task<> runFill(RunPtr run)
         runTurn = co_await lock->takeOver(run->cancelToken, run->isCancelled);
         // Likewise a change-list pull that is still on its way for these two kinds.
         const std::shared_ptr<ChangeListGate> gate = run->scope().read(changeListGateProvider);
-        ChangeListPull rendezvousPointTurn = co_await gate->acquire(PreferenceKey::kRendezvousPointUpdatedAt);
-        ChangeListPull cautionTurn = co_await gate->acquire(PreferenceKey::kCautionUpdatedAt);
+        ChangeListPull rendezvousPointTurn = co_await gate->acquire(RendezvousPointPull::kChangeTimeKey);
+        ChangeListPull cautionTurn = co_await gate->acquire(CautionPull::kChangeTimeKey);
 
         const QDateTime startedAt = run->scope().clock().now();
         co_await SharedPreference::setLocalDbUpdatedAt(startedAt);

@@ -4,24 +4,19 @@ using namespace Qt::StringLiterals;
 
 namespace hv::setup_steps {
 
-QCoro::Task<> fetchRendezvousPoints(RunPtr run, ChangeListPull turn)
+// A cancelled fill leaves its attachments unfinished: its change time is not stored then.
+template <class Kind>
+QCoro::Task<> fetchKind(RunPtr run, ChangeListPull turn)
 {
     // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
     const std::optional<CancellationToken> token = run->cancelToken;
-    const std::shared_ptr<RendezvousPointRepository> repository = run->scope().read(rendezvousPointRepositoryProvider);
-    const Result<ApiRendezvousPoints> result = co_await repository->fetchRendezvousPointsDiff(kWholeList, token);
-    if (const std::optional<ApiRendezvousPoints> reply = changeListReply(result)) {
-        co_await run->database->write(&putRecords<RendezvousPoint>, &rendezvousPointSchema(),
-                                      reply->rendezvousPoints.list());
-        co_await RendezvousPointImageDictionary::fetchRendezvousPointImages(run->scope(), token);
-        co_await RendezvousPointFileDictionary::fetchRendezvousPointFiles(run->scope(), token);
-        // A cancelled run leaves its attachments unfinished: its change time is not stored.
-        if (!run->cancelled()) {
-            co_await turn.advance(reply->latestUpdatedAt);
-        }
-    }
-    run->raise(&SetupLocalDbState::didSetupRendezvousPoint);
+    QCoro::Task<> pulling = pullForEveryOwner<Kind>(run->container, run->database, token, std::move(turn), kWholeList);
+    co_await std::move(pulling);
+    run->raise(Kind::kDoneFlag);
 }
+
+template QCoro::Task<> fetchKind<RendezvousPointPull>(RunPtr, ChangeListPull);
+template QCoro::Task<> fetchKind<CautionPull>(RunPtr, ChangeListPull);
 
 QCoro::Task<> fetchFlightMemo(RunPtr run)
 {
@@ -33,24 +28,6 @@ QCoro::Task<> fetchFlightMemo(RunPtr run)
         throw LocalDbStepError(u"failed: fetch flight memo"_s);
     }
     run->raise(&SetupLocalDbState::didSetupFlightMemo);
-}
-
-QCoro::Task<> fetchCaution(RunPtr run, ChangeListPull turn)
-{
-    // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
-    const std::optional<CancellationToken> token = run->cancelToken;
-    const std::shared_ptr<CautionRepository> repository = run->scope().read(cautionRepositoryProvider);
-    const Result<ApiCautions> result = co_await repository->fetchCautionsDiff(kWholeList, token);
-    if (const std::optional<ApiCautions> reply = changeListReply(result)) {
-        co_await run->database->write(&putRecords<Caution>, &cautionSchema(), reply->cautions.list());
-        co_await CautionImageDictionary::fetchCautionImages(run->scope(), token);
-        co_await CautionFileDictionary::fetchCautionFiles(run->scope(), token);
-        if (!run->cancelled()) {
-            co_await turn.advance(reply->latestUpdatedAt);
-        }
-        run->scope().invalidate(cautionsProvider);
-    }
-    run->raise(&SetupLocalDbState::didSetupCautions);
 }
 
 QCoro::Task<> fetchSettings(RunPtr run)

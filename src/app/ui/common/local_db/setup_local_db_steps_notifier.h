@@ -22,19 +22,16 @@
 #include "common/util/log.h"
 #include "model/local_db/address_update.h"
 #include "model/local_db/block1_archive_import.h"
-#include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/local_db/flight_memos_service.h"
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_db_run.h"
 #include "model/local_db/local_read_providers.h"
-#include "model/local_db/rendezvous_point_dictionaries.h"
+#include "model/local_db/pulled_changes.h"
 #include "model/local_db/storage_file_dictionary.h"
 #include "model/repository/address_repositories.h"
-#include "model/repository/caution_repository.h"
 #include "model/repository/location_group_repository.h"
 #include "model/repository/location_repository.h"
-#include "model/repository/rendezvous_point_repository.h"
 #include "platform/clock.h"
 #include "platform/http/cancellation_token.h"
 #include "state/app_directory_provider.h"
@@ -126,9 +123,10 @@ QCoro::Task<> putWholeList(RunPtr run, Result<Reply> result, Records Reply::*rec
 }
 
 QCoro::Task<> fetchAddress(RunPtr run);
-QCoro::Task<> fetchRendezvousPoints(RunPtr run, ChangeListPull turn);
+// A kind of the pulls' table (pulled_changes.h), whole; instantiated for both kinds.
+template <class Kind>
+QCoro::Task<> fetchKind(RunPtr run, ChangeListPull turn);
 QCoro::Task<> fetchFlightMemo(RunPtr run);
-QCoro::Task<> fetchCaution(RunPtr run, ChangeListPull turn);
 QCoro::Task<> fetchSettings(RunPtr run);
 
 } // namespace setup_steps

@@ -1,0 +1,146 @@
+#include "model/local_db/pulled_changes.h"
+
+#include <exception>
+#include <utility>
+
+#include "common/util/log.h"
+#include "model/local_db/isar_provider.h"
+#include "model/local_db/local_db.h"
+#include "model/local_db/local_db_run.h"
+#include "model/repository/caution_repository.h"
+#include "model/repository/rendezvous_point_repository.h"
+
+namespace hv {
+
+namespace {
+
+template <class Record>
+using RecordList = QList<std::shared_ptr<Record>>;
+
+template <class Kind>
+void applyChanges(WriteTxn &txn, RecordList<typename Kind::Record> records, QList<qint64> deletedIds)
+{
+    WriteCollection<typename Kind::Record> collection = txn.collection(Kind::schema());
+    collection.putAll(records);
+    collection.deleteAll(deletedIds);
+}
+
+bool ended(const PullScope &scope)
+{
+    return !scope.container || (scope.token && scope.token->isCancelled());
+}
+
+template <class Dictionary, class Kind>
+QCoro::Task<> runPass(PullScope scope, RecordList<typename Kind::Record> owners)
+{
+    if (scope.sweep == AttachmentSweep::everyOwner) {
+        co_await Dictionary::fullPass(*scope.container, scope.token);
+    } else {
+        co_await Dictionary::diffPass(*scope.container, std::move(owners), scope.token);
+    }
+}
+
+// A pass of a kind that lets the change time move past its failure logs the failure instead.
+template <class Dictionary, class Kind>
+QCoro::Task<> runPassAsTheKindSays(PullScope scope, RecordList<typename Kind::Record> owners)
+{
+    QCoro::Task<> pass = runPass<Dictionary, Kind>(std::move(scope), std::move(owners));
+    if constexpr (Kind::kFailedPassKeepsChangeTime) {
+        co_await std::move(pass);
+    } else {
+        try {
+            co_await std::move(pass);
+        } catch (...) {
+            log.error(std::current_exception());
+        }
+    }
+}
+
+} // namespace
+
+QCoro::Task<Result<ApiCautions>> CautionPull::fetch(ProviderContainer &container, std::optional<QString> since,
+                                                    std::optional<CancellationToken> token)
+{
+    const std::shared_ptr<CautionRepository> repository = container.read(cautionRepositoryProvider);
+    QCoro::Task<Result<ApiCautions>> call = repository->fetchCautionsDiff(std::move(since), std::move(token));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<Result<ApiRendezvousPoints>> RendezvousPointPull::fetch(ProviderContainer &container,
+                                                                    std::optional<QString> since,
+                                                                    std::optional<CancellationToken> token)
+{
+    const std::shared_ptr<RendezvousPointRepository> repository = container.read(rendezvousPointRepositoryProvider);
+    QCoro::Task<Result<ApiRendezvousPoints>> call =
+        repository->fetchRendezvousPointsDiff(std::move(since), std::move(token));
+    co_return co_await std::move(call);
+}
+
+template <class Kind>
+QCoro::Task<bool> storePulledChanges(PullScope scope, typename Kind::Reply reply)
+{
+    using First = std::tuple_element_t<0, typename Kind::Passes>;
+    using Second = std::tuple_element_t<1, typename Kind::Passes>;
+    static_assert(std::tuple_size_v<typename Kind::Passes> == 2);
+
+    const RecordList<typename Kind::Record> records = listOf(Kind::records(reply));
+    const QList<qint64> deletedIds = listOf(reply.deletedIds);
+    co_await scope.database->write(&applyChanges<Kind>, records, deletedIds);
+    if (ended(scope)) {
+        co_return false;
+    }
+    if (!records.isEmpty() || !deletedIds.isEmpty()) {
+        announceChange(*scope.container, Kind::kAnnouncement);
+    }
+    co_await runPassAsTheKindSays<First, Kind>(scope, records);
+    if (ended(scope)) {
+        co_return false;
+    }
+    co_await runPassAsTheKindSays<Second, Kind>(scope, records);
+    co_return !ended(scope);
+}
+
+template <class Kind>
+QCoro::Task<> pullForEveryOwner(QPointer<ProviderContainer> container, std::shared_ptr<LocalDb> database,
+                                std::optional<CancellationToken> token, ChangeListPull turn,
+                                std::optional<QString> since)
+{
+    if (!container) {
+        co_return;
+    }
+    QCoro::Task<Result<typename Kind::Reply>> call = Kind::fetch(*container, std::move(since), token);
+    const Result<typename Kind::Reply> result = co_await std::move(call);
+    if (const std::optional<typename Kind::Reply> reply = changeListReply(result)) {
+        const PullScope scope{container, std::move(database), AttachmentSweep::everyOwner, token};
+        QCoro::Task<bool> storing = storePulledChanges<Kind>(scope, *reply);
+        if (co_await std::move(storing)) {
+            co_await turn.advance(reply->latestUpdatedAt);
+        }
+    }
+}
+
+template <class Kind>
+QCoro::Task<bool> storeEditedChanges(Ref ref, typename Kind::Reply reply)
+{
+    std::shared_ptr<LocalDb> database = co_await ref.readFuture(isarProvider);
+    if (!ref.mounted()) {
+        co_return false;
+    }
+    PullScope scope{&ref.container(), std::move(database), AttachmentSweep::changedOwners, std::nullopt};
+    QCoro::Task<bool> storing = storePulledChanges<Kind>(std::move(scope), std::move(reply));
+    const bool stored = co_await std::move(storing);
+    co_return stored &&ref.mounted();
+}
+
+template QCoro::Task<bool> storePulledChanges<CautionPull>(PullScope, ApiCautions);
+template QCoro::Task<bool> storePulledChanges<RendezvousPointPull>(PullScope, ApiRendezvousPoints);
+template QCoro::Task<> pullForEveryOwner<CautionPull>(QPointer<ProviderContainer>, std::shared_ptr<LocalDb>,
+                                                      std::optional<CancellationToken>, ChangeListPull,
+                                                      std::optional<QString>);
+template QCoro::Task<> pullForEveryOwner<RendezvousPointPull>(QPointer<ProviderContainer>, std::shared_ptr<LocalDb>,
+                                                              std::optional<CancellationToken>, ChangeListPull,
+                                                              std::optional<QString>);
+template QCoro::Task<bool> storeEditedChanges<CautionPull>(Ref, ApiCautions);
+template QCoro::Task<bool> storeEditedChanges<RendezvousPointPull>(Ref, ApiRendezvousPoints);
+
+} // namespace hv
