@@ -340,7 +340,8 @@ private slots:
         QVERIFY(_container->read(hv::_rpSearchIndexProvider).isLoading());
         form().search();
         QVERIFY(_container->read(hv::rpSearchConditionProvider).searchPending);
-        QTRY_VERIFY(_container->read(hv::rpListProvider).hasValue() &&
+        QTRY_VERIFY(!_container->read(hv::rpSearchConditionProvider).searchPending &&
+                    _container->read(hv::rpListProvider).hasValue() &&
                     !_container->read(hv::rpListProvider).isLoading());
         QCOMPARE(idsOf(*_container->read(hv::rpListProvider).value()), (QList<qint64>{1, 2, 10, 6, 5}));
         QVERIFY(!_container->read(hv::rpSearchConditionProvider).searchPending);

@@ -207,7 +207,7 @@ private slots:
         auto *heading = column->findChild<QLabel *>(u"rpSearchResultHeading"_s);
         QTRY_COMPARE(heading->text(), u"検索結果：205件"_s);
         QScrollBar *scroll = column->findChild<QListView *>(u"rpResultList"_s)->verticalScrollBar();
-        QVERIFY(scroll->maximum() > 0);
+        QTRY_VERIFY(scroll->maximum() > 0); // once the view has laid out its rows
         scroll->setValue(scroll->maximum() / 2);
         const int scrolled = scroll->value();
         QSignalSpy resets(&column->model(), &QAbstractItemModel::modelReset);

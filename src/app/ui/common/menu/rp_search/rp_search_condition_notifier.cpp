@@ -451,23 +451,31 @@ void RpSearchConditionNotifier::applyDefaultGroup()
 
 void RpSearchConditionNotifier::search()
 {
-    if (_ref.read(_rpSearchIndexProvider).hasValue()) {
+    if (offeredBasesReady()) {
         searchNow();
         return;
     }
     edit([](RpSearchConditionState &next) { next.searchPending = true; });
-    _indexWait = _ref.container().listen(
-        _rpSearchIndexProvider, [this](const auto &, const AsyncValue<std::shared_ptr<const RpSearchIndex>> &next) {
-            if (next.isLoading()) {
-                return;
-            }
-            _indexWait.close();
-            // A failed first index searches with none, as a search of the empty store would; a reset meanwhile
-            // dropped the search.
-            if (state().searchPending) {
-                searchNow();
-            }
-        });
+    const auto retry = [this](const auto &, const auto &) {
+        if (!offeredBasesReady()) {
+            return;
+        }
+        _waitForBases.clear();
+        // A reset meanwhile dropped the search.
+        if (state().searchPending) {
+            searchNow();
+        }
+    };
+    _waitForBases.clear();
+    _waitForBases.push_back(_ref.container().listen(_rpSearchIndexProvider, retry));
+    _waitForBases.push_back(_ref.container().listen(locationGroupRPDisplayProvider, retry));
+}
+
+bool RpSearchConditionNotifier::offeredBasesReady() const
+{
+    // A list that failed without a value counts as there: the search then runs with what there is.
+    const auto settled = [](const auto &value) { return value.hasValue() || (!value.isLoading() && value.hasError()); };
+    return settled(_ref.read(_rpSearchIndexProvider)) && settled(_ref.read(locationGroupRPDisplayProvider));
 }
 
 void RpSearchConditionNotifier::searchNow()

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QList>
 #include <QSet>
@@ -119,13 +120,15 @@ public:
     // while no user is signed in.
     void applyDefaultGroup();
     // Stores the search of the current state and opens its results; before the stored points are first
-    // indexed (the bases offered come from the index) it waits for them, the search pending.
+    // indexed and the groups read (the bases offered come from them) it waits for them, the search pending.
     void search();
     // With isLogout the group is left unset, for the next user's default. A pending search is dropped.
     void reset(bool isLogout);
 
 private:
     void searchNow();
+    // Whether the index of the stored points and the groups, which the offered bases come from, are there.
+    [[nodiscard]] bool offeredBasesReady() const;
     // Writes the state as `change` edits a copy of it.
     template <class F>
     void edit(F change)
@@ -136,7 +139,8 @@ private:
     }
 
     Ref _ref;
-    ProviderSubscription _indexWait;
+    // While a search waits for what the offered bases come from.
+    std::vector<ProviderSubscription> _waitForBases;
 };
 
 inline constexpr NotifierProvider<RpSearchConditionNotifier> rpSearchConditionProvider;
