@@ -91,23 +91,16 @@ bool DetailRendezvousPointNotifier::shouldShowAddDestinationButton(DetailRendezv
         return false;
     }
     // Today's memo cannot be made without a base with speed and position: no button then.
-    try {
-        (void)_ref.read(currentFlightMemoNotifierProvider);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return _ref.read(currentFlightMemoNotifierProvider).has_value();
 }
 
 DetailRendezvousPointNotifier::Notice DetailRendezvousPointNotifier::addToFlightMemo(const RendezvousPoint &point)
 {
-    CurrentFlightMemoNotifier *memo = nullptr;
-    try {
-        memo = &_ref.notifier(currentFlightMemoNotifierProvider);
-    } catch (...) {
+    CurrentFlightMemoNotifier *memo = &_ref.notifier(currentFlightMemoNotifierProvider);
+    if (!memo->state()) {
         return {u"運航情報の登録に\n失敗しました\n１日の登録上限値を\n超えています"_s, true};
     }
-    if (memo->state().destinations.isEmpty()) {
+    if (memo->state()->destinations.isEmpty()) {
         const std::shared_ptr<User> user = _ref.read(loginUserProvider);
         const std::shared_ptr<Location> base = user ? user->location() : nullptr;
         (void)memo->addDestinationToLastCommon(base ? base->baseHospitalName.value_or(QString()) : QString(),

@@ -104,10 +104,10 @@ DetailRendezvousPointHeader::DetailRendezvousPointHeader(ProviderContainer &cont
 
     _user = container.listen(loginUserProvider, [this](const auto &, const auto &) { updateButton(); });
     _online = container.listen(onlineStateProvider, [this](bool, bool) { updateButton(); });
-    // A memo that cannot be made today is no error here: the detail goes without the button.
+    // Without a memo today the detail goes without the button.
     _memo = container.listen(
-        currentFlightMemoNotifierProvider, [this](const ApiFlightMemo &, const ApiFlightMemo &) { updateButton(); },
-        [this](const std::exception_ptr &) { updateButton(); });
+        currentFlightMemoNotifierProvider,
+        [this](const std::optional<ApiFlightMemo> &, const std::optional<ApiFlightMemo> &) { updateButton(); });
     updateButton();
 }
 

@@ -127,7 +127,7 @@ QCoro::Task<> putWholeList(RunPtr run, Result<Reply> result, Records Reply::*rec
 
 QCoro::Task<> fetchAddress(RunPtr run);
 QCoro::Task<> fetchRendezvousPoints(RunPtr run, ChangeListPull turn);
-QCoro::Task<> fetchFlightMemo(RunPtr run);
+QCoro::Task<> fetchFlightMemo(RunPtr run, ChangeListPull turn);
 QCoro::Task<> fetchCaution(RunPtr run, ChangeListPull turn);
 QCoro::Task<> fetchSettings(RunPtr run);
 

@@ -24,7 +24,8 @@ public:
     // The role whose value is the row's RendezvousPoint pointer (const RendezvousPoint *).
     static constexpr int kPointRole = Qt::UserRole + 1;
 
-    explicit RpResultDelegate(QObject *parent = nullptr);
+    // `precautionLines`: the precautions wrap onto this many lines, the last cut with an ellipsis.
+    explicit RpResultDelegate(QObject *parent = nullptr, int precautionLines = 2);
     ~RpResultDelegate() override;
 
     // The base the figures start from; none shows "-". Forgets the figures kept.
@@ -36,6 +37,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    int _precautionLines;
     std::shared_ptr<const Location> _base;
     mutable QHash<qint64, QString> _figures;
 };

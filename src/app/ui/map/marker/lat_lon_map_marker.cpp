@@ -89,17 +89,15 @@ void paintLatLonMapMarker(QPainter &painter, const LatLonMapMarker &marker, cons
 
 void AddFlightMemoButtonForMapMaker::press(ProviderContainer &container, QWidget *context) const
 {
-    CurrentFlightMemoNotifier *notifier = nullptr;
-    try {
-        notifier = &container.notifier(currentFlightMemoNotifierProvider);
-    } catch (...) {
+    CurrentFlightMemoNotifier *notifier = &container.notifier(currentFlightMemoNotifierProvider);
+    if (!notifier->state()) {
         // No memo can be made today; the pin offers no button then, and this press came too late.
         return;
     }
     // The base as it stands now: fetchUserDetail completes the attribute in place after sign-in.
     const std::shared_ptr<User> user = container.read(loginUserProvider);
     const std::shared_ptr<Location> base = user ? user->location() : nullptr;
-    if (notifier->state().destinations.isEmpty()) {
+    if (notifier->state()->destinations.isEmpty()) {
         notifier->addDestinationToLastCommon(base ? base->baseHospitalName.value_or(QString()) : QString(),
                                              base ? base->latitude.value_or(0.0) : 0.0,
                                              base ? base->longitude.value_or(0.0) : 0.0);

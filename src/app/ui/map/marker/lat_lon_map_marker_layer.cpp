@@ -27,10 +27,9 @@ void LatLonMapMarkerLayer::onPinsChanged()
     if (_container.read(latLonPinProvider).isEmpty()) {
         _memo.reset();
     } else if (!_memo) {
-        // A memo that cannot be made today is no error here: the pin goes without the add button.
         _memo = _container.listen(
-            currentFlightMemoNotifierProvider, [this](const ApiFlightMemo &, const ApiFlightMemo &) { repaint(); },
-            [this](const std::exception_ptr &) { repaint(); });
+            currentFlightMemoNotifierProvider,
+            [this](const std::optional<ApiFlightMemo> &, const std::optional<ApiFlightMemo> &) { repaint(); });
     }
 }
 
@@ -53,12 +52,8 @@ bool LatLonMapMarkerLayer::canBeEditedFlightMemo() const
     if (!user || user->authority() != UserRole::cs || !_container.read(onlineStateProvider)) {
         return false;
     }
-    try {
-        (void)_container.read(currentFlightMemoNotifierProvider);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    // Without a memo today the pin goes without the add button.
+    return _container.read(currentFlightMemoNotifierProvider).has_value();
 }
 
 std::optional<LatLonMapMarkerGeometry> LatLonMapMarkerLayer::geometry() const
