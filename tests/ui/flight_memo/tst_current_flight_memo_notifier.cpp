@@ -289,7 +289,7 @@ private slots:
     }
 
     // While the memos load today's memo is a new one; once loaded with today's stored memo the notifier is
-    // made again with it; a reload keeps it (and its edits).
+    // made again with it; a reload of the same memo keeps it (and its edits), another memo of today replaces it.
     void recreatedOnlyWhenMemosGainValue()
     {
         const auto base = hv::test::baseOne();
@@ -313,11 +313,15 @@ private slots:
         awaitTask(_container->notifier(hv::flightMemosNotifierProvider).reload());
         QCOMPARE(&notifier(), created);
         QCOMPARE(notifier().state()->remarks, u"編集中"_s);
-        // A bump of the memos' announcement reloads them without making the memo again.
-        memos->setMemos({});
+        // A bump that reloads the same memo of today keeps the notifier; one that brings another makes it again.
+        memos->setMemos({memoOn(*_clock, 7, *base, 0, 2), memoOn(*_clock, 6, *base, -1)});
         hv::announceChange(*_container, hv::flightMemosChangedProvider);
-        QTRY_VERIFY(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.isEmpty());
+        QTRY_COMPARE(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.size(), 2);
         QCOMPARE(&notifier(), created);
+        memos->setMemos({memoOn(*_clock, 7, *base, 0, 3)});
+        hv::announceChange(*_container, hv::flightMemosChangedProvider);
+        QTRY_COMPARE(notifier().state()->destinations.size(), 3);
+        QCOMPARE(notifier().state()->remarks, QString());
     }
 
     // What the user does while a request travels, and what today's memo and the server end with. A deletion

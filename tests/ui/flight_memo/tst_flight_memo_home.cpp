@@ -197,7 +197,7 @@ private slots:
         auto *remark = shown<QPlainTextEdit>(u"RemarkTextField"_s);
         QVERIFY(remark);
         remark->setFocus();
-        QTest::keyClicks(remark, u"霧あり"_s);
+        QTest::keyClicks(remark, u"fog 20km"_s);
         // Pressed and released through the window as a user's click, with the event loop between the two.
         const QPointer<QWidget> save = shown(u"saveFlightMemo"_s);
         QVERIFY(save);
@@ -209,7 +209,7 @@ private slots:
         QTest::mouseRelease(_window->handle(), Qt::LeftButton, {}, at);
         settle();
         QTRY_COMPARE(_server->posted.size(), 1);
-        QCOMPARE(_server->posted.at(0).remarks, u"霧あり"_s);
+        QCOMPARE(_server->posted.at(0).remarks, u"fog 20km"_s);
     }
 
     // In edit mode the empty slot shows no "-" while another entry is picked; the header's base name ends with
@@ -241,7 +241,7 @@ private slots:
         QTest::addColumn<bool>("entryReplaced");
         QTest::addColumn<QStringList>("after");
         QTest::newRow("another entry changed") << false << QStringList{u"基地病院1"_s, u"C"_s};
-        QTest::newRow("the entry itself replaced") << true << QStringList{u"基地病院1"_s, u"X"_s, u"C"_s};
+        QTest::newRow("the entry itself replaced") << true << QStringList{u"基地病院1"_s, u"X"_s, u"B"_s};
     }
     void entryDeletionAcrossARebuild()
     {
