@@ -9,6 +9,7 @@
 #include "flight_memo_fakes.h"
 #include "state/change_announcements.h"
 #include "state/provider_container.h"
+#include "state/session_state_notifier.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
@@ -21,6 +22,18 @@ using hv::ApiFlightMemo;
 using hv::CurrentFlightMemoNotifier;
 using hv::test::awaitTask;
 using hv::test::memoOn;
+
+enum class Step { deleteThenAdd, cancelDuringSave, pinAddsAcrossDisposal };
+Q_DECLARE_METATYPE(Step)
+
+namespace {
+
+QCoro::Task<> dropResult(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
+}
+
+} // namespace
 
 class TestCurrentFlightMemoNotifier final : public QObject
 {
@@ -43,21 +56,52 @@ private:
         _server = std::make_shared<hv::test::FakeFlightMemoRepository>();
         _container.emplace(*_clock, hv::test::memoFakes(memos, _server));
         _container->set(hv::loginUserProvider, hv::test::userAt(u"heli_cs"_s, std::move(base)));
-        _memo = _container->listen(
-            hv::currentFlightMemoNotifierProvider, [](const ApiFlightMemo &, const ApiFlightMemo &) {},
-            [](const std::exception_ptr &) {});
+        listenToMemo();
         QTRY_VERIFY(!_container->read(hv::flightMemosNotifierProvider).isLoading());
     }
-    CurrentFlightMemoNotifier &notifier() { return _container->notifier(hv::currentFlightMemoNotifierProvider); }
-    bool creatable()
+    void listenToMemo()
     {
-        try {
-            (void)_container->read(hv::currentFlightMemoNotifierProvider);
-            return true;
-        } catch (...) {
-            return false;
-        }
+        _memo = _container->listen(hv::currentFlightMemoNotifierProvider,
+                                   [](const std::optional<ApiFlightMemo> &, const std::optional<ApiFlightMemo> &) {});
     }
+    // The notifier goes with its last listener, as when the map's pin is cleared, and a new one comes.
+    void disposeAndListenAgain()
+    {
+        _memo = {};
+        QTRY_VERIFY(!_container->exists(hv::currentFlightMemoNotifierProvider));
+        listenToMemo();
+    }
+    // As the map's pin adds a point: the base first on an empty memo.
+    void addFromPin(const QString &name)
+    {
+        if (notifier().state()->destinations.isEmpty()) {
+            QVERIFY(notifier().addDestinationToLastCommon(u"基地病院1"_s, 35.66, 139.32));
+        }
+        QVERIFY(notifier().addDestinationToLastCommon(name, 35.7, 139.4));
+    }
+    static QStringList namesOf(const QList<hv::Destination> &entries)
+    {
+        QStringList names;
+        for (const hv::Destination &entry : entries) {
+            names << entry.rendezvousPointName;
+        }
+        return names;
+    }
+    // The saves the server got, in order: "POST names" or "PATCH id names". The fake records posts and
+    // patches apart; a post always comes before the patches of its memo here.
+    QStringList sentRequests() const
+    {
+        QStringList sent;
+        for (const ApiFlightMemo &memo : _server->posted) {
+            sent << u"POST "_s + namesOf(memo.destinations.list()).join(u',');
+        }
+        for (const ApiFlightMemo &memo : _server->patched) {
+            sent << u"PATCH %1 "_s.arg(memo.flightMemoId.value_or(0)) + namesOf(memo.destinations.list()).join(u',');
+        }
+        return sent;
+    }
+    CurrentFlightMemoNotifier &notifier() { return _container->notifier(hv::currentFlightMemoNotifierProvider); }
+    bool creatable() { return _container->read(hv::currentFlightMemoNotifierProvider).has_value(); }
 
 private slots:
     void init()
@@ -117,7 +161,7 @@ private slots:
         if (!created) {
             return;
         }
-        const ApiFlightMemo &memo = notifier().state();
+        const ApiFlightMemo &memo = *notifier().state();
         QCOMPARE(memo.flightMemoId, memoId);
         QCOMPARE(memo.location.locationId, 1);
         QCOMPARE(memo.takeoffDate.toLocalTime(), QDateTime(_clock->now().toLocalTime().date(), QTime(0, 0)));
@@ -130,21 +174,21 @@ private slots:
     {
         const auto base = hv::test::baseOne();
         start(base, {memoOn(*_clock, 7, *base, 0, 24)});
-        const ApiFlightMemo created = notifier().state();
+        const ApiFlightMemo created = *notifier().state();
         QVERIFY(notifier().addDestinationToLastCommon(u"(座標指定)"_s, 35.5, 139.5));
-        QCOMPARE(notifier().state().destinations.size(), 25);
-        QCOMPARE(notifier().state().destinations.at(24).rendezvousPointName, u"(座標指定)"_s);
-        const ApiFlightMemo full = notifier().state();
+        QCOMPARE(notifier().state()->destinations.size(), 25);
+        QCOMPARE(notifier().state()->destinations.at(24).rendezvousPointName, u"(座標指定)"_s);
+        const ApiFlightMemo full = *notifier().state();
         QVERIFY(!notifier().addDestinationToLastCommon(u"もう一つ"_s, 1, 2));
-        QCOMPARE(notifier().state().destinations, full.destinations);
+        QCOMPARE(notifier().state()->destinations, full.destinations);
 
         notifier().updateDestinationCommon(0, u"出発"_s, 1, 2);
-        QCOMPARE(notifier().state().destinations.at(0),
+        QCOMPARE(notifier().state()->destinations.at(0),
                  (hv::Destination{.rendezvousPointName = u"出発"_s, .latitude = 1, .longitude = 2}));
         notifier().updateDestinationCommon(25, u"末尾"_s, 3, 4);
-        QCOMPARE(notifier().state().destinations.size(), 26);
+        QCOMPARE(notifier().state()->destinations.size(), 26);
         notifier().canceled();
-        QCOMPARE(notifier().state().destinations, created.destinations);
+        QCOMPARE(notifier().state()->destinations, created.destinations);
     }
 
     // The first save posts and the next patches; a second save started while the first travels waits and
@@ -157,7 +201,7 @@ private slots:
         QVERIFY(notifier().addDestinationToLastCommon(u"基地病院1"_s, 35.66, 139.32));
         awaitTask(notifier().updateFlightMemo());
         QCOMPARE(_server->posted.size(), 1);
-        QCOMPARE(notifier().state().flightMemoId, std::optional<qint64>(100));
+        QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
         QCOMPARE(_stored->syncs, 1);
 
         notifier().updateRemark(u"風強し"_s);
@@ -167,9 +211,9 @@ private slots:
 
         notifier().addDestinationToLastCommon(u"地点A"_s, 35.7, 139.4);
         notifier().canceled();
-        QCOMPARE(notifier().state().remarks, u"風強し"_s);
-        QCOMPARE(notifier().state().destinations.size(), 1);
-        QCOMPARE(notifier().state().flightMemoId, std::optional<qint64>(100));
+        QCOMPARE(notifier().state()->remarks, u"風強し"_s);
+        QCOMPARE(notifier().state()->destinations.size(), 1);
+        QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
     }
 
     void concurrentSavesPostOnce()
@@ -193,8 +237,8 @@ private slots:
         QCOMPARE(_server->patched.at(0).flightMemoId, std::optional<qint64>(100));
         QCOMPARE(_server->patched.at(0).destinations.size(), 2);
         QCOMPARE(_server->patched.at(0).remarks, u"途中"_s);
-        QCOMPARE(notifier().state().remarks, u"途中"_s);
-        QCOMPARE(notifier().state().flightMemoId, std::optional<qint64>(100));
+        QCOMPARE(notifier().state()->remarks, u"途中"_s);
+        QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
     }
 
     void editDuringSaveSurvivesReply()
@@ -208,8 +252,8 @@ private slots:
         notifier().addDestinationToLastCommon(u"地点A"_s, 35.7, 139.4);
         _server->hold.open();
         awaitTask(std::move(saving));
-        QCOMPARE(notifier().state().destinations.size(), 2);
-        QCOMPARE(notifier().state().flightMemoId, std::optional<qint64>(100));
+        QCOMPARE(notifier().state()->destinations.size(), 2);
+        QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
     }
 
     // A refused or failed save keeps the memo and is reported once; a cancelled one is not reported.
@@ -233,10 +277,10 @@ private slots:
         _server->saveReplies.push_back(
             [kind](const ApiFlightMemo &) { return hv::Result<hv::FlightMemo>(hv::test::transportFailure(kind)); });
         notifier().addDestinationToLastCommon(u"基地病院1"_s, 35.66, 139.32);
-        const ApiFlightMemo edited = notifier().state();
+        const ApiFlightMemo edited = *notifier().state();
         awaitTask(notifier().updateFlightMemo());
         QCOMPARE(heard, reports);
-        QCOMPARE(notifier().state(), edited);
+        QCOMPARE(*notifier().state(), edited);
         QCOMPARE(_stored->syncs, 0);
         // Saved again: posted again.
         awaitTask(notifier().updateFlightMemo());
@@ -245,7 +289,7 @@ private slots:
     }
 
     // While the memos load today's memo is a new one; once loaded with today's stored memo the notifier is
-    // made again with it; a reload keeps it (and its edits).
+    // made again with it; a reload of the same memo keeps it (and its edits), another memo of today replaces it.
     void recreatedOnlyWhenMemosGainValue()
     {
         const auto base = hv::test::baseOne();
@@ -257,60 +301,148 @@ private slots:
                                [memos](hv::Ref) -> std::shared_ptr<hv::FlightMemosService> { return memos; })});
         _container->set(hv::loginUserProvider, hv::test::userAt(u"heli_cs"_s, base));
         QList<std::optional<qint64>> ids;
-        _memo = _container->listen(
-            hv::currentFlightMemoNotifierProvider,
-            [&ids](const ApiFlightMemo &, const ApiFlightMemo &next) { ids.append(next.flightMemoId); });
+        _memo =
+            _container->listen(hv::currentFlightMemoNotifierProvider,
+                               [&ids](const std::optional<ApiFlightMemo> &, const std::optional<ApiFlightMemo> &next) {
+                                   ids.append(next ? next->flightMemoId : std::nullopt);
+                               });
         QTRY_VERIFY(_container->read(hv::flightMemosNotifierProvider).hasValue());
-        QCOMPARE(notifier().state().flightMemoId, std::optional<qint64>(7));
+        QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(7));
         CurrentFlightMemoNotifier *created = &notifier();
         notifier().updateRemark(u"編集中"_s);
         awaitTask(_container->notifier(hv::flightMemosNotifierProvider).reload());
         QCOMPARE(&notifier(), created);
-        QCOMPARE(notifier().state().remarks, u"編集中"_s);
-        // A bump of the memos' announcement reloads them without making the memo again.
-        memos->setMemos({});
+        QCOMPARE(notifier().state()->remarks, u"編集中"_s);
+        // A bump that reloads the same memo of today keeps the notifier; one that brings another makes it again.
+        memos->setMemos({memoOn(*_clock, 7, *base, 0, 2), memoOn(*_clock, 6, *base, -1)});
         hv::announceChange(*_container, hv::flightMemosChangedProvider);
-        QTRY_VERIFY(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.isEmpty());
+        QTRY_COMPARE(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.size(), 2);
         QCOMPARE(&notifier(), created);
+        memos->setMemos({memoOn(*_clock, 7, *base, 0, 3)});
+        hv::announceChange(*_container, hv::flightMemosChangedProvider);
+        QTRY_COMPARE(notifier().state()->destinations.size(), 3);
+        QCOMPARE(notifier().state()->remarks, QString());
     }
 
-    // Refused: the error; accepted: the memos are read again even when the following pull fails.
-    void deletion_data()
+    // What the user does while a request travels, and what today's memo and the server end with. A deletion
+    // in the history leaves today's memo as it is, refused or accepted; a cancel during a save lands on what
+    // the server stored; two adds from the map's pin with the pin cleared between them post once, and the
+    // second patch carries both entries.
+    void memoOverRequests_data()
     {
+        QTest::addColumn<Step>("step");
         QTest::addColumn<bool>("refused");
-        QTest::addColumn<bool>("syncThrows");
-        QTest::newRow("refused") << true << false;
-        QTest::newRow("accepted, pull fails") << false << false;
-        QTest::newRow("accepted, pull throws") << false << true;
+        QTest::addColumn<std::optional<qint64>>("memoId");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("requests");
+
+        const QStringList stored{u"地点0"_s, u"地点1"_s};
+        QTest::newRow("refused deletion, then an add")
+            << Step::deleteThenAdd << true << std::optional<qint64>(7) << (stored + QStringList{u"A"_s})
+            << QStringList{u"PATCH 7 地点0,地点1,A"_s};
+        QTest::newRow("accepted deletion held, an add meanwhile")
+            << Step::deleteThenAdd << false << std::optional<qint64>(7) << (stored + QStringList{u"A"_s})
+            << QStringList{u"PATCH 7 地点0,地点1,A"_s};
+        QTest::newRow("cancel during a held save, then an add")
+            << Step::cancelDuringSave << false << std::optional<qint64>(100)
+            << QStringList{u"基地病院1"_s, u"A"_s, u"B"_s}
+            << QStringList{u"POST 基地病院1,A"_s, u"PATCH 100 基地病院1,A,B"_s};
+        QTest::newRow("two pin adds across a disposal")
+            << Step::pinAddsAcrossDisposal << false << std::optional<qint64>(100)
+            << QStringList{u"基地病院1"_s, u"A"_s, u"B"_s}
+            << QStringList{u"POST 基地病院1,A"_s, u"PATCH 100 基地病院1,A,B"_s};
     }
-    void deletion()
+    void memoOverRequests()
     {
+        QFETCH(Step, step);
         QFETCH(bool, refused);
-        QFETCH(bool, syncThrows);
+        QFETCH(std::optional<qint64>, memoId);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, requests);
         const auto base = hv::test::baseOne();
-        start(base, {memoOn(*_clock, 7, *base, -1), memoOn(*_clock, 6, *base, -2)});
-        if (refused) {
-            _server->deleteFailure = hv::test::transportFailure(hv::TransportErrorKind::badResponse);
+        if (step == Step::deleteThenAdd) {
+            start(base, {memoOn(*_clock, 7, *base, 0, 2), memoOn(*_clock, 6, *base, -1)});
+        } else {
+            start(base, {});
         }
-        _stored->synced = false;
-        _stored->syncThrows = syncThrows;
-        _stored->setMemos({memoOn(*_clock, 6, *base, -2)});
         _server->hold = hv::test::Gate();
-        auto &memos = _container->notifier(hv::flightMemosNotifierProvider);
-        QCoro::Task<> deleting = memos.deleteFlightMemos({7});
-        QVERIFY(_container->read(hv::flightMemosNotifierProvider).isLoading());
-        QVERIFY(!_container->read(hv::flightMemosNotifierProvider).hasValue());
-        _server->hold.open();
-        awaitTask(std::move(deleting));
-        const auto state = _container->read(hv::flightMemosNotifierProvider);
-        QCOMPARE(_server->deleted, QList<QList<qint64>>{{7}});
-        QVERIFY(!state.isLoading());
-        QCOMPARE(state.hasError(), refused);
-        QCOMPARE(state.hasValue(), !refused);
-        if (!refused) {
-            QCOMPARE(state.value()->flightMemos.size(), 1);
-            QCOMPARE(_stored->syncs, 1);
+        const hv::ProviderSubscription deletion =
+            _container->listen(hv::flightMemoDeletionProvider, [](hv::FlightMemoDeletion, hv::FlightMemoDeletion) {});
+        QCoro::Task<> first;
+        QCoro::Task<> second;
+        switch (step) {
+        case Step::deleteThenAdd: {
+            if (refused) {
+                _server->deleteFailure = hv::test::transportFailure(hv::TransportErrorKind::badResponse);
+            }
+            _stored->setMemos({memoOn(*_clock, 7, *base, 0, 2)});
+            first = dropResult(_container->notifier(hv::flightMemosNotifierProvider).deleteFlightMemos({6}));
+            QCOMPARE(_container->read(hv::flightMemoDeletionProvider), hv::FlightMemoDeletion::running);
+            QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(7));
+            QVERIFY(notifier().addDestinationToLastCommon(u"A"_s, 35.7, 139.4));
+            second = notifier().updateFlightMemo();
+            break;
         }
+        case Step::cancelDuringSave:
+            addFromPin(u"A"_s);
+            first = notifier().updateFlightMemo();
+            QTRY_COMPARE(_server->posted.size(), 1);
+            notifier().canceled();
+            break;
+        case Step::pinAddsAcrossDisposal:
+            addFromPin(u"A"_s);
+            first = notifier().updateFlightMemo();
+            disposeAndListenAgain();
+            addFromPin(u"B"_s);
+            second = notifier().updateFlightMemo();
+            disposeAndListenAgain();
+            break;
+        }
+        _server->hold.open();
+        awaitTask(std::move(first));
+        if (step == Step::cancelDuringSave) {
+            QCOMPARE(notifier().state()->destinations.size(), 2);
+            addFromPin(u"B"_s);
+            second = notifier().updateFlightMemo();
+        }
+        awaitTask(std::move(second));
+        if (step == Step::deleteThenAdd) {
+            QCOMPARE(_container->read(hv::flightMemoDeletionProvider),
+                     refused ? hv::FlightMemoDeletion::refused : hv::FlightMemoDeletion::idle);
+            QCOMPARE(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.size(), refused ? 2 : 1);
+        }
+        if (step == Step::pinAddsAcrossDisposal) {
+            // The pull after the saves brings the server's memo into the store.
+            QCOMPARE(_server->patched.size(), 1);
+            _stored->setMemos({hv::test::FakeFlightMemoRepository::stored(_server->patched.at(0), 100)});
+            hv::announceChange(*_container, hv::flightMemosChangedProvider);
+            QTRY_COMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
+        }
+        QCOMPARE(notifier().state()->flightMemoId, memoId);
+        QCOMPARE(namesOf(notifier().state()->destinations.list()), entries);
+        QCOMPARE(sentRequests(), requests);
+    }
+
+    // A save of the previous session that fails after the next sign-in is not reported to the next user.
+    void failureOfThePreviousSessionIsNotReported()
+    {
+        const auto base = hv::test::baseOne();
+        start(base, {});
+        quint64 heard = 0;
+        const hv::ProviderSubscription failures =
+            _container->listen(hv::flightMemoSaveFailureProvider, [&heard](quint64, quint64) { ++heard; });
+        _server->hold = hv::test::Gate();
+        _server->saveReplies.push_back([](const ApiFlightMemo &) {
+            return hv::Result<hv::FlightMemo>(hv::test::transportFailure(hv::TransportErrorKind::badResponse));
+        });
+        addFromPin(u"A"_s);
+        QCoro::Task<> saving = notifier().updateFlightMemo();
+        QTRY_COMPARE(_server->posted.size(), 1);
+        awaitTask(_container->notifier(hv::sessionStateProvider)
+                      .login({.accessToken = u"next"_s, .companyId = u"C002"_s, .userId = u"u2"_s}));
+        _server->hold.open();
+        awaitTask(std::move(saving));
+        QCOMPARE(heard, quint64{0});
     }
 
     // A stale pick beyond the list changes nothing; remove moves the following entries up; a point without
@@ -319,22 +451,22 @@ private slots:
     {
         const auto base = hv::test::baseOne();
         start(base, {memoOn(*_clock, 7, *base, 0, 3)});
-        const ApiFlightMemo before = notifier().state();
+        const ApiFlightMemo before = *notifier().state();
         notifier().updateDestinationCommon(5, u"遠く"_s, 1, 2);
         notifier().remove(3);
-        QCOMPARE(notifier().state(), before);
+        QCOMPARE(*notifier().state(), before);
         notifier().remove(1);
-        QCOMPARE(notifier().state().destinations.size(), 2);
-        QCOMPARE(notifier().state().destinations.at(1).rendezvousPointName, u"地点2"_s);
+        QCOMPARE(notifier().state()->destinations.size(), 2);
+        QCOMPARE(notifier().state()->destinations.at(1).rendezvousPointName, u"地点2"_s);
         hv::RendezvousPoint point;
         point.latitude = 35.1;
         QVERIFY(!notifier().addDestinationToLast(point));
         point.longitude = 139.1;
         QVERIFY(notifier().addDestinationToLast(point));
-        QCOMPARE(notifier().state().destinations.at(2).rendezvousPointName, u"-"_s);
+        QCOMPARE(notifier().state()->destinations.at(2).rendezvousPointName, u"-"_s);
         point.rendezvousPointName = u"ランデブー"_s;
         notifier().updateDestination(0, point);
-        QCOMPARE(notifier().state().destinations.at(0).rendezvousPointName, u"ランデブー"_s);
+        QCOMPARE(notifier().state()->destinations.at(0).rendezvousPointName, u"ランデブー"_s);
     }
 };
 

@@ -85,6 +85,7 @@ private:
                              [server](hv::Ref) -> std::shared_ptr<hv::FlightMemoRepository> { return server; })});
         _container->set(hv::loginUserProvider, hv::test::userAt(u"heli_cs"_s, _base));
         hold(hv::currentFlightMemoNotifierProvider);
+        hold(hv::flightMemoPanelNotifierProvider);
         hold(hv::editingDestinationIndexProvider);
         hold(hv::visibleWidgetProvider);
         hold(hv::flightMemoLatitudeProvider);
@@ -96,7 +97,7 @@ private:
     {
         _held.push_back(_container->listen(provider, [](const auto &, const auto &) {}));
     }
-    hv::ApiFlightMemo memo() { return _container->read(hv::currentFlightMemoNotifierProvider); }
+    hv::ApiFlightMemo memo() { return _container->read(hv::currentFlightMemoNotifierProvider).value(); }
     QStringList names()
     {
         QStringList shown;
@@ -181,10 +182,10 @@ private slots:
         QFETCH(bool, located);
         QFETCH(QStringList, expected);
         start({hv::test::memoOn(*_clock, 1, *hv::test::baseOne(), 0, entries)}, hv::test::baseOne());
-        FlightMemoPanelNotifier panel(*_container);
-        panel.pickDestination(index);
+        const std::shared_ptr<FlightMemoPanelNotifier> panel = _container->read(hv::flightMemoPanelNotifierProvider);
+        panel->pickDestination(index);
         hv::openDestinationSearchResults(*_container);
-        panel.pickResult(placed(name, located ? std::optional(35.5) : std::nullopt, 139.5));
+        panel->pickResult(placed(name, located ? std::optional(35.5) : std::nullopt, 139.5));
         QCOMPARE(names(), expected);
         QCOMPARE(_container->read(hv::editingDestinationIndexProvider).has_value(), !located);
         QCOMPARE(_container->read(hv::visibleWidgetProvider).kind,
@@ -245,16 +246,16 @@ private slots:
                       .longitude = 140 + 5.0 / 60 + 3.0 / 3600};
         stored.destinations = entries;
         start({stored}, base);
-        FlightMemoPanelNotifier panel(*_container);
+        const std::shared_ptr<FlightMemoPanelNotifier> panel = _container->read(hv::flightMemoPanelNotifierProvider);
 
-        panel.pickDestination(2);
+        panel->pickDestination(2);
         coordinate().fill();
         QCOMPARE(texts(), (QStringList{u"35"_s, u""_s, u""_s, u"139"_s, u""_s, u""_s}));
         QCOMPARE(coordinate().initialName(), QString());
         _held.pop_back();
         QTRY_VERIFY(!_container->exists(hv::flightMemoEditCoordinateProvider));
 
-        panel.pickDestination(1);
+        panel->pickDestination(1);
         coordinate().fill();
         QCOMPARE(texts(), (QStringList{u"36"_s, u"00"_s, u"00"_s, u"140"_s, u"05"_s, u"03"_s}));
         QCOMPARE(coordinate().initialName(), u"出動先"_s);
@@ -271,7 +272,7 @@ private slots:
         cleanup();
         init();
         start({}, hv::test::baseOne());
-        FlightMemoPanelNotifier(*_container).pickDestination(0);
+        _container->read(hv::flightMemoPanelNotifierProvider)->pickDestination(0);
         coordinate().fill();
         QCOMPARE(texts(), (QStringList{u"37"_s, u""_s, u""_s, u"139"_s, u""_s, u""_s}));
     }
@@ -285,9 +286,9 @@ private slots:
         map->setDeviceSize(800, 600);
         map->forceMove(35.0, 139.0, 12);
         _container->set(hv::mapPainterInformationProvider, map);
-        FlightMemoPanelNotifier panel(*_container);
+        const std::shared_ptr<FlightMemoPanelNotifier> panel = _container->read(hv::flightMemoPanelNotifierProvider);
         // The empty slot of an empty memo follows the base's row.
-        panel.pickDestination(1);
+        panel->pickDestination(1);
         coordinate().fill();
         coordinate().choose(CoordinateField::latitudeMinute, u"30"_s);
         coordinate().search();

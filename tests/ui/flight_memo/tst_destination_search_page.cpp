@@ -71,7 +71,7 @@ class TestDestinationSearchPage final : public QObject
     QStringList names()
     {
         QStringList shown;
-        for (const hv::Destination &entry : _container->read(hv::currentFlightMemoNotifierProvider).destinations) {
+        for (const hv::Destination &entry : _container->read(hv::currentFlightMemoNotifierProvider)->destinations) {
             shown << entry.rendezvousPointName;
         }
         return shown;
@@ -103,6 +103,7 @@ private slots:
         _container->set(hv::loginUserProvider, user);
         hold(hv::menuStateProvider);
         hold(hv::currentFlightMemoNotifierProvider);
+        hold(hv::flightMemoPanelNotifierProvider);
         hold(hv::editingDestinationIndexProvider);
         hold(hv::visibleWidgetProvider);
         _container->notifier(hv::menuStateProvider).tapFlightMemo();
@@ -130,7 +131,7 @@ private slots:
     // its "リセット" leaves the map's searched point alone.
     void pickerTabs()
     {
-        FlightMemoPanelNotifier(*_container).pickDestination(1);
+        _container->read(hv::flightMemoPanelNotifierProvider)->pickDestination(1);
         QWidget *sidePanelForm = shown(hv::rpSearchCondition(*_container, {}));
         _container->set(hv::searchedRendezvousPointIdProvider, std::optional<qint64>(4));
         auto *picker = shown(hv::destinationSearchPage(*_container));
@@ -156,7 +157,7 @@ private slots:
     // without a position is inert; a tap writes the point at the picked index and ends the pick.
     void resultsAndPick()
     {
-        FlightMemoPanelNotifier(*_container).pickDestination(2);
+        _container->read(hv::flightMemoPanelNotifierProvider)->pickDestination(2);
         // The user searches from the picker's form, which offers the group's bases.
         QWidget *picker = shown(hv::destinationSearchPage(*_container));
         QTRY_COMPARE(picker->findChild<QComboBox *>(u"locationDropdown"_s)->count(), 3);
@@ -201,8 +202,8 @@ private slots:
         const hv::Destination base = hv::baseEntry(*hv::test::baseOne());
         _container->notifier(hv::currentFlightMemoNotifierProvider)
             .updateDestinationCommon(0, base.rendezvousPointName, base.latitude, base.longitude);
-        FlightMemoPanelNotifier panel(*_container);
-        panel.startEditing();
+        const std::shared_ptr<FlightMemoPanelNotifier> panel = _container->read(hv::flightMemoPanelNotifierProvider);
+        panel->startEditing();
         QWidget *memo = shown(new hv::FlightMemoEditPage(*_container));
         const auto restore = [memo]() -> QPushButton * {
             for (QPushButton *button : memo->findChildren<QPushButton *>(u"restoreDeparture"_s)) {
@@ -215,7 +216,7 @@ private slots:
         QTRY_VERIFY(restore());
         QVERIFY(!restore()->isEnabled());
 
-        panel.editDeparture();
+        panel->editDeparture();
         QCOMPARE(_container->read(hv::editingDestinationIndexProvider), std::optional<qsizetype>(0));
         QWidget *picker = shown(hv::destinationSearchPage(*_container));
         QTRY_COMPARE(picker->findChild<QComboBox *>(u"locationDropdown"_s)->count(), 3);
@@ -233,7 +234,7 @@ private slots:
     // starts from the base's degrees with no name; "登録" without a name writes "(座標指定)" and ends the pick.
     void coordinatePage()
     {
-        FlightMemoPanelNotifier(*_container).pickDestination(1);
+        _container->read(hv::flightMemoPanelNotifierProvider)->pickDestination(1);
         auto *picker = shown(hv::destinationSearchPage(*_container));
         emit picker->findChild<hv::SlidingSegmentedControl *>(u"DestinationSearchTabs"_s)->segmentTapped(1);
         QTRY_VERIFY(picker->findChild<hv::FlightMemoEditCoordinatePage *>() != nullptr);
@@ -253,7 +254,7 @@ private slots:
         delete picker;
         // Each pick starts afresh.
         QTRY_VERIFY(!_container->exists(hv::flightMemoEditCoordinateProvider));
-        FlightMemoPanelNotifier(*_container).pickDestination(2);
+        _container->read(hv::flightMemoPanelNotifierProvider)->pickDestination(2);
         picker = shown(hv::destinationSearchPage(*_container));
         emit picker->findChild<hv::SlidingSegmentedControl *>(u"DestinationSearchTabs"_s)->segmentTapped(1);
         QTRY_VERIFY(picker->findChild<hv::FlightMemoEditCoordinatePage *>() != nullptr);
@@ -265,7 +266,7 @@ private slots:
         emit minute->chosen(u"30"_s);
         QTest::mouseClick(picker->findChild<QWidget *>(u"coordinateRegisterButton"_s), Qt::LeftButton);
         QCOMPARE(names(), (QStringList{u"地点0"_s, u"地点1"_s, u"(座標指定)"_s}));
-        QCOMPARE(_container->read(hv::currentFlightMemoNotifierProvider).destinations.at(2).latitude, 37.5);
+        QCOMPARE(_container->read(hv::currentFlightMemoNotifierProvider)->destinations.at(2).latitude, 37.5);
         QCOMPARE(_container->read(hv::visibleWidgetProvider).kind, hv::FlightMemoSubPage::Kind::none);
     }
 };

@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -140,7 +142,7 @@ private slots:
         QFETCH(bool, editable);
         open(pastMemos(2), role, online);
         QCOMPARE(shown(u"startEditing"_s) != nullptr, editable);
-        hv::FlightMemoPanelNotifier(*_container).changeTab(hv::FlightMemoMenu::history);
+        _container->read(hv::flightMemoPanelNotifierProvider)->changeTab(hv::FlightMemoMenu::history);
         settle();
         QCOMPARE(shown(u"deleteSelectedFlightMemos"_s) != nullptr, editable);
         QCOMPARE(shown(u"flightMemo1000"_s) != nullptr, editable);
@@ -170,34 +172,114 @@ private slots:
         click(remove);
         QTRY_VERIFY(shown<hv::DeleteDestinationDialog>(u"DeleteDestination"_s));
         click(shown<hv::DeleteDestinationDialog>(u"DeleteDestination"_s)->findChild<hv::DeleteButton *>());
-        QTRY_COMPARE(_container->read(hv::currentFlightMemoNotifierProvider).destinations.size(), 2);
+        QTRY_COMPARE(_container->read(hv::currentFlightMemoNotifierProvider)->destinations.size(), 2);
         settle();
         const hv::Destination first{u"基地病院1"_s, 0, 0};
         const hv::Destination second{u"B"_s, 0.2, 0};
         QCOMPARE(shown(u"DestinationItem1"_s)->findChild<QLabel *>(u"legText"_s)->text(),
                  hv::legText(first, second, _base->flightSpeed));
 
-        hv::FlightMemoPanelNotifier(*_container).changeTab(hv::FlightMemoMenu::history);
+        _container->read(hv::flightMemoPanelNotifierProvider)->changeTab(hv::FlightMemoMenu::history);
         settle();
-        hv::FlightMemoPanelNotifier(*_container).changeTab(hv::FlightMemoMenu::today);
+        _container->read(hv::flightMemoPanelNotifierProvider)->changeTab(hv::FlightMemoMenu::today);
         settle();
         QVERIFY(!_container->read(hv::flightMemoEditingStateProvider));
-        QCOMPARE(_container->read(hv::currentFlightMemoNotifierProvider).destinations.size(), 3);
+        QCOMPARE(_container->read(hv::currentFlightMemoNotifierProvider)->destinations.size(), 3);
     }
 
-    // At 25 entries the slot shows "-" with no buttons; a pick in progress shows the grey box.
+    // A remark typed and then "保存" pressed: the focus leaving the field writes the remark as the button is
+    // pressed, the button stays for its release, and the server gets the remark as the field shows it.
+    void remarkTypedThenSaved()
+    {
+        open({});
+        click(shown(u"startEditing"_s));
+        QVERIFY(_window->isActive());
+        auto *remark = shown<QPlainTextEdit>(u"RemarkTextField"_s);
+        QVERIFY(remark);
+        remark->setFocus();
+        QTest::keyClicks(remark, u"fog 20km"_s);
+        // Pressed and released through the window as a user's click, with the event loop between the two.
+        const QPointer<QWidget> save = shown(u"saveFlightMemo"_s);
+        QVERIFY(save);
+        const QPoint at = save->mapTo(save->window(), save->rect().center());
+        QTest::mousePress(_window->handle(), Qt::LeftButton, {}, at);
+        QVERIFY(!remark->hasFocus());
+        settle();
+        QVERIFY(save && save->isVisible());
+        QTest::mouseRelease(_window->handle(), Qt::LeftButton, {}, at);
+        settle();
+        QTRY_COMPARE(_server->posted.size(), 1);
+        QCOMPARE(_server->posted.at(0).remarks, u"fog 20km"_s);
+    }
+
+    // In edit mode the empty slot shows no "-" while another entry is picked; the header's base name ends with
+    // an ellipsis where "キャンセル" and "保存" take its room.
+    void editModeLayout()
+    {
+        _base->locationName = u"とても長い名前の基地がここにあります拠点です"_s;
+        open({memoOn(*_clock, 7, *_base, 0, 3)});
+        click(shown(u"startEditing"_s));
+        QVERIFY(!shown(u"emptyName"_s));
+        _container->read(hv::flightMemoPanelNotifierProvider)->pickDestination(1);
+        settle();
+        QVERIFY(shown(u"pickingBox"_s));
+        QVERIFY(!shown(u"emptyName"_s));
+
+        auto *name = shown<QPushButton>(u"locationName"_s);
+        QVERIFY(name->text().endsWith(QChar(0x2026)));
+        QWidget *header = shown(u"FlightMemoEditHeader"_s);
+        QWidget *save = shown(u"saveFlightMemo"_s);
+        QVERIFY(save->mapTo(header, QPoint(save->width(), 0)).x() <= header->width());
+        QVERIFY(name->mapTo(header, QPoint(name->width(), 0)).x() <=
+                shown(u"cancelEditing"_s)->mapTo(header, QPoint()).x());
+    }
+
+    // A deletion confirmed after the memo was rebuilt under its dialog goes through while the entry is still
+    // there, and changes nothing once the entry at that place is another.
+    void entryDeletionAcrossARebuild_data()
+    {
+        QTest::addColumn<bool>("entryReplaced");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("another entry changed") << false << QStringList{u"基地病院1"_s, u"C"_s};
+        QTest::newRow("the entry itself replaced") << true << QStringList{u"基地病院1"_s, u"X"_s, u"B"_s};
+    }
+    void entryDeletionAcrossARebuild()
+    {
+        QFETCH(bool, entryReplaced);
+        QFETCH(QStringList, after);
+        FlightMemo today = memoOn(*_clock, 7, *_base, 0);
+        today.destinations = QList<hv::Destination>{{u"基地病院1"_s, 0, 0}, {u"A"_s, 0.1, 0}, {u"B"_s, 0.2, 0}};
+        open({today});
+        click(shown(u"startEditing"_s));
+        click(shown(u"DestinationItem1"_s)->findChild<QPushButton *>(u"removeDestination"_s));
+        QTRY_VERIFY(shown<hv::DeleteDestinationDialog>(u"DeleteDestination"_s));
+        auto &memo = _container->notifier(hv::currentFlightMemoNotifierProvider);
+        memo.updateDestinationCommon(entryReplaced ? 1 : 2, entryReplaced ? u"X"_s : u"C"_s, 0.3, 0);
+        settle();
+        click(shown<hv::DeleteDestinationDialog>(u"DeleteDestination"_s)->findChild<hv::DeleteButton *>());
+        QTRY_VERIFY(!shown(u"DeleteDestination"_s));
+        QStringList names;
+        for (const hv::Destination &entry : memo.state()->destinations) {
+            names << entry.rendezvousPointName;
+        }
+        QCOMPARE(names, after);
+    }
+
+    // At 25 entries the slot shows "-" with no buttons; a pick in progress shows the grey box, and the empty
+    // slot shows no "-" while another entry is picked.
     void fullMemoAndPick()
     {
         open({memoOn(*_clock, 7, *_base, 0, 25)});
         click(shown(u"startEditing"_s));
         QVERIFY(!shown(u"addBase"_s));
         QVERIFY(shown(u"emptyName"_s));
-        hv::FlightMemoPanelNotifier(*_container).pickDestination(3);
+        _container->read(hv::flightMemoPanelNotifierProvider)->pickDestination(3);
         settle();
         QVERIFY(shown(u"pickingBox"_s));
+        QVERIFY(shown(u"emptyName"_s));
         // The slot opens beside the column and widens the panel.
         QCOMPARE(_home->minimumWidth(), 396 + 396);
-        hv::FlightMemoPanelNotifier(*_container).closeSubPage();
+        _container->read(hv::flightMemoPanelNotifierProvider)->closeSubPage();
         settle();
         QCOMPARE(_home->minimumWidth(), 396);
     }
@@ -217,7 +299,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, rows);
         open(pastMemos(memos));
-        hv::FlightMemoPanelNotifier(*_container).changeTab(hv::FlightMemoMenu::history);
+        _container->read(hv::flightMemoPanelNotifierProvider)->changeTab(hv::FlightMemoMenu::history);
         settle();
         if (memos > 0) {
             click(shown(u"FlightMemoLast"_s));
@@ -242,7 +324,7 @@ private slots:
     {
         QFETCH(bool, refused);
         open(pastMemos(3));
-        hv::FlightMemoPanelNotifier(*_container).changeTab(hv::FlightMemoMenu::history);
+        _container->read(hv::flightMemoPanelNotifierProvider)->changeTab(hv::FlightMemoMenu::history);
         settle();
         click(shown<QCheckBox>(u"flightMemo1000"_s));
         click(shown<QCheckBox>(u"flightMemo998"_s));
@@ -269,11 +351,17 @@ private slots:
         FlightMemo past = memoOn(*_clock, 900, *_base, -3, 3);
         past.remarks = u"雲多し"_s;
         open({past});
-        hv::FlightMemoPanelNotifier(*_container).changeTab(hv::FlightMemoMenu::history);
+        _container->read(hv::flightMemoPanelNotifierProvider)->changeTab(hv::FlightMemoMenu::history);
         settle();
         click(shown(u"flightMemoDate900"_s));
         QTRY_VERIFY(shown<hv::FlightMemoViewPage>(u"FlightMemoViewPage"_s));
         QVERIFY(shown(u"FlightMemoViewHeader"_s));
+        // The header follows the online state.
+        _container->set(hv::connectivityResultProvider, hv::ConnectivityResult::none);
+        settle();
+        QVERIFY(!shown(u"deleteFlightMemo"_s));
+        _container->set(hv::connectivityResultProvider, hv::ConnectivityResult::wifi);
+        settle();
         QVERIFY(shown(u"DestinationListForView"_s));
         QCOMPARE(allShown<hv::DestinationItem>().size(), 2);
         _stored->setMemos({});

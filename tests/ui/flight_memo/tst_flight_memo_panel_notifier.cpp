@@ -52,6 +52,8 @@ private:
         hold(hv::visibleWidgetProvider);
         hold(hv::_flightMemoMenuStateProvider);
         hold(hv::pagedFlightMemosProvider);
+        hold(hv::flightMemoPanelNotifierProvider);
+        hold(hv::flightMemoDeletionProvider);
         QTRY_VERIFY(_container->read(hv::flightMemosNotifierProvider).hasValue());
     }
     template <class P>
@@ -59,7 +61,9 @@ private:
     {
         _held.push_back(_container->listen(provider, [](const auto &, const auto &) {}));
     }
-    hv::ApiFlightMemo memo() { return _container->read(hv::currentFlightMemoNotifierProvider); }
+    hv::ApiFlightMemo memo() { return _container->read(hv::currentFlightMemoNotifierProvider).value(); }
+    std::shared_ptr<FlightMemoPanelNotifier> panel() { return _container->read(hv::flightMemoPanelNotifierProvider); }
+    std::shared_ptr<FlightMemoListNotifier> list() { return _container->read(hv::flightMemoListNotifierProvider); }
     QStringList names()
     {
         QStringList shown;
@@ -123,25 +127,24 @@ private slots:
     void panelActions()
     {
         start({});
-        FlightMemoPanelNotifier panel(*_container);
-        panel.startEditing();
-        panel.addBase();
+        panel()->startEditing();
+        panel()->addBase();
         QCOMPARE(names(), (QStringList{u"基地病院1"_s, u"基地病院1"_s}));
         QVERIFY(!hv::departureDiffersFromBase(memo(), *_base));
-        panel.editDeparture();
+        panel()->editDeparture();
         QCOMPARE(_container->read(hv::editingDestinationIndexProvider), std::optional<qsizetype>(0));
         QCOMPARE(_container->read(hv::visibleWidgetProvider).kind, hv::FlightMemoSubPage::Kind::destinationSearch);
         _container->notifier(hv::currentFlightMemoNotifierProvider).updateDestinationCommon(0, u"出発地"_s, 35, 139);
         QVERIFY(hv::departureDiffersFromBase(memo(), *_base));
-        panel.restoreDeparture();
+        panel()->restoreDeparture();
         QCOMPARE(names().at(0), u"基地病院1"_s);
-        panel.pickDestination(2);
-        panel.closeSubPage();
+        panel()->pickDestination(2);
+        panel()->closeSubPage();
         QCOMPARE(_container->read(hv::editingDestinationIndexProvider), std::optional<qsizetype>());
         QCOMPARE(_container->read(hv::visibleWidgetProvider).kind, hv::FlightMemoSubPage::Kind::none);
 
-        panel.pickDestination(2);
-        panel.changeTab(hv::FlightMemoMenu::history);
+        panel()->pickDestination(2);
+        panel()->changeTab(hv::FlightMemoMenu::history);
         QCOMPARE(_container->read(hv::_flightMemoMenuStateProvider), hv::FlightMemoMenu::history);
         QCOMPARE(_container->read(hv::editingDestinationIndexProvider), std::optional<qsizetype>());
         QCOMPARE(_container->read(hv::visibleWidgetProvider).kind, hv::FlightMemoSubPage::Kind::none);
@@ -152,11 +155,10 @@ private slots:
     void saveSendsRemark()
     {
         start({});
-        FlightMemoPanelNotifier panel(*_container);
-        panel.startEditing();
-        panel.addBase();
-        panel.updateRemark(u"天候注意"_s);
-        panel.save();
+        panel()->startEditing();
+        panel()->addBase();
+        panel()->updateRemark(u"天候注意"_s);
+        panel()->save();
         QVERIFY(!_container->read(hv::flightMemoEditingStateProvider));
         QTRY_COMPARE(_server->posted.size(), 1);
         QCOMPARE(_server->posted.at(0).remarks, u"天候注意"_s);
@@ -227,29 +229,28 @@ private slots:
         hold(hv::flightMemosMaxPageProvider);
         QCOMPARE(_container->read(hv::flightMemoHistoryProvider).size(), 250);
         QVERIFY(!_container->read(hv::flightMemoHistoryProvider).contains(stored.at(0)));
-        FlightMemoListNotifier list(*_container);
-        list.setPage(3);
+        list()->setPage(3);
         QCOMPARE(_container->read(hv::pagedFlightMemosProvider).size(), 50);
         QList<qint64> lastPage;
         for (const FlightMemo &memo : _container->read(hv::pagedFlightMemosProvider)) {
             lastPage.append(memo.flightMemoId);
         }
-        list.tickPage(3, lastPage, true);
-        list.tick(1, 1000, true);
-        const QList<qint64> ids = list.selectedIds();
+        list()->tickPage(3, lastPage, true);
+        list()->tick(1, 1000, true);
+        const QList<qint64> ids = list()->selectedIds();
         QCOMPARE(ids.size(), 51);
         QCOMPARE(ids.at(0), 1000);
-        QCOMPARE(list.memosOf(ids).size(), 51);
+        QCOMPARE(list()->memosOf(ids).size(), 51);
 
         QList<FlightMemo> remaining = stored.mid(0, 200);
         remaining.removeOne(stored.at(1));
         _stored->setMemos(remaining);
-        awaitTask(list.deleteMemos(ids));
+        awaitTask(list()->deleteMemos(ids));
         QCOMPARE(_server->deleted, QList<QList<qint64>>{ids});
         QVERIFY(_container->read(hv::selectedFlightMemoIdsProvider(1)).isEmpty());
         QVERIFY(_container->read(hv::selectedFlightMemoIdsProvider(3)).isEmpty());
         QCOMPARE(_container->read(hv::flightMemosMaxPageProvider), 2);
-        list.clampPage();
+        list()->clampPage();
         QCOMPARE(_container->read(hv::flightMemosPageProvider), 2);
     }
 
@@ -258,12 +259,50 @@ private slots:
     {
         start(pastMemos(3));
         hold(hv::selectedFlightMemoIdsProvider(1));
-        FlightMemoListNotifier list(*_container);
-        list.tick(1, 1000, true);
+        list()->tick(1, 1000, true);
         _server->deleteFailure = hv::test::transportFailure(hv::TransportErrorKind::badResponse);
-        awaitTask(list.deleteMemos({1000}));
-        QVERIFY(_container->read(hv::flightMemosNotifierProvider).hasError());
+        awaitTask(list()->deleteMemos({1000}));
+        QCOMPARE(_container->read(hv::flightMemoDeletionProvider), hv::FlightMemoDeletion::refused);
+        QCOMPARE(_container->read(hv::flightMemoHistoryProvider).size(), 3);
         QCOMPARE(_container->read(hv::selectedFlightMemoIdsProvider(1)), QList<qint64>{1000});
+    }
+
+    // A change of the entries under a running pick ends it: the index would name another entry (a deletion
+    // before it) or turn a replacement into an append (an add from the map's pin). The pick's own write does
+    // not end the next pick.
+    void entriesChangedUnderAPickEndIt_data()
+    {
+        QTest::addColumn<bool>("removeEarlier");
+        QTest::newRow("an earlier entry removed") << true;
+        QTest::newRow("an entry added from the pin") << false;
+    }
+    void entriesChangedUnderAPickEndIt()
+    {
+        QFETCH(bool, removeEarlier);
+        start({memoOn(*_clock, 7, *_base, 0, 4)});
+        panel()->startEditing();
+        panel()->pickDestination(3);
+        hv::CurrentFlightMemoNotifier &today = _container->notifier(hv::currentFlightMemoNotifierProvider);
+        if (removeEarlier) {
+            today.remove(1);
+        } else {
+            QVERIFY(today.addDestinationToLastCommon(u"(座標指定)"_s, 35.1, 139.1));
+        }
+        QCOMPARE(_container->read(hv::editingDestinationIndexProvider), std::optional<qsizetype>());
+        QCOMPARE(_container->read(hv::visibleWidgetProvider).kind, hv::FlightMemoSubPage::Kind::none);
+        const QStringList before = names();
+        hv::RendezvousPoint point;
+        point.rendezvousPointName = u"遅れた選択"_s;
+        point.latitude = 35.2;
+        point.longitude = 139.2;
+        panel()->pickResult(point);
+        QCOMPARE(names(), before);
+
+        panel()->pickDestination(1);
+        panel()->pickResult(point);
+        QCOMPARE(names().at(1), u"遅れた選択"_s);
+        panel()->pickDestination(2);
+        QCOMPARE(_container->read(hv::editingDestinationIndexProvider), std::optional<qsizetype>(2));
     }
 };
 

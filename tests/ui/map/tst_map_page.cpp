@@ -269,9 +269,9 @@ private slots:
         auto *layer = page().map().layer<hv::LatLonMapMarkerLayer>();
         QTRY_VERIFY(layer->geometry()->addRect);
         const QList<hv::Destination> before =
-            container().read(hv::currentFlightMemoNotifierProvider).destinations.list();
+            container().read(hv::currentFlightMemoNotifierProvider)->destinations.list();
         page().click(layer->geometry()->addRect->center());
-        QList<hv::Destination> after = container().read(hv::currentFlightMemoNotifierProvider).destinations.list();
+        QList<hv::Destination> after = container().read(hv::currentFlightMemoNotifierProvider)->destinations.list();
         if (names.isEmpty()) {
             QCOMPARE(after, before);
         } else {
@@ -304,7 +304,7 @@ private slots:
         QTRY_VERIFY(layer->geometry()->addRect);
         page().click(layer->geometry()->addRect->center());
         QTRY_COMPARE(page().page->window()->findChildren<hv::ErrorDialog *>().size(), 1);
-        QCOMPARE(container().read(hv::currentFlightMemoNotifierProvider).destinations.size(), 2);
+        QCOMPARE(container().read(hv::currentFlightMemoNotifierProvider)->destinations.size(), 2);
     }
 
     // A click in "none" opens nothing; while selecting it opens the form for the clicked point, with the

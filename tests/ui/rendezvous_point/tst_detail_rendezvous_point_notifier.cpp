@@ -50,9 +50,8 @@ private:
         _container->set(hv::connectivityResultProvider,
                         online ? hv::ConnectivityResult::wifi : hv::ConnectivityResult::none);
         _container->set(hv::loginUserProvider, hv::test::userAt(role, std::move(base)));
-        _memo = _container->listen(
-            hv::currentFlightMemoNotifierProvider, [](const ApiFlightMemo &, const ApiFlightMemo &) {},
-            [](const std::exception_ptr &) {});
+        _memo = _container->listen(hv::currentFlightMemoNotifierProvider,
+                                   [](const std::optional<ApiFlightMemo> &, const std::optional<ApiFlightMemo> &) {});
         QTRY_VERIFY(!_container->read(hv::flightMemosNotifierProvider).isLoading());
     }
 
@@ -60,7 +59,7 @@ private:
     QStringList destinations()
     {
         QStringList names;
-        for (const auto &d : _container->read(hv::currentFlightMemoNotifierProvider).destinations) {
+        for (const auto &d : _container->read(hv::currentFlightMemoNotifierProvider)->destinations) {
             names << u"%1 %2 %3"_s.arg(d.rendezvousPointName).arg(d.latitude).arg(d.longitude);
         }
         return names;

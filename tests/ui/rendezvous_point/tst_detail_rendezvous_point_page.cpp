@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(shown->currentText(), notice);
         QCOMPARE(shown->currentIsError(), isError);
         QStringList names;
-        for (const auto &d : _rig->container().read(hv::currentFlightMemoNotifierProvider).destinations) {
+        for (const auto &d : _rig->container().read(hv::currentFlightMemoNotifierProvider)->destinations) {
             names << d.rendezvousPointName;
         }
         QCOMPARE(names, destinations);

@@ -8,7 +8,6 @@
 #include "model/repository/flight_memo_repository.h"
 #include "platform/http/transport_error.h"
 #include "state/change_announcements.h"
-#include "state/change_list_gate.h"
 
 namespace hv {
 
@@ -59,6 +58,21 @@ QCoro::Task<ApiFlightMemos> FlightMemosService::fetch(qint64 locationId)
 QCoro::Task<bool> FlightMemosService::sync()
 {
     const auto self = shared_from_this();
+    if (!_ref || !_ref->mounted()) {
+        co_return false;
+    }
+    // Another pull of the memo changes may be on its way; its reply and change time come first. The service
+    // is disposed with its last user; the pull holds it until the end.
+    const KeepAliveLink hold = _ref->keepAlive();
+    const std::shared_ptr<ChangeListGate> gate = _ref->read(changeListGateProvider);
+    ChangeListPull turn = co_await gate->acquire(PreferenceKey::kFlightMemosUpdatedAt);
+    const bool synced = co_await syncInTurn(std::move(turn));
+    co_return synced;
+}
+
+QCoro::Task<bool> FlightMemosService::syncInTurn(ChangeListPull turn)
+{
+    const auto self = shared_from_this();
     if (!_ref) {
         co_return false;
     }
@@ -72,9 +86,6 @@ QCoro::Task<bool> FlightMemosService::sync()
     if (!ref.mounted()) {
         co_return false;
     }
-    // Another pull of the memo changes may be on its way; its reply and change time come first.
-    const std::shared_ptr<ChangeListGate> gate = ref.read(changeListGateProvider);
-    ChangeListPull turn = co_await gate->acquire(PreferenceKey::kFlightMemosUpdatedAt);
     const std::optional<QString> updatedAt = turn.storedChangeTime();
     const std::shared_ptr<FlightMemoRepository> repository = ref.read(flightMemoRepositoryProvider);
     const Result<ApiFlightMemosDiff> result = co_await repository->fetchFlightMemosDiff(updatedAt);

@@ -7,12 +7,14 @@
 
 #include "model/entity/api_flight_memos.h"
 #include "model/local_db/local_db.h"
+#include "state/change_list_gate.h"
 #include "state/provider.h"
 
 namespace hv {
 
 // The local copy of the flight memos: the one reader and writer of the FlightMemo collection. The fill
-// stores "" under "flight_memos_updated_at" before it calls sync, so the first sync brings every memo.
+// stores "" under "flight_memos_updated_at" in its turn before it calls syncInTurn, so the first sync brings
+// every memo.
 class FlightMemosService : public std::enable_shared_from_this<FlightMemosService>
 {
 public:
@@ -33,6 +35,9 @@ public:
     // not decode are raised. One pull at a time (the change-list gate), so the stored change time never goes
     // back. A pull that changed something announces it (flightMemosChangedProvider).
     [[nodiscard]] virtual QCoro::Task<bool> sync();
+    // sync in a turn of the change-list gate that the caller already holds: the fill takes it before it
+    // clears the store, so no pull of the previous sign-in writes after the clear. The turn ends with it.
+    [[nodiscard]] virtual QCoro::Task<bool> syncInTurn(ChangeListPull turn);
 
 protected:
     // For fakes that answer every call they get themselves: without a reference there is no database.

@@ -12,15 +12,34 @@
 #include "state/detach.h"
 #include "state/fifo_lock.h"
 #include "state/provider_container.h"
+#include "state/session_state_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
+
+using namespace Qt::StringLiterals;
 
 namespace hv {
 
 namespace {
 
-// Whether the stored memos have a value: today's memo is made again only when this flips, not on a reload.
-inline constexpr Provider<bool> flightMemosHaveValueProvider{
-    [](Ref ref) { return ref.watch(flightMemosNotifierProvider).hasValue(); }, ProviderLifetime::autoDispose};
+// Where the stored memos stand for today's memo: whether they have loaded, and the stored memo of today.
+struct StoredToday final {
+    bool loaded = false;
+    std::optional<FlightMemo> memo;
+
+    friend bool operator==(const StoredToday &, const StoredToday &) = default;
+};
+
+// Today's memo is made again only when this changes: not on a reload that brings the same memo of today, nor
+// while a deletion runs or after it failed.
+inline constexpr Provider<StoredToday> storedTodayProvider{
+    [](Ref ref) {
+        const AsyncValue<ApiFlightMemos> memos = ref.watch(flightMemosNotifierProvider);
+        if (!memos.value()) {
+            return StoredToday{};
+        }
+        return StoredToday{.loaded = true, .memo = memos.value()->currentFlightMemo(ref.clock())};
+    },
+    ProviderLifetime::autoDispose};
 
 ApiFlightMemo apiMemoOf(const FlightMemo &memo)
 {
@@ -30,6 +49,73 @@ ApiFlightMemo apiMemoOf(const FlightMemo &memo)
             .remarks = memo.remarks,
             .destinations = memo.destinations};
 }
+
+// The save chain of one company's memo of one base and day.
+QString saveChainKey(const QString &companyId, const ApiFlightMemo &memo)
+{
+    return u"%1/%2/%3"_s.arg(companyId)
+        .arg(memo.location.locationId)
+        .arg(memo.takeoffDate.toLocalTime().date().toString(Qt::ISODate));
+}
+
+QString companyOf(const std::shared_ptr<User> &user)
+{
+    return user ? user->companyId : QString();
+}
+
+// A memo begun before the day's first save came back, sent after it: what it added goes after the entries
+// the server holds. On an empty memo the first addition is the departure entry its caller put in first,
+// which the server's memo has already. Edits that are more than additions (an entry replaced or removed)
+// are sent as they stand.
+ApiFlightMemo rebasedOnto(const ApiFlightMemo &stored, const ApiFlightMemo &begun, const ApiFlightMemo &edited)
+{
+    const QList<Destination> before = begun.destinations.list();
+    const QList<Destination> after = edited.destinations.list();
+    ApiFlightMemo sent = edited;
+    sent.flightMemoId = stored.flightMemoId;
+    if (after.mid(0, before.size()) != before) {
+        return sent;
+    }
+    QList<Destination> added = after.mid(before.size());
+    if (before.isEmpty() && !stored.destinations.isEmpty() && !added.isEmpty()) {
+        added.removeFirst();
+    }
+    QList<Destination> entries = stored.destinations.list();
+    for (const Destination &entry : added) {
+        if (entries.size() < kMaxFlightMemoEntries) {
+            entries.append(entry);
+        }
+    }
+    sent.destinations = ConstList<Destination>(entries);
+    sent.remarks = edited.remarks != begun.remarks ? edited.remarks : stored.remarks;
+    return sent;
+}
+
+} // namespace
+
+struct flight_memo_detail::FlightMemoSaveChain {
+    FifoLock lock;
+    std::optional<qint64> savedId;
+    // What the server stored last, as sent by the latest save.
+    std::optional<ApiFlightMemo> stored;
+    // The stored memo until the pull after its save has brought it into the local store: a memo made
+    // meanwhile starts from it.
+    std::optional<ApiFlightMemo> unpulled;
+    quint64 saves = 0;
+
+    static QCoro::Task<> save(QPointer<CurrentFlightMemoNotifier> self, std::shared_ptr<FlightMemoSaveChain> chain,
+                              std::shared_ptr<FlightMemoRepository> repository, QPointer<ProviderContainer> container,
+                              ApiFlightMemo requested, ApiFlightMemo begun);
+    static QCoro::Task<> pull(std::shared_ptr<FlightMemoSaveChain> chain, quint64 save,
+                              QPointer<ProviderContainer> container);
+};
+
+std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> flight_memo_detail::buildSaveChain(Ref, QString)
+{
+    return std::make_shared<FlightMemoSaveChain>();
+}
+
+namespace {
 
 // Through the container: the notifier that started it may be gone.
 QCoro::Task<> syncFlightMemos(QPointer<ProviderContainer> container)
@@ -44,35 +130,43 @@ QCoro::Task<> syncFlightMemos(QPointer<ProviderContainer> container)
     }
 }
 
-void reportSaveFailure(const QPointer<ProviderContainer> &container)
+// Only to the session that saved: the next user never sees the previous one's failure.
+void reportSaveFailure(const QPointer<ProviderContainer> &container, const std::shared_ptr<const Auth> &session)
 {
-    if (container) {
-        container->set(flightMemoSaveFailureProvider, container->read(flightMemoSaveFailureProvider) + 1);
+    if (!container || container->read(sessionStateProvider) != session ||
+        container->notifier(sessionStateProvider).isEnding()) {
+        return;
     }
+    container->set(flightMemoSaveFailureProvider, container->read(flightMemoSaveFailureProvider) + 1);
 }
 
 } // namespace
 
-// The saves of one notifier's memo, one at a time, and the id the server gave it, for a save whose notifier
-// has gone before its turn.
-struct flight_memo_detail::FlightMemoSaves {
-    FifoLock lock;
-    std::optional<qint64> savedId;
-
-    static QCoro::Task<> save(QPointer<CurrentFlightMemoNotifier> self, std::shared_ptr<FlightMemoSaves> saves,
-                              std::shared_ptr<FlightMemoRepository> repository, QPointer<ProviderContainer> container,
-                              ApiFlightMemo requested);
-};
-
-QCoro::Task<> flight_memo_detail::FlightMemoSaves::save(QPointer<CurrentFlightMemoNotifier> self,
-                                                        std::shared_ptr<FlightMemoSaves> saves,
-                                                        std::shared_ptr<FlightMemoRepository> repository,
-                                                        QPointer<ProviderContainer> container, ApiFlightMemo requested)
+QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::pull(std::shared_ptr<FlightMemoSaveChain> chain, quint64 save,
+                                                            QPointer<ProviderContainer> container)
 {
-    const FifoGuard turn = co_await saves->lock.acquire();
-    ApiFlightMemo sent = self ? self->state() : std::move(requested);
-    if (!sent.flightMemoId) {
-        sent.flightMemoId = saves->savedId;
+    co_await syncFlightMemos(container);
+    if (chain->saves == save) {
+        chain->unpulled.reset();
+    }
+}
+
+QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::save(QPointer<CurrentFlightMemoNotifier> self,
+                                                            std::shared_ptr<FlightMemoSaveChain> chain,
+                                                            std::shared_ptr<FlightMemoRepository> repository,
+                                                            QPointer<ProviderContainer> container,
+                                                            ApiFlightMemo requested, ApiFlightMemo begun)
+{
+    const std::shared_ptr<const Auth> session = container ? container->read(sessionStateProvider) : nullptr;
+    const FifoGuard turn = co_await chain->lock.acquire();
+    const bool live = self && self->state();
+    ApiFlightMemo sent = live ? *self->state() : std::move(requested);
+    const quint64 sentRevision = live ? self->_revision : 0;
+    if (live && self->_initial) {
+        begun = *self->_initial;
+    }
+    if (!sent.flightMemoId && chain->stored) {
+        sent = rebasedOnto(*chain->stored, begun, sent);
     }
     std::optional<Result<FlightMemo>> result;
     try {
@@ -86,21 +180,24 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaves::save(QPointer<CurrentFlightMe
     } catch (const std::exception &error) {
         // A reply that does not decode: the memo is not known to be saved.
         log.error(error);
-        reportSaveFailure(container);
+        reportSaveFailure(container, session);
         co_return;
     }
     if (result->isFailure()) {
         if (result->exception()->kind() != TransportErrorKind::cancelled) {
-            reportSaveFailure(container);
+            reportSaveFailure(container, session);
         }
         co_return;
     }
     const ApiFlightMemo stored = apiMemoOf(result->value());
-    saves->savedId = stored.flightMemoId;
-    if (self) {
-        self->saved(sent, stored);
+    chain->savedId = stored.flightMemoId;
+    chain->stored = stored;
+    chain->unpulled = stored;
+    const quint64 save = ++chain->saves;
+    if (live && self) {
+        self->saved(sentRevision, stored);
     }
-    detach(syncFlightMemos(container));
+    detach(pull(chain, save, container));
 }
 
 std::unique_ptr<FlightMemosNotifier> flight_memo_detail::buildFlightMemos(Ref ref)
@@ -129,7 +226,7 @@ FlightMemosNotifier::FlightMemosNotifier(Ref ref, std::shared_ptr<Location> base
 
 FlightMemosNotifier::~FlightMemosNotifier() = default;
 
-ApiFlightMemo FlightMemosNotifier::getCurrentFlightMemo() const
+std::optional<ApiFlightMemo> FlightMemosNotifier::getCurrentFlightMemo() const
 {
     return currentFlightMemoOf(state().value(), _base, _ref.clock());
 }
@@ -156,24 +253,23 @@ QCoro::Task<> FlightMemosNotifier::reload()
     }
 }
 
-QCoro::Task<> FlightMemosNotifier::deleteFlightMemos(QList<qint64> ids)
+QCoro::Task<bool> FlightMemosNotifier::deleteFlightMemos(QList<qint64> ids)
 {
     if (!_ref.mounted()) {
-        co_return;
+        co_return false;
     }
     const QPointer<FlightMemosNotifier> self(this);
     const QPointer<ProviderContainer> container(&_ref.container());
-    ++_generation;
-    // Fresh: the list shows the spinner, not the memos being deleted.
-    setState(AsyncValue<ApiFlightMemos>());
+    // The memos stay: today's memo is made from them, and a deletion is no reason to make it again.
+    _ref.set(flightMemoDeletionProvider, FlightMemoDeletion::running);
     const std::shared_ptr<FlightMemoRepository> repository = _ref.read(flightMemoRepositoryProvider);
     const Result<void> result = co_await repository->deleteFlightMemos(ids);
-    if (!self) {
-        co_return;
+    if (!self || !_ref.mounted()) {
+        co_return !result.isFailure();
     }
     if (result.isFailure()) {
-        setState(state().failed(std::make_exception_ptr(*result.exception())));
-        co_return;
+        _ref.set(flightMemoDeletionProvider, FlightMemoDeletion::refused);
+        co_return false;
     }
     try {
         co_await syncFlightMemos(container);
@@ -181,16 +277,20 @@ QCoro::Task<> FlightMemosNotifier::deleteFlightMemos(QList<qint64> ids)
         log.error(error);
     }
     // Also when the pull failed or brought nothing: the list never stays a spinner.
-    if (self) {
+    if (self && _ref.mounted()) {
         co_await reload();
     }
+    if (self && _ref.mounted()) {
+        _ref.set(flightMemoDeletionProvider, FlightMemoDeletion::idle);
+    }
+    co_return true;
 }
 
-ApiFlightMemo currentFlightMemoOf(const std::optional<ApiFlightMemos> &stored, const std::shared_ptr<Location> &base,
-                                  const Clock &clock)
+std::optional<ApiFlightMemo> currentFlightMemoOf(const std::optional<ApiFlightMemos> &stored,
+                                                 const std::shared_ptr<Location> &base, const Clock &clock)
 {
     if (!base) {
-        throw std::runtime_error("no flight memo without a base");
+        return std::nullopt;
     }
     if (stored) {
         if (const std::optional<FlightMemo> today = stored->currentFlightMemo(clock)) {
@@ -198,7 +298,7 @@ ApiFlightMemo currentFlightMemoOf(const std::optional<ApiFlightMemos> &stored, c
         }
     }
     if (!base->flightSpeed || !base->latitude || !base->longitude) {
-        throw std::runtime_error("the base has no speed or position for a new flight memo");
+        return std::nullopt;
     }
     return ApiFlightMemo::today({.locationId = base->locationId,
                                  .locationName = base->locationName,
@@ -210,17 +310,31 @@ ApiFlightMemo currentFlightMemoOf(const std::optional<ApiFlightMemos> &stored, c
 
 std::unique_ptr<CurrentFlightMemoNotifier> flight_memo_detail::buildCurrentFlightMemo(Ref ref)
 {
-    (void)ref.watch(flightMemosHaveValueProvider);
-    ApiFlightMemo memo = ref.notifier(flightMemosNotifierProvider).getCurrentFlightMemo();
-    return std::make_unique<CurrentFlightMemoNotifier>(std::move(ref), std::move(memo));
+    (void)ref.watch(storedTodayProvider);
+    std::optional<ApiFlightMemo> memo = ref.notifier(flightMemosNotifierProvider).getCurrentFlightMemo();
+    const QString companyId = companyOf(ref.read(loginUserProvider));
+    if (memo) {
+        // A save of today's memo whose pull has not reached the store yet knows better than the store.
+        const std::shared_ptr<FlightMemoSaveChain> chain =
+            ref.read(flightMemoSaveChainProvider(saveChainKey(companyId, *memo)));
+        if (chain->unpulled) {
+            memo = chain->unpulled;
+        }
+    }
+    return std::make_unique<CurrentFlightMemoNotifier>(std::move(ref), std::move(memo), companyId);
 }
 
-CurrentFlightMemoNotifier::CurrentFlightMemoNotifier(Ref ref, ApiFlightMemo initial)
-    : Notifier(initial), _ref(std::move(ref)), _initial(std::move(initial)),
-      _saves(std::make_shared<flight_memo_detail::FlightMemoSaves>())
+CurrentFlightMemoNotifier::CurrentFlightMemoNotifier(Ref ref, std::optional<ApiFlightMemo> initial, QString companyId)
+    : Notifier(initial), _ref(std::move(ref)), _initial(std::move(initial)), _companyId(std::move(companyId))
 {}
 
 CurrentFlightMemoNotifier::~CurrentFlightMemoNotifier() = default;
+
+void CurrentFlightMemoNotifier::edit(ApiFlightMemo next)
+{
+    ++_revision;
+    setState(std::move(next));
+}
 
 bool CurrentFlightMemoNotifier::addDestinationToLast(const RendezvousPoint &point)
 {
@@ -233,7 +347,10 @@ bool CurrentFlightMemoNotifier::addDestinationToLast(const RendezvousPoint &poin
 
 bool CurrentFlightMemoNotifier::addDestinationToLastCommon(const QString &name, double latitude, double longitude)
 {
-    const qsizetype entries = state().destinations.size();
+    if (!state()) {
+        return false;
+    }
+    const qsizetype entries = state()->destinations.size();
     if (entries + 1 > kMaxFlightMemoEntries) {
         return false;
     }
@@ -253,7 +370,10 @@ void CurrentFlightMemoNotifier::updateDestination(qsizetype index, const Rendezv
 void CurrentFlightMemoNotifier::updateDestinationCommon(qsizetype index, const QString &name, double latitude,
                                                         double longitude)
 {
-    QList<Destination> destinations = state().destinations.list();
+    if (!state()) {
+        return;
+    }
+    QList<Destination> destinations = state()->destinations.list();
     if (index < 0 || index > destinations.size()) {
         return;
     }
@@ -263,45 +383,65 @@ void CurrentFlightMemoNotifier::updateDestinationCommon(qsizetype index, const Q
     } else {
         destinations[index] = entry;
     }
-    setState(state().copyWith(&ApiFlightMemo::destinations, ConstList<Destination>(destinations)));
+    edit(state()->copyWith(&ApiFlightMemo::destinations, ConstList<Destination>(destinations)));
 }
 
 void CurrentFlightMemoNotifier::remove(qsizetype index)
 {
-    QList<Destination> destinations = state().destinations.list();
+    if (!state()) {
+        return;
+    }
+    QList<Destination> destinations = state()->destinations.list();
     if (index < 0 || index >= destinations.size()) {
         return;
     }
     destinations.removeAt(index);
-    setState(state().copyWith(&ApiFlightMemo::destinations, ConstList<Destination>(destinations)));
+    edit(state()->copyWith(&ApiFlightMemo::destinations, ConstList<Destination>(destinations)));
+}
+
+bool CurrentFlightMemoNotifier::removeIfUnchanged(qsizetype index, const Destination &expected)
+{
+    if (!state() || index < 0 || index >= state()->destinations.size() || state()->destinations.at(index) != expected) {
+        return false;
+    }
+    remove(index);
+    return true;
 }
 
 void CurrentFlightMemoNotifier::updateRemark(const QString &text)
 {
-    setState(state().copyWith(&ApiFlightMemo::remarks, text));
+    if (state()) {
+        edit(state()->copyWith(&ApiFlightMemo::remarks, text));
+    }
 }
 
 QCoro::Task<> CurrentFlightMemoNotifier::updateFlightMemo()
 {
-    if (!_ref.mounted()) {
+    if (!_ref.mounted() || !state()) {
         return nothingToDo();
     }
-    return flight_memo_detail::FlightMemoSaves::save(this, _saves, _ref.read(flightMemoRepositoryProvider),
-                                                     &_ref.container(), state());
+    const std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> chain =
+        _ref.read(flightMemoSaveChainProvider(saveChainKey(_companyId, *state())));
+    return flight_memo_detail::FlightMemoSaveChain::save(this, chain, _ref.read(flightMemoRepositoryProvider),
+                                                         &_ref.container(), *state(), _initial.value_or(*state()));
 }
 
-void CurrentFlightMemoNotifier::saved(const ApiFlightMemo &sent, const ApiFlightMemo &stored)
+void CurrentFlightMemoNotifier::saved(quint64 sentRevision, const ApiFlightMemo &stored)
 {
     _initial = stored;
-    if (state() == sent) {
+    // Untouched since the send, or cancelled since: the memo is what the server stored.
+    const bool canceledSince = _canceledAt == _revision && _canceledAt > sentRevision;
+    if (_revision == sentRevision || canceledSince) {
         setState(stored);
     } else {
-        setState(state().copyWith(&ApiFlightMemo::flightMemoId, stored.flightMemoId));
+        setState(state()->copyWith(&ApiFlightMemo::flightMemoId, stored.flightMemoId));
     }
 }
 
 void CurrentFlightMemoNotifier::canceled()
 {
+    ++_revision;
+    _canceledAt = _revision;
     setState(_initial);
 }
 

@@ -14,6 +14,7 @@
 #include "model/entity/rendezvous_point.h"
 #include "state/async_value.h"
 #include "state/provider.h"
+#include "ui/common/provider/login_user_notifier.h"
 
 namespace hv {
 
@@ -26,8 +27,19 @@ class FlightMemosNotifier;
 namespace flight_memo_detail {
 [[nodiscard]] std::unique_ptr<FlightMemosNotifier> buildFlightMemos(Ref ref);
 [[nodiscard]] std::unique_ptr<CurrentFlightMemoNotifier> buildCurrentFlightMemo(Ref ref);
-struct FlightMemoSaves;
+struct FlightMemoSaveChain;
+[[nodiscard]] std::shared_ptr<FlightMemoSaveChain> buildSaveChain(Ref ref, QString key);
 } // namespace flight_memo_detail
+
+// How a deletion in the history stands: the list keeps its memos meanwhile and shows these instead.
+enum class FlightMemoDeletion { idle, running, refused };
+
+// The deletion of the signed-in user's memos; back to idle with another user.
+inline constexpr StateProvider<FlightMemoDeletion> flightMemoDeletionProvider{[](Ref ref) {
+                                                                                  (void)ref.watch(loginUserProvider);
+                                                                                  return FlightMemoDeletion::idle;
+                                                                              },
+                                                                              ProviderLifetime::autoDispose};
 
 // The stored flight memos of the signed-in user's base, newest first, read from the local database; an
 // error when the user has no base. Made anew when the user changes; reloads, keeping its value meanwhile,
@@ -42,11 +54,12 @@ public:
     ~FlightMemosNotifier() override;
 
     // Today's memo: the stored one dated today (also from a value kept over a reload), else a new memo of the
-    // base. Throws where currentFlightMemoOf does.
-    [[nodiscard]] ApiFlightMemo getCurrentFlightMemo() const;
-    // Deletes the memos on the server; loading meanwhile, the error when refused. An accepted deletion pulls
-    // the change list and then reads the local memos again, whatever the pull gave.
-    QCoro::Task<> deleteFlightMemos(QList<qint64> ids);
+    // base; nothing where currentFlightMemoOf gives nothing.
+    [[nodiscard]] std::optional<ApiFlightMemo> getCurrentFlightMemo() const;
+    // Deletes the memos on the server. The memos stay as they are meanwhile; flightMemoDeletionProvider runs,
+    // and ends refused when the server refused. An accepted deletion pulls the change list and then reads the
+    // local memos again, whatever the pull gave. True when the server accepted the deletion.
+    QCoro::Task<bool> deleteFlightMemos(QList<qint64> ids);
     // Reads the local memos again, keeping the value meanwhile.
     QCoro::Task<> reload();
 
@@ -61,18 +74,26 @@ inline constexpr NotifierProvider<FlightMemosNotifier> flightMemosNotifierProvid
     &flight_memo_detail::buildFlightMemos, ProviderLifetime::autoDispose};
 
 // Bumped once for each save of today's memo that the server refused or that failed on its way (not for a
-// cancelled one). The map page listens and shows the error; listening keeps no memo state alive.
+// cancelled one), while the session that saved is still the current one. The map page listens and shows the
+// error; listening keeps no memo state alive.
 inline constexpr StateProvider<quint64> flightMemoSaveFailureProvider{[](Ref) { return quint64{0}; }};
 
-// Today's flight memo of the user's base while it is viewed and edited. Every change replaces the whole
-// memo. Saves of it run one at a time.
-class CurrentFlightMemoNotifier final : public Notifier<ApiFlightMemo>
+// The saves of one company's memo of one base and day, one at a time, with the id the server gave it and
+// what it stored. Kept for the whole run: the notifier of the memo goes with its last listener (the map's pin
+// lets it go when the pin is cleared), and a save started by the next one must still wait for the one in
+// flight and take its id.
+inline constexpr ProviderFamily<std::shared_ptr<flight_memo_detail::FlightMemoSaveChain>, QString>
+    flightMemoSaveChainProvider{&flight_memo_detail::buildSaveChain};
+
+// Today's flight memo of the user's base while it is viewed and edited; nothing when no memo can be made
+// today (see currentFlightMemoOf), and then every change does nothing. Every change replaces the whole memo.
+class CurrentFlightMemoNotifier final : public Notifier<std::optional<ApiFlightMemo>>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CurrentFlightMemoNotifier)
 
 public:
-    CurrentFlightMemoNotifier(Ref ref, ApiFlightMemo initial);
+    CurrentFlightMemoNotifier(Ref ref, std::optional<ApiFlightMemo> initial, QString companyId);
     ~CurrentFlightMemoNotifier() override;
 
     // Appends the point unless the memo is full or the point has no coordinates (false, changing nothing).
@@ -88,32 +109,41 @@ public:
     void updateDestinationCommon(qsizetype index, const QString &name, double latitude, double longitude);
     // Removes the entry at `index`; the following ones move up.
     void remove(qsizetype index);
+    // Removes the entry at `index` only while it still equals `expected`; false, changing nothing, else.
+    bool removeIfUnchanged(qsizetype index, const Destination &expected);
     void updateRemark(const QString &text);
-    // Saves the memo on the server: POST without an id, else PATCH. A save waits for the one in flight and
-    // then sends the memo as it is at that moment. The reply becomes the memo (and what cancel restores) unless
-    // the memo was edited meanwhile, which keeps the edits and takes the server's id. Then the local store is
-    // brought in step, without waiting. A failure keeps the memo as it is and bumps
-    // flightMemoSaveFailureProvider. Ends when the reply has been handled.
+    // Saves the memo on the server: POST without an id, else PATCH. Saves of the day's memo run one at a time
+    // (flightMemoSaveChainProvider): a save waits for the one in flight and then sends the memo as it is at that
+    // moment, with the id the earlier one was given; a memo begun before the day's first save came back sends its
+    // additions after the entries the server holds. The reply becomes the memo (and what cancel restores) unless
+    // the memo was edited meanwhile, which keeps the edits and takes the server's id; a cancel meanwhile lands
+    // on the reply. Then the local store is brought in step, without waiting. A failure keeps the memo as it is
+    // and bumps flightMemoSaveFailureProvider. Ends when the reply has been handled.
     QCoro::Task<> updateFlightMemo();
     // Back to the memo the notifier was created with or last saved.
     void canceled();
 
 private:
-    friend struct flight_memo_detail::FlightMemoSaves;
-    void saved(const ApiFlightMemo &sent, const ApiFlightMemo &stored);
+    friend struct flight_memo_detail::FlightMemoSaveChain;
+    void edit(ApiFlightMemo next);
+    void saved(quint64 sentRevision, const ApiFlightMemo &stored);
 
     Ref _ref;
-    ApiFlightMemo _initial;
-    std::shared_ptr<flight_memo_detail::FlightMemoSaves> _saves;
+    std::optional<ApiFlightMemo> _initial;
+    QString _companyId;
+    // Counts the changes; a cancel remembers the count it left, so a reply knows what happened since its send.
+    quint64 _revision = 0;
+    quint64 _canceledAt = 0;
 };
 
-// Today's memo: the stored one dated today, else a new memo of the base dated today. Creating it fails
-// without a base, and, while no stored memo is today's, for a base without speed or position.
-[[nodiscard]] ApiFlightMemo currentFlightMemoOf(const std::optional<ApiFlightMemos> &stored,
-                                                const std::shared_ptr<Location> &base, const Clock &clock);
+// Today's memo: the stored one dated today, else a new memo of the base dated today. Nothing without a base,
+// and, while no stored memo is today's, for a base without speed or position.
+[[nodiscard]] std::optional<ApiFlightMemo> currentFlightMemoOf(const std::optional<ApiFlightMemos> &stored,
+                                                               const std::shared_ptr<Location> &base,
+                                                               const Clock &clock);
 
-// Disposed with its last listener; created anew when the stored memos gain or lose their value, not when
-// they reload.
+// Disposed with its last listener; created anew when the stored memos are first loaded and when a reload
+// brings another memo of today, not when they merely reload or a deletion runs or fails.
 inline constexpr NotifierProvider<CurrentFlightMemoNotifier> currentFlightMemoNotifierProvider{
     &flight_memo_detail::buildCurrentFlightMemo, ProviderLifetime::autoDispose};
 

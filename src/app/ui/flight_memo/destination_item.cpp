@@ -1,5 +1,6 @@
 #include "ui/flight_memo/destination_item.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,8 +11,9 @@
 #include <QVBoxLayout>
 
 #include "common/constant/dialog_action_type.h"
-#include "common/util/load_asset.h"
+#include "common/util/log.h"
 #include "state/detach.h"
+#include "state/provider_container.h"
 #include "ui/common/app_style.h"
 #include "ui/common/navigator.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
@@ -44,11 +46,8 @@ constexpr qreal kBadgeRadius = 10;
 const QByteArray &pinSvg()
 {
     static const QByteArray svg = [] {
-        try {
-            return loadAsset(u"asset/image/rp_pin.svg"_s).toUtf8();
-        } catch (...) {
-            return QByteArray();
-        }
+        QFile file(u":/asset/image/rp_pin.svg"_s);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     return svg;
 }
@@ -123,7 +122,7 @@ DestinationItem::DestinationItem(ProviderContainer &container, qsizetype index, 
         QPushButton *name = linkButton(destination.rendezvousPointName, kTextWidth, 2);
         name->setObjectName(u"destinationName"_s);
         connect(name, &QPushButton::clicked, this, [this] {
-            FlightMemoPanelNotifier(_container).showOnMap(_destination.latitude, _destination.longitude);
+            _container.read(flightMemoPanelNotifierProvider)->showOnMap(_destination.latitude, _destination.longitude);
         });
         column->addWidget(name);
     }
@@ -136,7 +135,7 @@ DestinationItem::DestinationItem(ProviderContainer &container, qsizetype index, 
         QPushButton *edit = textButton(u"編集"_s);
         edit->setObjectName(u"editDestination"_s);
         connect(edit, &QPushButton::clicked, this,
-                [this] { FlightMemoPanelNotifier(_container).pickDestination(_index); });
+                [this] { _container.read(flightMemoPanelNotifierProvider)->pickDestination(_index); });
         QPushButton *remove = textButton(u"削除"_s, AppStyle::kDanger);
         remove->setObjectName(u"removeDestination"_s);
         connect(remove, &QPushButton::clicked, this, [this] { detach(confirmRemove()); });
@@ -152,21 +151,24 @@ DestinationItem::~DestinationItem() = default;
 
 QCoro::Task<> DestinationItem::confirmRemove()
 {
-    const QPointer<DestinationItem> self(this);
     Navigator *navigator = Navigator::of(this);
     if (!navigator) {
         co_return;
     }
-    ProviderContainer &container = _container;
+    // The item is rebuilt with every change of the memo while the dialog is open: what the answer is for is
+    // copied now, and the memo decides whether that entry is still there.
+    const QPointer<ProviderContainer> container(&_container);
     const qsizetype index = _index;
+    const Destination entry = _destination;
     const RouteOptions options = RouteOptions::dialog().withDismissable(false);
     const std::optional<DialogActionType> action =
-        co_await navigator->push<DialogActionType>(new DeleteDestinationDialog(_destination), options);
-    // The item is rebuilt with every change of the memo; the answer is for the entry it showed.
-    if (!self || action != DialogActionType::delete_) {
+        co_await navigator->push<DialogActionType>(new DeleteDestinationDialog(entry), options);
+    if (!container || action != DialogActionType::delete_) {
         co_return;
     }
-    FlightMemoPanelNotifier(container).removeEntry(index);
+    if (!container->read(flightMemoPanelNotifierProvider)->removeEntry(index, entry)) {
+        log.info(QStringLiteral("an entry confirmed for deletion had changed; nothing was removed"));
+    }
 }
 
 void DestinationItem::paintEvent(QPaintEvent *)
@@ -177,7 +179,7 @@ void DestinationItem::paintEvent(QPaintEvent *)
 void DestinationItem::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        FlightMemoPanelNotifier(_container).showOnMap(_destination.latitude, _destination.longitude);
+        _container.read(flightMemoPanelNotifierProvider)->showOnMap(_destination.latitude, _destination.longitude);
     }
 }
 
@@ -191,7 +193,7 @@ EmptyDestinationItem::EmptyDestinationItem(ProviderContainer &container, qsizety
     const bool full = index >= kMaxFlightMemoEntries;
     if (editing && editingIndex == index) {
         column->addWidget(greyBox(QString()));
-    } else if (!editing || full || editingIndex) {
+    } else if (!editing || full) {
         QLabel *dash = AppStyle::kMapPanelLabel.label(u"-"_s);
         dash->setObjectName(u"emptyName"_s);
         column->addWidget(dash);
@@ -206,11 +208,12 @@ EmptyDestinationItem::EmptyDestinationItem(ProviderContainer &container, qsizety
         addBase->setStyleSheet(addBase->styleSheet() +
                                u"QPushButton { border: 1px solid %1; border-radius: 6px; }"
                                "QPushButton:disabled { border-color: %2; }"_s.arg(kChain.name(), kDisabledText.name()));
-        connect(addBase, &QPushButton::clicked, this, [&container] { FlightMemoPanelNotifier(container).addBase(); });
+        connect(addBase, &QPushButton::clicked, this,
+                [&container] { container.read(flightMemoPanelNotifierProvider)->addBase(); });
         QPushButton *addDestination = textButton(u"目的地を追加"_s);
         addDestination->setObjectName(u"addDestination"_s);
         connect(addDestination, &QPushButton::clicked, this,
-                [&container, index] { FlightMemoPanelNotifier(container).pickDestination(index); });
+                [&container, index] { container.read(flightMemoPanelNotifierProvider)->pickDestination(index); });
         buttons->addWidget(addBase);
         buttons->addWidget(addDestination);
         buttons->addStretch();

@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kSearchWidth = 396;
 constexpr int kResultsWidth = 552;
+// Every value of a destination row stays on its line, the precautions too, cut with an ellipsis.
+constexpr int kPrecautionLines = 1;
 
 using PointModel = RecordTableModel<std::shared_ptr<RendezvousPoint>>;
 
@@ -81,7 +83,7 @@ DestinationSearchResultPage::DestinationSearchResultPage(ProviderContainer &cont
     : QWidget(parent), _container(container),
       _model(new PointModel({RecordColumn<RendezvousPoint>::of(u"RP名称"_s, &RendezvousPoint::rendezvousPointName)},
                             this)),
-      _delegate(new RpResultDelegate(this)), _list(new QListView), _column(new QVBoxLayout(this))
+      _delegate(new RpResultDelegate(this, kPrecautionLines)), _list(new QListView), _column(new QVBoxLayout(this))
 {
     setObjectName(u"DestinationSearchResultPage"_s);
     setFixedWidth(kResultsWidth);
@@ -131,7 +133,7 @@ void DestinationSearchResultPage::tapRow(int row)
         return;
     }
     const std::shared_ptr<RendezvousPoint> point = _model->recordAt(row);
-    FlightMemoPanelNotifier(_container).pickResult(*point);
+    _container.read(flightMemoPanelNotifierProvider)->pickResult(*point);
 }
 
 QWidget *destinationSearchPage(ProviderContainer &container)

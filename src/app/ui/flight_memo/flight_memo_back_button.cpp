@@ -52,7 +52,7 @@ FlightMemoBackButton::FlightMemoBackButton(ProviderContainer &container, const Q
     setObjectName(u"FlightMemoBackButton"_s);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new BackArrow([&container] { FlightMemoPanelNotifier(container).closeSubPage(); }));
+    row->addWidget(new BackArrow([&container] { container.read(flightMemoPanelNotifierProvider)->closeSubPage(); }));
     row->addWidget(stackMenuWhiteTitle(title), 1, Qt::AlignCenter);
     row->addSpacing(kArrow);
 }

@@ -102,7 +102,8 @@ bool FlightMemoEditCoordinateNotifier::registerEntry(const QString &name)
     const double longitude = DegMinSecExtension::decimalLatLon(latLon->second);
     ProviderContainer &container = _ref.container();
     // Ending the pick disposes this notifier: nothing of it is used after this call.
-    FlightMemoPanelNotifier(container).pickCoordinate(name.isEmpty() ? u"(座標指定)"_s : name, latitude, longitude);
+    container.read(flightMemoPanelNotifierProvider)
+        ->pickCoordinate(name.isEmpty() ? u"(座標指定)"_s : name, latitude, longitude);
     return true;
 }
 
@@ -112,13 +113,10 @@ std::optional<Destination> FlightMemoEditCoordinateNotifier::pickedEntry() const
     if (!index) {
         return std::nullopt;
     }
-    try {
-        const ApiFlightMemo memo = _ref.read(currentFlightMemoNotifierProvider);
-        if (*index >= 0 && *index < memo.destinations.size()) {
-            return memo.destinations.at(*index);
-        }
-    } catch (...) {
-        // No memo without a base: every pick is a new entry.
+    // Without a memo today every pick is a new entry.
+    const std::optional<ApiFlightMemo> memo = _ref.read(currentFlightMemoNotifierProvider);
+    if (memo && *index >= 0 && *index < memo->destinations.size()) {
+        return memo->destinations.at(*index);
     }
     return std::nullopt;
 }

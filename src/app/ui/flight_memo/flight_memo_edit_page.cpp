@@ -1,5 +1,8 @@
 #include "ui/flight_memo/flight_memo_edit_page.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +33,7 @@ using namespace flight_memo_parts;
 constexpr int kColumnWidth = 396;
 constexpr int kBaseNameWidth = 180;
 constexpr QSize kHeaderButton(100, 56);
+constexpr int kHeaderMargin = 16;
 
 const ButtonStyle &headerButtonStyle()
 {
@@ -46,51 +50,60 @@ FlightMemoEditHeader::FlightMemoEditHeader(ProviderContainer &container, std::fu
     setObjectName(u"FlightMemoEditHeader"_s);
     const std::shared_ptr<Location> base = flightMemoBase(container);
     const bool editing = container.read(flightMemoEditingStateProvider);
+    const bool allowed = flightMemoEditingAllowed(container);
+    const auto panel = [&container] { return container.read(flightMemoPanelNotifierProvider); };
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    if (editing) {
+        QPushButton *cancel = textButton(u"キャンセル"_s, AppStyle::kWhite);
+        cancel->setObjectName(u"cancelEditing"_s);
+        connect(cancel, &QPushButton::clicked, this, [panel, beforeAction] {
+            beforeAction();
+            panel()->cancelEditing();
+        });
+        buttons->addWidget(cancel);
+        if (allowed) {
+            auto *save = new GradientButton(u"保存"_s, kHeaderButton.width());
+            save->setObjectName(u"saveFlightMemo"_s);
+            connect(save, &QAbstractButton::clicked, this, [panel, beforeAction] {
+                beforeAction();
+                panel()->save();
+            });
+            buttons->addWidget(save);
+        }
+    } else if (allowed) {
+        auto *edit = new OutlinedButton(u"編集"_s, headerButtonStyle(), AppStyle::kButtonLabel);
+        edit->setObjectName(u"startEditing"_s);
+        connect(edit, &QAbstractButton::clicked, this, [panel, beforeAction] {
+            beforeAction();
+            panel()->startEditing();
+        });
+        buttons->addWidget(edit);
+    }
+
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 8, 16, 8);
+    row->setContentsMargins(kHeaderMargin, 8, kHeaderMargin, 8);
     auto *texts = new QVBoxLayout;
     texts->addWidget(AppStyle::kMapPanelTitle.label(
         DateFormatter::dateStringForViewFromDateTime(container.clock().now().toLocalTime())));
     auto *place = new QHBoxLayout;
-    place->addWidget(AppStyle::kMapPanelLabel.label(u"拠点名："_s));
-    QPushButton *name = linkButton(base ? base->locationName : QString(), kBaseNameWidth);
+    QLabel *label = AppStyle::kMapPanelLabel.label(u"拠点名："_s);
+    place->addWidget(label);
+    // The name takes what the buttons leave of the row and ends with an ellipsis beyond that.
+    const int room =
+        kColumnWidth - 2 * kHeaderMargin - label->sizeHint().width() - buttons->sizeHint().width() - 2 * row->spacing();
+    QPushButton *name = linkButton(base ? base->locationName : QString(), std::clamp(room, 0, kBaseNameWidth));
     name->setObjectName(u"locationName"_s);
     if (base && base->latitude && base->longitude) {
-        connect(name, &QPushButton::clicked, this, [&container, lat = *base->latitude, lon = *base->longitude] {
-            FlightMemoPanelNotifier(container).showOnMap(lat, lon);
-        });
+        connect(name, &QPushButton::clicked, this,
+                [panel, lat = *base->latitude, lon = *base->longitude] { panel()->showOnMap(lat, lon); });
     }
     place->addWidget(name);
     place->addStretch();
     texts->addLayout(place);
     row->addLayout(texts, 1);
-    const bool allowed = flightMemoEditingAllowed(container);
-    if (editing) {
-        QPushButton *cancel = textButton(u"キャンセル"_s, AppStyle::kWhite);
-        cancel->setObjectName(u"cancelEditing"_s);
-        connect(cancel, &QPushButton::clicked, this, [&container, beforeAction] {
-            beforeAction();
-            FlightMemoPanelNotifier(container).cancelEditing();
-        });
-        row->addWidget(cancel);
-        if (allowed) {
-            auto *save = new GradientButton(u"保存"_s, kHeaderButton.width());
-            save->setObjectName(u"saveFlightMemo"_s);
-            connect(save, &QAbstractButton::clicked, this, [&container, beforeAction] {
-                beforeAction();
-                FlightMemoPanelNotifier(container).save();
-            });
-            row->addWidget(save);
-        }
-    } else if (allowed) {
-        auto *edit = new OutlinedButton(u"編集"_s, headerButtonStyle(), AppStyle::kButtonLabel);
-        edit->setObjectName(u"startEditing"_s);
-        connect(edit, &QAbstractButton::clicked, this, [&container, beforeAction] {
-            beforeAction();
-            FlightMemoPanelNotifier(container).startEditing();
-        });
-        row->addWidget(edit);
-    }
+    row->addLayout(buttons);
 }
 
 FlightMemoEditHeader::~FlightMemoEditHeader() = default;
@@ -102,8 +115,7 @@ FlightMemoEditPage::FlightMemoEditPage(ProviderContainer &container, QWidget *pa
     setFixedWidth(kColumnWidth);
     _column->setContentsMargins(0, 0, 0, 0);
     const auto changed = [this](const auto &, const auto &) { refresh(); };
-    _listening.push_back(_container.listen(currentFlightMemoNotifierProvider, changed,
-                                           [this](const std::exception_ptr &) { refresh(); }));
+    _listening.push_back(_container.listen(currentFlightMemoNotifierProvider, changed));
     _listening.push_back(_container.listen(flightMemoEditingStateProvider, changed));
     _listening.push_back(_container.listen(editingDestinationIndexProvider, changed));
     _listening.push_back(_container.listen(onlineStateProvider, changed));
@@ -116,7 +128,7 @@ FlightMemoEditPage::~FlightMemoEditPage() = default;
 void FlightMemoEditPage::writeRemark()
 {
     if (_remark) {
-        FlightMemoPanelNotifier(_container).updateRemark(_remark->toPlainText());
+        _container.read(flightMemoPanelNotifierProvider)->updateRemark(_remark->toPlainText());
     }
 }
 
@@ -176,34 +188,50 @@ void FlightMemoEditPage::buildContent()
 
 void FlightMemoEditPage::refresh()
 {
-    std::optional<ApiFlightMemo> memo;
-    try {
-        memo = _container.read(currentFlightMemoNotifierProvider);
-    } catch (...) {
-        // No memo today (no base, or a base without speed or position): the page shows nothing.
-    }
+    const std::optional<ApiFlightMemo> memo = _container.read(currentFlightMemoNotifierProvider);
     const std::shared_ptr<Location> base = flightMemoBase(_container);
+    // No memo today (no base, or a base without speed or position): the page shows nothing.
     if (!memo || !base) {
         if (_content) {
             _content->hide();
         }
+        _built.reset();
         return;
     }
     if (!_content) {
         buildContent();
     }
     _content->show();
-    const bool editing = _container.read(flightMemoEditingStateProvider);
-    const std::optional<qsizetype> editingIndex = _container.read(editingDestinationIndexProvider);
+    const Built next{.editing = _container.read(flightMemoEditingStateProvider),
+                     .allowed = flightMemoEditingAllowed(_container),
+                     .base = base,
+                     .pick = _container.read(editingDestinationIndexProvider),
+                     .destinations = memo->destinations.list()};
+    const std::optional<Built> built = std::exchange(_built, next);
 
-    replaceIn(_header, new FlightMemoEditHeader(_container, [this] { writeRemark(); }));
-    _remark->setEnabled(editing);
+    if (!built || built->editing != next.editing || built->allowed != next.allowed || built->base != next.base) {
+        buildHeader();
+    }
+    _remark->setEnabled(next.editing);
     // The text being typed is not the memo's yet.
     if (!_remark->hasFocus() && _remark->toPlainText() != memo->remarks) {
         _remark->setPlainText(memo->remarks);
     }
+    if (!built || built->editing != next.editing || built->base != next.base || built->pick != next.pick ||
+        built->destinations != next.destinations) {
+        buildEntries(*memo, *base, next.editing, next.pick);
+    }
+}
 
-    const Destination departure = memo->destinations.isEmpty() ? baseEntry(*base) : memo->destinations.at(0);
+void FlightMemoEditPage::buildHeader()
+{
+    replaceIn(_header, new FlightMemoEditHeader(_container, [this] { writeRemark(); }));
+}
+
+void FlightMemoEditPage::buildEntries(const ApiFlightMemo &memo, const Location &base, bool editing,
+                                      std::optional<qsizetype> editingIndex)
+{
+    const Destination departure = memo.destinations.isEmpty() ? baseEntry(base) : memo.destinations.at(0);
     auto *baseRow = new QWidget;
     auto *row = new QHBoxLayout(baseRow);
     row->setContentsMargins(16, 0, 16, 0);
@@ -211,7 +239,7 @@ void FlightMemoEditPage::refresh()
     QPushButton *departureName = linkButton(departure.rendezvousPointName, kBaseNameWidth);
     departureName->setObjectName(u"departureName"_s);
     connect(departureName, &QPushButton::clicked, this, [this, departure] {
-        FlightMemoPanelNotifier(_container).showOnMap(departure.latitude, departure.longitude);
+        _container.read(flightMemoPanelNotifierProvider)->showOnMap(departure.latitude, departure.longitude);
     });
     row->addWidget(departureName);
     row->addStretch();
@@ -220,14 +248,14 @@ void FlightMemoEditPage::refresh()
         edit->setObjectName(u"editDeparture"_s);
         connect(edit, &QPushButton::clicked, this, [this] {
             writeRemark();
-            FlightMemoPanelNotifier(_container).editDeparture();
+            _container.read(flightMemoPanelNotifierProvider)->editDeparture();
         });
         QPushButton *restore = textButton(u"戻す"_s);
         restore->setObjectName(u"restoreDeparture"_s);
-        restore->setEnabled(departureDiffersFromBase(*memo, *base));
+        restore->setEnabled(departureDiffersFromBase(memo, base));
         connect(restore, &QPushButton::clicked, this, [this] {
             writeRemark();
-            FlightMemoPanelNotifier(_container).restoreDeparture();
+            _container.read(flightMemoPanelNotifierProvider)->restoreDeparture();
         });
         row->addWidget(edit);
         row->addWidget(restore);
@@ -239,14 +267,14 @@ void FlightMemoEditPage::refresh()
     auto *items = new QVBoxLayout(list);
     items->setContentsMargins(16, 0, 16, 16);
     items->setSpacing(0);
-    const qsizetype length = memo->destinations.size();
+    const qsizetype length = memo.destinations.size();
     for (qsizetype i = 1; i < length; ++i) {
-        items->addWidget(new DestinationItem(_container, i, memo->destinations.at(i), memo->destinations.at(i - 1),
-                                             base->flightSpeed,
+        items->addWidget(new DestinationItem(_container, i, memo.destinations.at(i), memo.destinations.at(i - 1),
+                                             base.flightSpeed,
                                              {.editing = editing, .picking = editingIndex == i, .lastOfList = false}));
     }
     items->addWidget(new EmptyDestinationItem(_container, std::max<qsizetype>(length, 1), editing, editingIndex,
-                                              baseIsAddable(*base)));
+                                              baseIsAddable(base)));
     items->addStretch();
     if (QWidget *old = _scroll->takeWidget()) {
         old->hide();

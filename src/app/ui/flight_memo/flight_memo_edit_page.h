@@ -1,10 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include <QList>
 #include <QWidget>
 
+#include "model/entity/api_flight_memo.h"
+#include "model/entity/destination.h"
+#include "model/entity/location.h"
 #include "state/provider_element.h"
 
 class QPlainTextEdit;
@@ -43,8 +49,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What the parts were last built from. A part is built again only when what it shows changed: the remark
+    // is written when the field loses its focus, as a button of the page is pressed, and a rebuild of that
+    // button under the press would swallow its click.
+    struct Built final {
+        bool editing = false;
+        bool allowed = false;
+        std::shared_ptr<Location> base;
+        std::optional<qsizetype> pick;
+        QList<Destination> destinations;
+    };
+
     void buildContent();
     void refresh();
+    void buildHeader();
+    void buildEntries(const ApiFlightMemo &memo, const Location &base, bool editing,
+                      std::optional<qsizetype> editingIndex);
     void writeRemark();
 
     ProviderContainer &_container;
@@ -56,6 +76,7 @@ private:
     QPlainTextEdit *_remark = nullptr;
     QVBoxLayout *_baseRow = nullptr;
     QScrollArea *_scroll = nullptr;
+    std::optional<Built> _built;
 };
 
 } // namespace hv

@@ -41,16 +41,20 @@ FlightMemoHome::FlightMemoHome(ProviderContainer &container, QWidget *parent)
     connect(_tabs, &SlidingSegmentedControl::segmentTapped, this, [this](int index) {
         const FlightMemoMenu menu = index == 0 ? FlightMemoMenu::today : FlightMemoMenu::history;
         if (menu != _container.read(_flightMemoMenuStateProvider)) {
-            FlightMemoPanelNotifier(_container).changeTab(menu);
+            _container.read(flightMemoPanelNotifierProvider)->changeTab(menu);
         }
     });
     _listening.push_back(_container.listen(_flightMemoMenuStateProvider,
                                            [this](FlightMemoMenu, FlightMemoMenu menu) { showTab(menu); }));
     _listening.push_back(_container.listen(
         visibleWidgetProvider, [this](const FlightMemoSubPage &, const FlightMemoSubPage &page) { showSlot(page); }));
-    // Held with the panel: a pick lives as long as it.
+    // Held with the panel: a pick lives as long as it, and so do the panel's actions, which end a pick when the
+    // entries change under it.
     _listening.push_back(_container.listen(editingDestinationIndexProvider,
                                            [](const std::optional<qsizetype> &, const std::optional<qsizetype> &) {}));
+    _listening.push_back(
+        _container.listen(flightMemoPanelNotifierProvider, [](const std::shared_ptr<FlightMemoPanelNotifier> &,
+                                                              const std::shared_ptr<FlightMemoPanelNotifier> &) {}));
     showTab(_container.read(_flightMemoMenuStateProvider));
     showSlot(_container.read(visibleWidgetProvider));
 }

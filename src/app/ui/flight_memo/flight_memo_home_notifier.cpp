@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QPointer>
+
 #include "common/extension/distance_azimuth_extension.h"
 #include "common/util/number_text.h"
 #include "common/util/vincenty_inverse.h"
@@ -17,20 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace hv {
-
-namespace {
-
-// Null when today's memo cannot be made (no base, or a base without speed or position).
-CurrentFlightMemoNotifier *currentMemo(ProviderContainer &container)
-{
-    try {
-        return &container.notifier(currentFlightMemoNotifierProvider);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-} // namespace
 
 void openDestinationSearchResults(ProviderContainer &container)
 {
@@ -108,111 +96,124 @@ bool flightMemoEditingAllowed(ProviderContainer &container)
     return user && user->authority() == UserRole::cs && container.read(onlineStateProvider);
 }
 
+std::shared_ptr<FlightMemoPanelNotifier> flight_memo_detail::makePanelNotifier(Ref ref)
+{
+    const QPointer<ProviderContainer> container(&ref.container());
+    ref.listen(currentFlightMemoNotifierProvider, [container](const std::optional<ApiFlightMemo> &prev,
+                                                              const std::optional<ApiFlightMemo> &next) {
+        const auto entries = [](const std::optional<ApiFlightMemo> &memo) {
+            return memo ? memo->destinations : ConstList<Destination>{};
+        };
+        if (!container || entries(prev) == entries(next) || !container->read(editingDestinationIndexProvider)) {
+            return;
+        }
+        container->set(editingDestinationIndexProvider, std::optional<qsizetype>());
+        container->set(visibleWidgetProvider, FlightMemoSubPage{});
+    });
+    return std::make_shared<FlightMemoPanelNotifier>(std::move(ref));
+}
+
 std::shared_ptr<Location> FlightMemoPanelNotifier::base() const
 {
-    return flightMemoBase(_container);
+    return flightMemoBase(_ref.container());
+}
+
+CurrentFlightMemoNotifier &FlightMemoPanelNotifier::memo() const
+{
+    return _ref.notifier(currentFlightMemoNotifierProvider);
 }
 
 void FlightMemoPanelNotifier::endPick()
 {
-    _container.set(editingDestinationIndexProvider, std::optional<qsizetype>());
-    _container.set(visibleWidgetProvider, FlightMemoSubPage{});
+    _ref.set(editingDestinationIndexProvider, std::optional<qsizetype>());
+    _ref.set(visibleWidgetProvider, FlightMemoSubPage{});
 }
 
 void FlightMemoPanelNotifier::changeTab(FlightMemoMenu menu)
 {
-    _container.set(_flightMemoMenuStateProvider, menu);
+    _ref.set(_flightMemoMenuStateProvider, menu);
     // The page that goes may live on until the next turn; edit mode ends with the tab all the same.
-    if (_container.exists(flightMemoEditingStateProvider)) {
-        _container.set(flightMemoEditingStateProvider, false);
+    if (_ref.container().exists(flightMemoEditingStateProvider)) {
+        _ref.set(flightMemoEditingStateProvider, false);
     }
     endPick();
-    if (CurrentFlightMemoNotifier *memo = currentMemo(_container)) {
-        memo->canceled();
-    }
+    memo().canceled();
 }
 
 void FlightMemoPanelNotifier::startEditing()
 {
-    _container.set(flightMemoEditingStateProvider, true);
+    _ref.set(flightMemoEditingStateProvider, true);
 }
 
 void FlightMemoPanelNotifier::cancelEditing()
 {
-    _container.set(flightMemoEditingStateProvider, false);
-    if (CurrentFlightMemoNotifier *memo = currentMemo(_container)) {
-        memo->canceled();
-    }
+    _ref.set(flightMemoEditingStateProvider, false);
+    memo().canceled();
     endPick();
 }
 
 void FlightMemoPanelNotifier::save()
 {
-    if (CurrentFlightMemoNotifier *memo = currentMemo(_container)) {
-        detach(memo->updateFlightMemo());
-    }
-    _container.set(flightMemoEditingStateProvider, false);
+    detach(memo().updateFlightMemo());
+    _ref.set(flightMemoEditingStateProvider, false);
     endPick();
 }
 
 void FlightMemoPanelNotifier::editDeparture()
 {
-    CurrentFlightMemoNotifier *memo = currentMemo(_container);
+    CurrentFlightMemoNotifier &today = memo();
     const std::shared_ptr<Location> home = base();
-    if (!memo) {
+    if (!today.state()) {
         return;
     }
-    if (memo->state().destinations.isEmpty() && home) {
+    if (today.state()->destinations.isEmpty() && home) {
         const Destination entry = baseEntry(*home);
-        memo->updateDestinationCommon(0, entry.rendezvousPointName, entry.latitude, entry.longitude);
+        today.updateDestinationCommon(0, entry.rendezvousPointName, entry.latitude, entry.longitude);
     }
     pickDestination(0);
 }
 
 void FlightMemoPanelNotifier::restoreDeparture()
 {
-    CurrentFlightMemoNotifier *memo = currentMemo(_container);
     const std::shared_ptr<Location> home = base();
-    if (memo && home) {
+    if (home) {
         const Destination entry = baseEntry(*home);
-        memo->updateDestinationCommon(0, entry.rendezvousPointName, entry.latitude, entry.longitude);
+        memo().updateDestinationCommon(0, entry.rendezvousPointName, entry.latitude, entry.longitude);
     }
 }
 
 void FlightMemoPanelNotifier::addBase()
 {
-    CurrentFlightMemoNotifier *memo = currentMemo(_container);
+    CurrentFlightMemoNotifier &today = memo();
     const std::shared_ptr<Location> home = base();
-    if (!memo || !home) {
+    if (!today.state() || !home) {
         return;
     }
     const Destination entry = baseEntry(*home);
-    if (memo->state().destinations.isEmpty()) {
-        memo->addDestinationToLastCommon(entry.rendezvousPointName, entry.latitude, entry.longitude);
+    if (today.state()->destinations.isEmpty()) {
+        today.addDestinationToLastCommon(entry.rendezvousPointName, entry.latitude, entry.longitude);
     }
-    memo->addDestinationToLastCommon(entry.rendezvousPointName, entry.latitude, entry.longitude);
+    today.addDestinationToLastCommon(entry.rendezvousPointName, entry.latitude, entry.longitude);
 }
 
 void FlightMemoPanelNotifier::pickDestination(qsizetype index)
 {
-    _container.set(editingDestinationIndexProvider, std::optional<qsizetype>(index));
-    _container.set(visibleWidgetProvider,
-                   FlightMemoSubPage{.kind = FlightMemoSubPage::Kind::destinationSearch, .memo = {}});
+    _ref.set(editingDestinationIndexProvider, std::optional<qsizetype>(index));
+    _ref.set(visibleWidgetProvider, FlightMemoSubPage{.kind = FlightMemoSubPage::Kind::destinationSearch, .memo = {}});
 }
 
-std::pair<CurrentFlightMemoNotifier *, std::optional<qsizetype>> FlightMemoPanelNotifier::takePick()
+std::optional<qsizetype> FlightMemoPanelNotifier::takePick()
 {
-    // The index is read before the slot closes; the memo may have grown since the pick began, which
-    // updateDestinationCommon copes with.
-    const std::optional<qsizetype> index = _container.read(editingDestinationIndexProvider);
+    // The index is read before the slot closes; a change of the entries since the pick began has ended it.
+    const std::optional<qsizetype> index = _ref.read(editingDestinationIndexProvider);
     endPick();
-    CurrentFlightMemoNotifier *memo = currentMemo(_container);
+    CurrentFlightMemoNotifier &today = memo();
     const std::shared_ptr<Location> home = base();
-    if (memo && home && memo->state().destinations.isEmpty()) {
+    if (index && home && today.state() && today.state()->destinations.isEmpty()) {
         const Destination entry = baseEntry(*home);
-        memo->addDestinationToLastCommon(entry.rendezvousPointName, entry.latitude, entry.longitude);
+        today.addDestinationToLastCommon(entry.rendezvousPointName, entry.latitude, entry.longitude);
     }
-    return {memo, index};
+    return index;
 }
 
 void FlightMemoPanelNotifier::pickResult(const RendezvousPoint &point)
@@ -221,32 +222,28 @@ void FlightMemoPanelNotifier::pickResult(const RendezvousPoint &point)
     if (!point.latitude || !point.longitude) {
         return;
     }
-    const auto [memo, index] = takePick();
-    if (memo && index) {
-        memo->updateDestination(*index, point);
+    if (const std::optional<qsizetype> index = takePick()) {
+        memo().updateDestination(*index, point);
     }
 }
 
 void FlightMemoPanelNotifier::pickCoordinate(const QString &name, double latitude, double longitude)
 {
-    const auto [memo, index] = takePick();
-    if (memo && index) {
-        memo->updateDestinationCommon(*index, name, latitude, longitude);
+    if (const std::optional<qsizetype> index = takePick()) {
+        memo().updateDestinationCommon(*index, name, latitude, longitude);
     }
 }
 
-void FlightMemoPanelNotifier::removeEntry(qsizetype index)
+bool FlightMemoPanelNotifier::removeEntry(qsizetype index, const Destination &entry)
 {
-    if (CurrentFlightMemoNotifier *memo = currentMemo(_container)) {
-        memo->remove(index);
-    }
+    return memo().removeIfUnchanged(index, entry);
 }
 
 void FlightMemoPanelNotifier::updateRemark(const QString &text)
 {
-    CurrentFlightMemoNotifier *memo = currentMemo(_container);
-    if (memo && memo->state().remarks != text) {
-        memo->updateRemark(text);
+    CurrentFlightMemoNotifier &today = memo();
+    if (today.state() && today.state()->remarks != text) {
+        today.updateRemark(text);
     }
 }
 
@@ -257,13 +254,13 @@ void FlightMemoPanelNotifier::closeSubPage()
 
 void FlightMemoPanelNotifier::openMemoView(const FlightMemo &memo)
 {
-    _container.set(editingDestinationIndexProvider, std::optional<qsizetype>());
-    _container.set(visibleWidgetProvider, FlightMemoSubPage{.kind = FlightMemoSubPage::Kind::memoView, .memo = memo});
+    _ref.set(editingDestinationIndexProvider, std::optional<qsizetype>());
+    _ref.set(visibleWidgetProvider, FlightMemoSubPage{.kind = FlightMemoSubPage::Kind::memoView, .memo = memo});
 }
 
 void FlightMemoPanelNotifier::showOnMap(double latitude, double longitude)
 {
-    displayFlightMemoMarkerOnMap(_container, latitude, longitude);
+    displayFlightMemoMarkerOnMap(_ref.container(), latitude, longitude);
 }
 
 } // namespace hv

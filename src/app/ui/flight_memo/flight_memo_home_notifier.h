@@ -78,11 +78,18 @@ void clearFlightMemoLatLon(ProviderContainer &container);
 // Whether the user may change memos: a cs user while online.
 [[nodiscard]] bool flightMemoEditingAllowed(ProviderContainer &container);
 
-// The actions of the flight-memo panel: each writes the panel's providers and today's memo together.
+class FlightMemoPanelNotifier;
+
+namespace flight_memo_detail {
+[[nodiscard]] std::shared_ptr<FlightMemoPanelNotifier> makePanelNotifier(Ref ref);
+} // namespace flight_memo_detail
+
+// The actions of the flight-memo panel: each writes the panel's providers and today's memo together. While it
+// lives, a change of today's entries under a running pick ends the pick: its index would name another entry.
 class FlightMemoPanelNotifier final
 {
 public:
-    explicit FlightMemoPanelNotifier(ProviderContainer &container) : _container(container) {}
+    explicit FlightMemoPanelNotifier(Ref ref) : _ref(std::move(ref)) {}
 
     // Sets the tab, ends any pick, closes the slot and drops unsaved edits.
     void changeTab(FlightMemoMenu menu);
@@ -107,7 +114,9 @@ public:
     // What a coordinate page registers: ends the pick, takes the base as the departure entry of an empty memo
     // and writes the entry at the picked index.
     void pickCoordinate(const QString &name, double latitude, double longitude);
-    void removeEntry(qsizetype index);
+    // A confirmed deletion of entry `index`, which showed `entry`: removed while the memo still holds an equal
+    // entry there; false, changing nothing, when the memo changed under the dialog.
+    bool removeEntry(qsizetype index, const Destination &entry);
     void updateRemark(const QString &text);
     // The back arrows: the slot closes and a pick ends without change.
     void closeSubPage();
@@ -117,11 +126,16 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<Location> base() const;
+    [[nodiscard]] CurrentFlightMemoNotifier &memo() const;
     void endPick();
-    // Ends the pick and gives the memo the picked index is for, with the base as an empty memo's departure entry.
-    [[nodiscard]] std::pair<CurrentFlightMemoNotifier *, std::optional<qsizetype>> takePick();
+    // Ends the pick and gives the index it was for, with the base as an empty memo's departure entry.
+    [[nodiscard]] std::optional<qsizetype> takePick();
 
-    ProviderContainer &_container;
+    Ref _ref;
 };
+
+// Disposed with its last listener; the panel listens while it shows.
+inline constexpr Provider<std::shared_ptr<FlightMemoPanelNotifier>> flightMemoPanelNotifierProvider{
+    &flight_memo_detail::makePanelNotifier, ProviderLifetime::autoDispose};
 
 } // namespace hv

@@ -4,8 +4,10 @@
 
 #include <QPointer>
 
+#include "state/detach.h"
 #include "state/provider_container.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
+#include "ui/flight_memo/flight_memo_home_notifier.h"
 
 namespace hv {
 
@@ -77,38 +79,43 @@ QList<qint64> withPageTicked(const QList<qint64> &selection, const QList<qint64>
     return result;
 }
 
+std::shared_ptr<FlightMemoListNotifier> flight_memo_list_detail::makeListNotifier(Ref ref)
+{
+    return std::make_shared<FlightMemoListNotifier>(std::move(ref));
+}
+
 void FlightMemoListNotifier::setPage(int page)
 {
-    _container.set(flightMemosPageProvider, clampedFlightMemoPage(page, _container.read(flightMemosMaxPageProvider)));
+    _ref.set(flightMemosPageProvider, clampedFlightMemoPage(page, _ref.read(flightMemosMaxPageProvider)));
 }
 
 void FlightMemoListNotifier::clampPage()
 {
-    const int page = _container.read(flightMemosPageProvider);
-    const int clamped = clampedFlightMemoPage(page, _container.read(flightMemosMaxPageProvider));
+    const int page = _ref.read(flightMemosPageProvider);
+    const int clamped = clampedFlightMemoPage(page, _ref.read(flightMemosMaxPageProvider));
     if (clamped != page) {
-        _container.set(flightMemosPageProvider, clamped);
+        _ref.set(flightMemosPageProvider, clamped);
     }
 }
 
 void FlightMemoListNotifier::tick(int page, qint64 id, bool ticked)
 {
-    _container.set(selectedFlightMemoIdsProvider(page),
-                   withFlightMemoTicked(_container.read(selectedFlightMemoIdsProvider(page)), id, ticked));
+    _ref.set(selectedFlightMemoIdsProvider(page),
+             withFlightMemoTicked(_ref.read(selectedFlightMemoIdsProvider(page)), id, ticked));
 }
 
 void FlightMemoListNotifier::tickPage(int page, const QList<qint64> &pageIds, bool ticked)
 {
-    _container.set(selectedFlightMemoIdsProvider(page),
-                   withPageTicked(_container.read(selectedFlightMemoIdsProvider(page)), pageIds, ticked));
+    _ref.set(selectedFlightMemoIdsProvider(page),
+             withPageTicked(_ref.read(selectedFlightMemoIdsProvider(page)), pageIds, ticked));
 }
 
 QList<qint64> FlightMemoListNotifier::selectedIds() const
 {
     QList<qint64> ids;
-    const int pages = _container.read(flightMemosMaxPageProvider);
+    const int pages = _ref.read(flightMemosMaxPageProvider);
     for (int page = 1; page <= pages; ++page) {
-        ids.append(_container.read(selectedFlightMemoIdsProvider(page)));
+        ids.append(_ref.read(selectedFlightMemoIdsProvider(page)));
     }
     return ids;
 }
@@ -116,7 +123,7 @@ QList<qint64> FlightMemoListNotifier::selectedIds() const
 QList<FlightMemo> FlightMemoListNotifier::memosOf(const QList<qint64> &ids) const
 {
     QList<FlightMemo> found;
-    const AsyncValue<ApiFlightMemos> memos = _container.read(flightMemosNotifierProvider);
+    const AsyncValue<ApiFlightMemos> memos = _ref.read(flightMemosNotifierProvider);
     if (memos.value()) {
         for (const FlightMemo &memo : memos.value()->flightMemos) {
             if (ids.contains(memo.flightMemoId)) {
@@ -129,14 +136,13 @@ QList<FlightMemo> FlightMemoListNotifier::memosOf(const QList<qint64> &ids) cons
 
 namespace {
 
-// Through the container: the notifier is a light handle that may be gone when the reply comes.
+// Through the container: it outlives the screen that asked.
 QCoro::Task<> deleteAndClearSelections(QPointer<ProviderContainer> container, QList<qint64> ids)
 {
     const int pages = container->read(flightMemosMaxPageProvider);
     FlightMemosNotifier &memos = container->notifier(flightMemosNotifierProvider);
-    co_await memos.deleteFlightMemos(ids);
-    if (!container || !container->exists(flightMemosNotifierProvider) ||
-        container->read(flightMemosNotifierProvider).hasError()) {
+    const bool accepted = co_await memos.deleteFlightMemos(ids);
+    if (!container || !accepted) {
         co_return;
     }
     // The deleted ids would stay ticked over memos nobody ticked.
@@ -147,11 +153,31 @@ QCoro::Task<> deleteAndClearSelections(QPointer<ProviderContainer> container, QL
     }
 }
 
+QCoro::Task<> deleteAndCloseView(QPointer<ProviderContainer> container, qint64 id)
+{
+    const QList<qint64> ids(1, id);
+    co_await deleteAndClearSelections(container, ids);
+    if (container) {
+        container->set(visibleWidgetProvider, FlightMemoSubPage{});
+    }
+}
+
 } // namespace
 
 QCoro::Task<> FlightMemoListNotifier::deleteMemos(QList<qint64> ids)
 {
-    return deleteAndClearSelections(&_container, std::move(ids));
+    if (!_ref.mounted()) {
+        return nothingToDo();
+    }
+    return deleteAndClearSelections(&_ref.container(), std::move(ids));
+}
+
+QCoro::Task<> FlightMemoListNotifier::deleteViewedMemo(qint64 id)
+{
+    if (!_ref.mounted()) {
+        return nothingToDo();
+    }
+    return deleteAndCloseView(&_ref.container(), id);
 }
 
 } // namespace hv

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include <QList>
 
 #include <qcoro/qcorotask.h>
@@ -47,11 +50,17 @@ inline constexpr StateProviderFamily<QList<qint64>, int> selectedFlightMemoIdsPr
 // "すべて選択": the selection followed by the page's ids, each id once; cleared: without any of them.
 [[nodiscard]] QList<qint64> withPageTicked(const QList<qint64> &selection, const QList<qint64> &pageIds, bool ticked);
 
-// The history's actions.
+class FlightMemoListNotifier;
+
+namespace flight_memo_list_detail {
+[[nodiscard]] std::shared_ptr<FlightMemoListNotifier> makeListNotifier(Ref ref);
+} // namespace flight_memo_list_detail
+
+// The history's actions and those of a past memo's view.
 class FlightMemoListNotifier final
 {
 public:
-    explicit FlightMemoListNotifier(ProviderContainer &container) : _container(container) {}
+    explicit FlightMemoListNotifier(Ref ref) : _ref(std::move(ref)) {}
 
     void setPage(int page);
     // Pulls the page back into [1, pages] once there are pages.
@@ -64,9 +73,15 @@ public:
     [[nodiscard]] QList<FlightMemo> memosOf(const QList<qint64> &ids) const;
     // Deletes on the server; once accepted, every page's selection is emptied.
     [[nodiscard]] QCoro::Task<> deleteMemos(QList<qint64> ids);
+    // The view's "削除": deletes the memo and, once that has ended, closes the view.
+    [[nodiscard]] QCoro::Task<> deleteViewedMemo(qint64 id);
 
 private:
-    ProviderContainer &_container;
+    Ref _ref;
 };
+
+// Lives for the whole run: it holds nothing but its reference.
+inline constexpr Provider<std::shared_ptr<FlightMemoListNotifier>> flightMemoListNotifierProvider{
+    &flight_memo_list_detail::makeListNotifier};
 
 } // namespace hv

@@ -104,7 +104,7 @@ FlightMemoPager::FlightMemoPager(ProviderContainer &container, QWidget *parent) 
     row->setSpacing(4);
     const auto button = [&container](const QString &name, char16_t icon, int target, bool active) {
         auto *pager = new PagerButton(
-            icon, [&container, target] { FlightMemoListNotifier(container).setPage(target); }, active);
+            icon, [&container, target] { container.read(flightMemoListNotifierProvider)->setPage(target); }, active);
         pager->setObjectName(name);
         return pager;
     };
@@ -129,14 +129,14 @@ FlightMemoItem::FlightMemoItem(ProviderContainer &container, int page, const Fli
     if (editable) {
         _box = tickBox(u"flightMemo%1"_s.arg(memo.flightMemoId), ticked);
         connect(_box, &QCheckBox::toggled, this, [&container, page, id = memo.flightMemoId](bool on) {
-            FlightMemoListNotifier(container).tick(page, id, on);
+            container.read(flightMemoListNotifierProvider)->tick(page, id, on);
         });
         row->addWidget(_box);
     }
     QPushButton *date = flight_memo_parts::linkButton(memo.takeoffDateString(), kRow.width() - kCheck - 16);
     date->setObjectName(u"flightMemoDate%1"_s.arg(memo.flightMemoId));
     connect(date, &QPushButton::clicked, this,
-            [&container, memo] { FlightMemoPanelNotifier(container).openMemoView(memo); });
+            [&container, memo] { container.read(flightMemoPanelNotifierProvider)->openMemoView(memo); });
     row->addWidget(date);
     row->addStretch();
 }
@@ -162,7 +162,7 @@ SelectAllFlightMemoItem::SelectAllFlightMemoItem(ProviderContainer &container, i
     connect(box, &QCheckBox::toggled, this, [&container, page, ids](bool on) {
         const std::shared_ptr<User> user = container.read(loginUserProvider);
         if (user && user->authority() == UserRole::cs) {
-            FlightMemoListNotifier(container).tickPage(page, ids, on);
+            container.read(flightMemoListNotifierProvider)->tickPage(page, ids, on);
         }
     });
     row->addWidget(box);
@@ -217,7 +217,12 @@ FlightMemoListPage::FlightMemoListPage(ProviderContainer &container, QWidget *pa
     _pages->addWidget(content);
 
     _binding->setFailureText([](const ApiFailure &) { return kFailureText.toString(); });
-    _binding->onShown([this](AsyncValueBinding::Shown shown) { _pages->setCurrentIndex(static_cast<int>(shown)); });
+    _binding->onShown([this](AsyncValueBinding::Shown shown) {
+        _bound = shown;
+        showPage();
+    });
+    _listening.push_back(
+        _container.listen(flightMemoDeletionProvider, [this](FlightMemoDeletion, FlightMemoDeletion) { showPage(); }));
     _binding->bind(_container, flightMemosNotifierProvider, [this](const ApiFlightMemos &) { refresh(); });
 
     const auto changed = [this](const auto &, const auto &) { refresh(); };
@@ -229,15 +234,31 @@ FlightMemoListPage::FlightMemoListPage(ProviderContainer &container, QWidget *pa
         followSelections();
         // After this frame the page follows the history back into range.
         QMetaObject::invokeMethod(
-            this, [this] { FlightMemoListNotifier(_container).clampPage(); }, Qt::QueuedConnection);
+            this, [this] { _container.read(flightMemoListNotifierProvider)->clampPage(); }, Qt::QueuedConnection);
         refresh();
     }));
     followSelections();
-    FlightMemoListNotifier(_container).clampPage();
+    _container.read(flightMemoListNotifierProvider)->clampPage();
     refresh();
 }
 
 FlightMemoListPage::~FlightMemoListPage() = default;
+
+void FlightMemoListPage::showPage()
+{
+    AsyncValueBinding::Shown shown = _bound;
+    switch (_container.read(flightMemoDeletionProvider)) {
+    case FlightMemoDeletion::idle:
+        break;
+    case FlightMemoDeletion::running:
+        shown = AsyncValueBinding::Shown::loading;
+        break;
+    case FlightMemoDeletion::refused:
+        shown = AsyncValueBinding::Shown::failure;
+        break;
+    }
+    _pages->setCurrentIndex(static_cast<int>(shown));
+}
 
 void FlightMemoListPage::followSelections()
 {
@@ -327,14 +348,14 @@ void FlightMemoListPage::updateTicks()
 QCoro::Task<> FlightMemoListPage::confirmDeletion()
 {
     const QPointer<FlightMemoListPage> self(this);
-    FlightMemoListNotifier list(_container);
-    const QList<qint64> ids = list.selectedIds();
+    const std::shared_ptr<FlightMemoListNotifier> list = _container.read(flightMemoListNotifierProvider);
+    const QList<qint64> ids = list->selectedIds();
     Navigator *navigator = Navigator::of(this);
     if (ids.isEmpty() || !navigator) {
         co_return;
     }
     QStringList dates;
-    for (const FlightMemo &memo : list.memosOf(ids)) {
+    for (const FlightMemo &memo : list->memosOf(ids)) {
         dates.append(memo.takeoffDateString());
     }
     const RouteOptions options = RouteOptions::dialog().withDismissable(false);
@@ -343,7 +364,7 @@ QCoro::Task<> FlightMemoListPage::confirmDeletion()
     if (!self || action != DialogActionType::delete_) {
         co_return;
     }
-    detach(FlightMemoListNotifier(_container).deleteMemos(ids));
+    detach(_container.read(flightMemoListNotifierProvider)->deleteMemos(ids));
 }
 
 } // namespace hv

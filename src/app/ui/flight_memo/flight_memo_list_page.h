@@ -9,6 +9,7 @@
 
 #include "model/entity/flight_memo.h"
 #include "state/provider_element.h"
+#include "ui/common/kit/async_value_binding.h"
 
 class QCheckBox;
 class QScrollArea;
@@ -17,7 +18,6 @@ class QVBoxLayout;
 
 namespace hv {
 
-class AsyncValueBinding;
 class ProviderContainer;
 
 // A square outlined button with a white icon; a tap acts only while active.
@@ -101,6 +101,8 @@ public:
 
 private:
     void followSelections();
+    // The binding's page, unless a deletion runs (the spinner) or was refused (the failure text).
+    void showPage();
     void refresh();
     // The tick boxes follow the selection in place: rebuilding the rows would move the list under the pointer.
     void updateTicks();
@@ -115,6 +117,7 @@ private:
     QScrollArea *_scroll = nullptr;
     std::vector<ProviderSubscription> _listening;
     std::vector<ProviderSubscription> _selections;
+    AsyncValueBinding::Shown _bound = AsyncValueBinding::Shown::loading;
     bool _refreshQueued = false;
 };
 

@@ -46,23 +46,44 @@ FlightMemoViewHeader::FlightMemoViewHeader(ProviderContainer &container, const F
     : QWidget(parent), _container(container), _memo(memo)
 {
     setObjectName(u"FlightMemoViewHeader"_s);
-    const std::shared_ptr<Location> base = flightMemoBase(container);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 16, 0);
-    auto *texts = new QVBoxLayout;
-    texts->addWidget(AppStyle::kMapPanelTitle.label(memo.takeoffDateString()));
+    _listening.push_back(container.listen(loginUserProvider, [this](const auto &, const auto &) { build(); }));
+    _listening.push_back(container.listen(onlineStateProvider, [this](bool, bool) { build(); }));
+    build();
+}
+
+FlightMemoViewHeader::~FlightMemoViewHeader() = default;
+
+void FlightMemoViewHeader::build()
+{
+    auto *row = qobject_cast<QHBoxLayout *>(layout());
+    // The old row goes after this turn: a tap inside it may have led here.
+    while (QLayoutItem *item = row->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    ProviderContainer &container = _container;
+    const std::shared_ptr<Location> base = flightMemoBase(container);
+    auto *texts = new QWidget;
+    auto *column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(AppStyle::kMapPanelTitle.label(_memo.takeoffDateString()));
     auto *place = new QHBoxLayout;
     place->addWidget(AppStyle::kMapPanelLabel.label(u"拠点名："_s));
     QPushButton *name = linkButton(base ? base->locationName : QString(), kNameWidth);
     if (base && base->latitude && base->longitude) {
         connect(name, &QPushButton::clicked, this, [&container, lat = *base->latitude, lon = *base->longitude] {
-            FlightMemoPanelNotifier(container).showOnMap(lat, lon);
+            container.read(flightMemoPanelNotifierProvider)->showOnMap(lat, lon);
         });
     }
     place->addWidget(name);
     place->addStretch();
-    texts->addLayout(place);
-    row->addLayout(texts, 1);
+    column->addLayout(place);
+    row->addWidget(texts, 1);
     if (flightMemoEditingAllowed(container)) {
         auto *remove = new OutlinedButton(u"削除"_s, deleteStyle(), AppStyle::kDeleteLabel);
         remove->setObjectName(u"deleteFlightMemo"_s);
@@ -70,8 +91,6 @@ FlightMemoViewHeader::FlightMemoViewHeader(ProviderContainer &container, const F
         row->addWidget(remove);
     }
 }
-
-FlightMemoViewHeader::~FlightMemoViewHeader() = default;
 
 QCoro::Task<> FlightMemoViewHeader::confirmDeletion()
 {
@@ -89,13 +108,7 @@ QCoro::Task<> FlightMemoViewHeader::confirmDeletion()
     if (!self || !container || action != DialogActionType::delete_) {
         co_return;
     }
-    const QList<qint64> ids(1, id);
-    QCoro::Task<> deleting = FlightMemoListNotifier(*container).deleteMemos(ids);
-    co_await deleting;
-    if (container) {
-        const FlightMemoSubPage closed;
-        container->set(visibleWidgetProvider, closed);
-    }
+    detach(container->read(flightMemoListNotifierProvider)->deleteViewedMemo(id));
 }
 
 FlightMemoViewPage::FlightMemoViewPage(ProviderContainer &container, const FlightMemo &memo, QWidget *parent)
@@ -131,7 +144,7 @@ FlightMemoViewPage::FlightMemoViewPage(ProviderContainer &container, const Fligh
     const bool located = departure && (!memo.destinations.isEmpty() || (base && base->latitude && base->longitude));
     if (located) {
         connect(name, &QPushButton::clicked, this, [&container, point = *departure] {
-            FlightMemoPanelNotifier(container).showOnMap(point.latitude, point.longitude);
+            container.read(flightMemoPanelNotifierProvider)->showOnMap(point.latitude, point.longitude);
         });
     } else {
         name->setCursor(Qt::ArrowCursor);

@@ -7,7 +7,6 @@
 #include "state/connectivity_state.h"
 #include "state/detach.h"
 #include "ui/common/provider/login_user_notifier.h"
-#include "ui/common/provider/todays_flight_memo_provider.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
 #include "ui/rendezvous_point/rendezvous_point_diff_notifier.h"
 
@@ -91,18 +90,17 @@ bool DetailRendezvousPointNotifier::shouldShowAddDestinationButton(DetailRendezv
     if (static_cast<int>(type) < 1 || !user || user->authority() != UserRole::cs || !_ref.read(onlineStateProvider)) {
         return false;
     }
-    return _ref.read(todaysFlightMemoAvailableProvider);
+    // Today's memo cannot be made without a base with speed and position: no button then.
+    return _ref.read(currentFlightMemoNotifierProvider).has_value();
 }
 
 DetailRendezvousPointNotifier::Notice DetailRendezvousPointNotifier::addToFlightMemo(const RendezvousPoint &point)
 {
-    CurrentFlightMemoNotifier *memo = nullptr;
-    try {
-        memo = &_ref.notifier(currentFlightMemoNotifierProvider);
-    } catch (...) {
+    CurrentFlightMemoNotifier *memo = &_ref.notifier(currentFlightMemoNotifierProvider);
+    if (!memo->state()) {
         return {u"運航情報の登録に\n失敗しました\n１日の登録上限値を\n超えています"_s, true};
     }
-    if (memo->state().destinations.isEmpty()) {
+    if (memo->state()->destinations.isEmpty()) {
         const std::shared_ptr<User> user = _ref.read(loginUserProvider);
         const std::shared_ptr<Location> base = user ? user->location() : nullptr;
         (void)memo->addDestinationToLastCommon(base ? base->baseHospitalName.value_or(QString()) : QString(),

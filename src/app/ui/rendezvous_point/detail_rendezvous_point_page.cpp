@@ -22,7 +22,7 @@
 #include "ui/common/kit/delete_page_column.h"
 #include "ui/common/provider/detail_rendezvous_point_provider.h"
 #include "ui/common/provider/login_user_notifier.h"
-#include "ui/common/provider/todays_flight_memo_provider.h"
+#include "ui/flight_memo/current_flight_memo_notifier.h"
 #include "ui/map/map_notification.h"
 #include "ui/rendezvous_point/detail_rendezvous_point_notifier.h"
 
@@ -108,7 +108,10 @@ DetailRendezvousPointHeader::DetailRendezvousPointHeader(ProviderContainer &cont
 
     _user = container.listen(loginUserProvider, [this](const auto &, const auto &) { updateButton(); });
     _online = container.listen(onlineStateProvider, [this](bool, bool) { updateButton(); });
-    _memo = container.listen(todaysFlightMemoAvailableProvider, [this](bool, bool) { updateButton(); });
+    // Without a memo today the detail goes without the button.
+    _memo = container.listen(
+        currentFlightMemoNotifierProvider,
+        [this](const std::optional<ApiFlightMemo> &, const std::optional<ApiFlightMemo> &) { updateButton(); });
     updateButton();
 }
 

@@ -8,7 +8,6 @@
 
 #include "common/constant/preference_key.h"
 #include "model/local_db/emergency_users_service_provider.h"
-#include "model/local_db/flight_memos_service.h"
 #include "model/local_db/isar_provider.h"
 #include "model/local_db/local_read_providers.h"
 #include "model/repository/address_repositories.h"
@@ -187,12 +186,6 @@ public:
     }
 };
 
-class FakeFlightMemos final : public hv::FlightMemosService
-{
-public:
-    QCoro::Task<bool> sync() override { co_return server->flightMemoSynced; }
-};
-
 QCoro::Task<Result<QList<std::shared_ptr<hv::EmergencyUser>>>> fetchUsers()
 {
     ++server->userFetches;
@@ -223,7 +216,8 @@ std::vector<hv::ProviderOverride> fakeServer()
             hv::test::fakeOf<FakeCautions>(hv::cautionRepositoryProvider),
             hv::test::fakeOf<FakeLocationGroups>(hv::locationGroupRepositoryProvider),
             hv::test::fakeOf<FakeLocations>(hv::locationRepositoryProvider),
-            hv::test::fakeOf<FakeFlightMemos>(hv::flightMemosServiceProvider),
+            hv::flightMemoRepositoryProvider.overrideWith(
+                [](hv::Ref) -> std::shared_ptr<hv::FlightMemoRepository> { return server->flightMemos; }),
             hv::emergencyUsersServiceProvider.overrideWith(
                 [](hv::Ref ref) { return std::make_shared<hv::EmergencyUsersService>(ref, &fetchUsers, &noHash); })};
 }

@@ -3,6 +3,7 @@
 // The fake server of the first-fill tests: repositories that answer from `server` and record what they were
 // asked. Its coroutines compile in setup_fill_fakes.cpp, apart from the test's own unit.
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "platform/http/transport_error.h"
 #include "state/provider.h"
+#include "support/flight_memo_repository_fake.h"
 #include "support/gate.h"
 
 namespace setup_fill_fakes {
@@ -30,7 +32,9 @@ struct Server {
     bool syncUrlFails = false;
     std::optional<TransportErrorKind> rendezvousPointFailure, cautionFailure;
     Gate rendezvousPointHold;
-    bool flightMemoSynced = true;
+    // The memo server behind the real memo store.
+    std::shared_ptr<hv::test::FakeFlightMemoRepository> flightMemos =
+        std::make_shared<hv::test::FakeFlightMemoRepository>();
     bool usersSynced = true;
     int userFetches = 0;
     bool attachment = false; // one reference file on the rendezvous point

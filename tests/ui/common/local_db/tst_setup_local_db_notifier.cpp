@@ -9,6 +9,7 @@
 #include <quazip/quazipfile.h>
 
 #include "common/constant/preference_key.h"
+#include "model/entity/operational_schemas.h"
 #include "model/local_db/emergency_users_service_provider.h"
 #include "model/local_db/flight_memos_service.h"
 #include "model/local_db/isar_provider.h"
@@ -212,7 +213,7 @@ private slots:
                                                           {Key::kTown2UpdatedAt, u"2025-06-23 10:15:00.000"_s},
                                                           {Key::kTown1UpdatedAt, u"2025-06-23 10:15:00.000"_s},
                                                           {Key::kRendezvousPointUpdatedAt, u"rp-time"_s},
-                                                          {Key::kFlightMemosUpdatedAt, u""_s},
+                                                          {Key::kFlightMemosUpdatedAt, u"2026-04-10 00:00:00.000"_s},
                                                           {Key::kCautionUpdatedAt, u"c-time"_s},
                                                           {Key::kLocationGroupUpdatedAt, u"g-time"_s},
                                                           {Key::kLocationUpdatedAt, u"l-time"_s}};
@@ -265,7 +266,11 @@ private slots:
         QFETCH(bool, usersSynced);
         QFETCH(bool, rendezvousPointsFail);
         QFETCH(QString, logged);
-        _server->flightMemoSynced = flightMemoSynced;
+        if (!flightMemoSynced) {
+            _server->flightMemos->diffReplies.push_back([] {
+                return Result<hv::ApiFlightMemosDiff>(hv::test::transportFailure(TransportErrorKind::connectionError));
+            });
+        }
         _server->usersSynced = usersSynced;
         if (rendezvousPointsFail) {
             _server->rendezvousPointFailure = TransportErrorKind::badResponse;
@@ -415,6 +420,37 @@ private slots:
         awaitTask(std::move(third));
         QCOMPARE(_server->prefectureRequests, 3);
         QCOMPARE(stored(Key::kRendezvousPointUpdatedAt), std::optional<QString>(u"rp-time"_s));
+    }
+
+    // A memo pull of the previous sign-in still on its way holds the fill before its clear: what it brings is
+    // cleared, and the fill asks for every memo, whatever time that pull stored.
+    void aMemoPullOnItsWayHoldsTheFillBeforeItsClear()
+    {
+        awaitTask(hv::SharedPreference::setString(Key::kFlightMemosUpdatedAt, u"old-time"_s));
+        const std::shared_ptr<hv::test::FakeFlightMemoRepository> memos = _server->flightMemos;
+        memos->hold = Gate();
+        hv::FlightMemo old;
+        old.flightMemoId = 5;
+        old.location.locationId = 1;
+        old.takeoffDate = _clock.now();
+        memos->diffReplies.push_back([old] {
+            return Result<hv::ApiFlightMemosDiff>(Success<hv::ApiFlightMemosDiff>{
+                {.latestUpdatedAt = u"old-pull"_s, .flightMemos = QList<hv::FlightMemo>{old}, .deletedIds = {}}});
+        });
+        const std::shared_ptr<hv::FlightMemosService> service = _container->read(hv::flightMemosServiceProvider);
+        QCoro::Task<bool> pull = service->sync();
+        QTRY_COMPARE(memos->diffAsks.size(), 1);
+
+        QCoro::Task<> fill = notifier().setupLocalDb();
+        turns();
+        QCOMPARE(_server->prefectureRequests, 0);
+        memos->hold.open();
+        QVERIFY(awaitTask(std::move(pull)));
+        awaitTask(std::move(fill));
+        QVERIFY(_states.last().didSetupAllData);
+        QCOMPARE(memos->diffAsks, (QList<std::optional<QString>>{u"old-time"_s, u""_s}));
+        QCOMPARE(countOf(database(), hv::flightMemoSchema()), 0);
+        QCOMPARE(stored(Key::kFlightMemosUpdatedAt), std::optional<QString>(u"2026-04-10 00:00:00.000"_s));
     }
 };
 

@@ -16,13 +16,14 @@ void clearEverything(WriteTxn &txn)
     txn.clearAll();
 }
 
-QCoro::Task<> fetchEverything(RunPtr run, ChangeListPull rendezvousPointTurn, ChangeListPull cautionTurn)
+QCoro::Task<> fetchEverything(RunPtr run, ChangeListPull rendezvousPointTurn, ChangeListPull flightMemoTurn,
+                              ChangeListPull cautionTurn)
 {
     co_await fetchAddress(run);
 
     SideBySide steps;
     steps.add(fetchKind<RendezvousPointPull>(run, std::move(rendezvousPointTurn)));
-    steps.add(fetchFlightMemo(run));
+    steps.add(fetchFlightMemo(run, std::move(flightMemoTurn)));
     steps.add(fetchKind<CautionPull>(run, std::move(cautionTurn)));
     steps.add(fetchSettings(run));
     // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
@@ -42,9 +43,10 @@ QCoro::Task<> runFill(RunPtr run)
         // A run of the previous sign-in is stopped first and awaited: its writes must not follow the clear.
         const std::shared_ptr<LocalDbRunLock> lock = run->scope().read(localDbRunLockProvider);
         runTurn = co_await lock->takeOver(run->cancelToken, run->isCancelled);
-        // Likewise a change-list pull that is still on its way for these two kinds.
+        // Likewise a change-list pull that is still on its way for these three kinds.
         const std::shared_ptr<ChangeListGate> gate = run->scope().read(changeListGateProvider);
         ChangeListPull rendezvousPointTurn = co_await gate->acquire(RendezvousPointPull::kChangeTimeKey);
+        ChangeListPull flightMemoTurn = co_await gate->acquire(PreferenceKey::kFlightMemosUpdatedAt);
         ChangeListPull cautionTurn = co_await gate->acquire(CautionPull::kChangeTimeKey);
 
         const QDateTime startedAt = run->scope().clock().now();
@@ -59,7 +61,8 @@ QCoro::Task<> runFill(RunPtr run)
         QString attachmentFolder = QDir(directories->documents()).filePath(kAttachmentFolderName.toString());
         co_await clearAttachmentFolders(std::move(attachmentFolder));
 
-        co_await fetchEverything(run, std::move(rendezvousPointTurn), std::move(cautionTurn));
+        co_await fetchEverything(run, std::move(rendezvousPointTurn), std::move(flightMemoTurn),
+                                 std::move(cautionTurn));
     } catch (...) {
         run->fail(std::current_exception());
     }

@@ -18,12 +18,13 @@ QCoro::Task<> fetchKind(RunPtr run, ChangeListPull turn)
 template QCoro::Task<> fetchKind<RendezvousPointPull>(RunPtr, ChangeListPull);
 template QCoro::Task<> fetchKind<CautionPull>(RunPtr, ChangeListPull);
 
-QCoro::Task<> fetchFlightMemo(RunPtr run)
+QCoro::Task<> fetchFlightMemo(RunPtr run, ChangeListPull turn)
 {
+    // In the turn taken before the clear: no pull of the previous sign-in stores its change time over this.
     const QString everything;
-    co_await SharedPreference::setString(PreferenceKey::kFlightMemosUpdatedAt, everything);
+    co_await SharedPreference::setString(turn.key(), everything);
     const std::shared_ptr<FlightMemosService> service = run->scope().read(flightMemosServiceProvider);
-    const bool synced = co_await service->sync();
+    const bool synced = co_await service->syncInTurn(std::move(turn));
     if (!synced) {
         throw LocalDbStepError(u"failed: fetch flight memo"_s);
     }

@@ -126,7 +126,7 @@ QCoro::Task<> fetchAddress(RunPtr run);
 // A kind of the pulls' table (pulled_changes.h), whole; instantiated for both kinds.
 template <class Kind>
 QCoro::Task<> fetchKind(RunPtr run, ChangeListPull turn);
-QCoro::Task<> fetchFlightMemo(RunPtr run);
+QCoro::Task<> fetchFlightMemo(RunPtr run, ChangeListPull turn);
 QCoro::Task<> fetchSettings(RunPtr run);
 
 } // namespace setup_steps

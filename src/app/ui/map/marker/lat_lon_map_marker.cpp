@@ -9,7 +9,6 @@
 #include "state/detach.h"
 #include "ui/common/app_style.h"
 #include "ui/common/provider/login_user_notifier.h"
-#include "ui/common/provider/todays_flight_memo_provider.h"
 #include "ui/flight_memo/current_flight_memo_notifier.h"
 #include "ui/map/map_notification.h"
 #include "ui/map/marker/map_bubble_border.h"
@@ -90,15 +89,15 @@ void paintLatLonMapMarker(QPainter &painter, const LatLonMapMarker &marker, cons
 
 void AddFlightMemoButtonForMapMaker::press(ProviderContainer &container, QWidget *context) const
 {
-    // No memo can be made today; the pin offers no button then, and this press came too late.
-    if (!container.read(todaysFlightMemoAvailableProvider)) {
+    CurrentFlightMemoNotifier *notifier = &container.notifier(currentFlightMemoNotifierProvider);
+    if (!notifier->state()) {
+        // No memo can be made today; the pin offers no button then, and this press came too late.
         return;
     }
-    CurrentFlightMemoNotifier *notifier = &container.notifier(currentFlightMemoNotifierProvider);
     // The base as it stands now: fetchUserDetail completes the attribute in place after sign-in.
     const std::shared_ptr<User> user = container.read(loginUserProvider);
     const std::shared_ptr<Location> base = user ? user->location() : nullptr;
-    if (notifier->state().destinations.isEmpty()) {
+    if (notifier->state()->destinations.isEmpty()) {
         notifier->addDestinationToLastCommon(base ? base->baseHospitalName.value_or(QString()) : QString(),
                                              base ? base->latitude.value_or(0.0) : 0.0,
                                              base ? base->longitude.value_or(0.0) : 0.0);

@@ -3,7 +3,7 @@
 #include "common/constant/user_role.h"
 #include "state/connectivity_state.h"
 #include "ui/common/provider/login_user_notifier.h"
-#include "ui/common/provider/todays_flight_memo_provider.h"
+#include "ui/flight_memo/current_flight_memo_notifier.h"
 #include "ui/map/map_layer_widget.h"
 #include "ui/map/map_page.h"
 
@@ -27,7 +27,9 @@ void LatLonMapMarkerLayer::onPinsChanged()
     if (_container.read(latLonPinProvider).isEmpty()) {
         _memo.reset();
     } else if (!_memo) {
-        _memo = _container.listen(todaysFlightMemoAvailableProvider, [this](bool, bool) { repaint(); });
+        _memo = _container.listen(
+            currentFlightMemoNotifierProvider,
+            [this](const std::optional<ApiFlightMemo> &, const std::optional<ApiFlightMemo> &) { repaint(); });
     }
 }
 
@@ -50,7 +52,8 @@ bool LatLonMapMarkerLayer::canBeEditedFlightMemo() const
     if (!user || user->authority() != UserRole::cs || !_container.read(onlineStateProvider)) {
         return false;
     }
-    return _container.read(todaysFlightMemoAvailableProvider);
+    // Without a memo today the pin goes without the add button.
+    return _container.read(currentFlightMemoNotifierProvider).has_value();
 }
 
 std::optional<LatLonMapMarkerGeometry> LatLonMapMarkerLayer::geometry() const

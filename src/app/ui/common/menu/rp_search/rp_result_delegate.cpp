@@ -20,7 +20,6 @@ namespace {
 constexpr int kPadding = 16;
 constexpr int kLineGap = 6;
 constexpr int kBoxPadding = 8;
-constexpr int kPrecautionLines = 2;
 constexpr TextStyle kTitle{17, QFont::Normal, AppStyle::kWhite};
 constexpr TextStyle kRuby{13, QFont::Normal, AppStyle::kWhite};
 constexpr TextStyle kField{15, QFont::Normal, AppStyle::kWhite};
@@ -49,7 +48,9 @@ int drawRun(QPainter *painter, const QRect &rect, int x, const QString &text, co
 
 } // namespace
 
-RpResultDelegate::RpResultDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+RpResultDelegate::RpResultDelegate(QObject *parent, int precautionLines)
+    : QStyledItemDelegate(parent), _precautionLines(std::max(1, precautionLines))
+{}
 
 RpResultDelegate::~RpResultDelegate() = default;
 
@@ -81,7 +82,7 @@ QSize RpResultDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
 {
     Q_UNUSED(index)
     const int height = kPadding + lineHeight(kTitle) + kLineGap + lineHeight(kRuby) + kLineGap + 2 * kBoxPadding +
-                       2 * lineHeight(kField) + kLineGap + kPrecautionLines * lineHeight(kField) + kPadding;
+                       2 * lineHeight(kField) + kLineGap + _precautionLines * lineHeight(kField) + kPadding;
     return {option.rect.width(), height};
 }
 
@@ -123,16 +124,23 @@ void RpResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     line = QRect(row.left(), y, row.width(), fieldHeight);
     x = drawRun(painter, line, row.left(), u"注意事項："_s, kGrey);
+    if (_precautionLines == 1) {
+        drawRun(painter, line, x, point->precausions.value_or(QString()), kField);
+        painter->setPen(AppStyle::kMapPanelDivider);
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+        return;
+    }
     painter->setFont(kField.font());
     painter->setPen(kField.colour);
-    const QRect precautions(x, y, row.right() - x, kPrecautionLines * fieldHeight);
+    const QRect precautions(x, y, row.right() - x, _precautionLines * fieldHeight);
     const QFontMetrics metrics(kField.font());
     QString text = point->precausions.value_or(QString());
-    // Two wrapped lines at most, the second cut with an ellipsis.
+    // The lines wrapped at most, the last cut with an ellipsis.
     const QRect needed = metrics.boundingRect(precautions, Qt::TextWordWrap, text);
     if (needed.height() > precautions.height()) {
         text = metrics.elidedText(text, Qt::ElideRight,
-                                  precautions.width() * kPrecautionLines - metrics.averageCharWidth());
+                                  precautions.width() * _precautionLines - metrics.averageCharWidth());
     }
     painter->drawText(precautions, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, text);
 

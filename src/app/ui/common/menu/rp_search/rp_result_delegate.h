@@ -27,7 +27,8 @@ public:
     // The role whose value is the row's RendezvousPoint pointer (const RendezvousPoint *).
     static constexpr int kPointRole = Qt::UserRole + 1;
 
-    explicit RpResultDelegate(QObject *parent = nullptr);
+    // `precautionLines`: the precautions wrap onto this many lines, the last cut with an ellipsis.
+    explicit RpResultDelegate(QObject *parent = nullptr, int precautionLines = 2);
     ~RpResultDelegate() override;
 
     // The base the figures start from; none shows "-". Another base forgets the figures kept.
@@ -39,6 +40,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    int _precautionLines;
     struct Figures {
         std::optional<double> latitude;
         std::optional<double> longitude;
