@@ -264,7 +264,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_rig->shown<hv::ListErrorPage>(), kLimitMs);
         const hv::ListErrorPage *failures = _rig->shown<hv::ListErrorPage>();
         QVERIFY(labelTexts(failures).contains(u"次のRPは削除できませんでした。"_s));
-        QCOMPARE(failures->findChild<hv::ElidedLabel *>(u"items"_s)->text(), u"GPS1, 3, 99"_s);
+        QCOMPARE(failures->findChild<hv::ElidedLabel *>(u"items"_s)->text(), u"3, GPS1, 99"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!_rig->shown<hv::MultiDeleteRendezvousPointPage>(), kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(_rp.calls.size(), 3, kLimitMs);
         QCOMPARE(_rp.calls.mid(0, 2), (QStringList{u"bulk-delete [3,1,99]"_s, searchOf(1)}));
