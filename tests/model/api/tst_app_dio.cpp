@@ -86,7 +86,6 @@ private slots:
         QTest::addColumn<std::optional<QByteArray>>("header");
 
         QTest::newRow("no session: no header at all") << std::shared_ptr<const Auth>() << std::optional<QByteArray>();
-        QTest::newRow("offline session") << session(u""_s) << std::optional<QByteArray>("Bearer ");
         QTest::newRow("online session") << session(u"t"_s) << std::optional<QByteArray>("Bearer t");
     }
     void sendsSessionToken()
@@ -98,6 +97,18 @@ private slots:
         QCOMPARE(_server->requests().at(0).path, QByteArray("/heli/api/v1/cautions/diff"));
         QCOMPARE(sentAuthorization(0), header);
         QCOMPARE(_server->requests().at(0).header("content-type"), QByteArray("application/json"));
+    }
+
+    // An offline session's token is empty: its request is not sent, fails, and signs nobody out.
+    void anOfflineSessionSendsNothing()
+    {
+        _session.current = session(u""_s);
+        const auto error = failureOf(_dio->send({.path = u"/v1/cautions/diff"_s}));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), TransportErrorKind::other);
+        QTest::qWait(20);
+        QCOMPARE(_server->connectionCount(), 0);
+        QCOMPARE(_session.logoutsStarted, 0);
     }
 
     void followsLoginAndLogout()
@@ -149,10 +160,8 @@ private slots:
 
         QTest::newRow("earlier token, signed in again") << session(u"t1"_s) << session(u"t2"_s) << false;
         QTest::newRow("sent signed out, signed in since") << std::shared_ptr<const Auth>() << session(u"t2"_s) << false;
-        QTest::newRow("sent offline, signed in since") << session(u""_s) << session(u"t2"_s) << false;
         QTest::newRow("signed out since") << session(u"t1"_s) << std::shared_ptr<const Auth>() << false;
         QTest::newRow("token in force") << session(u"t2"_s) << session(u"t2"_s) << true;
-        QTest::newRow("offline session in force") << session(u""_s) << session(u""_s) << true;
     }
     void lateRefusalKeepsNewerSession()
     {

@@ -110,11 +110,15 @@ private slots:
         QCOMPARE(_gateway->requests().at(0).header("authorization"), QByteArray("Bearer t"));
     }
 
-    void sendsBearerPrefixWithoutCachedToken()
+    // Without a cached token the gateway would refuse the request with 401: it is not sent.
+    void sendsNothingWithoutCachedToken()
     {
         TokenStorage::install(std::make_shared<MemorySecureStore>()); // nothing cached
-        awaitTask(downloadFileBytesWithAuth(url(u"a.pdf"_s)), kTaskLimit);
-        QCOMPARE(_gateway->requests().at(0).header("authorization"), QByteArray("Bearer "));
+        const auto error = failureOf(downloadFileBytesWithAuth(url(u"a.pdf"_s)));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), TransportErrorKind::other);
+        QTest::qWait(20);
+        QCOMPARE(_gateway->connectionCount(), 0);
     }
 
     // Attachment URLs are server data: a URL on another origin is fetched without the token.

@@ -804,7 +804,8 @@ private slots:
     }
 
     // A download that fails, on an answer, part-way or without a server, leaves the old file byte for byte
-    // and no temporary file; the old image is shown.
+    // and no temporary file; the old image is shown. Without a session (no token, or the empty one of an offline
+    // session) no tile request goes out at all.
     void realFailedDownloadKeepsOldFile_data()
     {
         QTest::addColumn<QString>("failure");
@@ -812,6 +813,8 @@ private slots:
         QTest::newRow("404") << u"404"_s;
         QTest::newRow("closed mid-body") << u"closed"_s;
         QTest::newRow("offline") << u"offline"_s;
+        QTest::newRow("no token") << u"no token"_s;
+        QTest::newRow("empty token") << u"empty token"_s;
     }
     void realFailedDownloadKeepsOldFile()
     {
@@ -821,10 +824,17 @@ private slots:
             failure == u"offline" ? u"http://127.0.0.1:"_s + QString::number(closedPort()) : gateway.origin();
         AppFixture::useServers(origin, origin);
         AppFixture::useDownloadLimits({kPatientLimits, kPatientLimits});
-        awaitTask(TokenStorage::write(u"tile-token"_s), kTaskLimit);
+        const bool signedOut = failure.endsWith(u"token"_s);
+        if (failure == u"no token"_s) {
+            awaitTask(TokenStorage::deleteToken(), kTaskLimit);
+        } else {
+            awaitTask(TokenStorage::write(failure == u"empty token"_s ? QString() : u"tile-token"_s), kTaskLimit);
+        }
         useClock(QDateTime::currentDateTime(), true);
         const MapTile tile = tileAt(13, 7252, 3234);
-        if (failure == u"404") {
+        if (signedOut) {
+            gateway.setDefault(ReplyScript::text(200, codedTilePng(tile), "image/png"));
+        } else if (failure == u"404") {
             gateway.setDefault(ReplyScript::json(404, "{\"errors\":[]}"));
         } else {
             ReplyScript cut = ReplyScript::text(200, codedTilePng(tile), "image/png");
@@ -839,7 +849,8 @@ private slots:
         QVERIFY(answers->waitFinished());
         QVERIFY(answers->isComplete());
         QCOMPARE(answers->loaded, QList<MapTile>{tile});
-        QCOMPARE(gateway.requests().size(), failure == u"offline" ? 0 : 1);
+        QCOMPARE(gateway.requests().size(), failure == u"offline" || signedOut ? 0 : 1);
+        QCOMPARE(gateway.connectionCount(), failure == u"offline" || signedOut ? 0 : 1);
         QCOMPARE(readFile(fileOf(tile)), oldBytes);
         QCOMPARE(tileFiles(cache().baseFolder()), QStringList{tile.path()});
         QCOMPARE(memoryColor(tile), old);

@@ -483,6 +483,23 @@ private slots:
             awaitTask(repo(*providers, town2sRepositoryProvider)->fetchTown2sDiff(std::nullopt), 120s);
         QCOMPARE(town2s.value().town2s.size(), 300000);
         QCOMPARE(town2s.value().deletedIds->size(), 1000000);
+
+        // A bulk registration's file ids: 150,000 rows of four PDFs and six photos under 36-character ids.
+        const QByteArray id = "\"0f8fad5b-d9cb-469f-a165-70867728950e\"";
+        const QByteArray pdfs = QList<QByteArray>(4, id).join(',');
+        const QByteArray photos = QList<QByteArray>(6, id).join(',');
+        QByteArray results = "{\"uploadResults\":[";
+        for (int i = 0; i < 150000; ++i) {
+            results += (i == 0 ? "" : ",") + QByteArray("{\"csvRowNumber\":") + QByteArray::number(i + 2) +
+                       ",\"referenceFileIds\":[" + pdfs + "],\"vicinityPhotoFileIds\":[" + photos + "]}";
+        }
+        results += "]}";
+        _server->enqueue(ok(results));
+        const QString zip = makeFile(_files.path(), u"points.zip"_s, "ZIP");
+        const Result<ApiUploadResultEntities> uploaded =
+            awaitTask(repo(*providers, rendezvousPointRepositoryProvider)->fileBulkUpload(zip, u"u1"_s), 120s);
+        QCOMPARE(uploaded.value().uploadResults.size(), 150000);
+        QCOMPARE(uploaded.value().uploadResults.at(149999).vicinityPhotoFileIds.size(), 6);
     }
 
     // 10 MB of empty elements is refused before it is parsed, even by the largest kind, naming the request and

@@ -1,3 +1,7 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QSslCertificate>
@@ -51,6 +55,96 @@ struct OuterBody final {
     }
     friend bool operator==(const OuterBody &, const OuterBody &) = default;
 };
+
+// Reads each request whole (its head and its Content-Length body) and counts it; the first `drops` requests
+// lose their connection right then, without an answer, the later ones get 200 and "{}".
+class DroppingServer final
+{
+public:
+    explicit DroppingServer(int drops) : _drops(drops)
+    {
+        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        _server.listen(QHostAddress::LocalHost, 0);
+    }
+    Q_DISABLE_COPY_MOVE(DroppingServer)
+
+    [[nodiscard]] QString origin() const { return u"http://127.0.0.1:%1"_s.arg(_server.serverPort()); }
+    [[nodiscard]] int received() const { return _received; }
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = _buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            return;
+        }
+        qsizetype length = 0;
+        for (const QByteArray &line : buffer.left(end).split('\n')) {
+            if (line.toLower().startsWith("content-length:")) {
+                length = line.mid(15).trimmed().toLongLong();
+            }
+        }
+        if (buffer.size() < end + 4 + length) {
+            return;
+        }
+        buffer.remove(0, end + 4 + length);
+        if (_received++ < _drops) {
+            _buffers.remove(socket);
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+    }
+
+    QTcpServer _server;
+    QHash<QTcpSocket *, QByteArray> _buffers;
+    int _drops;
+    int _received = 0;
+};
+
+// Writes a file into the folder and gives its path; an empty path when it could not be written.
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
+{
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        return {};
+    }
+    return file.fileName();
+}
+
+// Whether this process holds the file open (Linux: its descriptors in /proc).
+bool isOpenHere(const QString &path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(u"/proc/self/fd"_s);
+    for (const QString &fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(descriptors.filePath(fd)).symLinkTarget() == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sends a form with the file and tells, as the caller resumes, whether the file is still open.
+QCoro::Task<bool> fileOpenAfterSending(HttpClient &client, QString path)
+{
+    HttpRequest request{.method = "POST", .path = u"/v1/rendezvous-points/bulk-upload"_s};
+    const QList<MultipartPart> parts{MultipartPart::file(u"rendezvousPointCsv"_s, path)};
+    request.body = HttpBody::multipart(parts);
+    try {
+        QCoro::Task<void> sending = client.send(std::move(request));
+        co_await std::move(sending);
+    } catch (const TransportError &) {
+    }
+    co_return isOpenHere(path);
+}
 
 enum class Outcome { success, failureOther, decodeError };
 
@@ -583,11 +677,8 @@ private slots:
     void sendsMultipartForm()
     {
         QTemporaryDir folder;
-        const QString path = folder.filePath(u"photo.jpg"_s);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("JPEGDATA");
-        file.close();
+        const QString path = writeFile(folder, u"photo.jpg"_s, "JPEGDATA");
+        QVERIFY(!path.isEmpty());
         ScriptedHttpServer server;
         HttpClient client(optionsFor(server));
 
@@ -606,6 +697,72 @@ private slots:
         QCOMPARE(request.parts.at(1).name, QByteArray("fileType"));
         QVERIFY(!request.parts.at(1).fileName);
         QCOMPARE(request.parts.at(1).body, QByteArray("3"));
+    }
+
+    // A connection that closes after the server read the whole request, before any reply: a request that is not
+    // a read reaches the server once and fails as a dropped connection (Qt would send it again, rewinding its
+    // body); the client's next request goes out as usual.
+    void aRequestThatIsNotAReadGoesOutOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("body"); // "json", "multipart" or none
+
+        QTest::newRow("POST") << QByteArray("POST") << u"json"_s;
+        QTest::newRow("PATCH") << QByteArray("PATCH") << u"json"_s;
+        QTest::newRow("DELETE") << QByteArray("DELETE") << QString();
+        QTest::newRow("multipart POST") << QByteArray("POST") << u"multipart"_s;
+    }
+    void aRequestThatIsNotAReadGoesOutOnce()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, body);
+        QTemporaryDir folder;
+        const QString path = writeFile(folder, u"points.zip"_s, QByteArray(64 * 1024, 'z'));
+        QVERIFY(!path.isEmpty());
+        DroppingServer server(1);
+        HttpClient client({server.origin(), {{"content-type", "application/json"}}, kPatientLimits, {}});
+        const auto request = [&] {
+            HttpRequest made{.method = method, .path = u"/v1/rendezvous-points"_s};
+            if (body == u"json"_s) {
+                made.body = HttpBody::jsonBytes(R"({"rendezvousPointName":"北広場"})");
+            } else if (body == u"multipart"_s) {
+                made.body = HttpBody::multipart(
+                    {MultipartPart::file(u"rendezvousPointZip"_s, path), MultipartPart::field(u"userId"_s, u"u1"_s)});
+            }
+            return made;
+        };
+
+        const auto error = failureOf(client.send(request()));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), TransportErrorKind::connectionError);
+        QTest::qWait(100);
+        QCOMPARE(server.received(), 1);
+
+        awaitTask(client.send(request()), kTaskLimit);
+        QCOMPARE(server.received(), 2);
+    }
+
+    // A form's files are closed when its exchange ends, answered or dropped, before the caller resumes: the caller
+    // may remove them at once (Windows refuses to remove an open file).
+    void aFormsFilesCloseWhenItsExchangeEnds_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answered") << true;
+        QTest::newRow("dropped") << false;
+    }
+    void aFormsFilesCloseWhenItsExchangeEnds()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("reads this process's open files from /proc");
+#endif
+        QFETCH(bool, answered);
+        QTemporaryDir folder;
+        const QString path = writeFile(folder, u"RP.csv"_s, "a,b\r\n1,2");
+        QVERIFY(!path.isEmpty());
+        DroppingServer server(answered ? 0 : 1);
+        HttpClient client({server.origin(), {{"content-type", "application/json"}}, kPatientLimits, {}});
+        QVERIFY(!awaitTask(fileOpenAfterSending(client, path), kTaskLimit));
+        QCOMPARE(server.received(), 1);
     }
 
     void failsUnreadableUploadAsOther()

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QTest>
 
 #include "common/constant/dialog_action_type.h"
@@ -97,6 +98,15 @@ private:
     {
         return _rig->container().notifier(hv::editingRendezvousPointProvider);
     }
+    int overlays()
+    {
+        int count = 0;
+        for (const hv::RouteHandle &route : _rig->navigator().stack().routes()) {
+            const QWidget *widget = _rig->navigator().widgetOf(route);
+            count += widget && widget->objectName() == u"fullScreenProgressIndicator"_s ? 1 : 0;
+        }
+        return count;
+    }
     static QAbstractButton *submit(QWidget *page) { return page->findChild<QAbstractButton *>(u"submitButton"_s); }
     void fill()
     {
@@ -167,6 +177,44 @@ private slots:
         _rig->server.enqueue(ReplyScript::json(200, R"({"rendezvousPointId":9,"rendezvousPointName":"北広場"})"));
         _rig->window().click(submit(page));
         QCOMPARE(hv::test::awaitTask(std::move(*_closed)), std::optional<DialogActionType>(DialogActionType::add));
+    }
+
+    // A form closed while its save runs (its screen replaced) leaves the reply to nobody: the form opened after
+    // it neither closes, nor greys its button, nor shows the overlay when that reply comes.
+    void aLateSaveReplyLeavesANewerDialogAlone_data()
+    {
+        QTest::addColumn<ReplyScript>("reply");
+        QTest::newRow("saved") << ReplyScript::json(200, R"({"rendezvousPointId":9,"rendezvousPointName":"北広場"})");
+        QTest::newRow("GPS number in use") << ReplyScript::json(409, R"({"errors":[{"code":"DuplicateGpsNumber"}]})");
+    }
+    void aLateSaveReplyLeavesANewerDialogAlone()
+    {
+        QFETCH(ReplyScript, reply);
+        AddModifyRendezvousPointPage *first = open(nullptr);
+        fill();
+        QTRY_COMPARE(_rig->server.requests().size(), 1);
+        auto held = std::make_shared<QPromise<ReplyScript>>();
+        held->start();
+        ReplyScript later;
+        later.later = std::make_shared<QFuture<ReplyScript>>(held->future());
+        _rig->server.enqueue(later);
+        _rig->window().click(submit(first));
+        QTRY_COMPARE(_rig->server.requests().size(), 2);
+        QTRY_COMPARE(overlays(), 1);
+        QVERIFY(_rig->navigator().close(first));
+        QTRY_COMPARE(_rig->navigator().stack().routes().size(), 0);
+
+        AddModifyRendezvousPointPage *second = open(nullptr);
+        fill();
+        QVERIFY(submit(second)->isEnabled());
+        held->addResult(reply);
+        held->finish();
+        QTest::qWait(100);
+        QVERIFY(_rig->navigator().routeOf(second).isOpen());
+        QVERIFY(submit(second)->isEnabled());
+        QVERIFY(second->findChild<QLabel *>(u"duplicatedGpsNumber"_s)->isHidden());
+        QCOMPARE(overlays(), 0);
+        QCOMPARE(_rig->window().routesShowing<hv::ErrorDialog>(), 0);
     }
 
     // A modify form opens not ready; the point's base, not among the offered ones, is appended last.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <QThreadPool>
 
 #include "common/constant/dialog_action_type.h"
 #include "common/constant/user_role.h"
@@ -282,6 +283,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(progressText(), u"データ出力が完了しました"_s, kLimitMs);
         QCOMPARE(_rp.searchCount, 5);
         QCOMPARE(lines(file()).size(), 46);
+    }
+
+    // "キャンセル" once every point has arrived, while the file is written, leaves no file, not even a temporary
+    // one, whenever the cancel lands.
+    void aCancelWhileWritingLeavesNoFile()
+    {
+        _rp.points = points(100000);
+        _rp.pageSize = 100000;
+        open(UserRole::dataAdmin);
+        auto gate = std::make_shared<hv::test::Gate>();
+        _rp.searchGates[0] = gate;
+        QVERIFY(_rig->click(u"exportCsvButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(_rp.searchCount, 1, kLimitMs);
+        gate->open();
+        QTest::qWait(20);
+        QCOMPARE(_rp.searchCount, 1);
+        QVERIFY(_rig->click(u"cancelButton"_s, progress()));
+        QTRY_VERIFY(!progress());
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kLimitMs));
+        QTest::qWait(50);
+        QCOMPARE(files(), QStringList{});
     }
 
     // A group list that fails shows errorWithRetry; once "読み込む" has loaded it, the initial group is chosen.

@@ -57,12 +57,15 @@ hv::RendezvousPointDialogs answeringDialogs()
     };
 }
 
+// The third point has no GPS number.
 QList<std::shared_ptr<RendezvousPoint>> points(qsizetype count)
 {
     QList<std::shared_ptr<RendezvousPoint>> list;
     for (qsizetype i = 1; i <= count; ++i) {
         list << std::make_shared<RendezvousPoint>(
-            RendezvousPoint{.rendezvousPointId = i, .mapPage = u"P-%1"_s.arg(i), .gpsNumber = u"GPS%1"_s.arg(i)});
+            RendezvousPoint{.rendezvousPointId = i,
+                            .mapPage = u"P-%1"_s.arg(i),
+                            .gpsNumber = i == 3 ? std::nullopt : std::optional(u"GPS%1"_s.arg(i))});
     }
     return list;
 }
@@ -248,7 +251,8 @@ private slots:
     }
 
     // The bulk deletion sends the ticked ids in tick order; ids the server could not delete are listed by their
-    // GPS numbers (an id not on the page by itself) while the dialog closes and the page searches and pulls.
+    // GPS numbers (a point without one, or an id not on the page, by its id) while the dialog closes and the page
+    // searches and pulls.
     void aPartialBulkDeletionListsWhatStayed()
     {
         QVERIFY(!_rig->shown<QWidget>(u"multiDeleteButton"_s)->isEnabled());
@@ -257,7 +261,7 @@ private slots:
         QVERIFY(_rig->shown<QWidget>(u"multiDeleteButton"_s)->isEnabled());
         // An id the page does not show (ticked before a reload, say) is named by itself.
         state().toggleRow(99);
-        _rp.bulkFailures = {1, 99};
+        _rp.bulkFailures = {1, 3, 99};
         QVERIFY(_rig->click(u"multiDeleteButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(_rig->shown<hv::MultiDeleteRendezvousPointPage>(), kLimitMs);
         _rp.calls.clear();
@@ -265,7 +269,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_rig->shown<hv::ListErrorPage>(), kLimitMs);
         const hv::ListErrorPage *failures = _rig->shown<hv::ListErrorPage>();
         QVERIFY(labelTexts(failures).contains(u"次のRPは削除できませんでした。"_s));
-        QCOMPARE(failures->findChild<hv::ElidedLabel *>(u"items"_s)->text(), u"GPS1, 99"_s);
+        QCOMPARE(failures->findChild<hv::ElidedLabel *>(u"items"_s)->text(), u"3, GPS1, 99"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!_rig->shown<hv::MultiDeleteRendezvousPointPage>(), kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(_rp.calls.size(), 3, kLimitMs);
         QCOMPARE(_rp.calls.mid(0, 2), (QStringList{u"bulk-delete [3,1,99]"_s, searchOf(1)}));

@@ -31,6 +31,16 @@ std::shared_ptr<City> city(const QString &code, const QString &name, std::option
         City{.cityCode = code, .prefectureCode = u"01"_s, .cityName = name, .cityNameRuby = std::move(ruby)});
 }
 
+// A page of the date field alone, shown; nullptr when it never showed.
+QWidget *showDateField(hv::test::ScriptedServerRig &rig)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new hv::SelectRegisterDateField(rig.container()));
+    rig.navigator().open(page, hv::RouteOptions::page());
+    return QTest::qWaitForWindowExposed(page) ? page : nullptr;
+}
+
 } // namespace
 
 class TestRendezvousPointSelectFields final : public QObject
@@ -77,11 +87,8 @@ private slots:
         const hv::ProviderSubscription keep =
             rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
         auto &form = rig.container().notifier(hv::editingRendezvousPointProvider);
-        auto *page = new QWidget;
-        auto *layout = new QVBoxLayout(page);
-        layout->addWidget(new hv::SelectRegisterDateField(rig.container()));
-        rig.navigator().open(page, hv::RouteOptions::page());
-        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QWidget *page = showDateField(rig);
+        QVERIFY(page);
         auto *button = page->findChild<QPushButton *>(u"registerDateButton"_s);
         QCOMPARE(button->text(), u"2025/05/15"_s);
 
@@ -112,6 +119,33 @@ private slots:
         QTRY_COMPARE(rig.window().top(), page);
         QCOMPARE(form.state().registerDate, std::optional<QDateTime>(QDate(2020, 6, 1).startOfDay()));
         QCOMPARE(button->text(), u"2020/06/01"_s);
+    }
+
+    // A stored date that carries a zone opens the picker on the day the button shows, in both test zones.
+    void thePickerOpensOnTheShownDayOfAZonedDate_data()
+    {
+        QTest::addColumn<QDateTime>("stored");
+        QTest::newRow("UTC, late") << QDateTime(QDate(2025, 3, 10), QTime(23, 0), Qt::UTC);
+        QTest::newRow("+09:00, early") << QDateTime(QDate(2025, 3, 10), QTime(1, 0), Qt::OffsetFromUTC, 9 * 3600);
+    }
+    void thePickerOpensOnTheShownDayOfAZonedDate()
+    {
+        QFETCH(QDateTime, stored);
+        hv::installAppLookAndFeel(*qApp);
+        hv::test::ScriptedServerRig rig({}, QDateTime(QDate(2025, 5, 15), QTime(12, 0)));
+        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
+        const hv::ProviderSubscription keep =
+            rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
+        rig.container().notifier(hv::editingRendezvousPointProvider).onRegisterDateChanged(stored);
+        QWidget *page = showDateField(rig);
+        QVERIFY(page);
+        auto *button = page->findChild<QPushButton *>(u"registerDateButton"_s);
+        QCOMPARE(button->text(), u"2025/03/10"_s);
+        rig.window().click(button);
+        QWidget *picker = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (picker = rig.window().top()) && picker->objectName() == u"registerDatePicker"_s; }));
+        QCOMPARE(picker->findChild<QCalendarWidget *>(u"registerDateCalendar"_s)->selectedDate(), QDate(2025, 3, 10));
     }
 
     // The kind's note shows while none, also after choosing the empty item; a disabled status shows nothing and

@@ -295,9 +295,7 @@ private slots:
         start(false);
         const QString zip = zipPath(u"points.zip"_s);
         QVERIFY(!hv::test::writeZip(zip, {{u"RP.csv"_s, kCsv}}, 8).isEmpty());
-        _rig->server.enqueue(first);
-        // Every later request: the client sends a request once more on a new connection when the first drops.
-        _rig->server.setDefault(second);
+        _rig->server.enqueue(first).enqueue(second);
         _rig->picker->answers = {zip};
         QVERIFY(click(u"selectZipFileButtonKey"_s));
         QTRY_VERIFY_WITH_TIMEOUT(state() == UploadState::uploaded || state() == UploadState::invalid, kLimitMs);
@@ -305,6 +303,8 @@ private slots:
             QVERIFY(click(u"uploadZipFileButtonKey"_s));
             QTRY_COMPARE_WITH_TIMEOUT(state(), UploadState::invalid, kLimitMs);
         }
+        // Each request went out once on the one connection; a dropped one is not sent again on a new one.
+        QCOMPARE(_rig->server.connectionCount(), 1);
         QCOMPARE(labels(u"errorMessage"_s), QStringList{message});
         QCOMPARE(labels(u"errorCount"_s), count);
         QCOMPARE(labels(u"errorRow"_s), rows);
@@ -312,8 +312,8 @@ private slots:
         QCOMPARE(closedWith(), std::optional(DialogActionType::cancel));
     }
 
-    // "キャンセル" while either request runs closes at once; the late answer is dropped with the notifiers gone,
-    // and the private folder goes with the dialog.
+    // "キャンセル" while either request runs closes at once; the late answer is dropped with the notifiers gone.
+    // The private folder outlives the dialog while the registration still sends its CSV, and goes once it ended.
     void cancelWhileARequestRuns_data()
     {
         QTest::addColumn<bool>("secondRequest");
@@ -327,7 +327,7 @@ private slots:
         const QString zip = zipPath(u"points.zip"_s);
         QVERIFY(!hv::test::writeZip(zip, {{u"RP.csv"_s, kCsv}}, 8).isEmpty());
         ReplyScript late = ReplyScript::json(200, kResults);
-        late.delayBeforeHeaders = 300ms;
+        late.delayBeforeHeaders = 600ms;
         if (secondRequest) {
             _rig->server.enqueue(ReplyScript::json(200, kResults));
             pickAndUpload(zip);
@@ -343,8 +343,9 @@ private slots:
         QVERIFY(click(u"cancelButton"_s));
         QCOMPARE(closedWith(), std::optional(DialogActionType::cancel));
         QTRY_VERIFY_WITH_TIMEOUT(!_dialog, kLimitMs);
+        QCOMPARE(filesBelow(temporary()).filter(u"RP.csv"_s).size(), secondRequest ? 1 : 0);
         // The answer arrives and finds nobody.
-        QTest::qWait(500);
+        QTest::qWait(900);
         QCOMPARE(filesBelow(temporary()), QStringList());
         QCOMPARE(_rig->navigator().stack().routes().size(), 0);
     }

@@ -27,7 +27,8 @@ public:
 
     void onRequest(OutgoingRequest &request) override
     {
-        // Without a session no header goes out at all; an offline session sends "Bearer " alone.
+        // Without a session no header goes out at all; the request of an offline session, whose token is
+        // empty, is not sent (the exchange refuses a bearer without a token).
         BearerRule::authorize(request.headers, request.url, tokenOf(_current()));
     }
 

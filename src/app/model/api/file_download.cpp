@@ -44,7 +44,8 @@ QUrl checkedUrl(const QString &url)
     return QUrl(url);
 }
 
-// The cached token is read once per call; without one the header still goes out with "Bearer ".
+// The cached token is read once per call; without one (or with an empty one) the header is "Bearer " alone,
+// and the exchange does not send the request: the caller keeps what it has (the map its cached tiles).
 HttpHeaders bearerFor(const QUrl &url)
 {
     HttpHeaders headers;

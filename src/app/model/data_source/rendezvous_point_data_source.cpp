@@ -82,7 +82,8 @@ QCoro::Task<ApiUploadResultEntities> RendezvousPointDataSource::fileBulkUpload(Q
          .path = u"/v1/rendezvous-points/file/bulk-upload"_s,
          .body = HttpBody::multipart(
              {MultipartPart::file(u"rendezvousPointZip"_s, zipPath), MultipartPart::field(u"userId"_s, userId)}),
-         .limits = kBulkUploadLimits});
+         .limits = kBulkUploadLimits,
+         .replyLimits = kUploadResultReplyLimits});
 }
 
 QCoro::Task<void> RendezvousPointDataSource::bulkUpload(QString csvPath, QString fileInfoList, QString userId)

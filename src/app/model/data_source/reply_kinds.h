@@ -10,11 +10,17 @@ namespace hv {
 // arrays and 47 values; a town row about 170 bytes, one object and 7 values; a flight memo about 340 bytes;
 // a block row about 130 bytes.
 
-// Rendezvous-point lists: the change list, which the first fill asks for whole, and the bulk upload's reply.
-// 200,000 points and 1,000,000 deleted ids measure about 280 MB, 1.3 million objects and arrays and 10.4
-// million values (100,000 points measure 133 MB).
+// Rendezvous-point lists: the change list, which the first fill asks for whole. 200,000 points and 1,000,000
+// deleted ids measure about 280 MB, 1.3 million objects and arrays and 10.4 million values (100,000 points
+// measure 133 MB).
 inline constexpr ReplyLimits kRendezvousPointListReplyLimits{
     .bytes = 576LL * 1024 * 1024, .containers = 2'700'000, .values = 21'000'000, .elements = 2'000'000};
+
+// The file ids of a bulk registration's archive, one result a CSV row: a row with four PDFs and six photos under
+// 36-character ids measures about 460 bytes, 3 objects and arrays and 14 values, so 200,000 rows measure about
+// 92 MB, 600,000 objects and arrays and 2.8 million values.
+inline constexpr ReplyLimits kUploadResultReplyLimits{
+    .bytes = 192 * 1024 * 1024, .containers = 1'200'000, .values = 6'000'000, .elements = 400'000};
 
 // The town1 and town2 change lists, which are not paged: a whole country's town2s (about 300,000 rows) and
 // 1,000,000 deleted codes measure 66.5 MB, 300,000 objects and arrays and 3.1 million values.

@@ -61,8 +61,9 @@ private:
 using RowFunction = std::function<void(const RendezvousPoint &, QByteArray &)>;
 
 // Rows are formatted in blocks on the pool's threads and written in their order, a few blocks at a time, so
-// that the file never sits in memory whole.
-void writeRows(const QList<std::shared_ptr<RendezvousPoint>> &points, const RowFunction &row, ChunkedWriter &writer)
+// that the file never sits in memory whole. False when cancelled.
+bool writeRows(const QList<std::shared_ptr<RendezvousPoint>> &points, const RowFunction &row, ChunkedWriter &writer,
+               const std::atomic<bool> &cancelled)
 {
     constexpr qsizetype blockRows = 2048;
     const qsizetype blocksAtOnce = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
@@ -77,15 +78,22 @@ void writeRows(const QList<std::shared_ptr<RendezvousPoint>> &points, const RowF
     };
     QList<qsizetype> firsts;
     for (qsizetype start = 0; start < points.size(); start += blockRows * blocksAtOnce) {
+        if (cancelled) {
+            return false;
+        }
         firsts.clear();
         for (qsizetype first = start; first < std::min(start + blockRows * blocksAtOnce, points.size());
              first += blockRows) {
             firsts.append(first);
         }
         for (const QByteArray &block : QtConcurrent::blockingMapped<QList<QByteArray>>(firsts, formatBlock)) {
+            if (cancelled) {
+                return false;
+            }
             writer.append(block);
         }
     }
+    return true;
 }
 
 } // namespace
@@ -116,14 +124,24 @@ QString writeCsv(const CsvExportJob &job)
     ChunkedWriter writer(file);
     const QStringList title = job.forInput ? generateTitleForInput() : generateTitle(job.keys);
     writer.append(title.join(u',').toUtf8());
+    const std::atomic<bool> &cancelled = *job.cancelled;
+    bool written = false;
     if (job.forInput) {
-        writeRows(job.points, &appendCsvRowForInput, writer);
+        written = writeRows(job.points, &appendCsvRowForInput, writer, cancelled);
     } else {
         const ExportCsvRows rows(job.keys, job.location ? &*job.location : nullptr);
-        writeRows(
-            job.points, [&rows](const RendezvousPoint &point, QByteArray &out) { rows.append(point, out); }, writer);
+        written = writeRows(
+            job.points, [&rows](const RendezvousPoint &point, QByteArray &out) { rows.append(point, out); }, writer,
+            cancelled);
     }
-    writer.flush();
+    if (written) {
+        writer.flush();
+    }
+    if (!written || cancelled) {
+        // The temporary file goes with the QSaveFile; the target is never touched.
+        file.cancelWriting();
+        return {};
+    }
     if (!file.commit()) {
         throw CsvExportError("could not save " + file.fileName().toStdString() + ": " +
                              file.errorString().toStdString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,8 @@ struct CsvExportJob final {
     QList<ExportCSVKey> keys;
     std::optional<Location> location;
     bool forInput = false;
+    // Set from any thread to stop the writing: no file is left.
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Reads the downloads folder and the clock's time, which names the file "RP_export_<local time>.csv".
@@ -42,7 +45,8 @@ CsvExportJob csvExportJob(ProviderContainer &container, const QList<std::shared_
 // forInput, in the input layout into the folder, created when missing. The file is UTF-8 with a BOM, lines
 // joined by CR LF with none after the last, and appears only complete: it is written through a QSaveFile in
 // chunks and committed at the end. Touches neither the container nor any widget, so it runs on a worker
-// thread while the points stay unchanged. Returns the file's path; throws CsvExportError.
+// thread while the points stay unchanged. The job's cancel is checked between blocks of rows and before the
+// commit. Returns the file's path, or an empty text when cancelled; throws CsvExportError.
 QString writeCsv(const CsvExportJob &job);
 
 // csvExportJob and writeCsv in one go, on the calling thread.

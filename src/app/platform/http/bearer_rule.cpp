@@ -37,6 +37,12 @@ void BearerRule::authorize(HttpHeaders &headers, const QUrl &url, const std::opt
     }
 }
 
+bool BearerRule::lacksToken(const HttpHeaders &headers)
+{
+    const std::optional<QByteArray> value = headers.value("authorization");
+    return value && value->trimmed().compare("Bearer", Qt::CaseInsensitive) == 0;
+}
+
 bool BearerRule::isLoopback(const QUrl &url)
 {
     const QString host = url.host().toLower();

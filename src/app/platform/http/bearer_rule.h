@@ -25,6 +25,9 @@ public:
     // Sets "authorization" to "Bearer " + token when the token may go to url, and removes it otherwise or
     // when there is no token at all. Every caller that sends a token goes through here.
     static void authorize(HttpHeaders &headers, const QUrl &url, const std::optional<QString> &token);
+    // Whether the headers carry the bearer without a token ("Bearer " alone, as an empty token is set): the
+    // server refuses such a request with 401, which signs the user out, so it is never sent.
+    static bool lacksToken(const HttpHeaders &headers);
 
     static bool isLoopback(const QUrl &url);
     static bool sameOrigin(const QUrl &a, const QUrl &b);

@@ -21,6 +21,7 @@
 #include "platform/http/bearer_rule.h"
 #include "platform/http/download_roots.h"
 #include "platform/http/reply_decoder.h"
+#include "platform/http/send_once_body.h"
 
 namespace hv {
 
@@ -70,6 +71,8 @@ TransportErrorKind kindOf(QNetworkReply::NetworkError error)
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
+    // A request that goes out once lost its connection before the reply, and Qt could not send it again.
+    case QNetworkReply::ContentReSendError:
         return TransportErrorKind::connectionError;
     default:
         return TransportErrorKind::other;
@@ -295,10 +298,18 @@ private:
     QByteArray _errorBody;
 };
 
+// Whether a request may go out twice: Qt sends it again when its connection closes before the reply. Only
+// reads may; the server may already have acted on anything else.
+bool mayResend(const QByteArray &method)
+{
+    return method == "GET" || method == "HEAD";
+}
+
 QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &request, PreparedExchange &exchange)
 {
     const QByteArray &method = exchange.request.method;
     if (exchange.multipart) {
+        // Its file parts go out once (RequestBuilder::multipart).
         QHttpMultiPart *multipart = exchange.multipart.release();
         QNetworkReply *reply = method == "POST"  ? manager.post(request, multipart)
                                : method == "PUT" ? manager.put(request, multipart)
@@ -306,18 +317,16 @@ QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &reque
         multipart->setParent(reply);
         return reply;
     }
-    if (exchange.hasBody) {
-        return method == "POST"  ? manager.post(request, exchange.body)
-               : method == "PUT" ? manager.put(request, exchange.body)
-                                 : manager.sendCustomRequest(request, method, exchange.body);
+    if (mayResend(method) && !exchange.hasBody) {
+        return method == "GET" ? manager.get(request) : manager.sendCustomRequest(request, method);
     }
-    if (method == "GET") {
-        return manager.get(request);
-    }
-    if (method == "DELETE") {
-        return manager.deleteResource(request);
-    }
-    return manager.sendCustomRequest(request, method);
+    // Any other request carries its body, or an empty one (a DELETE's), in a device Qt cannot rewind.
+    auto *body = new SendOnceBody(exchange.hasBody ? exchange.body : QByteArray());
+    QNetworkReply *reply = method == "POST"  ? manager.post(request, body)
+                           : method == "PUT" ? manager.put(request, body)
+                                             : manager.sendCustomRequest(request, method, body);
+    body->setParent(reply);
+    return reply;
 }
 
 } // namespace
@@ -359,6 +368,10 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
     if (exchange.unbuildable || !exchange.request.url.isValid()) {
         failWith(TransportErrorKind::other);
     }
+    // A request that needs the token does not go out without one (an offline session, a dropped one).
+    if (BearerRule::lacksToken(exchange.request.headers)) {
+        failWith(TransportErrorKind::other);
+    }
 
     QNetworkRequest request(exchange.request.url);
     for (const auto &[name, value] : exchange.request.headers.entries()) {
@@ -367,6 +380,7 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          BearerRule::redirectPolicy(exchange.request.headers.contains("authorization")));
 
+    const QPointer<QHttpMultiPart> multipart = exchange.multipart.get();
     QNetworkReply *reply = send(manager, request, exchange);
     // Never deleted synchronously: this coroutine may be resumed from inside the reply's own signals.
     const auto deleteReply = qScopeGuard([reply] { reply->deleteLater(); });
@@ -383,6 +397,13 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
         co_await qCoro(reply, &QNetworkReply::finished);
     }
     monitor->drain();
+    if (multipart) {
+        // The form's files close now, not when the reply is deleted on a later turn: the caller may remove them
+        // as soon as it resumes, and an open file cannot be removed on Windows.
+        for (QIODevice *file : multipart->findChildren<QIODevice *>(Qt::FindDirectChildrenOnly)) {
+            file->close();
+        }
+    }
 
     const int status = statusOf(reply);
     HttpHeaders headers = headersOf(reply);

@@ -6,6 +6,8 @@
 #include <QHttpMultiPart>
 #include <QMimeDatabase>
 
+#include "platform/http/send_once_body.h"
+
 namespace hv {
 
 namespace {
@@ -117,7 +119,7 @@ std::unique_ptr<QHttpMultiPart> RequestBuilder::multipart(const QList<MultipartP
             continue;
         }
         // Bulk archives reach 1 GiB: stream the file instead of reading it.
-        auto *file = new QFile(*part.filePath, form.get());
+        auto *file = new SendOnceFile(*part.filePath, form.get());
         if (!file->open(QIODevice::ReadOnly)) {
             if (unreadable) {
                 *unreadable = *part.filePath;

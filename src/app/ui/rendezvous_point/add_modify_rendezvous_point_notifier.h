@@ -20,7 +20,8 @@ namespace hv {
 // Saves the rendezvous-point form on the server: POST without a point id, else PATCH, with the ids of the
 // attachments uploaded while picking them. The state is the point the server returned, loading while a request
 // runs, or the failure (a form without base and a reply that does not decode included); it starts as data
-// without a point. Kept for the whole run, so the last result stays until the next save.
+// without a point. Disposed with its dialog (the dialog's overlay listens to it while the dialog is open), so a
+// reply that comes after its dialog closed reaches no newer one.
 class AddModifyRendezvousPointNotifier final : public RequestNotifier<std::optional<std::shared_ptr<RendezvousPoint>>>
 {
     Q_OBJECT
@@ -39,7 +40,8 @@ private:
     Ref _ref;
 };
 
-inline constexpr NotifierProvider<AddModifyRendezvousPointNotifier> addModifyRendezvousPointProvider;
+inline constexpr NotifierProvider<AddModifyRendezvousPointNotifier> addModifyRendezvousPointProvider{
+    ProviderLifetime::autoDispose};
 
 namespace add_modify_rendezvous_point_detail {
 QCoro::Task<QList<QString>> fireHeadquartersOf(Ref ref, QString prefectureCode);

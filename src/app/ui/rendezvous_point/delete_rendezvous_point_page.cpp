@@ -107,10 +107,13 @@ QCoro::Task<> MultiDeleteRendezvousPointPage::listFailures(std::optional<ApiBulk
     }
     QStringList gpsNumbers;
     for (const qint64 id : reply->failure) {
+        // By its GPS number; a point not on the page, or one without a number, by its id.
         QString text = QString::number(id);
         for (const std::shared_ptr<RendezvousPoint> &point : std::as_const(_shown)) {
             if (point->rendezvousPointId == id) {
-                text = point->gpsNumber.value_or(QString());
+                if (const QString gps = point->gpsNumber.value_or(QString()); !gps.isEmpty()) {
+                    text = gps;
+                }
                 break;
             }
         }

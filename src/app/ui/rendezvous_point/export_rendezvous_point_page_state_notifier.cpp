@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include <QFile>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -177,6 +178,9 @@ void ExportRendezvousPointPageState::exportCsv()
 void ExportRendezvousPointPageState::cancelExport()
 {
     ++_run;
+    if (_writing) {
+        *_writing = true;
+    }
     _ref.notifier(exportRendezvousPointNotifierProvider).cancelFetchExportRendezvousPoints();
     update([](ExportRendezvousPointValue &value) { value.outcome = ExportOutcome::none; });
 }
@@ -196,8 +200,17 @@ QCoro::Task<> ExportRendezvousPointPageState::write(ExportPoints points, QList<E
         update([](ExportRendezvousPointValue &value) { value.outcome = ExportOutcome::fileFailed; });
         co_return;
     }
+    const std::shared_ptr<std::atomic<bool>> cancelled = job.cancelled;
+    _writing = cancelled;
     QFuture<WrittenCsv> writing = QtConcurrent::run(&writeOffThread, std::move(job));
     const WrittenCsv written = co_await writing;
+    if (*cancelled) {
+        // A cancel that came after the last check: the file it wrote goes too.
+        if (written.path && !written.path->isEmpty()) {
+            QFile::remove(*written.path);
+        }
+        co_return;
+    }
     if (!self || !ref.mounted() || run != _run) {
         co_return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,7 +82,7 @@ public:
 
     // "CSV出力": fetches every page of the range, then writes the file in the chosen layout.
     void exportCsv();
-    // "キャンセル" while the pages load: the file is not written.
+    // "キャンセル" while the pages load or the file is written: no file is left.
     void cancelExport();
 
 private:
@@ -101,6 +102,8 @@ private:
     // Counts the exports started and cancelled, so that a file finished after a cancel or a newer start
     // reports nothing.
     quint64 _run = 0;
+    // The cancel of the file being written, if any.
+    std::shared_ptr<std::atomic<bool>> _writing;
 };
 
 // Disposed with the dialog, so every opening starts from the defaults.

@@ -394,7 +394,8 @@ QCoro::Task<> SelectRegisterDateField::pick()
     }
     const QDateTime now = _container.clock().now();
     const std::optional<QDateTime> shown = _container.read(editingRendezvousPointProvider).registerDate;
-    auto *picker = new RegisterDatePicker(shown.value_or(now).toLocalTime().date(), registerDateRange(now));
+    // The day in the date's own zone, as the button shows it and the body sends it.
+    auto *picker = new RegisterDatePicker(shown.value_or(now).date(), registerDateRange(now));
     QCoro::Task<std::optional<QDate>> picking =
         navigator->push<QDate>(picker, RouteOptions::dialog().withDismissable(false));
     const std::optional<QDate> picked = co_await std::move(picking);

@@ -92,9 +92,9 @@ QCoro::Task<std::optional<QString>> ZipFileStateNotifier::getCsv()
     co_return csv;
 }
 
-void ZipFileStateNotifier::releaseCsv()
+std::shared_ptr<QTemporaryDir> ZipFileStateNotifier::takeCsvFolder()
 {
-    _folder.reset();
+    return std::exchange(_folder, nullptr);
 }
 
 UploadRendezvousPointsStateNotifier::UploadRendezvousPointsStateNotifier(Ref ref)
@@ -155,11 +155,11 @@ QCoro::Task<> UploadRendezvousPointsStateNotifier::registerChosenZip()
     ZipFileStateNotifier &zip = ref.notifier(zipFileStateProvider);
     const QPointer<ZipFileStateNotifier> zipAlive(&zip);
     std::optional<QString> csv = co_await zip.getCsv();
+    // The upload keeps the private folder until it has ended and closed the CSV, also when the dialog goes
+    // meanwhile: the folder goes with this frame (an open file cannot be removed on Windows).
+    const std::shared_ptr<QTemporaryDir> folder = zipAlive ? zipAlive->takeCsvFolder() : nullptr;
     if (self && ref.mounted()) {
         co_await register_(std::move(csv));
-    }
-    if (zipAlive) {
-        zipAlive->releaseCsv();
     }
 }
 

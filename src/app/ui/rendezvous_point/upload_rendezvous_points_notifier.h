@@ -36,7 +36,7 @@ public:
 };
 
 // The chosen zip's path, none until one is chosen. The CSV taken out of it lives in a private folder of its
-// own (0700, under the temporary folder) until releaseCsv() or until the dialog goes.
+// own (0700, under the temporary folder) until the dialog goes, or until whoever took the folder drops it.
 class ZipFileStateNotifier final : public Notifier<std::optional<QString>>
 {
     Q_OBJECT
@@ -57,8 +57,8 @@ public:
     // The archive's "RP.csv" streamed into a fresh private folder: its path, or none without a zip, without such
     // an entry, or when reading or writing failed (a damaged entry, a broken cap, no temporary folder).
     QCoro::Task<std::optional<QString>> getCsv();
-    // Removes the private folder and the CSV in it.
-    void releaseCsv();
+    // Hands the private folder over: it and the CSV in it go when the caller drops it.
+    [[nodiscard]] std::shared_ptr<QTemporaryDir> takeCsvFolder();
 
 private:
     Ref _ref;
