@@ -20,6 +20,7 @@
 #include "model/repository/rendezvous_point_files_repository.h"
 #include "platform/http/download_roots.h"
 #include "platform/resume_later.h"
+#include "state/token_storage.h"
 #include "support/app_fixture.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"
@@ -28,6 +29,7 @@
 #include "support/folder_listing.h"
 #include "support/gate.h"
 #include "support/http_test_helpers.h"
+#include "support/memory_secure_store.h"
 #include "support/scripted_http_server.h"
 
 using namespace Qt::StringLiterals;
@@ -779,6 +781,11 @@ private:
         _container.reset();
         std::vector<hv::ProviderOverride> overrides{
             hv::appDirectoryProvider.overrideWithValue(_app->directories()->applicationSupport())};
+        if (!fakeRepositories) {
+            // The real downloads are not sent without a token.
+            hv::TokenStorage::install(std::make_shared<hv::test::MemorySecureStore>());
+            awaitTask(hv::TokenStorage::write(u"t"_s));
+        }
         if (fakeRepositories) {
             overrides.push_back(hv::rendezvousPointFilesRepositoryProvider.overrideWithValue(
                 std::shared_ptr<hv::RendezvousPointFilesRepository>(std::make_shared<FakeRendezvousPointFiles>())));

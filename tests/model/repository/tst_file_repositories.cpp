@@ -8,8 +8,10 @@
 #include "model/repository/rendezvous_point_files_repository.h"
 #include "platform/http/download_roots.h"
 #include "platform/http/server_origins.h"
+#include "state/token_storage.h"
 #include "support/debug_print_capture.h"
 #include "support/http_test_helpers.h"
+#include "support/memory_secure_store.h"
 #include "support/scripted_http_server.h"
 
 using namespace hv;
@@ -31,9 +33,13 @@ private slots:
         ServerOrigins::use(_gateway->origin(), _gateway->origin());
         DownloadRoots::install({_root.path()});
         setFileDownloadLimits({kShortLimits, kShortLimits});
+        // A download that needs the token is not sent without one.
+        TokenStorage::install(std::make_shared<MemorySecureStore>());
+        awaitTask(TokenStorage::write(u"t"_s), kTaskLimit);
     }
     void cleanup()
     {
+        TokenStorage::reset();
         setFileDownloadLimits({});
         DownloadRoots::install({});
         ServerOrigins::use({}, {});

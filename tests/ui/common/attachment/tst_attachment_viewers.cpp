@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "state/token_storage.h"
+#include "support/await_task.h"
+#include "support/memory_secure_store.h"
 #include "support/scripted_server_rig.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/attachment/attachment_loader_notifier.h"
@@ -118,6 +121,9 @@ private slots:
     {
         QVERIFY(_files.isValid());
         _rig.emplace();
+        // Downloads that need the token are not sent without one.
+        hv::TokenStorage::install(std::make_shared<hv::test::MemorySecureStore>());
+        hv::test::awaitTask(hv::TokenStorage::write(u"t"_s));
     }
     void cleanup() { _rig.reset(); }
 

@@ -168,7 +168,8 @@ void ImageViewerPopup::moveTo(int position)
     const bool hasSource = entry.path || entry.url;
     _area->setCurrentIndex(hasSource ? 0 : 1);
     ++_generation;
-    if (hasSource) {
+    // Loaded once shown: the first show moves to the start position and loads it then.
+    if (hasSource && _shown) {
         detach(load(_generation, entry, _cancel));
     }
 }
