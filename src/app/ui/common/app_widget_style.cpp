@@ -4,7 +4,6 @@
 #include <utility>
 
 #include <QAbstractItemDelegate>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QPainter>
@@ -73,17 +72,11 @@ void AppWidgetStyle::polish(QWidget *widget)
             box->setFocusPolicy(Qt::StrongFocus);
         }
         box->installEventFilter(this);
-        box->view()->installEventFilter(this);
-        useOwnRows(box);
-    }
-}
-
-void AppWidgetStyle::useOwnRows(QComboBox *box)
-{
-    // Qt's own rows only: a dropdown with rows of its own keeps them.
-    const QByteArray rows = box->itemDelegate()->metaObject()->className();
-    if (rows == "QComboBoxDelegate" || rows == "QComboMenuDelegate") {
-        box->setItemDelegate(new DropdownItemDelegate(box));
+        // Qt's own rows only: a dropdown with rows of its own keeps them.
+        const QByteArray rows = box->itemDelegate()->metaObject()->className();
+        if (rows == "QComboBoxDelegate" || rows == "QComboMenuDelegate") {
+            box->setItemDelegate(new DropdownItemDelegate(box));
+        }
     }
 }
 
@@ -99,24 +92,6 @@ bool AppWidgetStyle::eventFilter(QObject *watched, QEvent *event)
 {
     // Ignored, the wheel goes on to the parents and the scroll area around the dropdown scrolls. An open dropdown
     // never sees it: its list takes the wheel while it is shown.
-    // A style sheet set after the box was polished gives it Qt's menu rows again once its own change handler
-    // runs: the rows are taken back after it, and at the latest as the list opens.
-    if (event->type() == QEvent::StyleChange) {
-        if (auto *box = qobject_cast<QComboBox *>(watched)) {
-            QMetaObject::invokeMethod(
-                box, [box] { useOwnRows(box); }, Qt::QueuedConnection);
-        }
-    }
-    if (event->type() == QEvent::Show) {
-        if (auto *list = qobject_cast<QAbstractItemView *>(watched)) {
-            for (QObject *up = list->parent(); up; up = up->parent()) {
-                if (auto *box = qobject_cast<QComboBox *>(up)) {
-                    useOwnRows(box);
-                    break;
-                }
-            }
-        }
-    }
     if (event->type() == QEvent::Wheel) {
         const auto *box = qobject_cast<QComboBox *>(watched);
         if (box && !box->hasFocus()) {

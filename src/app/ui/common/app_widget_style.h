@@ -2,8 +2,6 @@
 
 #include <QProxyStyle>
 
-class QComboBox;
-
 namespace hv {
 
 // The program's widget style: Fusion, with thin scroll bars drawn as a rounded thumb in the theme's colour on a
@@ -44,8 +42,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // Replaces Qt's rows of a dropdown's list with the program's.
-    static void useOwnRows(QComboBox *box);
 };
 
 } // namespace hv
