@@ -45,8 +45,7 @@ QLabel *errorLine(const QString &name, const QString &text)
 
 AddAccountPage::AddAccountPage(ProviderContainer &container, std::shared_ptr<const User> editing, const QString &title,
                                const QString &doneLabel)
-    : AdminFormDialog(title, doneLabel), _container(container),
-      _form(new AccountFormNotifier(std::move(editing), this)), _overlay(new RequestOverlay(this))
+    : FormDialog(title, doneLabel), _container(container), _form(new AccountFormNotifier(std::move(editing), this))
 {
     setObjectName(_form->editing() ? u"editingAccountPage"_s : u"addAccountPage"_s);
 }
@@ -167,7 +166,7 @@ void AddAccountPage::tapDoneButton()
 
 void AddAccountPage::bindRequest()
 {
-    _overlay->bind(
+    overlay()->bind(
         _container, addAccountNotifierProvider, [this](const auto &) { closeWith(DialogActionType::add); },
         [this](const ApiFailure &failure) { onRequestFailed(failure, DialogActionType::add, true); });
 }
@@ -206,13 +205,6 @@ QCoro::Task<> AddAccountPage::showError()
         co_return;
     }
     co_await ErrorDialog::show(*navigator, ErrorDialogType::error, false);
-}
-
-void AddAccountPage::closeWith(DialogActionType action)
-{
-    if (Navigator *navigator = Navigator::of(this)) {
-        navigator->close(this, action);
-    }
 }
 
 } // namespace hv

@@ -7,7 +7,7 @@
 
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/user.h"
-#include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/form_dialog.h"
 
 class QComboBox;
 class QLabel;
@@ -20,7 +20,6 @@ class ApiFailure;
 class Navigator;
 class PasswordBox;
 class ProviderContainer;
-class RequestOverlay;
 
 // The registration of an account (アカウントを登録): user ID, password twice, role and attribute. Done is
 // enabled only while the input is complete; the tap checks the passwords, then hands the account to the
@@ -30,7 +29,7 @@ class RequestOverlay;
 //
 // The form is built after construction (create, then build), so that a subclass's userIdField is the one
 // that runs.
-class AddAccountPage : public AdminFormDialog
+class AddAccountPage : public FormDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AddAccountPage)
@@ -58,10 +57,8 @@ protected:
     virtual void bindRequest();
     // The request failed; `closing` is what a half-done change closes with.
     void onRequestFailed(const ApiFailure &failure, DialogActionType closing, bool mayExist);
-    void closeWith(DialogActionType action);
 
     ProviderContainer &container() const { return _container; }
-    RequestOverlay *overlay() const { return _overlay; }
 
 private:
     QCoro::Task<> showLinkFailure(DialogActionType closing);
@@ -71,7 +68,6 @@ private:
 
     ProviderContainer &_container;
     AccountFormNotifier *_form;
-    RequestOverlay *_overlay;
     QLabel *_userIdExists = nullptr;
     PasswordBox *_password = nullptr;
     PasswordBox *_passwordConfirm = nullptr;

@@ -5,8 +5,8 @@
 #include "common/constant/hovanta_icons.h"
 #include "common/util/password_validator.h"
 #include "ui/common/app_style.h"
-#include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/code_point_limit_validator.h"
+#include "ui/common/kit/form_dialog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +21,7 @@ constexpr int kEyeIconSize = 24;
 PasswordBox::PasswordBox(const QString &hint, QWidget *parent) : QLineEdit(parent), _mask(new QAction(this))
 {
     // Borrows the forms' look from a box made by the frame, and adds the mask character "•".
-    const QLineEdit *look = AdminFormDialog::textBox(hint);
+    const QLineEdit *look = FormDialog::textBox(hint);
     setFont(look->font());
     setPlaceholderText(hint);
     setFixedHeight(look->minimumHeight());

@@ -43,8 +43,8 @@ std::size_t slotOf(AttributeBox box)
 
 AccountAttributeFormDialog::AccountAttributeFormDialog(ProviderContainer &container,
                                                        std::optional<AccountAttribute> attribute)
-    : AdminFormDialog(attribute ? u"アカウント属性を編集"_s : u"アカウント属性を登録"_s,
-                      attribute ? u"変更する"_s : u"登録する"_s),
+    : FormDialog(attribute ? u"アカウント属性を編集"_s : u"アカウント属性を登録"_s,
+                 attribute ? u"変更する"_s : u"登録する"_s),
       _container(container), _attribute(std::move(attribute)),
       _location(new AttributeDropdown(u"locationDropdownButton"_s, u"拠点を選択してください"_s)),
       _rpGroup(new AttributeDropdown(u"rpLocationGroupsDropdownButton"_s, u"拠点グループを選択してください"_s)),
@@ -83,7 +83,7 @@ AccountAttributeFormDialog::AccountAttributeFormDialog(ProviderContainer &contai
                  [this] { detach(_container.notifier(locationGroupNotifierProvider).fetchLocationGroups()); });
     }
 
-    auto *overlay = new RequestOverlay(this);
+    RequestOverlay *overlay = this->overlay();
     const auto onSaved = [this](const std::optional<AccountAttribute> &) {
         if (Navigator *navigator = Navigator::of(this)) {
             navigator->close(this, _attribute ? DialogActionType::modify : DialogActionType::add);

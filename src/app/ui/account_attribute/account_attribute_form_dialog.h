@@ -14,7 +14,7 @@
 #include "model/entity/account_attribute.h"
 #include "state/provider_element.h"
 #include "ui/account_attribute/account_attribute_form_notifier.h"
-#include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/form_dialog.h"
 
 namespace hv {
 
@@ -26,7 +26,7 @@ class ProviderContainer;
 // The form that registers an account attribute (AddAccountAttributePage) or changes one
 // (EditingAccountAttributePage): a free base and the two groups, each picked from the server's lists. The
 // attribute is named after its base. Closes with add, modify or cancel; a failed save keeps the form open.
-class AccountAttributeFormDialog : public AdminFormDialog
+class AccountAttributeFormDialog : public FormDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AccountAttributeFormDialog)

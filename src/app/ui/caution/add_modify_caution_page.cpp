@@ -3,7 +3,6 @@
 #include <utility>
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,17 +14,16 @@
 #include "state/detach.h"
 #include "state/form/text_controller.h"
 #include "ui/caution/add_modify_caution_notifier.h"
-#include "ui/caution/caution_cancel_button.h"
 #include "ui/caution/editing_caution_notifier.h"
 #include "ui/common/attachment/attachment_pick.h"
 #include "ui/common/attachment/attachment_selector_notifier.h"
 #include "ui/common/attachment/file_name_list.h"
-#include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
-#include "ui/common/kit/fitting_scroll_area.h"
+#include "ui/common/kit/form_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
+#include "ui/common/kit/outlined_button.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
 
@@ -36,14 +34,13 @@ namespace hv {
 namespace {
 
 constexpr int kWidth = 480;
+// The column inside the dialog's padding.
+constexpr int kColumnWidth = kWidth - 2 * AppStyle::kAlertDialogPadding;
 constexpr int kNameLimit = 100;
 constexpr int kRemarksLimit = 500;
 constexpr int kRemarksHeight = 158;
 constexpr int kNumberBoxWidth = 96;
-constexpr int kButtonWidth = 160;
-constexpr int kButtonHeight = 56;
 constexpr int kRowGap = 8;
-constexpr int kScrollBarRoom = 12;
 
 QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
 {
@@ -58,8 +55,9 @@ QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
 
 AddModifyCautionPage::AddModifyCautionPage(ProviderContainer &container, CautionPageType type,
                                            std::shared_ptr<const Caution> caution, QWidget *parent)
-    : AlertDialog(AppStyle::kAlertDialogRadius, parent), _container(container), _type(type),
-      _caution(std::move(caution)), _overlay(new RequestOverlay(this))
+    : FormDialog(caution->cautionId ? u"注意情報を編集"_s : u"注意情報を登録"_s,
+                 caution->cautionId ? u"変更する"_s : u"登録する"_s, FormBody::oneColumn(kColumnWidth), parent),
+      _container(container), _type(type), _caution(std::move(caution))
 {
     setObjectName(u"addModifyCautionPage"_s);
     setFixedWidth(kWidth);
@@ -78,28 +76,15 @@ AddModifyCautionPage::AddModifyCautionPage(ProviderContainer &container, Caution
     }
     _form = &container.notifier(editingCautionProvider);
 
-    auto *scroll = new FittingScrollArea;
-    scroll->setObjectName(u"cautionFormScroll"_s);
-    scroll->setWidget(buildFields());
-    column()->addWidget(scroll, 1);
+    addToColumn(buildFields());
 
-    QHBoxLayout *buttons = addButtonRow();
-    _submit = new GradientButton(_caution->cautionId ? u"変更する"_s : u"登録する"_s, kButtonWidth);
-    _submit->setObjectName(u"submitButton"_s);
-    _submit->setFixedHeight(kButtonHeight);
-    buttons->addWidget(_submit);
-    auto *cancel = new CautionCancelButton;
-    cancel->setFixedSize(kButtonWidth, kButtonHeight);
-    buttons->addWidget(cancel);
-    connect(_submit, &GradientButton::clicked, this, &AddModifyCautionPage::submit);
+    doneButton()->setObjectName(u"submitButton"_s);
+    cancelButton()->setFont(AppStyle::kButtonLabel.font());
+    connect(doneButton(), &GradientButton::clicked, this, &AddModifyCautionPage::submit);
+    connect(cancelButton(), &QAbstractButton::clicked, this, [this] { closeWith(DialogActionType::cancel); });
 
-    _overlay->bind(
-        container, addModifyCautionProvider,
-        [this](const auto &) {
-            if (Navigator *navigator = Navigator::of(this)) {
-                navigator->close(this, DialogActionType::add);
-            }
-        },
+    overlay()->bind(
+        container, addModifyCautionProvider, [this](const auto &) { closeWith(DialogActionType::add); },
         [this](const ApiFailure &) {
             // Any failure, an unreadable reply included: the input stays, the button waits for a change.
             if (_form) {
@@ -122,16 +107,11 @@ QWidget *AddModifyCautionPage::buildFields()
     EditingCautionNotifier &form = *_form;
     auto *fields = new QWidget;
     auto *layout = new QVBoxLayout(fields);
-    // Room on the right for the scroll bar, which is drawn over the column.
-    layout->setContentsMargins(0, 0, kScrollBarRoom, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kRowGap);
-    QLabel *title =
-        AppStyle::kTitle.label(_caution->cautionId ? u"注意情報を編集"_s : u"注意情報を登録"_s, Qt::AlignCenter);
-    title->setObjectName(u"title"_s);
-    layout->addWidget(title);
 
-    layout->addWidget(AdminFormDialog::labelRow(u"注意情報"_s, true));
-    QLineEdit *name = AdminFormDialog::textBox(u"注意情報を入力してください"_s);
+    layout->addWidget(FormDialog::labelRow(u"注意情報"_s, true));
+    QLineEdit *name = FormDialog::textBox(u"注意情報を入力してください"_s);
     name->setObjectName(u"cautionNameInput"_s);
     CodePointLimitValidator::install(name, kNameLimit);
     LineEditBinder::bind(name, form.cautionNameEditController());
@@ -142,7 +122,7 @@ QWidget *AddModifyCautionPage::buildFields()
     });
     layout->addWidget(name);
 
-    layout->addWidget(AdminFormDialog::labelRow(u"備考"_s, false));
+    layout->addWidget(FormDialog::labelRow(u"備考"_s, false));
     auto *remarks = new QPlainTextEdit;
     remarks->setObjectName(u"remarksInput"_s);
     remarks->setFixedHeight(kRemarksHeight);
@@ -164,9 +144,9 @@ QWidget *AddModifyCautionPage::buildFields()
     });
     layout->addWidget(remarks);
 
-    layout->addWidget(AdminFormDialog::labelRow(u"緯度（北緯）"_s, true));
+    layout->addWidget(FormDialog::labelRow(u"緯度（北緯）"_s, true));
     layout->addWidget(coordinateRow(u"latitude"_s, true));
-    layout->addWidget(AdminFormDialog::labelRow(u"経度（東経）"_s, true));
+    layout->addWidget(FormDialog::labelRow(u"経度（東経）"_s, true));
     layout->addWidget(coordinateRow(u"longitude"_s, false));
     layout->addWidget(attachmentRow(u"参考情報（PDF）"_s, false));
     layout->addWidget(attachmentRow(u"周辺写真（画像）"_s, true));
@@ -175,7 +155,7 @@ QWidget *AddModifyCautionPage::buildFields()
 
 QWidget *AddModifyCautionPage::coordinateRow(const QString &key, bool latitude)
 {
-    return AdminFormDialog::coordinateRow(key, _form->coordinates(), latitude, kNumberBoxWidth, kRowGap);
+    return FormDialog::coordinateRow(key, _form->coordinates(), latitude, kNumberBoxWidth, kRowGap);
 }
 
 QWidget *AddModifyCautionPage::attachmentRow(const QString &label, bool isImage)
@@ -207,7 +187,7 @@ QCoro::Task<std::optional<DialogActionType>> AddModifyCautionPage::open(Provider
 
 void AddModifyCautionPage::showEvent(QShowEvent *event)
 {
-    AlertDialog::showEvent(event);
+    FormDialog::showEvent(event);
     if (!_setUp) {
         _setUp = true;
         // After the first show, as the form's boxes are bound by then.
@@ -235,8 +215,8 @@ AttachmentSelector &AddModifyCautionPage::selector(bool isImage) const
 
 void AddModifyCautionPage::onFormChanged()
 {
-    if (_form && _submit) {
-        _submit->setEnabled(_form->state().isReadyToSend);
+    if (_form) {
+        doneButton()->setEnabled(_form->state().isReadyToSend);
     }
 }
 

@@ -10,7 +10,7 @@
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/caution.h"
 #include "state/provider.h"
-#include "ui/common/kit/alert_dialog.h"
+#include "ui/common/kit/form_dialog.h"
 
 class QPushButton;
 
@@ -19,9 +19,7 @@ namespace hv {
 class AttachmentSelector;
 class CautionFileNameList;
 class EditingCautionNotifier;
-class GradientButton;
 class Navigator;
-class RequestOverlay;
 struct RouteOptions;
 
 // The caution form, 480 wide, scrolling as a whole, and closed only by its own buttons: the name, the remarks,
@@ -30,7 +28,7 @@ struct RouteOptions;
 // show it fills itself from the caution. A save closes it with add; a failed save shows the error dialog and
 // keeps the input, the save button disabled until the next change. A refused or failed pick shows the error
 // dialog of its first raised flag once.
-class AddModifyCautionPage final : public AlertDialog
+class AddModifyCautionPage final : public FormDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AddModifyCautionPage)
@@ -69,8 +67,6 @@ private:
     CautionPageType _type;
     std::shared_ptr<const Caution> _caution;
     EditingCautionNotifier *_form = nullptr;
-    RequestOverlay *_overlay;
-    GradientButton *_submit = nullptr;
     QPushButton *_pdfLink = nullptr;
     QPushButton *_photoLink = nullptr;
     CautionFileNameList *_pdfChips = nullptr;

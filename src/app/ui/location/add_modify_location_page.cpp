@@ -36,8 +36,9 @@ constexpr int kFlightSpeedDigits = 9;
 
 AddModifyLocationPage::AddModifyLocationPage(ProviderContainer &container, std::shared_ptr<const Location> location,
                                              QWidget *parent)
-    : AdminFormDialog(location ? u"拠点を編集"_s : u"拠点を登録"_s, location ? u"変更する"_s : u"登録する"_s, parent),
-      _container(container), _overlay(new RequestOverlay(this))
+    : FormDialog(location ? u"拠点を編集"_s : u"拠点を登録"_s, location ? u"変更する"_s : u"登録する"_s,
+                 FormBody::oneColumn(), parent),
+      _container(container)
 {
     setObjectName(u"addModifyLocationPage"_s);
     // Listening keeps the form alive even for a dialog opened without the list page.
@@ -48,7 +49,7 @@ AddModifyLocationPage::AddModifyLocationPage(ProviderContainer &container, std::
     buildFields();
     _nameInUse->setVisible(container.read(errorLocationAlreadyExistProvider));
 
-    _overlay->bind(
+    overlay()->bind(
         container, addModifyLocationProvider, [this](const auto &) { onSaved(); },
         [this](const ApiFailure &failure) { onFailed(failure); });
     connect(doneButton(), &GradientButton::clicked, this, [this] {
@@ -125,13 +126,13 @@ QWidget *AddModifyLocationPage::coordinateRow(const QString &keyPrefix, int firs
 {
     EditingLocationNotifier &form = *_form;
     if (first == 0) {
-        return AdminFormDialog::coordinateRow(
+        return FormDialog::coordinateRow(
             keyPrefix,
             {form.latitudeDegEditController(), form.latitudeMinEditController(), form.latitudeSecEditController()},
             {form.latitudeDegFocusNode(), form.latitudeMinFocusNode(), form.latitudeSecFocusNode()}, kNumberBoxWidth,
             kRowGap);
     }
-    return AdminFormDialog::coordinateRow(
+    return FormDialog::coordinateRow(
         keyPrefix,
         {form.longitudeDegEditController(), form.longitudeMinEditController(), form.longitudeSecEditController()},
         {form.longitudeDegFocusNode(), form.longitudeMinFocusNode(), form.longitudeSecFocusNode()}, kNumberBoxWidth,

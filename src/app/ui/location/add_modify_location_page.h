@@ -11,7 +11,7 @@
 #include "model/entity/prefecture.h"
 #include "state/provider_element.h"
 #include "state/route_stack.h"
-#include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/form_dialog.h"
 
 class QComboBox;
 class QLabel;
@@ -21,14 +21,13 @@ namespace hv {
 class ApiFailure;
 class EditingLocationNotifier;
 class ProviderContainer;
-class RequestOverlay;
 
 // The base form: "拠点を登録" without a base, "拠点を編集" with one (the form's base id, which the list page
 // sets, decides between add and change). Its boxes are bound to the form's controllers; the primary button
 // follows the form's readiness. A save closes the dialog, clears the form and reloads the base list; a name
 // already in use shows the red line under the name box, any other failure the error dialog, and the dialog
 // stays open with what was typed. "キャンセル" closes it with cancel and clears the form.
-class AddModifyLocationPage final : public AdminFormDialog
+class AddModifyLocationPage final : public FormDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AddModifyLocationPage)
@@ -57,7 +56,6 @@ private:
     QComboBox *_prefecture = nullptr;
     QLabel *_nameInUse = nullptr;
     QList<std::shared_ptr<Prefecture>> _prefectures;
-    RequestOverlay *_overlay;
     ProviderSubscription _formState;
     ProviderSubscription _nameInUseState;
     ProviderSubscription _prefectureList;

@@ -38,7 +38,7 @@ constexpr int kKindSpacing = 8;
 } // namespace
 
 LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, std::shared_ptr<LocationGroup> group)
-    : AdminFormDialog(group ? u"拠点グループを編集"_s : u"拠点グループを登録"_s, group ? u"変更する"_s : u"登録する"_s),
+    : FormDialog(group ? u"拠点グループを編集"_s : u"拠点グループを登録"_s, group ? u"変更する"_s : u"登録する"_s),
       _container(container), _group(std::move(group)),
       _formLink(
           container.listen(locationGroupFormProvider, [this](const LocationGroupFormState &,
@@ -72,7 +72,7 @@ LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, s
 
     // The save notifier of this form lives while the form is open, so a reply that comes after it closed
     // reaches no other form. The overlay is up while it saves; a saved group closes the form.
-    auto *overlay = new RequestOverlay(this);
+    RequestOverlay *overlay = this->overlay();
     const auto onSaved = [this](const std::optional<EditingLocationGroupEntity> &) {
         if (Navigator *navigator = Navigator::of(this)) {
             navigator->close(this, isEditing() ? DialogActionType::modify : DialogActionType::add);
@@ -115,7 +115,7 @@ LocationGroupFormNotifier &LocationGroupFormDialog::form() const
 
 void LocationGroupFormDialog::showEvent(QShowEvent *event)
 {
-    AdminFormDialog::showEvent(event);
+    FormDialog::showEvent(event);
     if (_shownOnce) {
         return;
     }
@@ -136,7 +136,7 @@ bool LocationGroupFormDialog::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
-    return AdminFormDialog::eventFilter(watched, event);
+    return FormDialog::eventFilter(watched, event);
 }
 
 QWidget *LocationGroupFormDialog::kindRow(int kind)

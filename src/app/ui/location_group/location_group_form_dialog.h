@@ -9,7 +9,7 @@
 #include "common/constant/dialog_action_type.h"
 #include "model/entity/location_group.h"
 #include "state/provider_element.h"
-#include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/form_dialog.h"
 #include "ui/location_group/location_group_form_notifier.h"
 
 class QCheckBox;
@@ -26,7 +26,7 @@ class ProviderContainer;
 // The form that registers a location group (AddLocationGroupPage) or changes one (EditingLocationGroupPage):
 // the name, the two kinds, the bases as chips under the base box, and the save behind the busy overlay.
 // Closes with add, modify or cancel; a refused save keeps the form open with its input.
-class LocationGroupFormDialog : public AdminFormDialog
+class LocationGroupFormDialog : public FormDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocationGroupFormDialog)

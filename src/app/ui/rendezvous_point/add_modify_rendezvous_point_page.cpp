@@ -1,10 +1,8 @@
 #include "ui/rendezvous_point/add_modify_rendezvous_point_page.h"
 
-#include <algorithm>
 #include <utility>
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,19 +17,18 @@
 #include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "state/form/text_controller.h"
-#include "ui/caution/caution_cancel_button.h"
 #include "ui/common/attachment/attachment_pick.h"
 #include "ui/common/attachment/attachment_selector_notifier.h"
 #include "ui/common/attachment/file_name_list.h"
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/input_filters.h"
-#include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/async_value_binding.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
-#include "ui/common/kit/fitting_scroll_area.h"
+#include "ui/common/kit/form_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
+#include "ui/common/kit/outlined_button.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
 #include "ui/rendezvous_point/add_modify_rendezvous_point_notifier.h"
@@ -45,7 +42,6 @@ namespace hv {
 namespace {
 
 constexpr int kMaxWidth = 1324;
-constexpr int kColumnGap = 24;
 constexpr int kRowGap = 8;
 constexpr int kTextLimit = 100;
 constexpr int kCodeLimit = 10;
@@ -54,8 +50,6 @@ constexpr int kElevationLimit = 5;
 constexpr int kRemarksLimit = 500;
 constexpr int kRemarksHeight = 158;
 constexpr int kNumberBoxWidth = 80;
-constexpr int kButtonWidth = 160;
-constexpr int kButtonHeight = 56;
 constexpr int kSpinnerSize = 32;
 constexpr TextStyle kDuplicated{14, QFont::Normal, AppStyle::kDanger};
 constexpr TextStyle kPlaceholder{16, QFont::Normal, AppStyle::kThemeDisabled};
@@ -69,7 +63,7 @@ QWidget *field(const QString &label, bool required, QWidget *input)
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(AdminFormDialog::labelRow(label, required));
+    layout->addWidget(FormDialog::labelRow(label, required));
     layout->addWidget(input);
     return box;
 }
@@ -108,11 +102,11 @@ QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
 AddModifyRendezvousPointPage::AddModifyRendezvousPointPage(ProviderContainer &container,
                                                            std::shared_ptr<const RendezvousPoint> point,
                                                            QWidget *parent)
-    : AlertDialog(AppStyle::kAlertDialogRadius, parent), _container(container), _point(std::move(point)),
-      _overlay(new RequestOverlay(this))
+    : FormDialog(point ? u"RPを編集"_s : u"RPを登録"_s, point ? u"変更する"_s : u"登録する"_s,
+                 FormBody::threeColumns(kMaxWidth), parent),
+      _container(container), _point(std::move(point))
 {
     setObjectName(u"addModifyRendezvousPointPage"_s);
-    setMaximumWidth(kMaxWidth);
     // Listening keeps the form, its pickers and their flags alive while the dialog shows.
     _subscriptions.push_back(
         container.listen(editingRendezvousPointProvider, [this](const auto &, const auto &) { onFormChanged(); }));
@@ -127,43 +121,15 @@ AddModifyRendezvousPointPage::AddModifyRendezvousPointPage(ProviderContainer &co
     }
     _form = &container.notifier(editingRendezvousPointProvider);
 
-    QLabel *title = AppStyle::kTitle.label(_point ? u"RPを編集"_s : u"RPを登録"_s, Qt::AlignCenter);
-    title->setObjectName(u"title"_s);
-    column()->addWidget(title);
+    setColumns(leftColumn(), centreColumn(), rightColumn());
 
-    // As tall as the columns, where the window allows.
-    auto *scroll = new FittingScrollArea;
-    scroll->setObjectName(u"rendezvousPointFormScroll"_s);
-    auto *columns = new QWidget;
-    auto *grid = new QGridLayout(columns);
-    grid->setContentsMargins(0, 0, kRowGap, 0);
-    grid->setHorizontalSpacing(kColumnGap);
-    grid->addWidget(leftColumn(), 0, 0, Qt::AlignTop);
-    grid->addWidget(centreColumn(), 0, 1, Qt::AlignTop);
-    grid->addWidget(rightColumn(), 0, 2, Qt::AlignTop);
-    for (int i = 0; i < 3; ++i) {
-        grid->setColumnStretch(i, 1);
-    }
-    scroll->setWidget(columns);
-    column()->addWidget(scroll, 1);
+    doneButton()->setObjectName(u"submitButton"_s);
+    cancelButton()->setFont(AppStyle::kButtonLabel.font());
+    connect(doneButton(), &GradientButton::clicked, this, &AddModifyRendezvousPointPage::submit);
+    connect(cancelButton(), &QAbstractButton::clicked, this, [this] { closeWith(DialogActionType::cancel); });
 
-    QHBoxLayout *buttons = addButtonRow();
-    _submit = new GradientButton(_point ? u"変更する"_s : u"登録する"_s, kButtonWidth);
-    _submit->setObjectName(u"submitButton"_s);
-    _submit->setFixedHeight(kButtonHeight);
-    buttons->addWidget(_submit);
-    auto *cancel = new CautionCancelButton;
-    cancel->setFixedSize(kButtonWidth, kButtonHeight);
-    buttons->addWidget(cancel);
-    connect(_submit, &GradientButton::clicked, this, &AddModifyRendezvousPointPage::submit);
-
-    _overlay->bind(
-        container, addModifyRendezvousPointProvider,
-        [this](const auto &) {
-            if (Navigator *navigator = Navigator::of(this)) {
-                navigator->close(this, DialogActionType::add);
-            }
-        },
+    overlay()->bind(
+        container, addModifyRendezvousPointProvider, [this](const auto &) { closeWith(DialogActionType::add); },
         [this](const ApiFailure &failure) {
             // Any failure, an unreadable reply included: the input stays, the button waits for a change.
             const bool duplicated = failure.isRefusal(ApiErrorType::duplicateGpsNumber);
@@ -188,7 +154,7 @@ AddModifyRendezvousPointPage::~AddModifyRendezvousPointPage() = default;
 QLineEdit *AddModifyRendezvousPointPage::textBox(const QString &key, const QString &hint, TextController *controller,
                                                  int limit, bool optional)
 {
-    QLineEdit *edit = AdminFormDialog::textBox(hint);
+    QLineEdit *edit = FormDialog::textBox(hint);
     edit->setObjectName(key);
     if (limit > 0) {
         CodePointLimitValidator::install(edit, limit);
@@ -211,7 +177,7 @@ QWidget *AddModifyRendezvousPointPage::leftColumn()
     column->setObjectName(u"leftColumn"_s);
     QVBoxLayout *layout = columnLayout(column);
 
-    _base = AdminFormDialog::dropdown(u"拠点を選択"_s);
+    _base = FormDialog::dropdown(u"拠点を選択"_s);
     _base->setObjectName(u"locationDropdown"_s);
     connect(_base, &QComboBox::activated, this, [this](int index) {
         if (_form && index >= 0 && index < _bases.size()) {
@@ -225,7 +191,7 @@ QWidget *AddModifyRendezvousPointPage::leftColumn()
     layout->addWidget(field(u"RP名称"_s, true,
                             textBox(u"rendezvousPointNameInput"_s, u"RP名称を入力してください"_s,
                                     form.rendezvousPointNameEditController(), kTextLimit, true)));
-    QLineEdit *phone = AdminFormDialog::textBox(u"RPの連絡先を入力してください"_s);
+    QLineEdit *phone = FormDialog::textBox(u"RPの連絡先を入力してください"_s);
     phone->setObjectName(u"phoneNumberInput"_s);
     LineEditBinder::bind(phone, form.phoneNumberEditController(), nullptr, InputFilters::phoneNumber(kPhoneLimit));
     connect(phone, &QLineEdit::textEdited, this, [this] { _form->onUnnessesarryTextChanged(); });
@@ -233,7 +199,7 @@ QWidget *AddModifyRendezvousPointPage::leftColumn()
     layout->addWidget(field(u"地表面・広さ"_s, false,
                             textBox(u"surfaceInput"_s, u"例：草地、30x40、2機着陸可能、構造物"_s,
                                     form.surfaceEditController(), kTextLimit, true)));
-    QLineEdit *elevation = AdminFormDialog::textBox(u"標高を入力"_s);
+    QLineEdit *elevation = FormDialog::textBox(u"標高を入力"_s);
     elevation->setObjectName(u"elevationInput"_s);
     LineEditBinder::bind(elevation, form.elevationEditController(), nullptr, InputFilters::digitsOnly(kElevationLimit));
     connect(elevation, &QLineEdit::textEdited, this, [this] { _form->onUnnessesarryTextChanged(); });
@@ -259,10 +225,10 @@ QWidget *AddModifyRendezvousPointPage::centreColumn()
     column->setObjectName(u"centreColumn"_s);
     QVBoxLayout *layout = columnLayout(column);
 
-    QLineEdit *gps = AdminFormDialog::textBox(u"例：1234"_s);
+    QLineEdit *gps = FormDialog::textBox(u"例：1234"_s);
     gps->setObjectName(u"gpsNumberInput"_s);
     LineEditBinder::bind(gps, form.gpsNumberEditController(), nullptr, InputFilters::asciiAlphanumeric(kCodeLimit));
-    QLineEdit *mapPage = AdminFormDialog::textBox(u"例：56A1"_s);
+    QLineEdit *mapPage = FormDialog::textBox(u"例：56A1"_s);
     mapPage->setObjectName(u"mapPageInput"_s);
     LineEditBinder::bind(mapPage, form.mapPageEditController(), nullptr, InputFilters::asciiAlphanumeric(kCodeLimit));
     connect(mapPage, &QLineEdit::textEdited, this, [this] { _form->onUnnessesarryTextChanged(); });
@@ -287,7 +253,7 @@ QWidget *AddModifyRendezvousPointPage::centreColumn()
 
     auto *fireHeadquarters = new QWidget;
     auto *stack = new QStackedLayout(fireHeadquarters);
-    _fireHeadquarters = AdminFormDialog::dropdown(u"管轄消防本部を選択してください"_s);
+    _fireHeadquarters = FormDialog::dropdown(u"管轄消防本部を選択してください"_s);
     _fireHeadquarters->setObjectName(u"fireHeadquartersDropdown"_s);
     // The empty entry shows the placeholder too.
     _fireHeadquarters->setPlaceholderText(u"管轄消防本部を選択してください"_s);
@@ -349,7 +315,7 @@ QWidget *AddModifyRendezvousPointPage::rightColumn()
 
 QWidget *AddModifyRendezvousPointPage::coordinateRow(const QString &key, bool latitude)
 {
-    return AdminFormDialog::coordinateRow(key, _form->coordinates(), latitude, kNumberBoxWidth, kRowGap);
+    return FormDialog::coordinateRow(key, _form->coordinates(), latitude, kNumberBoxWidth, kRowGap);
 }
 
 QWidget *AddModifyRendezvousPointPage::attachmentSection(const QString &label, bool isImage)
@@ -368,13 +334,9 @@ QWidget *AddModifyRendezvousPointPage::attachmentSection(const QString &label, b
 
 void AddModifyRendezvousPointPage::showEvent(QShowEvent *event)
 {
-    AlertDialog::showEvent(event);
+    FormDialog::showEvent(event);
     if (!_setUp) {
         _setUp = true;
-        // As wide as the window allows, at most 1324.
-        if (const QWidget *window = parentWidget()) {
-            setFixedWidth(std::min(kMaxWidth, window->width() - 2 * kColumnGap));
-        }
         // After the first show, as the form's boxes are bound by then.
         QTimer::singleShot(0, this, &AddModifyRendezvousPointPage::setUp);
     }
@@ -404,9 +366,7 @@ void AddModifyRendezvousPointPage::onFormChanged()
         return;
     }
     const EditingRendezvousPointEntity &state = _form->state();
-    if (_submit) {
-        _submit->setEnabled(state.isReadyToSend);
-    }
+    doneButton()->setEnabled(state.isReadyToSend);
     _duplicated->setVisible(state.isDuplicatedGpsNumber);
     showBases();
     showFireHeadquarters();

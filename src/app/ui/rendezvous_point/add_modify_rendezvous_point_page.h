@@ -11,7 +11,7 @@
 #include "model/entity/location.h"
 #include "model/entity/rendezvous_point.h"
 #include "state/provider.h"
-#include "ui/common/kit/alert_dialog.h"
+#include "ui/common/kit/form_dialog.h"
 
 class QComboBox;
 class QLabel;
@@ -25,8 +25,6 @@ class AsyncValueBinding;
 class AttachmentSelector;
 class EditingRendezvousPointNotifier;
 class FileNameList;
-class GradientButton;
-class RequestOverlay;
 class TextController;
 
 // The rendezvous-point form, "RPを登録" without a point and "RPを編集" with one: three equal columns of fields
@@ -35,7 +33,7 @@ class TextController;
 // show it fills itself from the point. A save closes it with add; a refused GPS number shows the red note
 // under it; any other failure shows the error dialog once; either way the input stays and the button waits for
 // the next change.
-class AddModifyRendezvousPointPage final : public AlertDialog
+class AddModifyRendezvousPointPage final : public FormDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AddModifyRendezvousPointPage)
@@ -68,8 +66,6 @@ private:
     ProviderContainer &_container;
     std::shared_ptr<const RendezvousPoint> _point;
     EditingRendezvousPointNotifier *_form = nullptr;
-    RequestOverlay *_overlay;
-    GradientButton *_submit = nullptr;
     QComboBox *_base = nullptr;
     QList<std::shared_ptr<Location>> _bases;
     QLabel *_managementCode = nullptr;

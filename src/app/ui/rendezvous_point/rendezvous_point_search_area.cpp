@@ -11,7 +11,7 @@
 
 #include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
-#include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/form_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
 #include "ui/rendezvous_point/condition_dropdown.h"
@@ -62,17 +62,17 @@ RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &containe
     grid->addWidget(caption(u"管轄消防本部："_s), 0, 4);
     grid->addWidget(_fireHeadquarters, 0, 5);
     grid->addWidget(caption(u"GPS番号："_s), 0, 6);
-    QLineEdit *gps = AdminFormDialog::textBox(QString(), kGpsWidth);
+    QLineEdit *gps = FormDialog::textBox(QString(), kGpsWidth);
     gps->setObjectName(u"gpsNumberTextField"_s);
     LineEditBinder::bind(gps, &state._gpsTextController());
     grid->addWidget(gps, 0, 7);
     grid->addWidget(caption(u"RP名称："_s), 1, 0);
-    QLineEdit *name = AdminFormDialog::textBox(QString(), kTextWidth);
+    QLineEdit *name = FormDialog::textBox(QString(), kTextWidth);
     name->setObjectName(u"rendezvousPointNameTextField"_s);
     LineEditBinder::bind(name, &state._rpNameTextController());
     grid->addWidget(name, 1, 1, 1, 3, Qt::AlignLeft);
     grid->addWidget(caption(u"住所："_s), 1, 4);
-    QLineEdit *address = AdminFormDialog::textBox(QString(), kTextWidth);
+    QLineEdit *address = FormDialog::textBox(QString(), kTextWidth);
     address->setObjectName(u"addressTextField"_s);
     LineEditBinder::bind(address, &state._addressTextController());
     grid->addWidget(address, 1, 5, 1, 3, Qt::AlignLeft);

@@ -21,8 +21,8 @@
 #include "state/detach.h"
 #include "ui/caution/caution_cancel_button.h"
 #include "ui/common/app_style.h"
-#include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/alert_dialog.h"
+#include "ui/common/kit/form_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/navigator.h"
 #include "ui/rendezvous_point/add_modify_rendezvous_point_notifier.h"
@@ -248,7 +248,7 @@ std::pair<QDate, QDate> registerDateRange(const QDateTime &now)
 
 RendezvousPointSelectField::RendezvousPointSelectField(ProviderContainer &container, const QString &key,
                                                        const QString &hint, QWidget *parent)
-    : QWidget(parent), _dropdown(AdminFormDialog::dropdown(hint)), _container(container)
+    : QWidget(parent), _dropdown(FormDialog::dropdown(hint)), _container(container)
 {
     _dropdown->setObjectName(key);
     _dropdown->setFixedHeight(kFieldHeight);

@@ -15,8 +15,8 @@
 #include "ui/common/app_style.h"
 #include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/attachment/attachment_selector_notifier.h"
-#include "ui/common/kit/admin_form_dialog.h"
 #include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/form_dialog.h"
 #include "ui/common/kit/full_screen_progress_indicator.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
@@ -95,12 +95,12 @@ AttachmentSection attachmentSection(const QString &label, bool isImage, QWidget 
     auto *trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->addWidget(link);
-    trailingRow->addWidget(AdminFormDialog::requiredNote(QStringLiteral("※1枚ずつ選択")));
+    trailingRow->addWidget(FormDialog::requiredNote(QStringLiteral("※1枚ずつ選択")));
     auto *section = new QWidget;
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    layout->addWidget(AdminFormDialog::labelRow(label, false, trailing));
+    layout->addWidget(FormDialog::labelRow(label, false, trailing));
     layout->addWidget(chips);
     return {section, link};
 }

@@ -1,7 +1,11 @@
-#include "ui/common/kit/admin_form_dialog.h"
+#include "ui/common/kit/form_dialog.h"
+
+#include <algorithm>
+#include <utility>
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +20,8 @@
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
 #include "ui/common/kit/outlined_button.h"
+#include "ui/common/kit/request_overlay.h"
+#include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;
 
@@ -24,9 +30,10 @@ namespace hv {
 namespace {
 
 constexpr int kFieldGap = AppStyle::kFormRowGap;
-// The forms are 480 wide, the scroll bar's gap included.
-constexpr int kFormWidth = 480;
-constexpr int kColumnWidth = kFormWidth - kFieldGap;
+// Between three columns, and the least room left beside the form in its window.
+constexpr int kColumnGap = 24;
+// Right of three columns, for the scroll bar drawn over them.
+constexpr int kColumnsScrollBarRoom = 8;
 constexpr int kLabelGap = AppStyle::kFormLabelGap;
 constexpr int kInputHeight = 48;
 constexpr int kButtonWidth = 160;
@@ -46,24 +53,40 @@ QString inputStyleSheet(const QString &type)
 
 } // namespace
 
-AdminFormDialog::AdminFormDialog(const QString &title, const QString &doneLabel, QWidget *parent)
-    : AlertDialog(AppStyle::kAlertDialogRadius, parent), _fields(new QVBoxLayout),
+FormDialog::FormDialog(const QString &title, const QString &doneLabel, FormBody body, QWidget *parent)
+    : AlertDialog(AppStyle::kAlertDialogRadius, parent), _body(body),
       _done(new GradientButton(doneLabel, kButtonWidth)),
-      _cancel(new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold))
+      _cancel(new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold)),
+      _overlay(new RequestOverlay(this))
 {
-    addText(title, AppStyle::kTitle);
+    QLabel *heading = AppStyle::kTitle.label(title, Qt::AlignCenter);
+    heading->setObjectName(u"title"_s);
+    column()->addWidget(heading, 0, Qt::AlignHCenter);
 
     auto *scroll = new FittingScrollArea;
-    scroll->setObjectName(u"formColumn"_s);
-    scroll->setFixedWidth(kColumnWidth + kFieldGap);
     auto *holder = new QWidget;
-    holder->setFixedWidth(kColumnWidth);
-    holder->setLayout(_fields);
-    _fields->setContentsMargins(0, 0, 0, 0);
-    _fields->setSpacing(kFieldGap);
-    _fields->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    scroll->setWidget(holder);
-    column()->addWidget(scroll, 1, Qt::AlignHCenter);
+    if (body.columns == 3) {
+        scroll->setObjectName(u"formColumns"_s);
+        _columns = new QGridLayout(holder);
+        _columns->setContentsMargins(0, 0, kColumnsScrollBarRoom, 0);
+        _columns->setHorizontalSpacing(kColumnGap);
+        for (int i = 0; i < 3; ++i) {
+            _columns->setColumnStretch(i, 1);
+        }
+        setMaximumWidth(body.width);
+        scroll->setWidget(holder);
+        column()->addWidget(scroll, 1);
+    } else {
+        scroll->setObjectName(u"formColumn"_s);
+        scroll->setFixedWidth(body.width);
+        holder->setFixedWidth(body.width - kFieldGap);
+        _fields = new QVBoxLayout(holder);
+        _fields->setContentsMargins(0, 0, 0, 0);
+        _fields->setSpacing(kFieldGap);
+        _fields->setSizeConstraint(QLayout::SetMinAndMaxSize);
+        scroll->setWidget(holder);
+        column()->addWidget(scroll, 1, Qt::AlignHCenter);
+    }
 
     QHBoxLayout *buttons = addButtonRow();
     _done->setObjectName(u"doneButton"_s);
@@ -72,9 +95,9 @@ AdminFormDialog::AdminFormDialog(const QString &title, const QString &doneLabel,
     buttons->addWidget(_cancel);
 }
 
-AdminFormDialog::~AdminFormDialog() = default;
+FormDialog::~FormDialog() = default;
 
-QWidget *AdminFormDialog::addField(const QString &label, QWidget *input)
+QWidget *FormDialog::addField(const QString &label, QWidget *input)
 {
     auto *row = new QWidget;
     auto *layout = new QVBoxLayout(row);
@@ -88,12 +111,37 @@ QWidget *AdminFormDialog::addField(const QString &label, QWidget *input)
     return row;
 }
 
-void AdminFormDialog::addToColumn(QWidget *widget)
+void FormDialog::addToColumn(QWidget *widget)
 {
     _fields->addWidget(widget);
 }
 
-QLineEdit *AdminFormDialog::textBox(const QString &hint, int width)
+void FormDialog::setColumns(QWidget *left, QWidget *centre, QWidget *right)
+{
+    _columns->addWidget(left, 0, 0, Qt::AlignTop);
+    _columns->addWidget(centre, 0, 1, Qt::AlignTop);
+    _columns->addWidget(right, 0, 2, Qt::AlignTop);
+}
+
+void FormDialog::closeWith(DialogActionType action)
+{
+    if (Navigator *navigator = Navigator::of(this)) {
+        navigator->close(this, action);
+    }
+}
+
+void FormDialog::showEvent(QShowEvent *event)
+{
+    AlertDialog::showEvent(event);
+    if (_body.columns == 3 && !std::exchange(_fitted, true)) {
+        // As wide as the window allows, at most the body's width.
+        if (const QWidget *window = parentWidget()) {
+            setFixedWidth(std::min(_body.width, window->width() - 2 * kColumnGap));
+        }
+    }
+}
+
+QLineEdit *FormDialog::textBox(const QString &hint, int width)
 {
     auto *edit = new QLineEdit;
     kInput.apply(edit);
@@ -106,7 +154,7 @@ QLineEdit *AdminFormDialog::textBox(const QString &hint, int width)
     return edit;
 }
 
-QComboBox *AdminFormDialog::dropdown(const QString &hint)
+QComboBox *FormDialog::dropdown(const QString &hint)
 {
     auto *box = new QComboBox;
     kInput.apply(box);
@@ -133,13 +181,13 @@ QComboBox *AdminFormDialog::dropdown(const QString &hint)
     return box;
 }
 
-QWidget *AdminFormDialog::caption(const QString &text)
+QWidget *FormDialog::caption(const QString &text)
 {
     return kInput.label(text);
 }
 
-QWidget *AdminFormDialog::coordinateRow(const QString &keyPrefix, const std::array<TextController *, 3> &boxes,
-                                        const std::array<FocusNode *, 3> &nodes, int boxWidth, int gap)
+QWidget *FormDialog::coordinateRow(const QString &keyPrefix, const std::array<TextController *, 3> &boxes,
+                                   const std::array<FocusNode *, 3> &nodes, int boxWidth, int gap)
 {
     const QString parts[] = {u"Deg"_s, u"Min"_s, u"Sec"_s};
     const QString units[] = {u"度"_s, u"分"_s, u"秒"_s};
@@ -160,8 +208,8 @@ QWidget *AdminFormDialog::coordinateRow(const QString &keyPrefix, const std::arr
     return row;
 }
 
-QWidget *AdminFormDialog::coordinateRow(const QString &keyPrefix, const CoordinatePartsController &parts, bool latitude,
-                                        int boxWidth, int gap)
+QWidget *FormDialog::coordinateRow(const QString &keyPrefix, const CoordinatePartsController &parts, bool latitude,
+                                   int boxWidth, int gap)
 {
     using Part = CoordinatePartsController::Part;
     const std::array<Part, 3> which = latitude ? std::array{Part::latitudeDeg, Part::latitudeMin, Part::latitudeSec}
@@ -173,7 +221,7 @@ QWidget *AdminFormDialog::coordinateRow(const QString &keyPrefix, const Coordina
     return row;
 }
 
-QWidget *AdminFormDialog::labelRow(const QString &label, bool required, QWidget *trailing)
+QWidget *FormDialog::labelRow(const QString &label, bool required, QWidget *trailing)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -190,7 +238,7 @@ QWidget *AdminFormDialog::labelRow(const QString &label, bool required, QWidget 
     return row;
 }
 
-QWidget *AdminFormDialog::requiredNote(const QString &text)
+QWidget *FormDialog::requiredNote(const QString &text)
 {
     return kRequiredNote.label(text);
 }
