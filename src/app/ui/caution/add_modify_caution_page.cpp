@@ -15,9 +15,7 @@
 #include "state/form/text_controller.h"
 #include "ui/caution/add_modify_caution_notifier.h"
 #include "ui/caution/editing_caution_notifier.h"
-#include "ui/common/attachment/attachment_pick.h"
-#include "ui/common/attachment/attachment_selector_notifier.h"
-#include "ui/common/attachment/file_name_list.h"
+#include "ui/common/attachment/form_attachments.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/form_dialog.h"
@@ -42,15 +40,6 @@ constexpr int kRemarksHeight = 158;
 constexpr int kNumberBoxWidth = 96;
 constexpr int kRowGap = 8;
 
-QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
-{
-    QList<QString> ids;
-    for (const std::shared_ptr<FileDetail> &file : files) {
-        ids.append(file->fileId.value_or(QString()));
-    }
-    return ids;
-}
-
 } // namespace
 
 AddModifyCautionPage::AddModifyCautionPage(ProviderContainer &container, CautionPageType type,
@@ -64,16 +53,6 @@ AddModifyCautionPage::AddModifyCautionPage(ProviderContainer &container, Caution
     // Listening keeps the form, its pickers and their flags alive while the dialog shows.
     _subscriptions.push_back(
         container.listen(editingCautionProvider, [this](const auto &, const auto &) { onFormChanged(); }));
-    _subscriptions.push_back(
-        container.listen(cautionSelectFileNotifier, [this](const auto &, const auto &) { onFilesChanged(); }));
-    _subscriptions.push_back(
-        container.listen(cautionSelectImageNotifier, [this](const auto &, const auto &) { onFilesChanged(); }));
-    const AttachmentErrorFlags &flags = CautionAttachmentFlags::kFlags;
-    for (const StateProvider<bool> *flag :
-         {&flags.errorUploadFileProvider, &flags.errorFileSizeLimitExceededProvider, &flags.errorUploadImageProvider,
-          &flags.errorNotJpgProvider, &flags.errorImageSizeLimitExceededProvider}) {
-        _subscriptions.push_back(container.listen(*flag, [](bool, bool) {}));
-    }
     _form = &container.notifier(editingCautionProvider);
 
     addToColumn(buildFields());
@@ -97,7 +76,6 @@ AddModifyCautionPage::AddModifyCautionPage(ProviderContainer &container, Caution
             });
         });
     onFormChanged();
-    onFilesChanged();
 }
 
 AddModifyCautionPage::~AddModifyCautionPage() = default;
@@ -148,24 +126,21 @@ QWidget *AddModifyCautionPage::buildFields()
     layout->addWidget(coordinateRow(u"latitude"_s, true));
     layout->addWidget(FormDialog::labelRow(u"経度（東経）"_s, true));
     layout->addWidget(coordinateRow(u"longitude"_s, false));
-    layout->addWidget(attachmentRow(u"参考情報（PDF）"_s, false));
-    layout->addWidget(attachmentRow(u"周辺写真（画像）"_s, true));
+    _attachments = new FormAttachments(
+        _container, FormAttachments::Record::caution,
+        [this] {
+            if (_form) {
+                _form->onUnnessesarryTextChanged();
+            }
+        },
+        kRowGap);
+    layout->addWidget(_attachments);
     return fields;
 }
 
 QWidget *AddModifyCautionPage::coordinateRow(const QString &key, bool latitude)
 {
     return FormDialog::coordinateRow(key, _form->coordinates(), latitude, kNumberBoxWidth, kRowGap);
-}
-
-QWidget *AddModifyCautionPage::attachmentRow(const QString &label, bool isImage)
-{
-    auto *chips = new CautionFileNameList(_container, isImage);
-    const AttachmentSection section = hv::attachmentSection(label, isImage, chips, kRowGap);
-    connect(section.link, &QPushButton::clicked, this, [this, isImage] { detach(pick(isImage)); });
-    (isImage ? _photoLink : _pdfLink) = section.link;
-    (isImage ? _photoChips : _pdfChips) = chips;
-    return section.widget;
 }
 
 RouteOptions AddModifyCautionPage::routeOptions(CautionPageType type)
@@ -201,16 +176,7 @@ void AddModifyCautionPage::setUp()
         return;
     }
     _form->setupEditingCaution(*_caution);
-    selector(false).setFileList(_caution->cautionReferenceFiles);
-    selector(true).setFileList(_caution->cautionVicinityPhotoFiles);
-}
-
-AttachmentSelector &AddModifyCautionPage::selector(bool isImage) const
-{
-    if (isImage) {
-        return _container.notifier(cautionSelectImageNotifier);
-    }
-    return _container.notifier(cautionSelectFileNotifier);
+    _attachments->setFiles(_caution->cautionReferenceFiles, _caution->cautionVicinityPhotoFiles);
 }
 
 void AddModifyCautionPage::onFormChanged()
@@ -220,40 +186,14 @@ void AddModifyCautionPage::onFormChanged()
     }
 }
 
-void AddModifyCautionPage::onFilesChanged()
-{
-    for (const bool isImage : {false, true}) {
-        const AttachmentSelector &picker = selector(isImage);
-        QPushButton *link = isImage ? _photoLink : _pdfLink;
-        link->setEnabled(picker.shouldActiveButton());
-        (isImage ? _photoChips : _pdfChips)->setFiles(picker.state());
-    }
-}
-
 void AddModifyCautionPage::submit()
 {
     if (!_form || !_form->state().isReadyToSend) {
         return;
     }
-    detach(_container.notifier(addModifyCautionProvider)
-               .didTapAddOrModifyButton(fileIdsOf(selector(true).state()), fileIdsOf(selector(false).state()),
-                                        _caution->cautionId));
-}
-
-QCoro::Task<> AddModifyCautionPage::pick(bool isImage)
-{
-    QCoro::Task<> picking = isImage ? selector(true).selectPhoto() : selector(false).selectPdf();
-    co_await pickAttachment(
-        this, _container, CautionAttachmentFlags::kFlags, isImage, std::move(picking),
-        [this] {
-            if (_form) {
-                _form->onUnnessesarryTextChanged();
-            }
-        },
-        [this] {
-            selector(false).resetErrorDialogState();
-            selector(true).resetErrorDialogState();
-        });
+    detach(
+        _container.notifier(addModifyCautionProvider)
+            .didTapAddOrModifyButton(_attachments->fileIds(true), _attachments->fileIds(false), _caution->cautionId));
 }
 
 } // namespace hv

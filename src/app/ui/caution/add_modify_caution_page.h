@@ -12,13 +12,10 @@
 #include "state/provider.h"
 #include "ui/common/kit/form_dialog.h"
 
-class QPushButton;
-
 namespace hv {
 
-class AttachmentSelector;
-class CautionFileNameList;
 class EditingCautionNotifier;
+class FormAttachments;
 class Navigator;
 struct RouteOptions;
 
@@ -55,22 +52,15 @@ protected:
 private:
     QWidget *buildFields();
     QWidget *coordinateRow(const QString &key, bool latitude);
-    QWidget *attachmentRow(const QString &label, bool isImage);
     void setUp();
     void onFormChanged();
-    void onFilesChanged();
     void submit();
-    QCoro::Task<> pick(bool isImage);
-    [[nodiscard]] AttachmentSelector &selector(bool isImage) const;
 
     ProviderContainer &_container;
     CautionPageType _type;
     std::shared_ptr<const Caution> _caution;
     EditingCautionNotifier *_form = nullptr;
-    QPushButton *_pdfLink = nullptr;
-    QPushButton *_photoLink = nullptr;
-    CautionFileNameList *_pdfChips = nullptr;
-    CautionFileNameList *_photoChips = nullptr;
+    FormAttachments *_attachments = nullptr;
     bool _setUp = false;
     std::vector<ProviderSubscription> _subscriptions;
 };

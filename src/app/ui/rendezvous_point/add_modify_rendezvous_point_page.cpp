@@ -17,9 +17,7 @@
 #include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "state/form/text_controller.h"
-#include "ui/common/attachment/attachment_pick.h"
-#include "ui/common/attachment/attachment_selector_notifier.h"
-#include "ui/common/attachment/file_name_list.h"
+#include "ui/common/attachment/form_attachments.h"
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/input_filters.h"
 #include "ui/common/kit/async_value_binding.h"
@@ -54,8 +52,6 @@ constexpr int kSpinnerSize = 32;
 constexpr TextStyle kDuplicated{14, QFont::Normal, AppStyle::kDanger};
 constexpr TextStyle kPlaceholder{16, QFont::Normal, AppStyle::kThemeDisabled};
 
-using Flags = RendezvousPointAttachmentFlags;
-
 // A labelled input below its label.
 QWidget *field(const QString &label, bool required, QWidget *input)
 {
@@ -88,15 +84,6 @@ QVBoxLayout *columnLayout(QWidget *column)
     return layout;
 }
 
-QList<QString> fileIdsOf(const QList<std::shared_ptr<FileDetail>> &files)
-{
-    QList<QString> ids;
-    for (const std::shared_ptr<FileDetail> &file : files) {
-        ids.append(file->fileId.value_or(QString()));
-    }
-    return ids;
-}
-
 } // namespace
 
 AddModifyRendezvousPointPage::AddModifyRendezvousPointPage(ProviderContainer &container,
@@ -110,15 +97,6 @@ AddModifyRendezvousPointPage::AddModifyRendezvousPointPage(ProviderContainer &co
     // Listening keeps the form, its pickers and their flags alive while the dialog shows.
     _subscriptions.push_back(
         container.listen(editingRendezvousPointProvider, [this](const auto &, const auto &) { onFormChanged(); }));
-    _subscriptions.push_back(
-        container.listen(selectFileNotifier, [this](const auto &, const auto &) { onFilesChanged(); }));
-    _subscriptions.push_back(
-        container.listen(selectImageNotifier, [this](const auto &, const auto &) { onFilesChanged(); }));
-    for (const StateProvider<bool> *flag :
-         {&Flags::errorUploadFileProvider, &Flags::errorFileSizeLimitExceededProvider, &Flags::errorUploadImageProvider,
-          &Flags::errorNotJpgProvider, &Flags::errorImageSizeLimitExceededProvider}) {
-        _subscriptions.push_back(container.listen(*flag, [](bool, bool) {}));
-    }
     _form = &container.notifier(editingRendezvousPointProvider);
 
     setColumns(leftColumn(), centreColumn(), rightColumn());
@@ -146,7 +124,6 @@ AddModifyRendezvousPointPage::AddModifyRendezvousPointPage(ProviderContainer &co
             }
         });
     onFormChanged();
-    onFilesChanged();
 }
 
 AddModifyRendezvousPointPage::~AddModifyRendezvousPointPage() = default;
@@ -307,8 +284,15 @@ QWidget *AddModifyRendezvousPointPage::rightColumn()
         }
     });
     layout->addWidget(field(u"備考"_s, false, remarks));
-    layout->addWidget(attachmentSection(u"参考情報（PDF）"_s, false));
-    layout->addWidget(attachmentSection(u"周辺写真（画像）"_s, true));
+    _attachments = new FormAttachments(
+        _container, FormAttachments::Record::rendezvousPoint,
+        [this] {
+            if (_form) {
+                _form->onUnnessesarryTextChanged();
+            }
+        },
+        kRowGap * 2);
+    layout->addWidget(_attachments);
     layout->addStretch(1);
     return column;
 }
@@ -316,20 +300,6 @@ QWidget *AddModifyRendezvousPointPage::rightColumn()
 QWidget *AddModifyRendezvousPointPage::coordinateRow(const QString &key, bool latitude)
 {
     return FormDialog::coordinateRow(key, _form->coordinates(), latitude, kNumberBoxWidth, kRowGap);
-}
-
-QWidget *AddModifyRendezvousPointPage::attachmentSection(const QString &label, bool isImage)
-{
-    auto *chips = new FileNameList(_container, isImage, [this] {
-        if (_form) {
-            _form->onUnnessesarryTextChanged();
-        }
-    });
-    const AttachmentSection section = hv::attachmentSection(label, isImage, chips, kRowGap);
-    connect(section.link, &QPushButton::clicked, this, [this, isImage] { detach(pick(isImage)); });
-    (isImage ? _photoLink : _pdfLink) = section.link;
-    (isImage ? _photoChips : _pdfChips) = chips;
-    return section.widget;
 }
 
 void AddModifyRendezvousPointPage::showEvent(QShowEvent *event)
@@ -348,16 +318,7 @@ void AddModifyRendezvousPointPage::setUp()
         return;
     }
     _form->setupEditingRendezvousPoint(_point);
-    selector(false).setFileList(_point->referenceFiles);
-    selector(true).setFileList(_point->vicinityPhotoFiles);
-}
-
-AttachmentSelector &AddModifyRendezvousPointPage::selector(bool isImage) const
-{
-    if (isImage) {
-        return _container.notifier(selectImageNotifier);
-    }
-    return _container.notifier(selectFileNotifier);
+    _attachments->setFiles(_point->referenceFiles, _point->vicinityPhotoFiles);
 }
 
 void AddModifyRendezvousPointPage::onFormChanged()
@@ -456,40 +417,14 @@ void AddModifyRendezvousPointPage::followFireHeadquarters()
                   [this](const QList<QString> &names) { _fireHeadquartersLoaded = names; });
 }
 
-void AddModifyRendezvousPointPage::onFilesChanged()
-{
-    for (const bool isImage : {false, true}) {
-        const AttachmentSelector &picker = selector(isImage);
-        QPushButton *link = isImage ? _photoLink : _pdfLink;
-        link->setEnabled(picker.shouldActiveButton());
-        (isImage ? _photoChips : _pdfChips)->setFiles(picker.state());
-    }
-}
-
 void AddModifyRendezvousPointPage::submit()
 {
     if (!_form || !_form->state().isReadyToSend) {
         return;
     }
     detach(_container.notifier(addModifyRendezvousPointProvider)
-               .didTapAddOrModifyButton(fileIdsOf(selector(true).state()), fileIdsOf(selector(false).state()),
+               .didTapAddOrModifyButton(_attachments->fileIds(true), _attachments->fileIds(false),
                                         _point ? _point->rendezvousPointId : std::nullopt));
-}
-
-QCoro::Task<> AddModifyRendezvousPointPage::pick(bool isImage)
-{
-    QCoro::Task<> picking = isImage ? selector(true).selectPhoto() : selector(false).selectPdf();
-    co_await pickAttachment(
-        this, _container, Flags::kFlags, isImage, std::move(picking),
-        [this] {
-            if (_form) {
-                _form->onUnnessesarryTextChanged();
-            }
-        },
-        [this] {
-            selector(false).resetErrorDialogState();
-            selector(true).resetErrorDialogState();
-        });
 }
 
 } // namespace hv

@@ -16,15 +16,13 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
 
 namespace hv {
 
 class AsyncValueBinding;
-class AttachmentSelector;
 class EditingRendezvousPointNotifier;
-class FileNameList;
+class FormAttachments;
 class TextController;
 
 // The rendezvous-point form, "RPを登録" without a point and "RPを編集" with one: three equal columns of fields
@@ -52,16 +50,12 @@ private:
     QWidget *rightColumn();
     QLineEdit *textBox(const QString &key, const QString &hint, TextController *controller, int limit, bool optional);
     QWidget *coordinateRow(const QString &key, bool latitude);
-    QWidget *attachmentSection(const QString &label, bool isImage);
     void setUp();
     void onFormChanged();
-    void onFilesChanged();
     void showBases();
     void showFireHeadquarters();
     void followFireHeadquarters();
     void submit();
-    QCoro::Task<> pick(bool isImage);
-    [[nodiscard]] AttachmentSelector &selector(bool isImage) const;
 
     ProviderContainer &_container;
     std::shared_ptr<const RendezvousPoint> _point;
@@ -78,10 +72,7 @@ private:
     QStringList _fireHeadquartersLoaded;
     bool _fireHeadquartersLoading = false;
     QLabel *_duplicated = nullptr;
-    QPushButton *_pdfLink = nullptr;
-    QPushButton *_photoLink = nullptr;
-    FileNameList *_pdfChips = nullptr;
-    FileNameList *_photoChips = nullptr;
+    FormAttachments *_attachments = nullptr;
     bool _setUp = false;
     std::vector<ProviderSubscription> _subscriptions;
 };

@@ -3,20 +3,14 @@
 #include <exception>
 #include <utility>
 
-#include <QHBoxLayout>
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include "common/util/log.h"
 #include "state/detach.h"
 #include "state/provider.h"
-#include "ui/common/app_style.h"
-#include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/attachment/attachment_selector_notifier.h"
 #include "ui/common/kit/error_dialog.h"
-#include "ui/common/kit/form_dialog.h"
 #include "ui/common/kit/full_screen_progress_indicator.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
@@ -85,24 +79,6 @@ QCoro::Task<> pickAttachment(QWidget *form, ProviderContainer &container, const 
             detach(ErrorDialog::show(*each, shown, false));
         }
     });
-}
-
-AttachmentSection attachmentSection(const QString &label, bool isImage, QWidget *chips, int spacing)
-{
-    QPushButton *link = attachmentLink(QStringLiteral("ファイル選択"), AppStyle::kPrimary);
-    link->setObjectName(isImage ? QStringLiteral("photoSelectLink") : QStringLiteral("pdfSelectLink"));
-    auto *trailing = new QWidget;
-    auto *trailingRow = new QHBoxLayout(trailing);
-    trailingRow->setContentsMargins(0, 0, 0, 0);
-    trailingRow->addWidget(link);
-    trailingRow->addWidget(FormDialog::requiredNote(QStringLiteral("※1枚ずつ選択")));
-    auto *section = new QWidget;
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    layout->addWidget(FormDialog::labelRow(label, false, trailing));
-    layout->addWidget(chips);
-    return {section, link};
 }
 
 } // namespace hv

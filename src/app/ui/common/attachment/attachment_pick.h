@@ -3,13 +3,10 @@
 #include <functional>
 #include <optional>
 
-#include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include "common/constant/error_dialog_type.h"
 
-class QPushButton;
 class QWidget;
 
 namespace hv {
@@ -27,14 +24,5 @@ struct AttachmentErrorFlags;
 QCoro::Task<> pickAttachment(QWidget *form, ProviderContainer &container, const AttachmentErrorFlags &flags,
                              bool isImage, QCoro::Task<> picking, std::function<void()> afterPick,
                              std::function<void()> lowerFlags);
-
-// A form's attachment section: the heading (the label, the "ファイル選択" link, pdfSelectLink or photoSelectLink,
-// and the red "※1枚ずつ選択") above the form's chips, `spacing` apart; the link for the form to connect and to
-// gray out.
-struct AttachmentSection {
-    QWidget *widget;
-    QPushButton *link;
-};
-[[nodiscard]] AttachmentSection attachmentSection(const QString &label, bool isImage, QWidget *chips, int spacing);
 
 } // namespace hv
