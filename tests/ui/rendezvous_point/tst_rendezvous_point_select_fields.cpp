@@ -18,6 +18,7 @@
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/navigator.h"
 #include "ui/rendezvous_point/editing_rendezvous_point_notifier.h"
+#include "ui/rendezvous_point/rendezvous_point_register_date_field.h"
 #include "ui/rendezvous_point/rendezvous_point_select_fields.h"
 
 using namespace Qt::StringLiterals;

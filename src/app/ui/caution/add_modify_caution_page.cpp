@@ -101,26 +101,12 @@ QWidget *AddModifyCautionPage::buildFields()
     layout->addWidget(name);
 
     layout->addWidget(FormDialog::labelRow(u"備考"_s, false));
-    auto *remarks = new QPlainTextEdit;
-    remarks->setObjectName(u"remarksInput"_s);
-    remarks->setFixedHeight(kRemarksHeight);
-    AppStyle::kBody.apply(remarks);
-    TextController *remarksBox = form.remarksEditController();
-    connect(remarksBox, &TextController::textChanged, remarks, [remarks, remarksBox] {
-        if (remarks->toPlainText() != remarksBox->text()) {
-            // The form's own change, not an edit: it must not make the form ready.
-            const QSignalBlocker blocker(remarks);
-            remarks->setPlainText(remarksBox->text());
-        }
-    });
-    CodePointLimitValidator::install(remarks, kRemarksLimit);
-    connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks, remarksBox] {
-        remarksBox->setText(remarks->toPlainText());
-        if (_form) {
-            _form->onUnnessesarryTextChanged();
-        }
-    });
-    layout->addWidget(remarks);
+    layout->addWidget(FormDialog::multiLineBox(u"remarksInput"_s, form.remarksEditController(), kRemarksLimit,
+                                               kRemarksHeight, [this] {
+                                                   if (_form) {
+                                                       _form->onUnnessesarryTextChanged();
+                                                   }
+                                               }));
 
     layout->addWidget(FormDialog::labelRow(u"緯度（北緯）"_s, true));
     layout->addWidget(coordinateRow(u"latitude"_s, true));

@@ -3,27 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include <QPointer>
-#include <QStringList>
-
-#include <qcoro/qcorotask.h>
-
-#include "model/entity/location.h"
 #include "model/entity/rendezvous_point.h"
 #include "state/provider.h"
 #include "ui/common/kit/form_dialog.h"
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QVBoxLayout;
-
 namespace hv {
 
-class AsyncValueBinding;
 class EditingRendezvousPointNotifier;
-class FormAttachments;
-class TextController;
+class RendezvousPointFormRightColumn;
 
 // The rendezvous-point form, "RPを登録" without a point and "RPを編集" with one: three equal columns of fields
 // (at most 1324 wide, scrolling as a whole), the reference PDFs and vicinity photos uploaded as they are
@@ -45,34 +32,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QWidget *leftColumn();
-    QWidget *centreColumn();
-    QWidget *rightColumn();
-    QLineEdit *textBox(const QString &key, const QString &hint, TextController *controller, int limit, bool optional);
-    QWidget *coordinateRow(const QString &key, bool latitude);
     void setUp();
     void onFormChanged();
-    void showBases();
-    void showFireHeadquarters();
-    void followFireHeadquarters();
     void submit();
 
     ProviderContainer &_container;
     std::shared_ptr<const RendezvousPoint> _point;
     EditingRendezvousPointNotifier *_form = nullptr;
-    QComboBox *_base = nullptr;
-    QList<std::shared_ptr<Location>> _bases;
-    QLabel *_managementCode = nullptr;
-    QComboBox *_fireHeadquarters = nullptr;
-    QWidget *_fireHeadquartersSpinner = nullptr;
-    QStringList _fireHeadquartersNames;
-    std::optional<QString> _fireHeadquartersPrefecture;
-    // The bound list of the chosen prefecture, its names and whether it loads.
-    QPointer<AsyncValueBinding> _fireHeadquartersList;
-    QStringList _fireHeadquartersLoaded;
-    bool _fireHeadquartersLoading = false;
-    QLabel *_duplicated = nullptr;
-    FormAttachments *_attachments = nullptr;
+    RendezvousPointFormRightColumn *_right = nullptr;
     bool _setUp = false;
     std::vector<ProviderSubscription> _subscriptions;
 };

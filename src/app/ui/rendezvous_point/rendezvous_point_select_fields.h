@@ -1,21 +1,15 @@
 #pragma once
 
 #include <memory>
-#include <utility>
 
-#include <QDate>
-#include <QDateTime>
 #include <QList>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
 
 #include "model/entity/city.h"
 #include "state/provider.h"
 
 class QComboBox;
 class QLabel;
-class QPushButton;
 
 namespace hv {
 
@@ -25,9 +19,6 @@ class EditingRendezvousPointNotifier;
 [[nodiscard]] QList<std::shared_ptr<City>> sortedCities(QList<std::shared_ptr<City>> cities);
 // "名 （よみ）", or the name alone without a reading.
 [[nodiscard]] QString cityLabel(const City &city);
-// The register date's picker range: 1 January of the year before `now` to 31 December of the year after.
-[[nodiscard]] std::pair<QDate, QDate> registerDateRange(const QDateTime &now);
-
 // One of the form's choice fields: a dropdown in the forms' look that shows one value of the form's state and
 // hands the choice to its setter. The items carry indexes into the field's own list, refilled without firing
 // the setter (only `activated` is bound).
@@ -65,24 +56,5 @@ RendezvousPointSelectField *selectStatusField(ProviderContainer &container);
 QWidget *selectTypeField(ProviderContainer &container);
 RendezvousPointSelectField *selectAdizField(ProviderContainer &container);
 RendezvousPointSelectField *selectBubbleBackgroundColorField(ProviderContainer &container);
-
-// The register date as a flat "yyyy/MM/dd" button that opens a date picker over the navigator.
-class SelectRegisterDateField final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(SelectRegisterDateField)
-
-public:
-    explicit SelectRegisterDateField(ProviderContainer &container, QWidget *parent = nullptr);
-    ~SelectRegisterDateField() override;
-
-private:
-    void refresh();
-    QCoro::Task<> pick();
-
-    ProviderContainer &_container;
-    QPushButton *_button;
-    ProviderSubscription _form;
-};
 
 } // namespace hv

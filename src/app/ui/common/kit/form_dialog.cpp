@@ -9,13 +9,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include "common/constant/hovanta_icons.h"
 #include "state/form/coordinate_parts_controller.h"
+#include "state/form/text_controller.h"
 #include "ui/common/app_style.h"
 #include "ui/common/dropdown_item_delegate.h"
 #include "ui/common/input_filters.h"
+#include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/fitting_scroll_area.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
@@ -178,6 +181,28 @@ QComboBox *FormDialog::dropdown(const QString &hint)
     layout->setContentsMargins(0, 0, 8, 0);
     layout->addStretch(1);
     layout->addWidget(expand);
+    return box;
+}
+
+QPlainTextEdit *FormDialog::multiLineBox(const QString &key, TextController *controller, int limit, int height,
+                                         std::function<void()> edited)
+{
+    auto *box = new QPlainTextEdit;
+    box->setObjectName(key);
+    box->setFixedHeight(height);
+    AppStyle::kBody.apply(box);
+    QObject::connect(controller, &TextController::textChanged, box, [box, controller] {
+        if (box->toPlainText() != controller->text()) {
+            // The form's own change, not an edit: it must not make the form ready.
+            const QSignalBlocker blocker(box);
+            box->setPlainText(controller->text());
+        }
+    });
+    CodePointLimitValidator::install(box, limit);
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, controller, edited = std::move(edited)] {
+        controller->setText(box->toPlainText());
+        edited();
+    });
     return box;
 }
 

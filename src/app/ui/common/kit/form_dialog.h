@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include <QString>
 
@@ -10,6 +11,7 @@
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
+class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace hv {
@@ -57,6 +59,10 @@ public:
     static QLineEdit *textBox(const QString &hint = {}, int width = 0);
     // A dropdown in the forms' look with the expand icon, showing `hint` while nothing is selected.
     static QComboBox *dropdown(const QString &hint);
+    // A box of several lines `height` high, named `key`, bound to `controller` (the form's own changes are no
+    // edit), at most `limit` code points; `edited` runs after each edit.
+    static QPlainTextEdit *multiLineBox(const QString &key, TextController *controller, int limit, int height,
+                                        std::function<void()> edited);
     // A unit or caption beside an input ("度", "分", ...).
     static QWidget *caption(const QString &text);
     // Degrees, minutes and seconds: three centred boxes `boxWidth` wide that admit digits only, each followed by

@@ -1,0 +1,111 @@
+#include "ui/rendezvous_point/rendezvous_point_register_date_field.h"
+
+#include <algorithm>
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/util/date_formatter.h"
+#include "state/detach.h"
+#include "ui/caution/caution_cancel_button.h"
+#include "ui/common/app_style.h"
+#include "ui/common/kit/alert_dialog.h"
+#include "ui/common/kit/gradient_button.h"
+#include "ui/common/navigator.h"
+#include "ui/rendezvous_point/editing_rendezvous_point_notifier.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+namespace {
+
+constexpr int kFieldHeight = 48;
+constexpr int kButtonWidth = 140;
+
+// The picker's route: a calendar within the range, "キャンセル" and "OK".
+class RegisterDatePicker final : public AlertDialog
+{
+public:
+    RegisterDatePicker(QDate shown, std::pair<QDate, QDate> range)
+    {
+        setObjectName(u"registerDatePicker"_s);
+        auto *calendar = new QCalendarWidget;
+        calendar->setObjectName(u"registerDateCalendar"_s);
+        calendar->setDateRange(range.first, range.second);
+        // A date outside the range opens on its nearest end.
+        calendar->setSelectedDate(std::clamp(shown, range.first, range.second));
+        column()->addWidget(calendar);
+        QHBoxLayout *buttons = addButtonRow();
+        auto *cancel = new CautionCancelButton;
+        cancel->setFixedWidth(kButtonWidth);
+        buttons->addWidget(cancel);
+        auto *done = new GradientButton(u"OK"_s, kButtonWidth);
+        done->setObjectName(u"okButton"_s);
+        buttons->addWidget(done);
+        connect(done, &GradientButton::clicked, this, [this, calendar] {
+            if (Navigator *navigator = Navigator::of(this)) {
+                navigator->close(this, calendar->selectedDate());
+            }
+        });
+    }
+};
+
+} // namespace
+
+std::pair<QDate, QDate> registerDateRange(const QDateTime &now)
+{
+    const int year = now.toLocalTime().date().year();
+    return {QDate(year - 1, 1, 1), QDate(year + 1, 12, 31)};
+}
+
+SelectRegisterDateField::SelectRegisterDateField(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), _container(container), _button(new QPushButton)
+{
+    _button->setObjectName(u"registerDateButton"_s);
+    _button->setFlat(true);
+    _button->setFixedHeight(kFieldHeight);
+    _button->setCursor(Qt::PointingHandCursor);
+    AppStyle::kBody.apply(_button);
+    _button->setStyleSheet(u"text-align: left; padding-left: 12px; border: 1px solid %1; border-radius: 4px;"_s.arg(
+        AppStyle::kThemeDisabled.name()));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_button);
+    connect(_button, &QPushButton::clicked, this, [this] { detach(pick()); });
+    _form = container.listen(editingRendezvousPointProvider, [this](const auto &, const auto &) { refresh(); });
+    refresh();
+}
+
+SelectRegisterDateField::~SelectRegisterDateField() = default;
+
+void SelectRegisterDateField::refresh()
+{
+    const std::optional<QDateTime> date = _container.read(editingRendezvousPointProvider).registerDate;
+    _button->setText(DateFormatter::dateStringForViewFromDateTime(date.value_or(_container.clock().now())));
+}
+
+QCoro::Task<> SelectRegisterDateField::pick()
+{
+    const QPointer<SelectRegisterDateField> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
+        co_return;
+    }
+    const QDateTime now = _container.clock().now();
+    const std::optional<QDateTime> shown = _container.read(editingRendezvousPointProvider).registerDate;
+    // The day in the date's own zone, as the button shows it and the body sends it.
+    auto *picker = new RegisterDatePicker(shown.value_or(now).date(), registerDateRange(now));
+    QCoro::Task<std::optional<QDate>> picking =
+        navigator->push<QDate>(picker, RouteOptions::dialog().withDismissable(false));
+    const std::optional<QDate> picked = co_await std::move(picking);
+    if (!self || !picked) {
+        co_return;
+    }
+    _container.notifier(editingRendezvousPointProvider).onRegisterDateChanged(picked->startOfDay());
+}
+
+} // namespace hv
