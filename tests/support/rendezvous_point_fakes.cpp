@@ -22,8 +22,13 @@ QCoro::Task<Result<ApiRendezvousPoints>>
 FakeRendezvousPoints::fetchRendezvousPointsDiff(std::optional<QString> updatedAt, std::optional<CancellationToken>)
 {
     _s.calls << QStringLiteral("diff %1").arg(updatedAt.value_or(QString()));
+    ApiRendezvousPoints reply;
+    if (!_s.diffs.empty()) {
+        reply = std::move(_s.diffs.front());
+        _s.diffs.pop_front();
+    }
     co_await fake_detail::laterTurn();
-    co_return Result<ApiRendezvousPoints>(Success<ApiRendezvousPoints>{ApiRendezvousPoints{}});
+    co_return Result<ApiRendezvousPoints>(Success<ApiRendezvousPoints>{std::move(reply)});
 }
 
 QCoro::Task<Result<void>> FakeRendezvousPoints::deleteRendezvousPoint(qint64 id)

@@ -34,6 +34,8 @@ struct RpServer {
     std::deque<Answer> fireHeadquartersLists;
     std::map<int, std::shared_ptr<Gate>> fireHeadquartersGates;
     int fireHeadquartersCount = 0;
+    // The change lists the pulls get, in turn; an empty one after them.
+    std::deque<ApiRendezvousPoints> diffs;
 
     QStringList callsStartingWith(const QString &start) const
     {

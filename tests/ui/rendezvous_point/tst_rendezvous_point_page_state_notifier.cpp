@@ -4,8 +4,10 @@
 
 #include <QTest>
 
+#include "common/constant/preference_key.h"
 #include "common/constant/user_role.h"
 #include "state/change_announcements.h"
+#include "state/change_list_gate.h"
 #include "state/provider_container.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
@@ -15,6 +17,7 @@
 #include "ui/common/provider/location_notifier.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/rendezvous_point/fire_headquarters_notifier.h"
+#include "ui/rendezvous_point/rendezvous_point_diff_notifier.h"
 #include "ui/rendezvous_point/rendezvous_point_notifier.h"
 #include "ui/rendezvous_point/rendezvous_point_page_state_notifier.h"
 
@@ -308,6 +311,32 @@ private slots:
                      searchLine(2, u"null"_s, u"null"_s).replace(u"\"gpsNumber\":\"\""_s, u"\"gpsNumber\":\"10\""_s)});
         QVERIFY(page().selectedRendezvousPoints.isEmpty());
         QVERIFY(!_container->read(hv::enableMultiDeleteProvider));
+    }
+
+    // The page's own pull after a change brings what the search started beside it shows: its announcement searches
+    // nothing more. An update that stores its changes while that pull waits for the change time's turn still
+    // searches the page again.
+    void anUpdateDuringTheOwnPullStillSearchesAgain()
+    {
+        RendezvousPointPageState &state = open(UserRole::dataAdmin);
+        settle();
+        const QString shown = searchLine(1, u"null"_s, u"null"_s);
+        std::optional<hv::ChangeListPull> update = hv::test::awaitTask(
+            _container->read(hv::changeListGateProvider)->acquire(hv::PreferenceKey::kRendezvousPointUpdatedAt));
+        _rp.diffs.push_back(
+            hv::ApiRendezvousPoints{.rendezvousPoints = hv::ConstList(points(1)), .latestUpdatedAt = u"t1"_s});
+        _rp.calls.clear();
+        state.searchAfterChange();
+        QCOMPARE(settle(), QStringList{shown});
+
+        hv::announceChange(*_container, hv::rendezvousPointsChangedProvider);
+        QCOMPARE(settle(), (QStringList{shown, shown}));
+
+        const quint64 announced = _container->read(hv::rendezvousPointsChangedProvider);
+        update.reset();
+        QTRY_VERIFY(_container->read(hv::rendezvousPointsChangedProvider) > announced);
+        QTRY_VERIFY(!_container->read(hv::rendezvousPointDiffNotifierProvider).isLoading());
+        QCOMPARE(settle(), (QStringList{shown, shown, u"diff "_s}));
     }
 
     // Ticking every row ticks the header box, unticking one unticks it; the header box ticks every row in order;

@@ -86,10 +86,10 @@ RendezvousPointPageState::RendezvousPointPageState(Ref ref)
             applyInitialGroup(*next.value());
         }
     });
-    // The update of the offline store changed rendezvous points: the same conditions and page again. The page's
-    // own pull after a change brings what the search it started beside the pull already shows.
+    // The update of the offline store changed rendezvous points: the same conditions and page again, unless the
+    // page's own pull after a change stores what the search it started beside the pull already shows.
     _ref.listen(rendezvousPointsChangedProvider, [this](quint64, quint64) {
-        if (_ownPulls == 0) {
+        if (!ownPullStores()) {
             searchLocations();
         }
     });
@@ -307,6 +307,13 @@ QCoro::Task<> RendezvousPointPageState::pullAfterChange()
     if (self) {
         --_ownPulls;
     }
+}
+
+bool RendezvousPointPageState::ownPullStores() const
+{
+    // Past its request the pull holds the change time's turn until it ends, so no other pull stores meanwhile;
+    // before, while it waits for the turn (an update may hold it) or for its reply, a bump is someone else's.
+    return _ownPulls > 0 && !_ref.read(rendezvousPointDiffNotifierProvider).isLoading();
 }
 
 void RendezvousPointPageState::prepareDetail()

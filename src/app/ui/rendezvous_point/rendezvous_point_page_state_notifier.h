@@ -51,8 +51,9 @@ struct RendezvousPointPageValue {
 
 // The only writer of the management page's state. It lives as long as the page: created with the page, it runs
 // the first search by the signed-in user's role; when an update of the offline store announces changed
-// rendezvous points it searches again with the current conditions and page. After each reply it sets the
-// pager and the no-result flag on the next turn, once the list has shown the rows.
+// rendezvous points it searches again with the current conditions and page (not while its own pull after a
+// change stores: the search beside that pull shows it). After each reply it sets the pager and the no-result
+// flag on the next turn, once the list has shown the rows.
 class RendezvousPointPageState final : public Notifier<RendezvousPointPageValue>, public LocationRangeChoice
 {
     Q_OBJECT
@@ -110,6 +111,8 @@ public:
 
 private:
     QCoro::Task<> pullAfterChange();
+    // Whether the page's own pull is storing its change list now (and bumping the announcement).
+    [[nodiscard]] bool ownPullStores() const;
     void update(const std::function<void(RendezvousPointPageValue &)> &change);
     void applyInitialGroup(const QList<std::shared_ptr<LocationGroup>> &groups);
     void showReply(const ApiSearchRendezvousPoint &reply);
@@ -125,7 +128,7 @@ private:
     std::unique_ptr<TextController> _gps;
     std::unique_ptr<TextController> _rpName;
     std::unique_ptr<TextController> _address;
-    // The page's own pulls on their way: the search beside each already shows what it brings.
+    // The page's own pulls on their way: the search beside each already shows what it stores.
     int _ownPulls = 0;
 };
 
