@@ -50,7 +50,7 @@ AddModifyCautionPage::AddModifyCautionPage(ProviderContainer &container, Caution
 {
     setObjectName(u"addModifyCautionPage"_s);
     setFixedWidth(kWidth);
-    // Listening keeps the form, its pickers and their flags alive while the dialog shows.
+    // Listening keeps the form alive while the dialog shows; its attachment section keeps the pickers.
     _subscriptions.push_back(
         container.listen(editingCautionProvider, [this](const auto &, const auto &) { onFormChanged(); }));
     _form = &container.notifier(editingCautionProvider);
@@ -93,33 +93,19 @@ QWidget *AddModifyCautionPage::buildFields()
     name->setObjectName(u"cautionNameInput"_s);
     CodePointLimitValidator::install(name, kNameLimit);
     LineEditBinder::bind(name, form.cautionNameEditController());
-    connect(name, &QLineEdit::textEdited, this, [this] {
-        if (_form) {
-            _form->onUnnessesarryTextChanged();
-        }
-    });
+    connect(name, &QLineEdit::textEdited, this, &AddModifyCautionPage::onEdited);
     layout->addWidget(name);
 
     layout->addWidget(FormDialog::labelRow(u"備考"_s, false));
     layout->addWidget(FormDialog::multiLineBox(u"remarksInput"_s, form.remarksEditController(), kRemarksLimit,
-                                               kRemarksHeight, [this] {
-                                                   if (_form) {
-                                                       _form->onUnnessesarryTextChanged();
-                                                   }
-                                               }));
+                                               kRemarksHeight, [this] { onEdited(); }));
 
     layout->addWidget(FormDialog::labelRow(u"緯度（北緯）"_s, true));
     layout->addWidget(coordinateRow(u"latitude"_s, true));
     layout->addWidget(FormDialog::labelRow(u"経度（東経）"_s, true));
     layout->addWidget(coordinateRow(u"longitude"_s, false));
     _attachments = new FormAttachments(
-        _container, FormAttachments::Record::caution,
-        [this] {
-            if (_form) {
-                _form->onUnnessesarryTextChanged();
-            }
-        },
-        kRowGap);
+        _container, FormAttachments::Record::caution, [this] { onEdited(); }, kRowGap);
     layout->addWidget(_attachments);
     return fields;
 }
@@ -169,6 +155,13 @@ void AddModifyCautionPage::onFormChanged()
 {
     if (_form) {
         doneButton()->setEnabled(_form->state().isReadyToSend);
+    }
+}
+
+void AddModifyCautionPage::onEdited()
+{
+    if (_form) {
+        _form->onUnnessesarryTextChanged();
     }
 }
 

@@ -54,6 +54,8 @@ private:
     QWidget *coordinateRow(const QString &key, bool latitude);
     void setUp();
     void onFormChanged();
+    // An edit of a field the form does not check, a pick or a removed chip: the form evaluates its readiness.
+    void onEdited();
     void submit();
 
     ProviderContainer &_container;
