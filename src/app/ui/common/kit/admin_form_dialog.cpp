@@ -10,7 +10,6 @@
 #include "common/constant/hovanta_icons.h"
 #include "state/form/coordinate_parts_controller.h"
 #include "ui/common/app_style.h"
-#include "ui/common/dropdown_item_delegate.h"
 #include "ui/common/input_filters.h"
 #include "ui/common/kit/fitting_scroll_area.h"
 #include "ui/common/kit/gradient_button.h"
@@ -117,8 +116,6 @@ QComboBox *AdminFormDialog::dropdown(const QString &hint)
     box->setMinimumContentsLength(1);
     box->setStyleSheet(inputStyleSheet(u"QComboBox"_s) + u"QComboBox::drop-down { border: none; width: 40px; }"
                                                          "QComboBox::down-arrow { image: none; }"_s);
-    // Set here as well: under a style sheet Qt draws the rows as menu entries, the chosen one white on white.
-    box->setItemDelegate(new DropdownItemDelegate(box));
     box->view()->setObjectName(u"dropdownList"_s);
     // The expand glyph over the arrow's place; it lets clicks through to the box.
     auto *expand = new QLabel(box);
