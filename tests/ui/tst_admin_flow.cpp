@@ -11,8 +11,8 @@
 
 #include "support/program_rig.h"
 #include "ui/account_attribute/account_attribute_form_dialog.h"
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/location_group/location_group_form_dialog.h"
-#include "ui/location_group/location_picker.h"
 
 using namespace Qt::StringLiterals;
 using hv::test::ProgramRig;

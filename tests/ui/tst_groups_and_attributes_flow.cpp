@@ -16,9 +16,9 @@
 #include "support/admin_screen_rig.h"
 #include "ui/account_attribute/account_attribute_form_dialog.h"
 #include "ui/account_attribute/account_attribute_page.h"
-#include "ui/account_attribute/attribute_dropdown.h"
 #include "ui/account_attribute/delete_account_attribute_page.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/common/kit/delete_button.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/list_error_page.h"
@@ -26,7 +26,6 @@
 #include "ui/location_group/location_chip.h"
 #include "ui/location_group/location_group_form_dialog.h"
 #include "ui/location_group/location_group_page.h"
-#include "ui/location_group/location_picker.h"
 
 using namespace Qt::StringLiterals;
 using hv::AttributeBox;

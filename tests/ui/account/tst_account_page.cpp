@@ -20,6 +20,7 @@
 #include "ui/account/add_account_page.h"
 #include "ui/account/delete_account_page.h"
 #include "ui/account/editing_account_page.h"
+#include "ui/common/app_look_and_feel.h"
 #include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
@@ -117,6 +118,9 @@ private:
     }
 
 private slots:
+    // The program's widget style, which gives every dropdown its rows.
+    void initTestCase() { hv::installAppLookAndFeel(*qApp); }
+
     void init()
     {
         _calls = {};
