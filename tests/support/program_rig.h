@@ -15,16 +15,16 @@
 
 #include "dev_server.h"
 #include "model/repository/auth_repository.h"
-#include "support/admin_list_rows.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/demo_accounts.h"
 #include "support/fake_connectivity_source.h"
+#include "support/management_list_rows.h"
 #include "support/scripted_file_picker.h"
 #include "ui/app_start.h"
 #include "ui/common/elided_label.h"
-#include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/common/menu/main_menu_item.h"
 #include "ui/common/menu/map_extended_menu.h"
 #include "ui/common/menu/menu_entry_button.h"
@@ -195,7 +195,7 @@ public:
     // 130 km/h) through the form, and waits until the list shows it.
     void registerBase(const QString &name, const QString &prefecture)
     {
-        auto *list = shown<AdminListView>();
+        auto *list = shown<ManagementListView>();
         QVERIFY(list);
         click(list->registerButton());
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("addModifyLocationPage")), kLimitMs);
@@ -222,7 +222,7 @@ public:
     // On the shown list: presses the button of that label in the row whose cell `cellKey` reads `text`.
     void clickRowButton(const QString &cellKey, const QString &text, const QString &label) const
     {
-        AdminListView *list = shownList();
+        ManagementListView *list = shownList();
         QVERIFY(list);
         QVERIFY2(test::clickRowButton(list, list->rowWhere(cellKey, text), label),
                  qPrintable(text + QLatin1Char(' ') + label));
@@ -230,25 +230,25 @@ public:
     // Whether the shown list has a row whose cell `cellKey` reads `text` and that shows that button.
     bool hasRowButton(const QString &cellKey, const QString &text, const QString &label) const
     {
-        const AdminListView *list = shownList();
+        const ManagementListView *list = shownList();
         return list && !list->buttonRect(list->rowWhere(cellKey, text), label).isEmpty();
     }
     bool listShows(const QString &cellKey, const QString &text) const
     {
-        const AdminListView *list = shownList();
+        const ManagementListView *list = shownList();
         return list && list->rowWhere(cellKey, text) >= 0;
     }
     // The cell `column` of the row whose cell `cellKey` reads `text`; "<none>" without such a row.
     QString cellOf(const QString &cellKey, const QString &text, const QString &column) const
     {
-        const AdminListView *list = shownList();
+        const ManagementListView *list = shownList();
         const int row = list ? list->rowWhere(cellKey, text) : -1;
         return row >= 0 ? list->cellText(row, column) : QStringLiteral("<none>");
     }
     // The cell `key` of row `row` of the shown list; "<none>" while the list loads.
     QString listCell(const QString &key, int row) const
     {
-        const AdminListView *list = shownList();
+        const ManagementListView *list = shownList();
         return list && row >= 0 && row < list->rowCount() ? list->cellText(row, key) : QStringLiteral("<none>");
     }
     // The text of the shown label of that name; "<none>" while it is not shown.
@@ -283,10 +283,10 @@ public:
 
 private:
     // The shown administration list while it shows its rows.
-    AdminListView *shownList() const
+    ManagementListView *shownList() const
     {
-        AdminListView *list = shown<AdminListView>();
-        return list && list->shown() == AdminListView::Shown::rows ? list : nullptr;
+        ManagementListView *list = shown<ManagementListView>();
+        return list && list->shown() == ManagementListView::Shown::rows ? list : nullptr;
     }
 
     std::optional<AppFixture> _app;

@@ -11,8 +11,8 @@
 
 #include "support/program_rig.h"
 #include "ui/account_attribute/account_attribute_form_dialog.h"
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/location_group/location_group_form_dialog.h"
-#include "ui/location_group/location_picker.h"
 
 using namespace Qt::StringLiterals;
 using hv::test::ProgramRig;
@@ -71,7 +71,7 @@ private slots:
         // The group: both kinds, the new base.
         _program->openFromFrame(u"拠点グループ管理"_s);
         QTRY_VERIFY_WITH_TIMEOUT(_program->listShows(kGroupCell, u"多摩地区"_s), kLimitMs);
-        click(_program->shown<hv::AdminListView>()->registerButton());
+        click(_program->shown<hv::ManagementListView>()->registerButton());
         QTRY_VERIFY_WITH_TIMEOUT(_program->shown<hv::AddLocationGroupPage>(), kLimitMs);
         auto *group = _program->shown<hv::AddLocationGroupPage>();
         ProgramRig::type(group->findChild<QLineEdit *>(u"locationGroupFieldKey"_s), kGroup);
@@ -87,7 +87,7 @@ private slots:
         // The attribute: the new base, the new group in both boxes.
         _program->openFromFrame(u"アカウント属性管理"_s);
         QTRY_VERIFY_WITH_TIMEOUT(_program->listShows(kAttributeCell, u"多摩本部"_s), kLimitMs);
-        click(_program->shown<hv::AdminListView>()->registerButton());
+        click(_program->shown<hv::ManagementListView>()->registerButton());
         QTRY_VERIFY_WITH_TIMEOUT(_program->shown<hv::AddAccountAttributePage>(), kLimitMs);
         auto *attribute = _program->shown<hv::AddAccountAttributePage>();
         ProgramRig::pick(attribute->findChild<QComboBox *>(u"locationDropdownButton"_s), kBase);
@@ -102,7 +102,7 @@ private slots:
         // The account: general, with the new attribute.
         _program->openFromFrame(u"アカウント管理"_s);
         QTRY_VERIFY_WITH_TIMEOUT(_program->listShows(kUserCell, u"demo-admin"_s), kLimitMs);
-        click(_program->shown<hv::AdminListView>()->registerButton());
+        click(_program->shown<hv::ManagementListView>()->registerButton());
         QTRY_VERIFY_WITH_TIMEOUT(_program->shown(u"addAccountPage"_s), kLimitMs);
         ProgramRig::type(_program->shown(u"userIdTextField"_s), kUser);
         ProgramRig::type(_program->shown(u"password1TextField"_s), kPassword);

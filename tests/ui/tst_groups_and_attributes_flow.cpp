@@ -12,13 +12,13 @@
 #include "dev_server.h"
 #include "model/api/app_dio.h"
 #include "platform/http/server_origins.h"
-#include "support/admin_list_rows.h"
 #include "support/admin_screen_rig.h"
+#include "support/management_list_rows.h"
 #include "ui/account_attribute/account_attribute_form_dialog.h"
 #include "ui/account_attribute/account_attribute_page.h"
-#include "ui/account_attribute/attribute_dropdown.h"
 #include "ui/account_attribute/delete_account_attribute_page.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/common/kit/delete_button.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/list_error_page.h"
@@ -26,7 +26,6 @@
 #include "ui/location_group/location_chip.h"
 #include "ui/location_group/location_group_form_dialog.h"
 #include "ui/location_group/location_group_page.h"
-#include "ui/location_group/location_picker.h"
 
 using namespace Qt::StringLiterals;
 using hv::AttributeBox;
@@ -49,15 +48,15 @@ void pick(QComboBox *box, const QString &name)
     emit box->activated(box->findText(name));
 }
 
-hv::AdminListView *listOf(QWidget *page)
+hv::ManagementListView *listOf(QWidget *page)
 {
-    return page->findChild<hv::AdminListView *>();
+    return page->findChild<hv::ManagementListView *>();
 }
 
 int rowCount(QWidget *page)
 {
-    const hv::AdminListView *list = listOf(page);
-    return list && list->shown() == hv::AdminListView::Shown::rows ? list->rowCount() : 0;
+    const hv::ManagementListView *list = listOf(page);
+    return list && list->shown() == hv::ManagementListView::Shown::rows ? list->rowCount() : 0;
 }
 
 QString cell(QWidget *page, const QString &key, int row)

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "support/program_rig.h"
-#include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/management_list_view.h"
 
 using namespace Qt::StringLiterals;
 using hv::test::ProgramRig;
@@ -87,7 +87,7 @@ private slots:
         const qsizetype from = _program->server().requests().size();
 
         // Register a general account with the first attribute.
-        click(shown<hv::AdminListView>()->registerButton());
+        click(shown<hv::ManagementListView>()->registerButton());
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"addAccountPage"_s), kLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(shown<QComboBox>(u"accountAttributeDropdownButton"_s), kLimitMs);
         type(shown(u"userIdTextField"_s), u"ops+1@demo"_s);

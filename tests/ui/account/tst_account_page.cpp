@@ -14,16 +14,17 @@
 
 #include "common/constant/error_dialog_type.h"
 #include "support/account_fakes.h"
-#include "support/admin_list_rows.h"
+#include "support/management_list_rows.h"
 #include "ui/account/account_form_notifier.h"
 #include "ui/account/account_page.h"
 #include "ui/account/add_account_page.h"
 #include "ui/account/delete_account_page.h"
 #include "ui/account/editing_account_page.h"
-#include "ui/common/kit/admin_list_view.h"
+#include "ui/common/app_look_and_feel.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/common/menu/menu_test_rig.h"
 
 using namespace Qt::StringLiterals;
@@ -81,7 +82,7 @@ private:
     }
     void closeError() { QVERIFY(_rig->click(u"closeButton"_s)); }
     int userFetches() const { return static_cast<int>(_server.calls.count(u"GET users"_s)); }
-    hv::AdminListView *list() { return _rig->shown<hv::AdminListView>(); }
+    hv::ManagementListView *list() { return _rig->shown<hv::ManagementListView>(); }
     QString cell(const QString &key, int row) { return list()->cellText(row, key); }
 
     hv::AccountPage *openPage()
@@ -117,6 +118,9 @@ private:
     }
 
 private slots:
+    // The program's widget style, which gives every dropdown its rows.
+    void initTestCase() { hv::installAppLookAndFeel(*qApp); }
+
     void init()
     {
         _calls = {};

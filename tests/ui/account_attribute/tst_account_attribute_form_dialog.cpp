@@ -9,7 +9,7 @@
 #include "support/admin_screen_rig.h"
 #include "ui/account_attribute/account_attribute_form_dialog.h"
 #include "ui/account_attribute/account_attribute_notifier.h"
-#include "ui/account_attribute/attribute_dropdown.h"
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 

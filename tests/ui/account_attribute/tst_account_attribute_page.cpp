@@ -7,18 +7,18 @@
 #include <QTest>
 
 #include "state/detach.h"
-#include "support/admin_list_rows.h"
 #include "support/admin_screen_rig.h"
+#include "support/management_list_rows.h"
 #include "ui/account_attribute/account_attribute_form_dialog.h"
 #include "ui/account_attribute/account_attribute_notifier.h"
 #include "ui/account_attribute/account_attribute_page.h"
 #include "ui/account_attribute/delete_account_attribute_page.h"
 #include "ui/common/elided_label.h"
-#include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/delete_button.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/list_error_page.h"
+#include "ui/common/kit/management_list_view.h"
 
 using namespace Qt::StringLiterals;
 using hv::AccountAttribute;
@@ -56,14 +56,14 @@ class TestAccountAttributePage final : public QObject
 private:
     std::optional<AdminScreenRig> _rig;
 
-    hv::AdminListView *list(QWidget *page) { return page->findChild<hv::AdminListView *>(); }
+    hv::ManagementListView *list(QWidget *page) { return page->findChild<hv::ManagementListView *>(); }
     QString cell(QWidget *page, const QString &key, int row) { return list(page)->cellText(row, key); }
 
     AccountAttributePage *openWithRows()
     {
         _rig->server.attributes = twoAttributes();
         auto *page = _rig->openPage<AccountAttributePage>();
-        if (!QTest::qWaitFor([&] { return list(page)->shown() == hv::AdminListView::Shown::rows; })) {
+        if (!QTest::qWaitFor([&] { return list(page)->shown() == hv::ManagementListView::Shown::rows; })) {
             qWarning("the rows did not show");
         }
         return page;
@@ -112,14 +112,14 @@ private slots:
         auto *page = _rig->openPage<AccountAttributePage>();
         answerRetry(true);
         answerRetry(true);
-        QTRY_COMPARE(list(page)->shown(), hv::AdminListView::Shown::rows);
+        QTRY_COMPARE(list(page)->shown(), hv::ManagementListView::Shown::rows);
         QCOMPARE(_rig->calls(kList), 3);
 
         // A success in between: the next failure asks again.
         _rig->server.attributeLists = {hv::test::networkFailure()};
         hv::detach(_rig->container().notifier(hv::accountAttributeProvider).fetch());
         answerRetry(false);
-        QCOMPARE(list(page)->shown(), hv::AdminListView::Shown::empty);
+        QCOMPARE(list(page)->shown(), hv::ManagementListView::Shown::empty);
         QCOMPARE(_rig->dialogs().filter(u"ErrorDialog"_s).size(), 3);
     }
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -115,23 +116,52 @@ private slots:
         form.box->hidePopup();
     }
 
-    // The open list's rows are as tall as the closed dropdown and in its font, whatever its style sheet.
+    // The open list's rows are as tall as the closed dropdown and in its font, whatever its style sheet, wherever the
+    // sheet sits, and whatever list view it was given, before it was shown or after.
     void theOpenListTakesTheClosedDropdownsRowsAndFont_data()
     {
         QTest::addColumn<QString>("styleSheet");
-        QTest::newRow("plain") << QString();
-        QTest::newRow("side panel") << u"QComboBox { background: white; border-radius: 6px; padding: 0 8px; "
-                                       "font-size: 16px; combobox-popup: 0; }"_s;
-        QTest::newRow("form") << u"QComboBox { background: white; border: 1px solid #6C6C6C; border-radius: 4px; "
-                                 "padding: 0 12px; }"_s;
+        QTest::addColumn<bool>("onPanel");
+        QTest::addColumn<bool>("ownList");
+        QTest::addColumn<bool>("afterShown");
+
+        const QString panel = u"QComboBox { background: white; border-radius: 6px; padding: 0 8px; "
+                              "font-size: 16px; combobox-popup: 0; }"_s;
+        const QString form = u"QComboBox { background: white; border: 1px solid #6C6C6C; border-radius: 4px; "
+                             "padding: 0 12px; }"_s;
+        QTest::newRow("plain") << QString() << false << false << false;
+        QTest::newRow("plain, own list") << QString() << false << true << false;
+        QTest::newRow("plain, own list after shown") << QString() << false << true << true;
+        QTest::newRow("side panel") << panel << false << false << false;
+        QTest::newRow("side panel's sheet on the panel") << panel << true << false << false;
+        QTest::newRow("side panel, own list") << panel << true << true << false;
+        QTest::newRow("side panel, own list after shown") << panel << true << true << true;
+        QTest::newRow("form") << form << false << false << false;
+        QTest::newRow("form, sheet after shown") << form << false << false << true;
     }
     void theOpenListTakesTheClosedDropdownsRowsAndFont()
     {
         QFETCH(QString, styleSheet);
-        ScrollingForm form(styleSheet);
+        QFETCH(bool, onPanel);
+        QFETCH(bool, ownList);
+        QFETCH(bool, afterShown);
+
+        ScrollingForm form{QString()};
         form.box->setFixedHeight(46);
+        const auto dress = [&] {
+            (onPanel ? form.area.widget() : static_cast<QWidget *>(form.box))->setStyleSheet(styleSheet);
+            if (ownList) {
+                form.box->setView(new QListView(form.box));
+            }
+        };
+        if (!afterShown) {
+            dress();
+        }
         form.area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form.area));
+        if (afterShown) {
+            dress();
+        }
         form.box->showPopup();
         QTRY_VERIFY(form.box->view()->isVisible());
         QCOMPARE(form.box->view()->sizeHintForRow(0), 46);

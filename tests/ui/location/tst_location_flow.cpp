@@ -9,7 +9,7 @@
 
 #include "support/program_rig.h"
 #include "ui/common/elided_label.h"
-#include "ui/common/kit/admin_list_view.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/common/menu/main_menu_item.h"
 
 using namespace Qt::StringLiterals;
@@ -81,7 +81,7 @@ private slots:
         // Register.
         _program->registerBase(u"新宿臨時拠点"_s, u"東京都"_s);
         QCOMPARE(navigator()->stack().routes().size(), 1);
-        const int row = shownOf<hv::AdminListView>()->rowCount() - 1;
+        const int row = shownOf<hv::ManagementListView>()->rowCount() - 1;
         QCOMPARE(_program->listCell(u"prefectureName"_s, row), u"東京都"_s);
         QCOMPARE(_program->listCell(u"latitudeDmslongitudeDms"_s, row), u"35度41分22秒\n139度42分01秒"_s);
 

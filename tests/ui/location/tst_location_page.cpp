@@ -5,14 +5,14 @@
 
 #include "state/detach.h"
 #include "state/session_state_notifier.h"
-#include "support/admin_list_rows.h"
 #include "support/admin_rig.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/debug_print_capture.h"
-#include "ui/common/kit/admin_list_view.h"
+#include "support/management_list_rows.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/location/location_page.h"
 
 using namespace Qt::StringLiterals;
@@ -47,11 +47,11 @@ private:
     {
         return list() && row < list()->rowCount() ? list()->cellText(row, key) : u"<none>"_s;
     }
-    hv::AdminListView *list() { return _rig->shown<hv::AdminListView>(); }
+    hv::ManagementListView *list() { return _rig->shown<hv::ManagementListView>(); }
     void openPage()
     {
         _rig->openPage<hv::LocationPage>();
-        QTRY_VERIFY_WITH_TIMEOUT(list() && list()->shown() != hv::AdminListView::Shown::loading, kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(list() && list()->shown() != hv::ManagementListView::Shown::loading, kLimitMs);
     }
 
 private slots:
@@ -112,7 +112,7 @@ private slots:
     void anEmptyListShowsOnlyTheHeader()
     {
         openPage();
-        QCOMPARE(list()->shown(), hv::AdminListView::Shown::rows);
+        QCOMPARE(list()->shown(), hv::ManagementListView::Shown::rows);
         QCOMPARE(list()->rowCount(), 0);
         QCOMPARE(_rig->dialogs, QStringList());
     }
@@ -147,7 +147,7 @@ private slots:
         const hv::test::DebugPrintCapture printed;
         QVERIFY(_rig->click(close, dialog));
         QTRY_COMPARE_WITH_TIMEOUT(_rig->routes(), 1, kLimitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(list()->shown(), hv::AdminListView::Shown::rows, kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(list()->shown(), hv::ManagementListView::Shown::rows, kLimitMs);
         QCoreApplication::processEvents();
         QCOMPARE(_rig->repository().fetches, fetches);
         // Only a deletion that went through says that its dialog closed.
@@ -205,7 +205,7 @@ private slots:
         _rig->repository().locations = {base(1, u"八王子"_s)};
         openPage();
         QTRY_COMPARE_WITH_TIMEOUT(_rig->dialogs, QStringList{u"ErrorDialog (fixed)"_s}, kLimitMs);
-        QCOMPARE(list()->shown(), hv::AdminListView::Shown::empty);
+        QCOMPARE(list()->shown(), hv::ManagementListView::Shown::empty);
         // More frames and rebuilds bring no second dialog.
         list()->update();
         QTest::qWait(0);
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(_rig->click(u"retryButton"_s));
         QTRY_COMPARE_WITH_TIMEOUT(_rig->dialogs.size(), 2, kLimitMs);
         QVERIFY(_rig->click(u"retryButton"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(list()->shown(), hv::AdminListView::Shown::rows, kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(list()->shown(), hv::ManagementListView::Shown::rows, kLimitMs);
         QCOMPARE(cell(u"locationName"_s, 0), u"八王子"_s);
         QCOMPARE(_rig->repository().fetches, 3);
         QCOMPARE(_rig->routes(), 1);
@@ -229,7 +229,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(_rig->dialogs.size(), 1, kLimitMs);
         QVERIFY(_rig->click(u"closeButton"_s));
         QTRY_COMPARE_WITH_TIMEOUT(_rig->routes(), 1, kLimitMs);
-        QCOMPARE(list()->shown(), hv::AdminListView::Shown::empty);
+        QCOMPARE(list()->shown(), hv::ManagementListView::Shown::empty);
         QCOMPARE(_rig->repository().fetches, 1);
     }
 };

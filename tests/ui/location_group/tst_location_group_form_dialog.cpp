@@ -14,12 +14,12 @@
 #include "state/detach.h"
 #include "support/admin_screen_rig.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/list_error_page.h"
 #include "ui/location_group/location_chip.h"
 #include "ui/location_group/location_group_form_dialog.h"
-#include "ui/location_group/location_picker.h"
 
 using namespace Qt::StringLiterals;
 using hv::DialogActionType;

@@ -6,13 +6,13 @@
 #include <QLabel>
 #include <QTest>
 
-#include "support/admin_list_rows.h"
 #include "support/admin_screen_rig.h"
+#include "support/management_list_rows.h"
 #include "ui/common/elided_label.h"
-#include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/delete_button.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/list_error_page.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/common/provider/location_group_notifier.h"
 #include "ui/location_group/delete_location_group_page.h"
 #include "ui/location_group/location_group_form_dialog.h"
@@ -50,9 +50,9 @@ std::shared_ptr<LocationGroup> group(qint64 id, const QString &name, Flag displa
 
 const QString kGroupList = u"GET location-groups"_s;
 
-hv::AdminListView *listOf(QWidget *page)
+hv::ManagementListView *listOf(QWidget *page)
 {
-    return page->findChild<hv::AdminListView *>();
+    return page->findChild<hv::ManagementListView *>();
 }
 
 } // namespace
@@ -72,8 +72,9 @@ private:
         _rig->server.groups = {group(1, u"多摩地区"_s, true, true, QStringList{u"A"_s, u"B"_s}),
                                group(2, u"埼玉連携"_s, true, false, QStringList{u"C"_s})};
         auto *page = _rig->openPage<LocationGroupPage>();
-        if (!QTest::qWaitFor(
-                [page] { return page->findChild<hv::AdminListView *>()->shown() == hv::AdminListView::Shown::rows; })) {
+        if (!QTest::qWaitFor([page] {
+                return page->findChild<hv::ManagementListView *>()->shown() == hv::ManagementListView::Shown::rows;
+            })) {
             qWarning("the rows did not show");
         }
         return page;
@@ -113,7 +114,7 @@ private slots:
         _rig->server.groups = {group(1, u"先頭"_s, true, false, QStringList{u"X"_s}),
                                group(2, u"多摩地区"_s, display, management, members)};
         auto *page = _rig->openPage<LocationGroupPage>();
-        QTRY_COMPARE(page->findChild<hv::AdminListView *>()->shown(), hv::AdminListView::Shown::rows);
+        QTRY_COMPARE(page->findChild<hv::ManagementListView *>()->shown(), hv::ManagementListView::Shown::rows);
         const auto cell = [page](const QString &key, int row) { return listOf(page)->cellText(row, key); };
         QCOMPARE(cell(u"locationGroupName"_s, 1), u"多摩地区"_s);
         QCOMPARE(cell(u"groupTypeDisplayName"_s, 1), kind);
@@ -143,7 +144,7 @@ private slots:
         LocationGroupPage *page = openWithGroups();
         QCOMPARE(_rig->calls(kGroupList), 1);
         if (button == u"登録"_s) {
-            QTest::mouseClick(page->findChild<hv::AdminListView *>()->registerButton(), Qt::LeftButton);
+            QTest::mouseClick(page->findChild<hv::ManagementListView *>()->registerButton(), Qt::LeftButton);
             QTRY_VERIFY(_rig->topAs<hv::AddLocationGroupPage>());
         } else if (button == u"編集"_s) {
             QVERIFY(hv::test::clickRowButton(listOf(page), 1, button));
@@ -183,7 +184,7 @@ private slots:
         }
         _rig->server.groups = {group(1, u"多摩地区"_s, true, true, names)};
         LocationGroupPage *page = _rig->openPage<LocationGroupPage>();
-        QTRY_COMPARE(page->findChild<hv::AdminListView *>()->shown(), hv::AdminListView::Shown::rows);
+        QTRY_COMPARE(page->findChild<hv::ManagementListView *>()->shown(), hv::ManagementListView::Shown::rows);
         QVERIFY(hv::test::clickRowButton(listOf(page), 0, u"削除"_s));
         QTRY_VERIFY(_rig->topAs<hv::DeleteLocationGroupPage>());
         auto *dialog = _rig->topAs<hv::DeleteLocationGroupPage>();

@@ -22,11 +22,11 @@
 #include "common/constant/storage_names.h"
 #include "model/local_db/local_read_providers.h"
 #include "state/app_directory_provider.h"
-#include "support/admin_list_rows.h"
 #include "support/await_provider.h"
 #include "support/await_task.h"
+#include "support/management_list_rows.h"
 #include "support/program_rig.h"
-#include "ui/common/kit/admin_list_view.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/rendezvous_point/add_modify_rendezvous_point_page.h"
 #include "ui/rendezvous_point/detail_rendezvous_point_page.h"
 #include "ui/rendezvous_point/rendezvous_point_page_state_notifier.h"
@@ -56,7 +56,7 @@ class TestRendezvousPointFlow final : public QObject
 private:
     std::optional<ProgramRig> _program;
 
-    hv::AdminListView *list() const { return _program->shown<hv::AdminListView>(); }
+    hv::ManagementListView *list() const { return _program->shown<hv::ManagementListView>(); }
 
     QList<qint64> storedIds()
     {

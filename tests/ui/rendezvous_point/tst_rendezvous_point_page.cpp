@@ -10,15 +10,15 @@
 
 #include "common/constant/user_role.h"
 #include "state/app_directory_provider.h"
-#include "support/admin_list_rows.h"
 #include "support/admin_rig.h"
 #include "support/app_fixture.h"
 #include "support/debug_print_capture.h"
+#include "support/management_list_rows.h"
 #include "support/rendezvous_point_fakes.h"
 #include "ui/common/elided_label.h"
-#include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/list_error_page.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/common/provider/login_user_notifier.h"
 #include "ui/rendezvous_point/delete_rendezvous_point_page.h"
 #include "ui/rendezvous_point/rendezvous_point_dialogs.h"
@@ -100,7 +100,7 @@ private:
     std::optional<AdminRig> _rig;
     QStringList _opened;
 
-    hv::AdminListView *list() { return _rig->shown<hv::AdminListView>(); }
+    hv::ManagementListView *list() { return _rig->shown<hv::ManagementListView>(); }
     hv::RendezvousPointPageState &state() { return _rig->container().notifier(hv::rendezvousPointPageStateProvider); }
 
     void openPage()
@@ -115,7 +115,7 @@ private:
     // Waits until the list shows its rows and the pager has followed, then forgets the calls so far.
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(list() && list()->shown() == hv::AdminListView::Shown::rows, kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(list() && list()->shown() == hv::ManagementListView::Shown::rows, kLimitMs);
         QTest::qWait(5);
     }
 

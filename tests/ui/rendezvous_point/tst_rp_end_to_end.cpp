@@ -28,7 +28,7 @@
 #include "support/await_provider.h"
 #include "support/bulk_zip_files.h"
 #include "support/program_rig.h"
-#include "ui/common/kit/admin_list_view.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/common/removable_chip.h"
 #include "ui/rendezvous_point/editing_rendezvous_point_notifier.h"
 #include "ui/rendezvous_point/export_rendezvous_point_page.h"
@@ -73,7 +73,7 @@ private:
     std::optional<ProgramRig> _program;
     QTemporaryDir _files;
 
-    hv::AdminListView *list() const { return _program->shown<hv::AdminListView>(); }
+    hv::ManagementListView *list() const { return _program->shown<hv::ManagementListView>(); }
     Points stored() { return hv::test::awaitProvider(_program->container(), hv::rendezvousPointProvider); }
     std::shared_ptr<RendezvousPoint> storedWithGps(const QString &gps)
     {
@@ -222,7 +222,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(filesOf(u"E2E001"_s, false) == 2 && filesOf(u"E2E001"_s, true) == 0, kLimitMs);
 
         // Export in the export layout, then in the input layout; the file is written after the last page.
-        QTRY_VERIFY_WITH_TIMEOUT(list()->shown() == hv::AdminListView::Shown::rows, kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(list()->shown() == hv::ManagementListView::Shown::rows, kLimitMs);
         const qsizetype beforeExports = _program->server().requests().size();
         ProgramRig::click(_program->shown(u"bulkExportButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(_program->shown<hv::ExportRendezvousPointPage>(), kLimitMs);

@@ -11,7 +11,7 @@
 #include "ui/account/add_account_page.h"
 #include "ui/account/delete_account_page.h"
 #include "ui/account/editing_account_page.h"
-#include "ui/common/kit/admin_list_view.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 
@@ -36,7 +36,7 @@ QList<RecordColumn<User>> cells()
 
 AccountPage::AccountPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container),
-      _list(new AdminListView(
+      _list(new ManagementListView(
           u"アカウント管理"_s,
           {{.key = u"userId"_s}, {.key = u"companyId"_s}, {.key = u"role"_s}, {.key = u"attributeName"_s}}))
 {
@@ -48,7 +48,7 @@ AccountPage::AccountPage(ProviderContainer &container, QWidget *parent)
         [this](const std::shared_ptr<User> &user) { detach(editAccount(user)); },
         [this](const std::shared_ptr<User> &user) { detach(deleteAccount(user)); },
         [](const User &user) { return user.authority() != UserRole::systemAdmin; });
-    connect(_list, &AdminListView::registerClicked, this, [this] { detach(registerAccount()); });
+    connect(_list, &ManagementListView::registerClicked, this, [this] { detach(registerAccount()); });
     RowMenuBar::frame(this, container, _list, u"アカウント管理"_s);
 }
 
@@ -66,7 +66,7 @@ QCoro::Task<> AccountPage::registerAccount()
     if (!navigator) {
         co_return;
     }
-    const AdminListView::AfterDialog after = _list->afterDialog();
+    const ManagementListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result = co_await AddAccountPage::open(*navigator, _container);
     if (self && result == DialogActionType::add && after.mayReload()) {
         reload();
@@ -80,7 +80,7 @@ QCoro::Task<> AccountPage::editAccount(std::shared_ptr<const User> user)
     if (!navigator) {
         co_return;
     }
-    const AdminListView::AfterDialog after = _list->afterDialog();
+    const ManagementListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result =
         co_await EditingAccountPage::open(*navigator, _container, std::move(user));
     if (self && result == DialogActionType::modify && after.mayReload()) {
@@ -95,7 +95,7 @@ QCoro::Task<> AccountPage::deleteAccount(std::shared_ptr<const User> user)
     if (!navigator) {
         co_return;
     }
-    const AdminListView::AfterDialog after = _list->afterDialog();
+    const ManagementListView::AfterDialog after = _list->afterDialog();
     co_await DeleteAccountPage::open(*navigator, _container, std::move(user));
     // The deletion may have been partial, or refused after the link was gone: show what the server holds.
     if (self && after.mayReload()) {

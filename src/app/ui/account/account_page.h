@@ -11,7 +11,7 @@
 
 namespace hv {
 
-class AdminListView;
+class ManagementListView;
 class ProviderContainer;
 
 // The accounts of the company (アカウント管理): user ID, company ID, role and attribute, with the ways to
@@ -33,7 +33,7 @@ private:
     void reload();
 
     ProviderContainer &_container;
-    AdminListView *_list;
+    ManagementListView *_list;
     // The rows as shown, to map a row back to its account.
 };
 

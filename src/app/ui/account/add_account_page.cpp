@@ -4,18 +4,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include "common/constant/error_dialog_type.h"
 #include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "state/form/text_controller.h"
-#include "ui/account/account_attribute_dropdown.h"
 #include "ui/account/account_form_notifier.h"
 #include "ui/account/add_account_notifier.h"
 #include "ui/account/password_box.h"
+#include "ui/account_attribute/account_attribute_notifier.h"
 #include "ui/common/app_style.h"
 #include "ui/common/input_filters.h"
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
@@ -89,8 +91,7 @@ void AddAccountPage::build()
     addToColumn(_passwordMismatch);
 
     addField(u"権限"_s, roleField());
-    _attribute = new AccountAttributeDropdown(_container, _form);
-    addField(u"属性名"_s, _attribute);
+    addField(u"属性名"_s, attributeField());
 
     doneButton()->setObjectName(u"applyButton"_s);
     connect(doneButton(), &GradientButton::clicked, this, [this] {
@@ -107,11 +108,11 @@ void AddAccountPage::build()
     if (_form->editing()) {
         QTimer::singleShot(0, _form, [form = _form, attribute = _attribute] {
             form->preselectRole();
-            if (attribute->hasList()) {
+            if (attribute->showsList()) {
                 form->preselectAttribute();
             } else {
                 connect(
-                    attribute, &AccountAttributeDropdown::listShown, form,
+                    attribute, &BoundDropdown::listShown, form,
                     [form] { QTimer::singleShot(0, form, [form] { form->preselectAttribute(); }); },
                     Qt::SingleShotConnection);
             }
@@ -142,8 +143,44 @@ QWidget *AddAccountPage::roleField()
     return _role;
 }
 
+QWidget *AddAccountPage::attributeField()
+{
+    _attribute = new BoundDropdown(u"accountAttributeDropdownButton"_s, u"選択してください"_s);
+    connect(_attribute, &BoundDropdown::picked, this, [this](int index) {
+        if (index >= 0 && index < _attributes.size()) {
+            _form->pickAttribute(_attributes.at(index));
+        }
+    });
+    _attribute->bind(
+        _container, accountAttributeProvider,
+        [this](const QList<AccountAttribute> &attributes) {
+            _attributes = attributes;
+            showAttribute();
+        },
+        [this] { detach(_container.notifier(accountAttributeProvider).fetch()); });
+    return _attribute;
+}
+
+void AddAccountPage::showAttribute()
+{
+    const bool disabled = _form->isAttributeDisabled();
+    _attribute->setUsable(!disabled);
+    _attribute->setHint(disabled ? u"-"_s : u"選択してください"_s);
+    QStringList names;
+    int shown = -1;
+    for (qsizetype i = 0; i < _attributes.size(); ++i) {
+        names << _attributes.at(i).accountAttributeName;
+        if (!disabled && _form->attribute() &&
+            _attributes.at(i).accountAttributeId == _form->attribute()->accountAttributeId) {
+            shown = static_cast<int>(i);
+        }
+    }
+    _attribute->setItems(names, shown);
+}
+
 void AddAccountPage::showForm()
 {
+    showAttribute();
     doneButton()->setEnabled(_form->isDoneEnabled());
     _userIdExists->setVisible(_form->showsUserAlreadyExists());
     _passwordClassError->setVisible(_form->showsPasswordClassError());

@@ -3,9 +3,12 @@
 #include <memory>
 #include <optional>
 
+#include <QList>
+
 #include <qcoro/qcorotask.h>
 
 #include "common/constant/dialog_action_type.h"
+#include "model/entity/account_attribute.h"
 #include "model/entity/user.h"
 #include "ui/common/kit/form_dialog.h"
 
@@ -14,9 +17,9 @@ class QLabel;
 
 namespace hv {
 
-class AccountAttributeDropdown;
 class AccountFormNotifier;
 class ApiFailure;
+class BoundDropdown;
 class Navigator;
 class PasswordBox;
 class ProviderContainer;
@@ -65,6 +68,10 @@ private:
     QCoro::Task<> showError();
     void showForm();
     QWidget *roleField();
+    // The attribute over the shared attribute list: the form's attribute (found by its ID), disabled with the hint
+    // "-" while the form's role carries none.
+    QWidget *attributeField();
+    void showAttribute();
 
     ProviderContainer &_container;
     AccountFormNotifier *_form;
@@ -74,7 +81,8 @@ private:
     QLabel *_passwordClassError = nullptr;
     QLabel *_passwordMismatch = nullptr;
     QComboBox *_role = nullptr;
-    AccountAttributeDropdown *_attribute = nullptr;
+    BoundDropdown *_attribute = nullptr;
+    QList<AccountAttribute> _attributes;
 };
 
 } // namespace hv

@@ -7,9 +7,8 @@
 #include "state/detach.h"
 #include "ui/account_attribute/account_attribute_notifier.h"
 #include "ui/account_attribute/add_account_attribute_notifier.h"
-#include "ui/account_attribute/attribute_dropdown.h"
 #include "ui/account_attribute/editing_account_attribute_notifier.h"
-#include "ui/common/kit/async_value_binding.h"
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/outlined_button.h"
@@ -34,11 +33,6 @@ QStringList namesOf(const QList<std::shared_ptr<T>> &items, Name name)
     return names;
 }
 
-std::size_t slotOf(AttributeBox box)
-{
-    return static_cast<std::size_t>(box);
-}
-
 } // namespace
 
 AccountAttributeFormDialog::AccountAttributeFormDialog(ProviderContainer &container,
@@ -46,9 +40,9 @@ AccountAttributeFormDialog::AccountAttributeFormDialog(ProviderContainer &contai
     : FormDialog(attribute ? u"アカウント属性を編集"_s : u"アカウント属性を登録"_s,
                  attribute ? u"変更する"_s : u"登録する"_s),
       _container(container), _attribute(std::move(attribute)),
-      _location(new AttributeDropdown(u"locationDropdownButton"_s, u"拠点を選択してください"_s)),
-      _rpGroup(new AttributeDropdown(u"rpLocationGroupsDropdownButton"_s, u"拠点グループを選択してください"_s)),
-      _csGroup(new AttributeDropdown(u"csLocationGroupsDropdownButton"_s, u"拠点グループを選択してください"_s))
+      _location(new BoundDropdown(u"locationDropdownButton"_s, u"拠点を選択してください"_s)),
+      _rpGroup(new BoundDropdown(u"rpLocationGroupsDropdownButton"_s, u"拠点グループを選択してください"_s)),
+      _csGroup(new BoundDropdown(u"csLocationGroupsDropdownButton"_s, u"拠点グループを選択してください"_s))
 {
     setObjectName(_attribute ? u"EditingAccountAttributePage"_s : u"AddAccountAttributePage"_s);
     addField(u"属性名/発着拠点"_s, _location);
@@ -56,9 +50,9 @@ AccountAttributeFormDialog::AccountAttributeFormDialog(ProviderContainer &contai
     addField(u"CS管理拠点"_s, _csGroup);
     doneButton()->setObjectName(u"applyButton"_s);
     cancelButton()->setObjectName(u"cancelButton"_s);
-    connect(_location, &AttributeDropdown::picked, this, [this](int index) { pick(AttributeBox::location, index); });
-    connect(_rpGroup, &AttributeDropdown::picked, this, [this](int index) { pick(AttributeBox::rpGroup, index); });
-    connect(_csGroup, &AttributeDropdown::picked, this, [this](int index) { pick(AttributeBox::csGroup, index); });
+    connect(_location, &BoundDropdown::picked, this, [this](int index) { pick(AttributeBox::location, index); });
+    connect(_rpGroup, &BoundDropdown::picked, this, [this](int index) { pick(AttributeBox::rpGroup, index); });
+    connect(_csGroup, &BoundDropdown::picked, this, [this](int index) { pick(AttributeBox::csGroup, index); });
     connect(doneButton(), &QAbstractButton::clicked, this, &AccountAttributeFormDialog::tapDoneButton);
     connect(cancelButton(), &QAbstractButton::clicked, this, &AccountAttributeFormDialog::cancel);
 
@@ -103,24 +97,10 @@ AccountAttributeFormDialog::~AccountAttributeFormDialog() = default;
 template <class P, class Items>
 void AccountAttributeFormDialog::bindList(AttributeBox box, const P &provider, Items &into, std::function<void()> retry)
 {
-    auto *binding =
-        new AsyncValueBinding(this, {OnLoading::spinner, OnFailure::retryDialog, FollowFrom::current, false});
-    _lists.at(slotOf(box)) = binding;
-    binding->onShown([this, box](AsyncValueBinding::Shown shown) {
-        switch (shown) {
-        case AsyncValueBinding::Shown::loading:
-            dropdown(box)->showLoading();
-            break;
-        case AsyncValueBinding::Shown::failure:
-            dropdown(box)->showEmpty();
-            break;
-        case AsyncValueBinding::Shown::content:
-            render();
-            break;
-        }
-    });
-    binding->setRetry(std::move(retry));
-    binding->bind(_container, provider, [&into](const Items &items) { into = items; });
+    BoundDropdown *list = dropdown(box);
+    connect(list, &BoundDropdown::listShown, this, &AccountAttributeFormDialog::render);
+    list->bind(
+        _container, provider, [&into](const Items &items) { into = items; }, std::move(retry));
 }
 
 QCoro::Task<std::optional<DialogActionType>> AccountAttributeFormDialog::open(Navigator &navigator,
@@ -136,7 +116,7 @@ QCoro::Task<std::optional<DialogActionType>> AccountAttributeFormDialog::open(Na
     return navigator.push<DialogActionType>(dialog, RouteOptions::dialog().withDismissable(false));
 }
 
-AttributeDropdown *AccountAttributeFormDialog::dropdown(AttributeBox box) const
+BoundDropdown *AccountAttributeFormDialog::dropdown(AttributeBox box) const
 {
     switch (box) {
     case AttributeBox::location:
@@ -177,14 +157,13 @@ void AccountAttributeFormDialog::render()
 
 bool AccountAttributeFormDialog::showsList(AttributeBox box) const
 {
-    // A box binds after the one before it; the first binding may render before the others exist.
-    const AsyncValueBinding *binding = _lists.at(slotOf(box));
-    return binding && binding->shown() == AsyncValueBinding::Shown::content;
+    // A box binds after the one before it; until then it shows no list.
+    return dropdown(box)->showsList();
 }
 
 void AccountAttributeFormDialog::renderLocations()
 {
-    // The binding shows the spinner or the empty box meanwhile.
+    // The box shows the spinner or the empty place meanwhile.
     if (!showsList(AttributeBox::location)) {
         return;
     }
@@ -195,8 +174,8 @@ void AccountAttributeFormDialog::renderLocations()
     const QSet<qint64> used = AccountAttributeFormNotifier::usedLocationIds(_container.read(accountAttributeProvider));
     _offeredLocations = AccountAttributeFormNotifier::offeredLocations(all, used, _attribute);
     const std::shared_ptr<Location> shown = form().shownLocation(all, _attribute);
-    _location->showItems(namesOf(_offeredLocations, &Location::locationName),
-                         shown ? static_cast<int>(_offeredLocations.indexOf(shown)) : -1);
+    _location->setItems(namesOf(_offeredLocations, &Location::locationName),
+                        shown ? static_cast<int>(_offeredLocations.indexOf(shown)) : -1);
 }
 
 void AccountAttributeFormDialog::renderGroups(AttributeBox box)
@@ -204,7 +183,7 @@ void AccountAttributeFormDialog::renderGroups(AttributeBox box)
     if (!showsList(box)) {
         return;
     }
-    AttributeDropdown *dropdown = this->dropdown(box);
+    BoundDropdown *dropdown = this->dropdown(box);
     const QList<std::shared_ptr<LocationGroup>> &all = _allGroups;
     if (_attribute) {
         form().prefillGroup(box, all, *_attribute);
@@ -212,8 +191,8 @@ void AccountAttributeFormDialog::renderGroups(AttributeBox box)
     QList<std::shared_ptr<LocationGroup>> &offered = box == AttributeBox::rpGroup ? _offeredRpGroups : _offeredCsGroups;
     offered = AccountAttributeFormNotifier::offeredGroups(all, box);
     const std::shared_ptr<LocationGroup> shown = form().shownGroup(all, box);
-    dropdown->showItems(namesOf(offered, &LocationGroup::locationGroupName),
-                        shown ? static_cast<int>(offered.indexOf(shown)) : -1);
+    dropdown->setItems(namesOf(offered, &LocationGroup::locationGroupName),
+                       shown ? static_cast<int>(offered.indexOf(shown)) : -1);
 }
 
 void AccountAttributeFormDialog::pick(AttributeBox box, int index)

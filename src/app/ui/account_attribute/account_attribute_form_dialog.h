@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,8 +17,7 @@
 
 namespace hv {
 
-class AsyncValueBinding;
-class AttributeDropdown;
+class BoundDropdown;
 class Navigator;
 class ProviderContainer;
 
@@ -39,7 +37,7 @@ public:
     static QCoro::Task<std::optional<DialogActionType>> open(Navigator &navigator, ProviderContainer &container,
                                                              std::optional<AccountAttribute> attribute = std::nullopt);
 
-    [[nodiscard]] AttributeDropdown *dropdown(AttributeBox box) const;
+    [[nodiscard]] BoundDropdown *dropdown(AttributeBox box) const;
 
 protected:
     AccountAttributeFormDialog(ProviderContainer &container, std::optional<AccountAttribute> attribute);
@@ -53,8 +51,7 @@ private:
     void pick(AttributeBox box, int index);
     void tapDoneButton();
     void onSaveFailed();
-    // Binds a box to its list, kept in `into`: a spinner on every load, an empty box and one retry dialog per
-    // failure.
+    // Binds a box to its list, kept in `into`.
     template <class P, class Items>
     void bindList(AttributeBox box, const P &provider, Items &into, std::function<void()> retry);
     void cancel();
@@ -63,17 +60,15 @@ private:
     ProviderContainer &_container;
     std::optional<AccountAttribute> _attribute;
     std::vector<ProviderSubscription> _links;
-    AttributeDropdown *_location;
-    AttributeDropdown *_rpGroup;
-    AttributeDropdown *_csGroup;
+    BoundDropdown *_location;
+    BoundDropdown *_rpGroup;
+    BoundDropdown *_csGroup;
     // The lists as their bindings last gave them.
     QList<std::shared_ptr<Location>> _allLocations;
     QList<std::shared_ptr<LocationGroup>> _allGroups;
     QList<std::shared_ptr<Location>> _offeredLocations;
     QList<std::shared_ptr<LocationGroup>> _offeredRpGroups;
     QList<std::shared_ptr<LocationGroup>> _offeredCsGroups;
-    // The binding of each box to its list (location, rp group, cs group).
-    std::array<AsyncValueBinding *, 3> _lists{};
     bool _rendering = false;
     bool _renderAgain = false;
 };

@@ -10,7 +10,7 @@
 #include "ui/account_attribute/account_attribute_form_dialog.h"
 #include "ui/account_attribute/account_attribute_notifier.h"
 #include "ui/account_attribute/delete_account_attribute_page.h"
-#include "ui/common/kit/admin_list_view.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 
@@ -42,8 +42,8 @@ QList<RecordColumn<AccountAttribute>> columns()
 
 AccountAttributePage::AccountAttributePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container),
-      _list(new AdminListView(u"アカウント属性管理"_s,
-                              {{.key = u"name"_s}, {.key = u"rpGroup"_s}, {.key = u"csGroup"_s}}))
+      _list(new ManagementListView(u"アカウント属性管理"_s,
+                                   {{.key = u"name"_s}, {.key = u"rpGroup"_s}, {.key = u"csGroup"_s}}))
 {
     setObjectName(u"accountAttributePage"_s);
     _list->setListName(u"AccountAttributeListView"_s);
@@ -54,7 +54,7 @@ AccountAttributePage::AccountAttributePage(ProviderContainer &container, QWidget
         container, accountAttributeProvider, columns(), [this] { reload(); },
         [this](const AccountAttribute &attribute) { detach(edit(attribute)); },
         [this](const AccountAttribute &attribute) { detach(remove(attribute)); });
-    connect(_list, &AdminListView::registerClicked, this, [this] { detach(add()); });
+    connect(_list, &ManagementListView::registerClicked, this, [this] { detach(add()); });
     RowMenuBar::frame(this, container, _list, u"アカウント属性管理"_s);
 }
 
@@ -67,7 +67,7 @@ QCoro::Task<> AccountAttributePage::add()
     if (navigator == nullptr) {
         co_return;
     }
-    const AdminListView::AfterDialog after = _list->afterDialog();
+    const ManagementListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result = co_await AccountAttributeFormDialog::open(*navigator, _container);
     if (self && result == DialogActionType::add && after.mayReload()) {
         log.debug(u"アカウント属性一覧取得APIを再実行 → 表示"_s);
@@ -82,7 +82,7 @@ QCoro::Task<> AccountAttributePage::edit(AccountAttribute attribute)
     if (navigator == nullptr) {
         co_return;
     }
-    const AdminListView::AfterDialog after = _list->afterDialog();
+    const ManagementListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result =
         co_await AccountAttributeFormDialog::open(*navigator, _container, std::move(attribute));
     if (self && result == DialogActionType::modify && after.mayReload()) {
@@ -99,7 +99,7 @@ QCoro::Task<> AccountAttributePage::remove(AccountAttribute attribute)
         co_return;
     }
     // Whatever the dialog closed with: a refusal may have come with changes made elsewhere.
-    const AdminListView::AfterDialog after = _list->afterDialog();
+    const ManagementListView::AfterDialog after = _list->afterDialog();
     co_await DeleteAccountAttributePage::open(*navigator, _container, std::move(attribute));
     if (self && after.mayReload()) {
         log.debug(u"アカウント属性一覧取得APIを再実行 → 表示"_s);

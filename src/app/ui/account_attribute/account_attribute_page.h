@@ -11,7 +11,7 @@
 
 namespace hv {
 
-class AdminListView;
+class ManagementListView;
 class ProviderContainer;
 
 // The account attributes of the company (アカウント属性管理): name, display group and cs group of each, with
@@ -33,7 +33,7 @@ private:
     void reload();
 
     ProviderContainer &_container;
-    AdminListView *_list;
+    ManagementListView *_list;
 };
 
 } // namespace hv

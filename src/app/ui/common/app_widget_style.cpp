@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QPainter>
@@ -72,11 +73,29 @@ void AppWidgetStyle::polish(QWidget *widget)
             box->setFocusPolicy(Qt::StrongFocus);
         }
         box->installEventFilter(this);
-        // Qt's own rows only: a dropdown with rows of its own keeps them.
-        const QByteArray rows = box->itemDelegate()->metaObject()->className();
-        if (rows == "QComboBoxDelegate" || rows == "QComboMenuDelegate") {
-            box->setItemDelegate(new DropdownItemDelegate(box));
+        useProgramRows(box);
+    } else if (auto *list = qobject_cast<QAbstractItemView *>(widget)) {
+        // A list given to a dropdown after the dropdown was polished (setView) comes here as it first opens.
+        if (QComboBox *owner = dropdownOf(list)) {
+            useProgramRows(owner);
         }
+    }
+}
+
+QComboBox *AppWidgetStyle::dropdownOf(const QAbstractItemView *list)
+{
+    // A dropdown's list sits in the popup frame the dropdown holds.
+    QWidget *frame = list->parentWidget();
+    auto *box = qobject_cast<QComboBox *>(frame ? frame->parentWidget() : nullptr);
+    return box && box->view() == list ? box : nullptr;
+}
+
+void AppWidgetStyle::useProgramRows(QComboBox *box)
+{
+    // Whatever rows the list has: Qt's (QComboBoxDelegate, or QComboMenuDelegate where the style or a style sheet
+    // asks for menu rows) or a plain list view's own (QStyledItemDelegate, after setView).
+    if (!qobject_cast<DropdownItemDelegate *>(box->itemDelegate())) {
+        box->setItemDelegate(new DropdownItemDelegate(box));
     }
 }
 

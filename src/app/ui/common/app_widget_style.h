@@ -2,6 +2,9 @@
 
 #include <QProxyStyle>
 
+class QAbstractItemView;
+class QComboBox;
+
 namespace hv {
 
 // The program's widget style: Fusion, with thin scroll bars drawn as a rounded thumb in the theme's colour on a
@@ -14,7 +17,8 @@ namespace hv {
 // steps through its items as before.
 //
 // A dropdown's value ends with an ellipsis where the box cuts it, and its open list has the rows of
-// DropdownItemDelegate, unless a screen gave it rows of its own.
+// DropdownItemDelegate, with a style sheet or without and whatever list view it was given: this is the one place
+// that gives them, and no screen sets a dropdown's rows itself.
 class AppWidgetStyle final : public QProxyStyle
 {
     Q_OBJECT
@@ -42,6 +46,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The dropdown whose open list `list` is, or none.
+    static QComboBox *dropdownOf(const QAbstractItemView *list);
+    static void useProgramRows(QComboBox *box);
 };
 
 } // namespace hv

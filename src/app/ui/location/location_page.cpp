@@ -5,7 +5,7 @@
 #include "common/constant/dialog_action_type.h"
 #include "common/util/log.h"
 #include "state/detach.h"
-#include "ui/common/kit/admin_list_view.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 #include "ui/common/provider/location_notifier.h"
@@ -49,7 +49,7 @@ QList<RecordColumn<Location>> cells()
 } // namespace
 
 LocationPage::LocationPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), _container(container), _list(new AdminListView(u"拠点管理"_s, columns()))
+    : QWidget(parent), _container(container), _list(new ManagementListView(u"拠点管理"_s, columns()))
 {
     setObjectName(u"locationPage"_s);
     // One form for every dialog opened from here.
@@ -61,7 +61,7 @@ LocationPage::LocationPage(ProviderContainer &container, QWidget *parent)
         container, locationNotifierProvider, cells(), [this] { fetchLocations(); },
         [this](const std::shared_ptr<Location> &location) { openForm(location); },
         [this](const std::shared_ptr<Location> &location) { detach(openDeletion(location)); });
-    connect(_list, &AdminListView::registerClicked, this, [this] { openForm(nullptr); });
+    connect(_list, &ManagementListView::registerClicked, this, [this] { openForm(nullptr); });
     RowMenuBar::frame(this, container, _list, u"拠点管理"_s);
 }
 
@@ -87,7 +87,7 @@ QCoro::Task<> LocationPage::openDeletion(std::shared_ptr<const Location> locatio
     if (!navigator) {
         co_return;
     }
-    const AdminListView::AfterDialog after = _list->afterDialog();
+    const ManagementListView::AfterDialog after = _list->afterDialog();
     co_await DeleteLocationPage::open(_container, *navigator, std::move(location));
     if (!self || !after.mayReload()) {
         co_return;

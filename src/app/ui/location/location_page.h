@@ -12,7 +12,7 @@
 
 namespace hv {
 
-class AdminListView;
+class ManagementListView;
 class ProviderContainer;
 
 // The base list of the company (拠点管理) in the management frame: every base the server holds, with
@@ -34,7 +34,7 @@ private:
     void fetchLocations();
 
     ProviderContainer &_container;
-    AdminListView *_list;
+    ManagementListView *_list;
     ProviderSubscription _form;
 };
 

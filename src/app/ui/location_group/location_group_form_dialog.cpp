@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "model/api/api_failure.h"
 #include "state/detach.h"
 #include "ui/common/flow_layout.h"
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
@@ -21,10 +23,10 @@
 #include "ui/common/kit/outlined_button.h"
 #include "ui/common/kit/request_overlay.h"
 #include "ui/common/navigator.h"
+#include "ui/common/provider/location_notifier.h"
 #include "ui/location_group/add_location_group_notifier.h"
 #include "ui/location_group/editing_location_group_notifier.h"
 #include "ui/location_group/location_chip.h"
-#include "ui/location_group/location_picker.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +47,7 @@ LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, s
                                                              const LocationGroupFormState &next) { render(next); })),
       _name(textBox(u"グループ名を入力してください"_s)),
       _nameTaken(AppStyle::kFormError.label(u"※このグループ名はすでに登録されています"_s)),
-      _picker(new LocationPicker(container, isEditing())), _chips(new QWidget)
+      _picker(new BoundDropdown(u"locationGroupLocationBox"_s, u"選択してください"_s, isEditing())), _chips(new QWidget)
 {
     setObjectName(isEditing() ? u"EditingLocationGroupPage"_s : u"AddLocationGroupPage"_s);
     _name->setObjectName(isEditing() ? u"editingLocationGroupFieldKey"_s : u"locationGroupFieldKey"_s);
@@ -64,8 +66,19 @@ LocationGroupFormDialog::LocationGroupFormDialog(ProviderContainer &container, s
     addField(u"グループ種別"_s, kinds);
 
     addField(u"拠点リスト"_s, _picker);
-    connect(_picker, &LocationPicker::picked, this,
-            [this](const std::shared_ptr<Location> &location) { form().choose(location); });
+    connect(_picker, &BoundDropdown::picked, this, [this](int index) {
+        if (index >= 0 && index < _offered.size()) {
+            form().choose(_offered.at(index));
+            showBases(form().state().chosen);
+        }
+    });
+    _picker->bind(
+        container, locationNotifierProvider,
+        [this](const QList<std::shared_ptr<Location>> &all) {
+            _allLocations = all;
+            showBases(form().state().chosen);
+        },
+        [this] { detach(_container.notifier(locationNotifierProvider).fetchLocations()); });
     _chips->setObjectName(u"locationChips"_s);
     new FlowLayout(kChipSpacing, kChipSpacing, _chips);
     addToColumn(_chips);
@@ -167,9 +180,20 @@ void LocationGroupFormDialog::render(const LocationGroupFormState &state)
     for (int kind = 0; kind < 2; ++kind) {
         _kindBoxes.at(kind)->setChecked(state.kinds.at(kind).checked);
     }
-    _picker->setChosen(state.chosen, form().canChooseMore());
+    _picker->setUsable(form().canChooseMore());
+    showBases(state.chosen);
     showChips(state);
     doneButton()->setEnabled(state.doneEnabled);
+}
+
+void LocationGroupFormDialog::showBases(const QList<std::shared_ptr<Location>> &chosen)
+{
+    _offered = LocationGroupFormNotifier::offered(_allLocations, chosen);
+    QStringList names;
+    for (const std::shared_ptr<Location> &location : std::as_const(_offered)) {
+        names << location->locationName;
+    }
+    _picker->setItems(names, -1);
 }
 
 void LocationGroupFormDialog::showChips(const LocationGroupFormState &state)

@@ -19,12 +19,14 @@ class QLineEdit;
 namespace hv {
 
 class ApiFailure;
-class LocationPicker;
+class BoundDropdown;
 class Navigator;
 class ProviderContainer;
 
 // The form that registers a location group (AddLocationGroupPage) or changes one (EditingLocationGroupPage):
-// the name, the two kinds, the bases as chips under the base box, and the save behind the busy overlay.
+// the name, the two kinds, the bases as chips under the base box, and the save behind the busy overlay. The base box
+// never shows a value: it offers every base of the shared base list not chosen yet, and goes back to its hint after
+// a pick.
 // Closes with add, modify or cancel; a refused save keeps the form open with its input.
 class LocationGroupFormDialog : public FormDialog
 {
@@ -41,7 +43,7 @@ public:
 
     [[nodiscard]] bool isEditing() const { return _group != nullptr; }
     [[nodiscard]] LocationGroupFormNotifier &form() const;
-    [[nodiscard]] LocationPicker *picker() const { return _picker; }
+    [[nodiscard]] BoundDropdown *picker() const { return _picker; }
 
 protected:
     LocationGroupFormDialog(ProviderContainer &container, std::shared_ptr<LocationGroup> group);
@@ -53,6 +55,7 @@ private:
     QWidget *kindRow(int kind);
     void render(const LocationGroupFormState &state);
     void showChips(const LocationGroupFormState &state);
+    void showBases(const QList<std::shared_ptr<Location>> &chosen);
     void tapDoneButton();
     // The refusal or failure of a save, with the form still open.
     void showSaveError(const ApiFailure &failure);
@@ -65,7 +68,10 @@ private:
     QLabel *_nameTaken;
     std::array<QCheckBox *, 2> _kindBoxes{};
     std::array<QLabel *, 2> _kindLabels{};
-    LocationPicker *_picker;
+    BoundDropdown *_picker;
+    QList<std::shared_ptr<Location>> _allLocations;
+    // The bases the box offers, in its order.
+    QList<std::shared_ptr<Location>> _offered;
     QWidget *_chips;
     QList<std::shared_ptr<Location>> _shownChips;
     bool _shownOnce = false;

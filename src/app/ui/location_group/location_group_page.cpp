@@ -8,7 +8,7 @@
 #include "common/constant/dialog_action_type.h"
 #include "common/util/log.h"
 #include "state/detach.h"
-#include "ui/common/kit/admin_list_view.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 #include "ui/common/provider/location_group_notifier.h"
@@ -38,17 +38,17 @@ QList<RecordColumn<LocationGroup>> columns()
 
 LocationGroupPage::LocationGroupPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container),
-      _list(new AdminListView(u"拠点グループ管理"_s,
-                              {{.key = u"locationGroupName"_s, .lines = kCellLines},
-                               {.key = u"groupTypeDisplayName"_s, .lines = kCellLines},
-                               {.key = u"locationsName"_s, .stretch = kMemberStretch, .lines = kCellLines}}))
+      _list(new ManagementListView(u"拠点グループ管理"_s,
+                                   {{.key = u"locationGroupName"_s, .lines = kCellLines},
+                                    {.key = u"groupTypeDisplayName"_s, .lines = kCellLines},
+                                    {.key = u"locationsName"_s, .stretch = kMemberStretch, .lines = kCellLines}}))
 {
     setObjectName(u"locationGroupPage"_s);
     _list->bindRecords(
         container, locationGroupNotifierProvider, columns(), [this] { reload(); },
         [this](const std::shared_ptr<LocationGroup> &group) { detach(edit(group)); },
         [this](const std::shared_ptr<LocationGroup> &group) { detach(remove(group)); });
-    connect(_list, &AdminListView::registerClicked, this, [this] { detach(add()); });
+    connect(_list, &ManagementListView::registerClicked, this, [this] { detach(add()); });
     RowMenuBar::frame(this, container, _list, u"拠点グループ管理"_s);
 }
 
@@ -73,7 +73,7 @@ QCoro::Task<> LocationGroupPage::add()
     if (navigator == nullptr) {
         co_return;
     }
-    const AdminListView::AfterDialog after = _list->afterDialog();
+    const ManagementListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result = co_await LocationGroupFormDialog::open(*navigator, _container);
     if (self && result == DialogActionType::add && after.mayReload()) {
         log.debug(u"拠点グループ一覧取得APIを再実行 → 表示"_s);
@@ -88,7 +88,7 @@ QCoro::Task<> LocationGroupPage::edit(std::shared_ptr<LocationGroup> group)
     if (navigator == nullptr) {
         co_return;
     }
-    const AdminListView::AfterDialog after = _list->afterDialog();
+    const ManagementListView::AfterDialog after = _list->afterDialog();
     const std::optional<DialogActionType> result =
         co_await LocationGroupFormDialog::open(*navigator, _container, std::move(group));
     if (self && result == DialogActionType::modify && after.mayReload()) {
@@ -105,7 +105,7 @@ QCoro::Task<> LocationGroupPage::remove(std::shared_ptr<LocationGroup> group)
         co_return;
     }
     // Whatever the dialog closed with: a refusal may have come with changes made elsewhere.
-    const AdminListView::AfterDialog after = _list->afterDialog();
+    const ManagementListView::AfterDialog after = _list->afterDialog();
     co_await DeleteLocationGroupPage::open(*navigator, _container, std::move(group));
     if (self && after.mayReload()) {
         log.info(u"拠点グループ一覧取得APIを再実行 → 表示"_s);

@@ -11,7 +11,7 @@
 
 namespace hv {
 
-class AdminListView;
+class ManagementListView;
 class ProviderContainer;
 
 // The location groups of the company (拠点グループ管理): name, kind and member bases of each, with the
@@ -36,7 +36,7 @@ private:
     void reload();
 
     ProviderContainer &_container;
-    AdminListView *_list;
+    ManagementListView *_list;
 };
 
 } // namespace hv

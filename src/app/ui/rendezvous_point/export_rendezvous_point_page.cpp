@@ -17,11 +17,11 @@
 #include "state/detach.h"
 #include "ui/common/app_style.h"
 #include "ui/common/circular_progress_indicator.h"
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/outlined_button.h"
 #include "ui/common/navigator.h"
-#include "ui/rendezvous_point/condition_dropdown.h"
 #include "ui/rendezvous_point/export_rendezvous_point_page_state_notifier.h"
 #include "ui/rendezvous_point/location_range_dropdowns.h"
 

@@ -1,10 +1,11 @@
 #include "ui/rendezvous_point/location_range_dropdowns.h"
 
+#include <QComboBox>
 #include <QStringList>
 
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/common/provider/location_group_notifier.h"
 #include "ui/common/provider/location_notifier.h"
-#include "ui/rendezvous_point/condition_dropdown.h"
 #include "ui/rendezvous_point/rendezvous_point_page_state_notifier.h"
 
 using namespace Qt::StringLiterals;
@@ -13,34 +14,33 @@ namespace hv {
 
 LocationRangeDropdowns::LocationRangeDropdowns(ProviderContainer &container, LocationRangeChoice &choice, int width,
                                                QWidget *owner)
-    : QObject(owner), _choice(choice), _groups(new ConditionDropdown(u"locationGroupDropdown"_s, width, owner)),
-      _locations(new ConditionDropdown(u"locationDropdown"_s, width, owner))
+    : QObject(owner), _choice(choice), _groups(conditionDropdown(u"locationGroupDropdown"_s, width, owner)),
+      _locations(conditionDropdown(u"locationDropdown"_s, width, owner))
 {
-    _groups->binding()->bind(container, locationGroupNotifierProvider,
-                             [this](const QList<std::shared_ptr<LocationGroup>> &groups) {
-                                 _groupList.clear();
-                                 if (_choice.isDataAdmin()) {
-                                     _groupList << blankLocationGroup();
-                                 }
-                                 for (const std::shared_ptr<LocationGroup> &group : groups) {
-                                     _groupList << group;
-                                 }
-                                 showChoice();
-                             });
-    connect(_groups, &ConditionDropdown::picked, this, [this](int index) {
+    _groups->bind(container, locationGroupNotifierProvider,
+                  [this](const QList<std::shared_ptr<LocationGroup>> &groups) {
+                      _groupList.clear();
+                      if (_choice.isDataAdmin()) {
+                          _groupList << blankLocationGroup();
+                      }
+                      for (const std::shared_ptr<LocationGroup> &group : groups) {
+                          _groupList << group;
+                      }
+                      showChoice();
+                  });
+    connect(_groups, &BoundDropdown::picked, this, [this](int index) {
         if (index >= 0 && index < _groupList.size()) {
             _choice.chooseLocationGroup(_groupList.at(index));
         }
     });
     // Every base, for "全拠点グループ"; only a data administrator gets there.
     if (_choice.isDataAdmin()) {
-        _locations->binding()->bind(container, locationNotifierProvider,
-                                    [this](const QList<std::shared_ptr<Location>> &all) {
-                                        _allLocations = all;
-                                        showChoice();
-                                    });
+        _locations->bind(container, locationNotifierProvider, [this](const QList<std::shared_ptr<Location>> &all) {
+            _allLocations = all;
+            showChoice();
+        });
     }
-    connect(_locations, &ConditionDropdown::picked, this, [this](int index) {
+    connect(_locations, &BoundDropdown::picked, this, [this](int index) {
         if (index >= 0 && index < _locationList.size()) {
             _choice.chooseLocation(_locationList.at(index));
         }
@@ -48,6 +48,15 @@ LocationRangeDropdowns::LocationRangeDropdowns(ProviderContainer &container, Loc
 }
 
 LocationRangeDropdowns::~LocationRangeDropdowns() = default;
+
+BoundDropdown *LocationRangeDropdowns::conditionDropdown(const QString &objectName, int width, QWidget *parent)
+{
+    auto *dropdown = new BoundDropdown(objectName, QString(), false, parent);
+    QComboBox *box = dropdown->box();
+    box->setStyleSheet(box->styleSheet() + u"QComboBox:disabled { background-color: #EEEEEE; color: #6C6C6C; }"_s);
+    dropdown->setFixedWidth(width);
+    return dropdown;
+}
 
 void LocationRangeDropdowns::showChoice()
 {

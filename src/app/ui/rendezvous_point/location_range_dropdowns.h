@@ -13,7 +13,7 @@ class QWidget;
 
 namespace hv {
 
-class ConditionDropdown;
+class BoundDropdown;
 class LocationRangeChoice;
 
 // The group and base dropdowns of a range over the shared group and base lists: "全拠点グループ" first for a
@@ -29,16 +29,21 @@ public:
     LocationRangeDropdowns(ProviderContainer &container, LocationRangeChoice &choice, int width, QWidget *owner);
     ~LocationRangeDropdowns() override;
 
-    [[nodiscard]] ConditionDropdown *groups() const { return _groups; }
-    [[nodiscard]] ConditionDropdown *locations() const { return _locations; }
+    // A search condition's dropdown, `width` wide, that reads as fixed while the user may not change it (a cs
+    // user's group, the fire headquarters before a base).
+    [[nodiscard]] static BoundDropdown *conditionDropdown(const QString &objectName, int width,
+                                                          QWidget *parent = nullptr);
+
+    [[nodiscard]] BoundDropdown *groups() const { return _groups; }
+    [[nodiscard]] BoundDropdown *locations() const { return _locations; }
 
     // Refills both boxes and shows the chosen group and base.
     void showChoice();
 
 private:
     LocationRangeChoice &_choice;
-    ConditionDropdown *_groups;
-    ConditionDropdown *_locations;
+    BoundDropdown *_groups;
+    BoundDropdown *_locations;
     QList<std::shared_ptr<const LocationGroup>> _groupList;
     QList<std::shared_ptr<Location>> _allLocations;
     QList<std::shared_ptr<const Location>> _locationList;

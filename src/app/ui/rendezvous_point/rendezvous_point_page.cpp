@@ -14,8 +14,8 @@
 #include "common/util/log.h"
 #include "state/detach.h"
 #include "ui/common/bundled_images.h"
-#include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/management_list_view.h"
 #include "ui/common/menu/row_menu_bar.h"
 #include "ui/common/navigator.h"
 #include "ui/rendezvous_point/delete_rendezvous_point_page.h"
@@ -81,9 +81,9 @@ GradientButton *titleButton(const QString &label, const QString &name, const QSt
 } // namespace
 
 RendezvousPointPage::RendezvousPointPage(ProviderContainer &container, std::shared_ptr<User> user, QWidget *parent)
-    : QWidget(parent), _container(container), _user(std::move(user)), _list(new AdminListView(u"RP管理"_s, columns())),
-      _multiDelete(new MultiDeleteRendezvousButton), _selectAll(new QCheckBox), _sort(new GpsSortCell),
-      _pager(new RendezvousPointPager)
+    : QWidget(parent), _container(container), _user(std::move(user)),
+      _list(new ManagementListView(u"RP管理"_s, columns())), _multiDelete(new MultiDeleteRendezvousButton),
+      _selectAll(new QCheckBox), _sort(new GpsSortCell), _pager(new RendezvousPointPager)
 {
     setObjectName(u"rendezvousPointPage"_s);
     // The page state lives as long as the page; creating it runs the first search.
@@ -94,12 +94,12 @@ RendezvousPointPage::RendezvousPointPage(ProviderContainer &container, std::shar
     _list->setRegisterButtonName(u"registerButton"_s);
     _list->setRowButtonNames(u"editButton"_s, u"deleteButton"_s);
     _list->setSearchArea(new RendezvousPointSearchArea(container, pageState));
-    _list->addTitleButton(_multiDelete, AdminListView::TitleSide::afterTitle);
+    _list->addTitleButton(_multiDelete, ManagementListView::TitleSide::afterTitle);
     GradientButton *exportButton =
         titleButton(u"一括出力"_s, u"bulkExportButton"_s, u":/asset/image/bulk_export.png"_s);
     GradientButton *uploadButton = titleButton(u"一括登録"_s, u"bulkInputButton"_s, u":/asset/image/bulk_input.png"_s);
-    _list->addTitleButton(exportButton, AdminListView::TitleSide::beforeRegister);
-    _list->addTitleButton(uploadButton, AdminListView::TitleSide::beforeRegister);
+    _list->addTitleButton(exportButton, ManagementListView::TitleSide::beforeRegister);
+    _list->addTitleButton(uploadButton, ManagementListView::TitleSide::beforeRegister);
     _selectAll->setObjectName(u"selectAllCheckBox"_s);
     _list->setHeaderWidget(u"selection"_s, _selectAll);
     _list->setHeaderWidget(u"gpsNumber"_s, _sort);
@@ -109,16 +109,16 @@ RendezvousPointPage::RendezvousPointPage(ProviderContainer &container, std::shar
         container, rendezvousPointRowsProvider, cells(&pageState), [this] { state().searchLocations(); },
         [this](const std::shared_ptr<RendezvousPoint> &point) { detach(openAddModify(point)); },
         [this](const std::shared_ptr<RendezvousPoint> &point) { detach(openDeletion(point)); });
-    connect(_list, &AdminListView::contentShown, this, [this] {
+    connect(_list, &ManagementListView::contentShown, this, [this] {
         // The rows are laid out on the next turn.
         QTimer::singleShot(0, this, [this] { scrollBackAfterEdit(); });
     });
 
-    connect(_list, &AdminListView::registerClicked, this, [this] { detach(openAddModify(nullptr)); });
+    connect(_list, &ManagementListView::registerClicked, this, [this] { detach(openAddModify(nullptr)); });
     connect(exportButton, &GradientButton::clicked, this, [this] { detach(openExport()); });
     connect(uploadButton, &GradientButton::clicked, this, [this] { detach(openUpload()); });
     connect(_multiDelete, &MultiDeleteRendezvousButton::clicked, this, [this] { detach(openMultiDeletion()); });
-    connect(_list, &AdminListView::cellClicked, this, [this](int row, const QString &key) {
+    connect(_list, &ManagementListView::cellClicked, this, [this](int row, const QString &key) {
         const std::shared_ptr<RendezvousPoint> point = pointAt(row);
         if (!point) {
             return;

@@ -13,7 +13,7 @@ class QCheckBox;
 
 namespace hv {
 
-class AdminListView;
+class ManagementListView;
 class GpsSortCell;
 class MultiDeleteRendezvousButton;
 class RendezvousPointPageState;
@@ -36,7 +36,7 @@ public:
     ~RendezvousPointPage() override;
 
     [[nodiscard]] const std::shared_ptr<User> &user() const { return _user; }
-    [[nodiscard]] AdminListView *list() const { return _list; }
+    [[nodiscard]] ManagementListView *list() const { return _list; }
 
 private:
     [[nodiscard]] RendezvousPointPageState &state() const;
@@ -55,7 +55,7 @@ private:
     ProviderContainer &_container;
     std::shared_ptr<User> _user;
     ProviderSubscription _state;
-    AdminListView *_list;
+    ManagementListView *_list;
     MultiDeleteRendezvousButton *_multiDelete;
     QCheckBox *_selectAll;
     GpsSortCell *_sort;

@@ -11,10 +11,10 @@
 
 #include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
+#include "ui/common/kit/bound_dropdown.h"
 #include "ui/common/kit/form_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/line_edit_binder.h"
-#include "ui/rendezvous_point/condition_dropdown.h"
 #include "ui/rendezvous_point/fire_headquarters_notifier.h"
 #include "ui/rendezvous_point/location_range_dropdowns.h"
 #include "ui/rendezvous_point/rendezvous_point_page_state_notifier.h"
@@ -47,7 +47,7 @@ RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &containe
                                                      QWidget *parent)
     : QWidget(parent), _container(container), _state(state),
       _range(new LocationRangeDropdowns(container, state, kDropdownWidth, this)),
-      _fireHeadquarters(new ConditionDropdown(u"fireHeadquartersDropdown"_s, kDropdownWidth)),
+      _fireHeadquarters(LocationRangeDropdowns::conditionDropdown(u"fireHeadquartersDropdown"_s, kDropdownWidth)),
       _noResult(kNoResult.label(u"※一致するRPは見つかりませんでした"_s))
 {
     setObjectName(u"rendezvousPointSearchArea"_s);
@@ -94,18 +94,19 @@ RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &containe
     _noResult->setObjectName(u"noSearchResultError"_s);
     column->addWidget(_noResult);
 
-    _fireHeadquarters->binding()->setRetry([this] { _state.retryFireHeadquarters(); });
-    _fireHeadquarters->binding()->bind(container, fireHeadquartersNotifierProvider,
-                                       [this](const std::optional<FireHeadquarters> &headquarters) {
-                                           _fireHeadquartersList.clear();
-                                           if (headquarters) {
-                                               for (const QString &name : headquarters->fireHeadquartersList) {
-                                                   _fireHeadquartersList << name;
-                                               }
-                                           }
-                                           showConditions();
-                                       });
-    connect(_fireHeadquarters, &ConditionDropdown::picked, this, [this](int index) {
+    _fireHeadquarters->bind(
+        container, fireHeadquartersNotifierProvider,
+        [this](const std::optional<FireHeadquarters> &headquarters) {
+            _fireHeadquartersList.clear();
+            if (headquarters) {
+                for (const QString &name : headquarters->fireHeadquartersList) {
+                    _fireHeadquartersList << name;
+                }
+            }
+            showConditions();
+        },
+        [this] { _state.retryFireHeadquarters(); });
+    connect(_fireHeadquarters, &BoundDropdown::picked, this, [this](int index) {
         const int offset = _state.state()._fireHeadquarterEnable ? 1 : 0;
         if (index == 0 && offset == 1) {
             _state.chooseFireHeadquarter(QString());

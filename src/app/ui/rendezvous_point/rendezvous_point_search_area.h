@@ -11,7 +11,7 @@ class QLabel;
 
 namespace hv {
 
-class ConditionDropdown;
+class BoundDropdown;
 class LocationRangeDropdowns;
 class RendezvousPointPageState;
 
@@ -34,7 +34,7 @@ private:
     ProviderContainer &_container;
     RendezvousPointPageState &_state;
     LocationRangeDropdowns *_range;
-    ConditionDropdown *_fireHeadquarters;
+    BoundDropdown *_fireHeadquarters;
     QLabel *_noResult;
     QList<QString> _fireHeadquartersList;
     ProviderSubscription _subscription;

@@ -44,21 +44,6 @@ QIcon swatch(QRgb colour)
     return QIcon(pixmap);
 }
 
-// Fills the dropdown without telling anyone and selects `current` (-1: the hint).
-void refill(QComboBox *dropdown, const QStringList &labels, int current)
-{
-    const QSignalBlocker blocker(dropdown);
-    QStringList shown;
-    for (int i = 0; i < dropdown->count(); ++i) {
-        shown << dropdown->itemText(i);
-    }
-    if (shown != labels) {
-        dropdown->clear();
-        dropdown->addItems(labels);
-    }
-    dropdown->setCurrentIndex(current);
-}
-
 // A field over a fixed list: status, kind, ADIZ, colour.
 template <class Value>
 class FixedSelectField final : public RendezvousPointSelectField
@@ -125,7 +110,7 @@ protected:
             }
             labels << prefecture->prefectureName;
         }
-        refill(_dropdown, labels, current);
+        FormDialog::setItems(_dropdown, labels, current);
     }
     void chosen(int index) override
     {
@@ -171,7 +156,7 @@ protected:
             }
             labels << cityLabel(*city);
         }
-        refill(_dropdown, labels, current);
+        FormDialog::setItems(_dropdown, labels, current);
     }
     void chosen(int index) override
     {

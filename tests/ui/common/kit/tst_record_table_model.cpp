@@ -86,7 +86,7 @@ private slots:
 
         UserTable model(userColumns());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-        // A list that loads reaches the model through the binder, as in AdminListView.
+        // A list that loads reaches the model through the binder, as in ManagementListView.
         QWidget owner;
         if (async) {
             auto *binding = new hv::AsyncValueBinding(

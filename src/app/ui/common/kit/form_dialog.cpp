@@ -10,13 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "common/constant/hovanta_icons.h"
 #include "state/form/coordinate_parts_controller.h"
 #include "state/form/text_controller.h"
 #include "ui/common/app_style.h"
-#include "ui/common/dropdown_item_delegate.h"
 #include "ui/common/input_filters.h"
 #include "ui/common/kit/code_point_limit_validator.h"
 #include "ui/common/kit/fitting_scroll_area.h"
@@ -168,8 +168,6 @@ QComboBox *FormDialog::dropdown(const QString &hint)
     box->setMinimumContentsLength(1);
     box->setStyleSheet(inputStyleSheet(u"QComboBox"_s) + u"QComboBox::drop-down { border: none; width: 40px; }"
                                                          "QComboBox::down-arrow { image: none; }"_s);
-    // Set here as well: under a style sheet Qt draws the rows as menu entries, the chosen one white on white.
-    box->setItemDelegate(new DropdownItemDelegate(box));
     box->view()->setObjectName(u"dropdownList"_s);
     // The expand glyph over the arrow's place; it lets clicks through to the box.
     auto *expand = new QLabel(box);
@@ -182,6 +180,20 @@ QComboBox *FormDialog::dropdown(const QString &hint)
     layout->addStretch(1);
     layout->addWidget(expand);
     return box;
+}
+
+void FormDialog::setItems(QComboBox *box, const QStringList &texts, int current)
+{
+    const QSignalBlocker quiet(box);
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i) {
+        shown << box->itemText(i);
+    }
+    if (shown != texts) {
+        box->clear();
+        box->addItems(texts);
+    }
+    box->setCurrentIndex(current);
 }
 
 QPlainTextEdit *FormDialog::multiLineBox(const QString &key, TextController *controller, int limit, int height,

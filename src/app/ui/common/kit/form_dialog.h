@@ -59,6 +59,9 @@ public:
     static QLineEdit *textBox(const QString &hint = {}, int width = 0);
     // A dropdown in the forms' look with the expand icon, showing `hint` while nothing is selected.
     static QComboBox *dropdown(const QString &hint);
+    // Fills `box` with `texts` without a signal and selects `current` (-1: the hint). An equal list stays, so that
+    // a refill on every change of the owner's state leaves an open list alone.
+    static void setItems(QComboBox *box, const QStringList &texts, int current);
     // A box of several lines `height` high, named `key`, bound to `controller` (the form's own changes are no
     // edit), at most `limit` code points; `edited` runs after each edit.
     static QPlainTextEdit *multiLineBox(const QString &key, TextController *controller, int limit, int height,

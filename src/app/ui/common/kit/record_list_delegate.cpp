@@ -11,7 +11,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "ui/common/elided_label.h"
 #include "ui/common/kit/ink_button.h"
 #include "ui/common/kit/outlined_button.h"
 #include "ui/common/kit/record_table_model.h"
@@ -19,13 +18,13 @@
 namespace hv {
 
 RecordListDelegate::RecordListDelegate(QList<ListColumn> columns, QList<RowButton> buttons, QAbstractItemView *view)
-    : QStyledItemDelegate(view), _columns(std::move(columns)), _buttons(std::move(buttons)), _view(view),
-      _viewport(view->viewport()), _cellFont(AppStyle::kBody.font()), _cellColour(AppStyle::kBody.colour)
+    : QStyledItemDelegate(view), _layout(std::move(columns), std::move(buttons), AppStyle::kBody.font()), _view(view),
+      _viewport(view->viewport()), _cellColour(AppStyle::kBody.colour)
 {
     view->setItemDelegate(this);
     view->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
-    if (!_buttons.isEmpty()) {
+    if (!_layout.buttons().isEmpty()) {
         view->setFocusPolicy(Qt::TabFocus);
         view->installEventFilter(this);
     }
@@ -33,147 +32,27 @@ RecordListDelegate::RecordListDelegate(QList<ListColumn> columns, QList<RowButto
 
 RecordListDelegate::~RecordListDelegate() = default;
 
-int RecordListDelegate::columnOf(const QString &key) const
-{
-    for (qsizetype c = 0; c < _columns.size(); ++c) {
-        if (_columns.at(c).key == key) {
-            return static_cast<int>(c);
-        }
-    }
-    return -1;
-}
-
-int RecordListDelegate::buttonsWidth() const
-{
-    int width = 0;
-    for (const RowButton &button : _buttons) {
-        width += button.style.size.width() + (width > 0 ? kButtonGap : 0);
-    }
-    return width;
-}
-
-QRect RecordListDelegate::textRect(const QRect &row, int column) const
-{
-    const int left = row.left() + kCellPadding;
-    const int right = row.left() + row.width() - kCellPadding - buttonsWidth();
-    int fixed = 0;
-    int stretch = 0;
-    int lastStretched = -1;
-    for (qsizetype c = 0; c < _columns.size(); ++c) {
-        const ListColumn &each = _columns.at(c);
-        if (each.width > 0) {
-            fixed += each.width + kCellPadding;
-        } else {
-            stretch += std::max(each.stretch, 1);
-            lastStretched = static_cast<int>(c);
-        }
-    }
-    const int free = std::max(0, right - left - fixed);
-    // Each stretched column takes its share rounded down; the last one takes what the rounding left, so
-    // columns of equal stretch stay equally wide.
-    int given = 0;
-    int x = left;
-    for (int c = 0; c < _columns.size(); ++c) {
-        const ListColumn &each = _columns.at(c);
-        int slot = each.width + kCellPadding;
-        if (each.width <= 0) {
-            slot = c == lastStretched ? free - given : free * std::max(each.stretch, 1) / std::max(stretch, 1);
-            given += slot;
-        }
-        if (c == column) {
-            return {x, row.top(), std::max(slot - kCellPadding, 0), row.height()};
-        }
-        x += slot;
-    }
-    return {};
-}
-
-QRect RecordListDelegate::buttonRect(const QRect &row, int button) const
-{
-    // Centred in the row above its divider.
-    int x = row.left() + row.width() - kCellPadding - buttonsWidth();
-    for (int b = 0; b < _buttons.size(); ++b) {
-        const QSize size = _buttons.at(b).style.size;
-        if (b == button) {
-            return {x, row.top() + (row.height() - 1 - size.height()) / 2, size.width(), size.height()};
-        }
-        x += size.width() + kButtonGap;
-    }
-    return {};
-}
-
-bool RecordListDelegate::showsButton(const QModelIndex &index, int button) const
-{
-    const int role = _buttons.at(button).shownRole;
-    if (role < 0) {
-        return true;
-    }
-    const QVariant shown = index.data(role);
-    return !shown.isValid() || shown.toBool();
-}
-
-QStringList RecordListDelegate::visibleLines(const QModelIndex &index, int column, int rowWidth) const
-{
-    const QString text = index.siblingAtColumn(column).data(Qt::DisplayRole).toString();
-    return ElidedLabel::linesOf(text, _cellFont, _columns.at(column).lines,
-                                textRect(QRect(0, 0, rowWidth, 0), column).width());
-}
-
-QRect RecordListDelegate::pressableRect(const QModelIndex &index, const QRect &row, int column) const
-{
-    const QRect area = textRect(row, column);
-    const int lineSpacing = QFontMetrics(_cellFont).lineSpacing();
-    switch (_columns.at(column).kind) {
-    case CellKind::text:
-        break;
-    case CellKind::check:
-        return {area.left(), row.top() + (row.height() - 1 - kIconSize) / 2, kIconSize, kIconSize};
-    case CellKind::link: {
-        const QStringList lines = visibleLines(index, column, row.width());
-        int width = 0;
-        for (const QString &line : lines) {
-            width = std::max(width, QFontMetrics(_cellFont).horizontalAdvance(line));
-        }
-        if (width == 0) {
-            break;
-        }
-        const int height = static_cast<int>(lines.size()) * lineSpacing;
-        return {area.left(), row.top() + (row.height() - 1 - height) / 2, std::min(width, area.width()), height};
-    }
-    }
-    return {};
-}
-
 QSize RecordListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     // Every row spans the viewport: its cells wrap at the width they get there.
     const int width = _viewport->width();
-    const int lineSpacing = QFontMetrics(_cellFont).lineSpacing();
-    int content = 0;
-    for (const RowButton &button : _buttons) {
-        content = std::max(content, button.style.size.height());
-    }
-    for (int c = 0; c < _columns.size(); ++c) {
-        const auto lines = std::max<qsizetype>(visibleLines(index, c, width).size(), 1);
-        content = std::max(content, static_cast<int>(lines) * lineSpacing);
-    }
-    return {width, content + 2 * kRowVerticalPadding + 1};
+    return {width, _layout.rowHeight(index, width)};
 }
 
 void RecordListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
     const QRect row = option.rect;
-    const int lineSpacing = QFontMetrics(_cellFont).lineSpacing();
-    painter->setFont(_cellFont);
+    const int lineSpacing = QFontMetrics(_layout.cellFont()).lineSpacing();
+    painter->setFont(_layout.cellFont());
     painter->setPen(_cellColour);
-    for (int c = 0; c < _columns.size(); ++c) {
-        if (_columns.at(c).kind != CellKind::text) {
+    for (int c = 0; c < _layout.columns().size(); ++c) {
+        if (_layout.columns().at(c).kind != CellKind::text) {
             paintCell(*painter, index, row, c);
             continue;
         }
-        const QRect area = textRect(row, c);
-        const QStringList lines = visibleLines(index, c, row.width());
+        const QRect area = _layout.textRect(row, c);
+        const QStringList lines = _layout.visibleLines(index, c, row.width());
         // The cell is centred in the row above its divider, as tall as its lines.
         int y =
             row.top() + (row.height() - 1 - static_cast<int>(std::max<qsizetype>(lines.size(), 1)) * lineSpacing) / 2;
@@ -182,8 +61,8 @@ void RecordListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
             y += lineSpacing;
         }
     }
-    for (int b = 0; b < _buttons.size(); ++b) {
-        if (!showsButton(index, b)) {
+    for (int b = 0; b < _layout.buttons().size(); ++b) {
+        if (!_layout.showsButton(index, b)) {
             continue;
         }
         const Hit here{index, b};
@@ -195,7 +74,7 @@ void RecordListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         } else if (_hovered == here) {
             shade = InkButton::kHoverOpacity;
         }
-        paintButton(*painter, buttonRect(row, b), b, shade);
+        paintButton(*painter, _layout.buttonRect(row, b), b, shade);
     }
     painter->fillRect(QRect(row.left(), row.bottom(), row.width(), 1), AppStyle::kDivider);
     painter->restore();
@@ -203,7 +82,7 @@ void RecordListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
 void RecordListDelegate::paintButton(QPainter &painter, const QRect &area, int button, qreal shade) const
 {
-    const RowButton &look = _buttons.at(button);
+    const RowButton &look = _layout.buttons().at(button);
     const QPainterPath shape = OutlinedButton::paintFrame(painter, area, look.style, true);
     const QSize iconSize(kIconSize, kIconSize);
     const QPixmap icon = look.icon.isNull() ? QPixmap() : look.icon.pixmap(iconSize, _view->devicePixelRatioF());
@@ -217,8 +96,8 @@ void RecordListDelegate::paintButton(QPainter &painter, const QRect &area, int b
 
 void RecordListDelegate::paintCell(QPainter &painter, const QModelIndex &index, const QRect &row, int column) const
 {
-    const QRect pressable = pressableRect(index, row, column);
-    if (_columns.at(column).kind == CellKind::check) {
+    const QRect pressable = _layout.pressableRect(index, row, column);
+    if (_layout.columns().at(column).kind == CellKind::check) {
         QStyleOptionButton box;
         box.rect = pressable;
         box.state = QStyle::State_Enabled |
@@ -230,15 +109,15 @@ void RecordListDelegate::paintCell(QPainter &painter, const QModelIndex &index, 
         _view->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, _view);
         return;
     }
-    QFont font = _cellFont;
+    QFont font = _layout.cellFont();
     font.setUnderline(true);
     painter.save();
     painter.setFont(font);
     painter.setPen(AppStyle::kPrimary);
-    const int lineSpacing = QFontMetrics(_cellFont).lineSpacing();
+    const int lineSpacing = QFontMetrics(_layout.cellFont()).lineSpacing();
     int y = pressable.top();
-    for (const QString &line : visibleLines(index, column, row.width())) {
-        painter.drawText(QRect(pressable.left(), y, textRect(row, column).width(), lineSpacing),
+    for (const QString &line : _layout.visibleLines(index, column, row.width())) {
+        painter.drawText(QRect(pressable.left(), y, _layout.textRect(row, column).width(), lineSpacing),
                          Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lineSpacing;
     }
@@ -252,13 +131,13 @@ RecordListDelegate::Hit RecordListDelegate::hitAt(QPoint position) const
         return {};
     }
     const QRect row = _view->visualRect(index);
-    for (int b = 0; b < _buttons.size(); ++b) {
-        if (showsButton(index, b) && buttonRect(row, b).contains(position)) {
+    for (int b = 0; b < _layout.buttons().size(); ++b) {
+        if (_layout.showsButton(index, b) && _layout.buttonRect(row, b).contains(position)) {
             return {index, b};
         }
     }
-    for (int c = 0; c < _columns.size(); ++c) {
-        if (pressableRect(index, row, c).contains(position)) {
+    for (int c = 0; c < _layout.columns().size(); ++c) {
+        if (_layout.pressableRect(index, row, c).contains(position)) {
             return {index, -1, c};
         }
     }
@@ -275,17 +154,17 @@ void RecordListDelegate::repaint(const Hit &hit) const
 RecordListDelegate::Hit RecordListDelegate::stepFocus(const Hit &from, int step) const
 {
     const QAbstractItemModel *model = _view->model();
-    if (!model || _buttons.isEmpty()) {
+    if (!model || _layout.buttons().isEmpty()) {
         return {};
     }
-    const int last = static_cast<int>(_buttons.size()) - 1;
+    const int last = static_cast<int>(_layout.buttons().size()) - 1;
     const bool fresh = !from.index.isValid() || from.button < 0;
     int row = fresh ? (step > 0 ? 0 : model->rowCount() - 1) : from.index.row();
     int button = fresh ? (step > 0 ? 0 : last) : from.button + step;
     for (; row >= 0 && row<model->rowCount(); row += step, button = step> 0 ? 0 : last) {
         const QModelIndex index = model->index(row, 0);
         for (; button >= 0 && button <= last; button += step) {
-            if (showsButton(index, button)) {
+            if (_layout.showsButton(index, button)) {
                 return {index, button};
             }
         }
@@ -325,7 +204,8 @@ bool RecordListDelegate::keyboardEvent(QEvent *event)
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space) {
-            if (_focused.index.isValid() && _focused.button >= 0 && showsButton(_focused.index, _focused.button)) {
+            if (_focused.index.isValid() && _focused.button >= 0 &&
+                _layout.showsButton(_focused.index, _focused.button)) {
                 // Last: a receiver may close the page that holds the list.
                 emit buttonClicked(_focused.index.row(), _focused.button);
             }

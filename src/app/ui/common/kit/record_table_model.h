@@ -108,7 +108,7 @@ private:
 //   model->bind(container, usersProvider); // a QList<std::shared_ptr<User>>
 //
 // A list that loads (an AsyncValue of it) is shown through AsyncValueBinding, which hands each value to
-// setRecords and tells the view's owner when to show the spinner or the failure (AdminListView::bindRecords).
+// setRecords and tells the view's owner when to show the spinner or the failure (ManagementListView::bindRecords).
 template <class Item>
 class RecordTableModel final : public RecordTableModelBase
 {

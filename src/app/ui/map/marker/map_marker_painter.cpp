@@ -33,19 +33,6 @@ constexpr qsizetype kShadowsKiB = 48 * 1024;
 constexpr qsizetype kMaxWidths = 50000;
 constexpr qsizetype kMaxTexts = 20000;
 
-// The nearest device pixel, a half rounding up on both sides of zero: a marker lands on the same pixels however
-// far by whole device pixels the painter's origin lies from the map's (a picture of the map's plane).
-QPointF onDevicePixel(QPointF point, qreal ratio)
-{
-    return {std::floor(point.x() * ratio + 0.5) / ratio, std::floor(point.y() * ratio + 0.5) / ratio};
-}
-
-QSize devicePixels(QSizeF logical, qreal ratio)
-{
-    return {static_cast<int>(std::ceil(logical.width() * ratio)),
-            static_cast<int>(std::ceil(logical.height() * ratio))};
-}
-
 QImage transparentImage(QSizeF logical, qreal ratio)
 {
     QImage image(devicePixels(logical, ratio), QImage::Format_ARGB32_Premultiplied);
@@ -83,11 +70,6 @@ QString svgAssetOf(const QString &imagePath)
 size_t qHash(const MapMarkerPainter::BubbleKey &key, size_t seed)
 {
     return qHashMulti(seed, key.text, key.fill, key.selected, key.textSize, key.height, key.ratio);
-}
-
-size_t qHash(const MapMarkerPainter::ShadowKey &key, size_t seed)
-{
-    return qHashMulti(seed, key.width, key.height, key.ratio);
 }
 
 MapMarkerPainter::MapMarkerPainter() : _shadows(kShadowsKiB) {}
@@ -163,83 +145,6 @@ const QPixmap &MapMarkerPainter::dotSprite(qreal ratio)
         MapRpCircle::paint(painter, area, AppStyle::kMapRendezvousPointDot);
     });
     return _dots.insert(ratio, sprite).value();
-}
-
-const MapMarkerPainter::ShadowTemplate &MapMarkerPainter::shadowTemplate(qreal height, qreal ratio)
-{
-    const auto key = std::make_pair(height, ratio);
-    if (const auto found = _shadowTemplates.constFind(key); found != _shadowTemplates.cend()) {
-        return *found;
-    }
-    const int reach = shadowReach(shadowSigma(kShadowBlurRadius) * ratio) + 1;
-    const qreal radius = std::min(MapBubbleBorder::kCornerRadius, (height - MapBubbleBorder::kTailHeight) / 2);
-    ShadowTemplate shadow;
-    shadow.cap = static_cast<int>(std::ceil((kMargin + radius) * ratio)) + reach;
-    shadow.tailHalf = static_cast<int>(std::ceil(MapBubbleBorder::kTailHeight * ratio)) + reach;
-    // One uniform column between each end and the tail zone; an even width puts the tail in the middle.
-    const int width = 2 * (shadow.cap + 1 + shadow.tailHalf);
-    const QSizeF outer(width / ratio, height + 2 * kMargin);
-    const QRectF body(kMargin, kMargin, outer.width() - 2 * kMargin, height);
-    shadow.pixmap = QPixmap::fromImage(shadowImage(MapBubbleBorder::outerPath(body), outer, QPointF(0, 0), ratio,
-                                                   kShadowBlurRadius, kBubbleShadowOpacity));
-    return _shadowTemplates.insert(key, shadow).value();
-}
-
-QPixmap MapMarkerPainter::bubbleShadow(QSize pixels, qreal height, qreal ratio)
-{
-    const ShadowKey key{pixels.width(), pixels.height(), ratio};
-    if (const QPixmap *found = _shadows.object(key)) {
-        return *found;
-    }
-    const ShadowTemplate &shadow = shadowTemplate(height, ratio);
-    const int width = shadow.pixmap.width();
-    QImage image;
-    if (pixels.width() >= width && pixels.height() == shadow.pixmap.height()) {
-        // The template's ends and tail copied, the uniform columns between them repeated; in device pixels.
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        const QImage source = shadow.pixmap.toImage();
-        const int rows = pixels.height();
-        const int tailStart = pixels.width() / 2 - shadow.tailHalf;
-        const int tailEnd = tailStart + 2 * shadow.tailHalf;
-        const auto copy = [&](int target, int targetWidth, int from, int sourceWidth) {
-            for (int y = 0; y < rows; ++y) {
-                const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-                auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-                for (int x = 0; x < targetWidth; ++x) {
-                    out[target + x] = in[from + (sourceWidth == 1 ? 0 : x)];
-                }
-            }
-        };
-        copy(0, shadow.cap, 0, shadow.cap);
-        copy(shadow.cap, tailStart - shadow.cap, shadow.cap, 1);
-        copy(tailStart, 2 * shadow.tailHalf, shadow.cap + 1, 2 * shadow.tailHalf);
-        copy(tailEnd, pixels.width() - shadow.cap - tailEnd, width - shadow.cap - 1, 1);
-        copy(pixels.width() - shadow.cap, shadow.cap, width - shadow.cap, shadow.cap);
-        image.setDevicePixelRatio(ratio);
-    } else {
-        // Too narrow for uniform columns: blurred on its own.
-        const QSizeF outer(pixels.width() / ratio, pixels.height() / ratio);
-        const QRectF body(kMargin, kMargin, outer.width() - 2 * kMargin, height);
-        image = shadowImage(MapBubbleBorder::outerPath(body), outer, QPointF(0, 0), ratio, kShadowBlurRadius,
-                            kBubbleShadowOpacity);
-    }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    // QCache refuses (and deletes) an object above its whole budget: a very long label's shadow is drawn uncached.
-    const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
-    if (cost <= _shadows.maxCost()) {
-        _shadows.insert(key, new QPixmap(pixmap), cost);
-    }
-    return pixmap;
-}
-
-void MapMarkerPainter::paintBubbleShadow(QPainter &painter, QPointF origin, QSizeF size)
-{
-    const qreal ratio = paintRatioOf(painter);
-    const QSize pixels = devicePixels(QSizeF(size.width() + 2 * kMargin, size.height() + 2 * kMargin), ratio);
-    // On whole device pixels, where the cached bubbles land too.
-    const QPointF at = onDevicePixel(origin, ratio);
-    painter.drawPixmap(at, bubbleShadow(pixels, size.height(), ratio));
 }
 
 const QStaticText &MapMarkerPainter::preparedText(const QString &text, qreal size)
@@ -325,7 +230,7 @@ void MapMarkerPainter::paintBubble(QPainter &painter, const QRectF &rect, const 
     const QColor textColour = selected ? AppStyle::kMapSelectedBubbleText : AppStyle::kMapBubbleText;
     const qreal ratio = paintRatioOf(painter);
     // The shadow comes from its own cache, shared by every bubble of the size; the sprite holds the face.
-    paintBubbleShadow(painter, rect.topLeft() - QPointF(kMargin, kMargin), rect.size());
+    _shadows.paint(painter, rect.topLeft() - QPointF(kMargin, kMargin), rect.size());
     const QPointF faceAt = onDevicePixel(rect.topLeft(), ratio);
     BubbleKey key{text, background.rgba(), selected, textSize, rect.height(), ratio};
     if (const auto found = _bubbles.find(key); found != _bubbles.end()) {
@@ -355,7 +260,7 @@ void MapMarkerPainter::paintBubble(QPainter &painter, const QRectF &rect, const 
 void MapMarkerPainter::paintTextBubble(QPainter &painter, const QRectF &rect, const QString &text, qreal textSize,
                                        const QMarginsF &padding)
 {
-    paintBubbleShadow(painter, rect.topLeft() - QPointF(kMargin, kMargin), rect.size());
+    _shadows.paint(painter, rect.topLeft() - QPointF(kMargin, kMargin), rect.size());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(MapBubbleBorder::outerPath(rect), AppStyle::kMapBubble);
@@ -389,14 +294,13 @@ void MapMarkerPainter::setBubbleBudget(qsizetype bytes)
 
 void MapMarkerPainter::setShadowBudget(qsizetype kib)
 {
-    _shadows.setMaxCost(kib);
+    _shadows.setBudget(kib);
 }
 
 void MapMarkerPainter::clear()
 {
     _pins.clear();
     _dots.clear();
-    _shadowTemplates.clear();
     _shadows.clear();
     _bubbles.clear();
     _widths.clear();

@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include <QCache>
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -14,6 +13,7 @@
 #include <QStaticText>
 #include <QString>
 
+#include "ui/map/marker/bubble_shadow_cache.h"
 #include "ui/map/marker/map_marker.h"
 
 class QPainter;
@@ -21,12 +21,9 @@ class QPainter;
 namespace hv {
 
 // Paints the map's markers from cached sprites, so that thousands of them stay cheap: each pin image with its
-// shadow once per pixel ratio, the dot likewise, each bubble shadow once per size (labels cluster in a few
-// hundred widths), and each bubble's face (fill and text) once per look within a memory budget. Bubble
-// shadows are cut from one blurred template per height: its ends and its tail copied, the columns between them
-// repeated from a single one, which is exact because a column beyond the blur's reach of every change along
-// the shape equals its neighbours. When the budget is spent by faces of the current frame, further faces are
-// drawn directly (fill and prepared text). UI thread only.
+// shadow once per pixel ratio, the dot likewise, each bubble shadow once per size (BubbleShadowCache), and each
+// bubble's face (fill and text) once per look within a memory budget. When the budget is spent by faces of the
+// current frame, further faces are drawn directly (fill and prepared text). UI thread only.
 class MapMarkerPainter final
 {
 public:
@@ -87,13 +84,6 @@ public:
 
         friend bool operator==(const BubbleKey &, const BubbleKey &) = default;
     };
-    struct ShadowKey {
-        int width = 0;
-        int height = 0;
-        qreal ratio = 1;
-
-        friend bool operator==(const ShadowKey &, const ShadowKey &) = default;
-    };
 
 private:
     struct BubbleSprite {
@@ -101,22 +91,9 @@ private:
         quint64 lastFrame = 0;
         qsizetype bytes = 0;
     };
-    // A blurred bubble shadow wide enough to have uniform columns: `cap` device pixels at either end and the
-    // tail zone, 2 * tailHalf wide, in the middle are copied; columns cap and width - cap - 1 are repeated.
-    struct ShadowTemplate {
-        QPixmap pixmap;
-        int cap = 0;
-        int tailHalf = 0;
-    };
 
     const QPixmap &pinSprite(const QString &imagePath, qreal ratio);
     const QPixmap &dotSprite(qreal ratio);
-    const ShadowTemplate &shadowTemplate(qreal height, qreal ratio);
-    // The shadow of a bubble whose sprite (the bubble with the shadow margin around it) is `pixels` large.
-    QPixmap bubbleShadow(QSize pixels, qreal height, qreal ratio);
-    // The shadow of a bubble of `size` whose sprite (the bubble with a shadow margin around) has its top left
-    // at `origin`, snapped to device pixels.
-    void paintBubbleShadow(QPainter &painter, QPointF origin, QSizeF size);
     const QStaticText &preparedText(const QString &text, qreal size);
     // Fill and text of a bubble at `rect`.
     void paintBubbleFace(QPainter &painter, const QRectF &rect, const QString &text, qreal textSize, const QColor &fill,
@@ -127,8 +104,7 @@ private:
 
     QHash<QString, QHash<qreal, QPixmap>> _pins;
     QHash<qreal, QPixmap> _dots;
-    QHash<std::pair<qreal, qreal>, ShadowTemplate> _shadowTemplates;
-    QCache<ShadowKey, QPixmap> _shadows;
+    BubbleShadowCache _shadows;
     QHash<BubbleKey, BubbleSprite> _bubbles;
     QHash<qreal, QHash<QString, qreal>> _widths;
     QHash<qreal, QHash<QString, QStaticText>> _texts;
@@ -139,6 +115,5 @@ private:
 };
 
 size_t qHash(const MapMarkerPainter::BubbleKey &key, size_t seed = 0);
-size_t qHash(const MapMarkerPainter::ShadowKey &key, size_t seed = 0);
 
 } // namespace hv

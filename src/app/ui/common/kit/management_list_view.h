@@ -21,33 +21,34 @@
 
 class QHBoxLayout;
 class QListView;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace hv {
 
 struct Auth;
 class GradientButton;
+class ManagementListHeader;
+class StatePages;
 
-// The body of an administration page: the title row (title, "登録" with the add icon), and a white rounded
-// panel holding the dark header and the rows, each followed by a divider. The rows are a RecordTableModel
-// over the provider's list in a list view whose delegate paints the cells (cut to the column's lines) and
-// each row's "編集" and "削除" buttons; no row has a widget. The area under the header follows the list's
-// state: a centred spinner while it loads, the rows, or nothing after a failure, with exactly one
+// The body of every management page (bases, groups, accounts, attributes, rendezvous points): the title row (title,
+// "登録" with the add icon), and a white rounded panel holding the dark header and the rows, each followed by a
+// divider. The rows are a RecordTableModel over the provider's list in a list view whose delegate paints the cells (cut
+// to the column's lines) and each row's "編集" and "削除" buttons; no row has a widget. The area under the header
+// follows the list's state: a centred spinner while it loads, the rows, or nothing after a failure, with exactly one
 // "データの取得に失敗しました。" retry dialog for each failure (a failure already there when the list binds
 // counts; a failing retry is a new failure): the AsyncValueBinding policies OnLoading::spinner and
 // OnFailure::retryDialog. The view stops following the list once its route is removed.
 //
-//   auto *list = new AdminListView(u"拠点管理"_s, {{u"locationName"_s, 0, 3}, {u"prefectureName"_s, 96}});
+//   auto *list = new ManagementListView(u"拠点管理"_s, {{u"locationName"_s, 0, 3}, {u"prefectureName"_s, 96}});
 //   list->bindRecords(container, locationNotifierProvider,
 //                     {RecordColumn<Location>::text(u"拠点名"_s, &nameOf), ...}, [this] { reload(); },
 //                     [this](const std::shared_ptr<Location> &location) { openForm(location); },
 //                     [this](const std::shared_ptr<Location> &location) { detach(openDeletion(location)); });
-//   connect(list, &AdminListView::registerClicked, this, [this] { openForm(nullptr); });
-class AdminListView final : public QWidget, public NamedParts
+//   connect(list, &ManagementListView::registerClicked, this, [this] { openForm(nullptr); });
+class ManagementListView final : public QWidget, public NamedParts
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(AdminListView)
+    Q_DISABLE_COPY_MOVE(ManagementListView)
 
     // The entry and the record type of a provider's AsyncValue<QList<T>>.
     template <class Value>
@@ -61,8 +62,8 @@ class AdminListView final : public QWidget, public NamedParts
 public:
     enum class Shown { loading, rows, empty };
 
-    AdminListView(const QString &title, QList<ListColumn> columns, QWidget *parent = nullptr);
-    ~AdminListView() override;
+    ManagementListView(const QString &title, QList<ListColumn> columns, QWidget *parent = nullptr);
+    ~ManagementListView() override;
 
     // The model answers this role with whether a row offers "削除".
     static constexpr int kDeletableRole = RecordTableModelBase::kRawRole + 1;
@@ -96,12 +97,12 @@ public:
         setModel(model);
         bind(
             container, provider, [model](const QList<Item> &items) { model->setRecords(items); }, std::move(retry));
-        connect(this, &AdminListView::editClicked, this, [model, onEdit](int row) mutable {
+        connect(this, &ManagementListView::editClicked, this, [model, onEdit](int row) mutable {
             if (row >= 0 && row < model->rowCount()) {
                 onEdit(model->recordAt(row));
             }
         });
-        connect(this, &AdminListView::deleteClicked, this, [this, model, onDelete](int row) {
+        connect(this, &ManagementListView::deleteClicked, this, [this, model, onDelete](int row) {
             if (row >= 0 && row < model->rowCount()) {
                 whileShown(this, [onDelete, record = model->recordAt(row)]() mutable { onDelete(record); });
             }
@@ -113,7 +114,7 @@ public:
     // the user signed in when it opened still is, with no logout on its way. A dialog closed by a sign-out (a 401, a
     // logout) must send no request without credentials.
     //
-    //   const AdminListView::AfterDialog after = _list->afterDialog();
+    //   const ManagementListView::AfterDialog after = _list->afterDialog();
     //   co_await DeleteLocationPage::open(...);
     //   if (self && after.mayReload()) { reload(); }
     class AfterDialog final
@@ -122,12 +123,12 @@ public:
         [[nodiscard]] bool mayReload() const;
 
     private:
-        friend class AdminListView;
-        AfterDialog(const AdminListView *list, std::shared_ptr<const Auth> session);
+        friend class ManagementListView;
+        AfterDialog(const ManagementListView *list, std::shared_ptr<const Auth> session);
 
         struct Watch;
 
-        QPointer<const AdminListView> _list;
+        QPointer<const ManagementListView> _list;
         std::shared_ptr<const Auth> _session;
         std::shared_ptr<Watch> _watch;
     };
@@ -193,13 +194,10 @@ private:
     GradientButton *_register;
     QVBoxLayout *_page;
     QHBoxLayout *_titleRow;
-    class Header;
-    Header *_header;
-    QStackedLayout *_area;
-    QWidget *_loading;
+    ManagementListHeader *_header;
     QListView *_view;
     RecordListDelegate *_delegate;
-    QWidget *_empty;
+    StatePages *_area;
     QString _editName;
     QString _deleteName;
     // Spinner on every load, one retry dialog per failure.

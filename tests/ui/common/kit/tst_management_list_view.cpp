@@ -12,15 +12,15 @@
 
 #include "model/entity/user.h"
 #include "state/provider.h"
-#include "support/admin_list_rows.h"
 #include "support/fake_clock.h"
+#include "support/management_list_rows.h"
 #include "ui/common/app_look_and_feel.h"
-#include "ui/common/kit/admin_list_view.h"
 #include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/management_list_view.h"
 
 using namespace Qt::StringLiterals;
-using hv::AdminListView;
 using hv::AsyncValue;
+using hv::ManagementListView;
 using hv::RecordColumn;
 using hv::User;
 
@@ -51,7 +51,8 @@ struct ListRig {
     hv::test::FakeClock clock;
     hv::ProviderContainer container{clock};
     QWidget window;
-    AdminListView *list = new AdminListView(u"アカウント管理"_s, {{.key = u"userId"_s}, {u"role"_s, 120, 1, 1}});
+    ManagementListView *list =
+        new ManagementListView(u"アカウント管理"_s, {{.key = u"userId"_s}, {u"role"_s, 120, 1, 1}});
     QList<std::shared_ptr<User>> edited;
 
     ListRig()
@@ -76,7 +77,7 @@ struct ListRig {
 
 } // namespace
 
-class TestAdminListView final : public QObject
+class TestManagementListView final : public QObject
 {
     Q_OBJECT
 
@@ -89,22 +90,22 @@ private slots:
         ListRig rig;
         QAbstractItemModelTester tester(rig.list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         QVERIFY(rig.show());
-        QCOMPARE(rig.list->shown(), AdminListView::Shown::loading);
+        QCOMPARE(rig.list->shown(), ManagementListView::Shown::loading);
         const auto a = user(u"a"_s);
         const auto b = user(u"b"_s);
         const auto c = user(u"c"_s, u"heli_system_admin"_s);
         rig.publish({a, b, c});
-        QCOMPARE(rig.list->shown(), AdminListView::Shown::rows);
+        QCOMPARE(rig.list->shown(), ManagementListView::Shown::rows);
         QCOMPARE(rig.list->cellText(2, u"role"_s), u"heli_system_admin"_s);
         rig.container.set(usersProvider, AsyncValue<Users>::data({a, b, c}).reloading());
-        QCOMPARE(rig.list->shown(), AdminListView::Shown::loading);
+        QCOMPARE(rig.list->shown(), ManagementListView::Shown::loading);
         QCOMPARE(rig.list->rowCount(), 3);
         rig.publish({a, c});
         QCOMPARE(rig.list->rowWhere(u"userId"_s, u"c"_s), 1);
         rig.publish({user(u"x"_s), a});
         rig.publish({});
         QCOMPARE(rig.list->rowCount(), 0);
-        QCOMPARE(rig.list->shown(), AdminListView::Shown::rows);
+        QCOMPARE(rig.list->shown(), ManagementListView::Shown::rows);
     }
 
     // Ten thousand rows open and scroll with the widgets the view had without rows.
@@ -136,8 +137,8 @@ private slots:
         QVERIFY(rig.show());
         const QString longRole = u"とても長い権限の名前がこの列の幅には入りきらない"_s;
         rig.publish({user(u"a"_s), user(u"admin"_s, u"heli_system_admin"_s), user(u"b"_s, longRole)});
-        QSignalSpy edits(rig.list, &AdminListView::editClicked);
-        QSignalSpy deletions(rig.list, &AdminListView::deleteClicked);
+        QSignalSpy edits(rig.list, &ManagementListView::editClicked);
+        QSignalSpy deletions(rig.list, &ManagementListView::deleteClicked);
 
         QVERIFY(hv::test::clickRowButton(rig.list, 2, u"削除"_s));
         QVERIFY(hv::test::clickRowButton(rig.list, 1, u"編集"_s));
@@ -170,11 +171,11 @@ private slots:
         hv::test::FakeClock clock;
         hv::ProviderContainer container{clock};
         QWidget window;
-        auto *list = new AdminListView(u"一覧"_s,
-                                       {{u"tick"_s, 24, 1, 1, hv::CellKind::check},
-                                        {u"userId"_s, 0, 1, 1, hv::CellKind::link},
-                                        {u"role"_s, 120, 1, 1}},
-                                       &window);
+        auto *list = new ManagementListView(u"一覧"_s,
+                                            {{u"tick"_s, 24, 1, 1, hv::CellKind::check},
+                                             {u"userId"_s, 0, 1, 1, hv::CellKind::link},
+                                             {u"role"_s, 120, 1, 1}},
+                                            &window);
         list->bindRecords(
             container, usersProvider,
             {RecordColumn<User>{u""_s, [](const User &u) -> QVariant { return u.companyId == u"ticked"_s; },
@@ -186,15 +187,15 @@ private slots:
         list->setHeaderWidget(u"tick"_s, box);
         auto *first = new QLineEdit;
         auto *second = new QLineEdit;
-        list->addTitleButton(first, AdminListView::TitleSide::afterTitle);
-        list->addTitleButton(second, AdminListView::TitleSide::beforeRegister);
+        list->addTitleButton(first, ManagementListView::TitleSide::afterTitle);
+        list->addTitleButton(second, ManagementListView::TitleSide::beforeRegister);
         window.resize(1280, 720);
         list->resize(window.size());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         container.set(usersProvider, AsyncValue<Users>::data({user(u"a"_s), user(QString())}));
         QTRY_COMPARE(list->rowCount(), 2);
-        QSignalSpy cells(list, &AdminListView::cellClicked);
+        QSignalSpy cells(list, &ManagementListView::cellClicked);
         QWidget *viewport = list->rowsView()->viewport();
         const auto press = [viewport](QPoint at) { QTest::mouseClick(viewport, Qt::LeftButton, {}, at); };
 
@@ -229,8 +230,8 @@ private slots:
         rig.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&rig.window));
         rig.publish({user(u"a"_s), user(u"admin"_s, u"heli_system_admin"_s), user(u"b"_s)});
-        QSignalSpy edits(rig.list, &AdminListView::editClicked);
-        QSignalSpy deletions(rig.list, &AdminListView::deleteClicked);
+        QSignalSpy edits(rig.list, &ManagementListView::editClicked);
+        QSignalSpy deletions(rig.list, &ManagementListView::deleteClicked);
         QListView *view = rig.list->rowsView();
         view->setFocus(Qt::TabFocusReason);
         QVERIFY(view->hasFocus());
@@ -258,5 +259,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAdminListView)
-#include "tst_admin_list_view.moc"
+QTEST_MAIN(TestManagementListView)
+#include "tst_management_list_view.moc"

@@ -1,7 +1,6 @@
-#include "ui/common/kit/admin_list_view.h"
+#include "ui/common/kit/management_list_view.h"
 
 #include <algorithm>
-#include <map>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "common/constant/error_dialog_type.h"
@@ -17,10 +15,11 @@
 #include "state/detach.h"
 #include "state/session_state_notifier.h"
 #include "ui/common/app_style.h"
-#include "ui/common/circular_progress_indicator.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/management_list_header.h"
 #include "ui/common/kit/request_overlay.h"
+#include "ui/common/kit/state_pages.h"
 #include "ui/common/navigator.h"
 
 using namespace Qt::StringLiterals;
@@ -33,8 +32,8 @@ constexpr QMargins kPageMargins{32, 24, 32, 24};
 constexpr int kTitleGap = 16;
 constexpr int kRegisterWidth = 120;
 constexpr int kPanelRadius = 12;
-constexpr int kHeaderHeight = 36;
-constexpr int kIconSize = RecordListDelegate::kIconSize;
+constexpr int kHeaderHeight = ManagementListHeader::kHeight;
+constexpr int kIconSize = RecordListLayout::kIconSize;
 constexpr TextStyle kPageTitle{24, QFont::Bold};
 constexpr TextStyle kRowButtonLabel{14, QFont::Bold};
 constexpr TextStyle kDeleteButtonLabel{14, QFont::Bold, AppStyle::kDanger};
@@ -58,7 +57,7 @@ QList<RowButton> rowButtons()
     return {RowButton{u"編集"_s, HovantaIcons::icon(HovantaIcons::edit, kIconSize, AppStyle::kBlack), editButtonStyle(),
                       kRowButtonLabel},
             RowButton{u"削除"_s, HovantaIcons::icon(HovantaIcons::delete_, kIconSize, AppStyle::kDanger),
-                      deleteButtonStyle(), kDeleteButtonLabel, AdminListView::kDeletableRole}};
+                      deleteButtonStyle(), kDeleteButtonLabel, ManagementListView::kDeletableRole}};
 }
 
 // The white rounded card under the header and rows.
@@ -83,72 +82,9 @@ protected:
 
 } // namespace
 
-// The dark header's titles, each over its column as the delegate lays the rows out.
-class AdminListView::Header final : public QWidget
-{
-public:
-    explicit Header(const RecordListDelegate &delegate) : _delegate(delegate) { setFixedHeight(kHeaderHeight); }
-
-    void setTitles(QStringList titles)
-    {
-        _titles = std::move(titles);
-        update();
-    }
-
-    void setWidget(int column, QWidget *widget)
-    {
-        widget->setParent(this);
-        _widgets.insert_or_assign(column, widget);
-        place();
-    }
-
-    void setTrailing(QWidget *widget)
-    {
-        widget->setParent(this);
-        _trailing = widget;
-        place();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setFont(AppStyle::kListHeader.font());
-        painter.setPen(AppStyle::kListHeader.colour);
-        for (int c = 0; c < _titles.size(); ++c) {
-            if (!_widgets.contains(c)) {
-                painter.drawText(_delegate.textRect(rect(), c), Qt::AlignLeft | Qt::AlignVCenter, _titles.at(c));
-            }
-        }
-    }
-
-    void resizeEvent(QResizeEvent *) override { place(); }
-
-private:
-    void place()
-    {
-        for (const auto &[column, widget] : _widgets) {
-            const QRect cell = _delegate.textRect(rect(), column);
-            const int height = std::min(widget->sizeHint().height(), cell.height());
-            widget->setGeometry(cell.left(), (cell.height() - height) / 2, cell.width(), height);
-        }
-        if (_trailing != nullptr) {
-            const QSize size = _trailing->sizeHint();
-            const int right = width() - RecordListDelegate::kCellPadding;
-            _trailing->setGeometry(right - size.width(), (height() - size.height()) / 2, size.width(), size.height());
-        }
-    }
-
-    const RecordListDelegate &_delegate;
-    QStringList _titles;
-    std::map<int, QWidget *> _widgets;
-    QWidget *_trailing = nullptr;
-};
-
-AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QWidget *parent)
-    : QWidget(parent), _register(new GradientButton(u"登録"_s, kRegisterWidth)), _loading(new QWidget),
-      _view(new QListView), _delegate(new RecordListDelegate(std::move(columns), rowButtons(), _view)),
-      _empty(new QWidget),
+ManagementListView::ManagementListView(const QString &title, QList<ListColumn> columns, QWidget *parent)
+    : QWidget(parent), _register(new GradientButton(u"登録"_s, kRegisterWidth)), _view(new QListView),
+      _delegate(new RecordListDelegate(std::move(columns), rowButtons(), _view)), _area(new StatePages(_view)),
       _binding(new AsyncValueBinding(this, {OnLoading::spinner, OnFailure::retryDialog, FollowFrom::current, false}))
 {
     auto *page = new QVBoxLayout(this);
@@ -164,7 +100,7 @@ AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QW
     titleRow->addStretch(1);
     _register->setIcon(HovantaIcons::icon(HovantaIcons::add, kIconSize, AppStyle::kWhite));
     _register->setIconSize(QSize(kIconSize, kIconSize));
-    connect(_register, &GradientButton::clicked, this, &AdminListView::registerClicked);
+    connect(_register, &GradientButton::clicked, this, &ManagementListView::registerClicked);
     titleRow->addWidget(_register);
     page->addLayout(titleRow);
 
@@ -172,11 +108,9 @@ AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QW
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(0, 0, 0, kPanelRadius / 2);
     panelColumn->setSpacing(0);
-    _header = new Header(*_delegate);
+    _header = new ManagementListHeader(_delegate->layout());
     panelColumn->addWidget(_header);
 
-    auto *loadingLayout = new QVBoxLayout(_loading);
-    loadingLayout->addWidget(new CircularProgressIndicator, 0, Qt::AlignCenter);
     _view->setFrameShape(QFrame::NoFrame);
     _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -195,34 +129,22 @@ AdminListView::AdminListView(const QString &title, QList<ListColumn> columns, QW
         }
     });
     connect(_delegate, &RecordListDelegate::cellClicked, this,
-            [this](int row, int column) { emit cellClicked(row, _delegate->columns().at(column).key); });
-    auto *areaHolder = new QWidget;
-    _area = new QStackedLayout(areaHolder);
-    _area->addWidget(_loading);
-    _area->addWidget(_view);
-    _area->addWidget(_empty);
-    panelColumn->addWidget(areaHolder, 1);
+            [this](int row, int column) { emit cellClicked(row, _delegate->layout().columns().at(column).key); });
+    panelColumn->addWidget(_area, 1);
     page->addWidget(panel, 1);
-    _area->setCurrentWidget(_loading);
-    _binding->onShown([this](AsyncValueBinding::Shown shown) {
-        switch (shown) {
-        case AsyncValueBinding::Shown::loading:
-            _area->setCurrentWidget(_loading);
-            break;
-        case AsyncValueBinding::Shown::failure:
-            _area->setCurrentWidget(_empty);
-            break;
-        case AsyncValueBinding::Shown::content:
-            _area->setCurrentWidget(_view);
+    // The spinner until the list is bound and tells its page.
+    _area->showPage(StatePages::Page::loading);
+    _area->follow(_binding);
+    connect(_area, &StatePages::bindingShown, this, [this](AsyncValueBinding::Shown shown) {
+        if (shown == AsyncValueBinding::Shown::content) {
             emit contentShown();
-            break;
         }
     });
 }
 
-AdminListView::~AdminListView() = default;
+ManagementListView::~ManagementListView() = default;
 
-void AdminListView::setModel(RecordTableModelBase *model)
+void ManagementListView::setModel(RecordTableModelBase *model)
 {
     _view->setModel(model);
     QStringList titles;
@@ -232,7 +154,7 @@ void AdminListView::setModel(RecordTableModelBase *model)
     _header->setTitles(std::move(titles));
 }
 
-AdminListView::Shown AdminListView::shown() const
+ManagementListView::Shown ManagementListView::shown() const
 {
     switch (_binding->shown()) {
     case AsyncValueBinding::Shown::loading:
@@ -245,23 +167,23 @@ AdminListView::Shown AdminListView::shown() const
     return Shown::rows;
 }
 
-int AdminListView::rowCount() const
+int ManagementListView::rowCount() const
 {
     return _view->model() ? _view->model()->rowCount() : 0;
 }
 
-QAbstractItemModel *AdminListView::model() const
+QAbstractItemModel *ManagementListView::model() const
 {
     return _view->model();
 }
 
-QString AdminListView::cellText(int row, const QString &key) const
+QString ManagementListView::cellText(int row, const QString &key) const
 {
-    const int column = _delegate->columnOf(key);
+    const int column = _delegate->layout().columnOf(key);
     return model() && column >= 0 ? model()->index(row, column).data().toString() : QString();
 }
 
-int AdminListView::rowWhere(const QString &key, const QString &text) const
+int ManagementListView::rowWhere(const QString &key, const QString &text) const
 {
     for (int row = 0; row < rowCount(); ++row) {
         if (cellText(row, key) == text) {
@@ -271,40 +193,40 @@ int AdminListView::rowWhere(const QString &key, const QString &text) const
     return -1;
 }
 
-QStringList AdminListView::visibleLines(int row, const QString &key) const
+QStringList ManagementListView::visibleLines(int row, const QString &key) const
 {
-    const int column = _delegate->columnOf(key);
+    const int column = _delegate->layout().columnOf(key);
     if (!model() || column < 0 || row < 0 || row >= rowCount()) {
         return {};
     }
-    return _delegate->visibleLines(model()->index(row, 0), column, _view->viewport()->width());
+    return _delegate->layout().visibleLines(model()->index(row, 0), column, _view->viewport()->width());
 }
 
-QRect AdminListView::cellRect(int row, const QString &key) const
+QRect ManagementListView::cellRect(int row, const QString &key) const
 {
-    const int column = _delegate->columnOf(key);
+    const int column = _delegate->layout().columnOf(key);
     if (!model() || column < 0 || row < 0 || row >= rowCount()) {
         return {};
     }
-    return _delegate->textRect(_view->visualRect(model()->index(row, 0)), column);
+    return _delegate->layout().textRect(_view->visualRect(model()->index(row, 0)), column);
 }
 
-QRect AdminListView::buttonRect(int row, const QString &label) const
+QRect ManagementListView::buttonRect(int row, const QString &label) const
 {
     if (!model() || row < 0 || row >= rowCount()) {
         return {};
     }
     const QModelIndex index = model()->index(row, 0);
-    for (int b = 0; b < _delegate->buttons().size(); ++b) {
-        if (_delegate->buttons().at(b).label == label && _delegate->showsButton(index, b)) {
-            return _delegate->buttonRect(_view->visualRect(index), b);
+    for (int b = 0; b < _delegate->layout().buttons().size(); ++b) {
+        if (_delegate->layout().buttons().at(b).label == label && _delegate->layout().showsButton(index, b)) {
+            return _delegate->layout().buttonRect(_view->visualRect(index), b);
         }
     }
     return {};
 }
 
 // Goes with the AfterDialog that took it, and its connections with it.
-struct AdminListView::AfterDialog::Watch {
+struct ManagementListView::AfterDialog::Watch {
     Watch() = default;
     ~Watch()
     {
@@ -319,7 +241,7 @@ struct AdminListView::AfterDialog::Watch {
     QMetaObject::Connection removed;
 };
 
-AdminListView::AfterDialog::AfterDialog(const AdminListView *list, std::shared_ptr<const Auth> session)
+ManagementListView::AfterDialog::AfterDialog(const ManagementListView *list, std::shared_ptr<const Auth> session)
     : _list(list), _session(std::move(session)), _watch(std::make_shared<Watch>())
 {
     const Navigator *navigator = Navigator::of(list);
@@ -342,7 +264,7 @@ AdminListView::AfterDialog::AfterDialog(const AdminListView *list, std::shared_p
     });
 }
 
-bool AdminListView::AfterDialog::mayReload() const
+bool ManagementListView::AfterDialog::mayReload() const
 {
     if (!_list || !_watch->shownAtClose.value_or(_list->isVisible())) {
         return false;
@@ -359,17 +281,17 @@ bool AdminListView::AfterDialog::mayReload() const
     return userOf(now) == userOf(_session) && !container->notifier(sessionStateProvider).isEnding();
 }
 
-AdminListView::AfterDialog AdminListView::afterDialog() const
+ManagementListView::AfterDialog ManagementListView::afterDialog() const
 {
     return {this, _container ? _container->read(sessionStateProvider) : nullptr};
 }
 
-void AdminListView::setSearchArea(QWidget *area)
+void ManagementListView::setSearchArea(QWidget *area)
 {
     _page->insertWidget(1, area);
 }
 
-void AdminListView::addTitleButton(QWidget *button, TitleSide side)
+void ManagementListView::addTitleButton(QWidget *button, TitleSide side)
 {
     if (side == TitleSide::afterTitle) {
         // After the title and the buttons already there.
@@ -383,38 +305,38 @@ void AdminListView::addTitleButton(QWidget *button, TitleSide side)
     }
 }
 
-void AdminListView::setHeaderWidget(const QString &key, QWidget *widget)
+void ManagementListView::setHeaderWidget(const QString &key, QWidget *widget)
 {
-    _header->setWidget(_delegate->columnOf(key), widget);
+    _header->setWidget(_delegate->layout().columnOf(key), widget);
 }
 
-void AdminListView::setHeaderTrailing(QWidget *widget)
+void ManagementListView::setHeaderTrailing(QWidget *widget)
 {
     _header->setTrailing(widget);
 }
 
-void AdminListView::setListName(const QString &name)
+void ManagementListView::setListName(const QString &name)
 {
     _view->setObjectName(name);
 }
 
-void AdminListView::setRowsName(const QString &name)
+void ManagementListView::setRowsName(const QString &name)
 {
     _view->viewport()->setObjectName(name);
 }
 
-void AdminListView::setRegisterButtonName(const QString &name)
+void ManagementListView::setRegisterButtonName(const QString &name)
 {
     _register->setObjectName(name);
 }
 
-void AdminListView::setRowButtonNames(const QString &edit, const QString &del)
+void ManagementListView::setRowButtonNames(const QString &edit, const QString &del)
 {
     _editName = edit;
     _deleteName = del;
 }
 
-std::optional<QRect> AdminListView::namedPartOnScreen(const QString &name) const
+std::optional<QRect> ManagementListView::namedPartOnScreen(const QString &name) const
 {
     const auto rowAfter = [&name](const QString &prefix) {
         bool ok = false;
