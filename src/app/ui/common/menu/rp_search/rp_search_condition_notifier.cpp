@@ -1,6 +1,7 @@
 #include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "common/constant/rendezvous_point_type.h"
@@ -199,31 +200,54 @@ bool globMatches(QStringView pattern, QStringView text)
 
 namespace {
 
-// The ordinals of the texts that occur, as flags; nothing when no text is wanted.
-std::vector<char> flagsOf(const RpSearchIndex::Interned &column, const QStringList &texts)
+// Which points of a text column may match, by ordinal shifted by one: entry 0 stands for the points without the
+// text. Read without a branch per point: which condition fails is as good as random.
+class Accepted final
 {
-    std::vector<char> flags(static_cast<std::size_t>(column.ordinals.size()), 0);
-    for (const QString &text : texts) {
-        if (const int ordinal = column.ordinalOf(text); ordinal >= 0) {
-            flags[static_cast<std::size_t>(ordinal)] = 1;
+public:
+    // Every point, the ones without the text included.
+    explicit Accepted(const RpSearchIndex::Interned &column)
+        : _flags(static_cast<std::size_t>(column.ordinals.size()) + 1, 1)
+    {}
+    // The points that carry one of the texts.
+    Accepted(const RpSearchIndex::Interned &column, const QStringList &texts)
+        : _flags(static_cast<std::size_t>(column.ordinals.size()) + 1, 0)
+    {
+        for (const QString &text : texts) {
+            if (const int ordinal = column.ordinalOf(text); ordinal >= 0) {
+                _flags[static_cast<std::size_t>(ordinal) + 1] = 1;
+            }
         }
     }
-    return flags;
-}
+    // The texts' points when any is given, else every point.
+    static Accepted ofGiven(const RpSearchIndex::Interned &column, const QString &text)
+    {
+        return text.isEmpty() ? Accepted(column) : Accepted(column, {text});
+    }
 
-bool flagged(const std::vector<char> &flags, int ordinal)
-{
-    return ordinal >= 0 && flags[static_cast<std::size_t>(ordinal)] != 0;
-}
+    void keepOnly(const Accepted &other)
+    {
+        for (std::size_t i = 0; i < _flags.size(); ++i) {
+            _flags[i] &= other._flags[i];
+        }
+    }
+    [[nodiscard]] bool none() const { return std::find(_flags.begin(), _flags.end(), 1) == _flags.end(); }
+    // The flags, read at a point's ordinal + 1.
+    [[nodiscard]] const char *byOrdinal() const { return _flags.data() + 1; }
+
+private:
+    std::vector<char> _flags;
+};
 
 // A "*fragment*" condition as the store's GLOB reads it; a fragment without wildcards is a plain search.
 class Fragment final
 {
 public:
-    explicit Fragment(const QString &pattern)
-        : _pattern(pattern), _literal(QStringView(_pattern).mid(1, std::max<qsizetype>(0, _pattern.size() - 2)))
+    explicit Fragment(const QString &pattern) : _pattern(pattern)
     {
-        _isLiteral = pattern.size() >= 2 && !_literal.contains(u'*') && !_literal.contains(u'?');
+        const QStringView literal = QStringView(_pattern).mid(1, std::max<qsizetype>(0, _pattern.size() - 2));
+        _isLiteral = pattern.size() >= 2 && !literal.contains(u'*') && !literal.contains(u'?');
+        _literal = std::u16string_view(literal.utf16(), static_cast<std::size_t>(literal.size()));
     }
 
     // A missing text matches nothing.
@@ -233,13 +257,16 @@ public:
         if (length < 0) {
             return false;
         }
-        const QStringView text = QStringView(texts.buffer).mid(texts.start[i], length);
-        return _isLiteral ? text.contains(_literal) : globMatches(_pattern, text);
+        // The texts are a few characters long: a plain scan beats the set-up of QStringView::contains.
+        const std::u16string_view text(QStringView(texts.buffer).utf16() + texts.start[i],
+                                       static_cast<std::size_t>(length));
+        return _isLiteral ? text.find(_literal) != std::u16string_view::npos
+                          : globMatches(_pattern, QStringView(text.data(), text.size()));
     }
 
 private:
     QString _pattern;
-    QStringView _literal;
+    std::u16string_view _literal;
     bool _isLiteral = false;
 };
 
@@ -247,41 +274,49 @@ private:
 
 QList<std::shared_ptr<RendezvousPoint>> RpSearchQuery::answer(const RpSearchIndex &index) const
 {
-    const std::vector<char> wantedBases =
-        flagsOf(index.bases, QStringList(locationNames.cbegin(), locationNames.cend()));
-    // -2: no condition; -1: a text no point carries, so nothing matches.
-    const auto wanted = [](const RpSearchIndex::Interned &column, const QString &text) {
-        return text.isEmpty() ? -2 : column.ordinalOf(text);
-    };
-    const int location = wanted(index.bases, locationName);
-    const int prefecture = wanted(index.prefectureNames, prefectureName);
-    const int city = wanted(index.cityNames, cityName);
-    if (location == -1 || prefecture == -1 || city == -1) {
+    Accepted bases(index.bases, locationNames);
+    bases.keepOnly(Accepted::ofGiven(index.bases, locationName));
+    const Accepted prefectures = Accepted::ofGiven(index.prefectureNames, prefectureName);
+    const Accepted cities = Accepted::ofGiven(index.cityNames, cityName);
+    const Accepted headquarters = fireHeadquarters.isEmpty() ? Accepted(index.fireHeadquarters)
+                                                             : Accepted(index.fireHeadquarters, fireHeadquarters);
+    if (bases.none() || prefectures.none() || cities.none() || headquarters.none()) {
         return {};
     }
-    const std::vector<char> wantedHeadquarters = flagsOf(index.fireHeadquarters, fireHeadquarters);
-    const auto fits = [](int want, int have) { return want == -2 || want == have; };
     const Fragment gps(gpsNumberPattern);
     const Fragment name(namePattern);
 
-    QList<std::shared_ptr<RendezvousPoint>> found;
+    // The columns' arrays once, not through the vectors' checked access per point.
     const std::size_t count = index.bases.ofPoint.size();
+    const int *base = index.bases.ofPoint.data();
+    const int *prefecture = index.prefectureNames.ofPoint.data();
+    const int *city = index.cityNames.ofPoint.data();
+    const int *fireHeadquarter = index.fireHeadquarters.ofPoint.data();
+    const qint64 *types = index.types.data();
+    const qint64 *statuses = index.statuses.data();
+    const char *baseFits = bases.byOrdinal();
+    const char *prefectureFits = prefectures.byOrdinal();
+    const char *cityFits = cities.byOrdinal();
+    const char *headquartersFits = headquarters.byOrdinal();
+    const bool anyType = !type;
+    const qint64 wantedType = type.value_or(0);
+    // The rows first, then the list at its size: no regrowth of a list of tens of thousands.
+    std::vector<qsizetype> rows;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!flagged(wantedBases, index.bases.ofPoint[i]) || !fits(location, index.bases.ofPoint[i]) ||
-            !fits(prefecture, index.prefectureNames.ofPoint[i]) || !fits(city, index.cityNames.ofPoint[i])) {
-            continue;
-        }
-        if (!fireHeadquarters.isEmpty() && !flagged(wantedHeadquarters, index.fireHeadquarters.ofPoint[i])) {
-            continue;
-        }
-        if ((type && index.types[i] != *type) || (onlyEnabled ? index.statuses[i] != 0 : index.statuses[i] == 2)) {
-            continue;
-        }
-        if ((!gpsNumberPattern.isEmpty() && !gps.matches(index.gpsNumbers, i)) ||
+        const char columnsFit = baseFits[base[i]] & prefectureFits[prefecture[i]] & cityFits[city[i]] &
+                                headquartersFits[fireHeadquarter[i]];
+        const bool statusFits = onlyEnabled ? statuses[i] == 0 : statuses[i] != 2;
+        const bool valuesFit = (anyType | (types[i] == wantedType)) & statusFits;
+        if (!(columnsFit != 0 && valuesFit) || (!gpsNumberPattern.isEmpty() && !gps.matches(index.gpsNumbers, i)) ||
             (!namePattern.isEmpty() && !name.matches(index.names, i))) {
             continue;
         }
-        found.append(index.points.at(static_cast<qsizetype>(i)));
+        rows.push_back(static_cast<qsizetype>(i));
+    }
+    QList<std::shared_ptr<RendezvousPoint>> found;
+    found.reserve(static_cast<qsizetype>(rows.size()));
+    for (const qsizetype row : rows) {
+        found.append(index.points.at(row));
     }
     return found;
 }
@@ -291,8 +326,7 @@ std::shared_ptr<const RpSearchQuery> buildRpSearchQuery(const RpSearchConditionS
 {
     auto query = std::make_shared<RpSearchQuery>();
     QList<Filter> conditions;
-    query->locationNames =
-        offeredBases.isEmpty() ? QSet<QString>{QString()} : QSet<QString>(offeredBases.cbegin(), offeredBases.cend());
+    query->locationNames = offeredBases.isEmpty() ? QStringList{QString()} : offeredBases;
     if (offeredBases.isEmpty()) {
         conditions.append(Filter::eq(u"locationName"_s, QString()));
     } else {

@@ -74,7 +74,7 @@ offeredPrefectures(const RpSearchConditionState &state, const QStringList &offer
 // A search the results read: the compiled condition, and the same condition answered over the index.
 struct RpSearchQuery {
     RendezvousPointFilter filter;
-    QSet<QString> locationNames; // never empty: the offered bases, or the empty name
+    QStringList locationNames; // never empty: the offered bases, or the empty name
     QString locationName;
     QString prefectureName;
     QStringList fireHeadquarters; // every stored spelling of the chosen name
