@@ -1,14 +1,11 @@
 #include "ui/flight_memo/current_flight_memo_notifier.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include <QPointer>
 
 #include "common/util/log.h"
-#include "model/local_db/flight_memos_service.h"
 #include "model/repository/flight_memo_repository.h"
-#include "state/change_announcements.h"
 #include "state/detach.h"
 #include "state/fifo_lock.h"
 #include "state/provider_container.h"
@@ -40,15 +37,6 @@ inline constexpr Provider<StoredToday> storedTodayProvider{
         return StoredToday{.loaded = true, .memo = memos.value()->currentFlightMemo(ref.clock())};
     },
     ProviderLifetime::autoDispose};
-
-ApiFlightMemo apiMemoOf(const FlightMemo &memo)
-{
-    return {.flightMemoId = memo.flightMemoId,
-            .location = memo.location,
-            .takeoffDate = memo.takeoffDate,
-            .remarks = memo.remarks,
-            .destinations = memo.destinations};
-}
 
 // The save chain of one company's memo of one base and day.
 QString saveChainKey(const QString &companyId, const ApiFlightMemo &memo)
@@ -117,19 +105,6 @@ std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> flight_memo_detail::bui
 
 namespace {
 
-// Through the container: the notifier that started it may be gone.
-QCoro::Task<> syncFlightMemos(QPointer<ProviderContainer> container)
-{
-    if (!container) {
-        co_return;
-    }
-    const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
-    const bool synced = co_await service->sync();
-    if (!synced) {
-        log.info(QStringLiteral("flight memo sync after a change failed"));
-    }
-}
-
 // Only to the session that saved: the next user never sees the previous one's failure.
 void reportSaveFailure(const QPointer<ProviderContainer> &container, const std::shared_ptr<const Auth> &session)
 {
@@ -145,7 +120,7 @@ void reportSaveFailure(const QPointer<ProviderContainer> &container, const std::
 QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::pull(std::shared_ptr<FlightMemoSaveChain> chain, quint64 save,
                                                             QPointer<ProviderContainer> container)
 {
-    co_await syncFlightMemos(container);
+    co_await flight_memo_detail::syncFlightMemos(container);
     if (chain->saves == save) {
         chain->unpulled.reset();
     }
@@ -189,7 +164,7 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::save(QPointer<CurrentFlig
         }
         co_return;
     }
-    const ApiFlightMemo stored = apiMemoOf(result->value());
+    const ApiFlightMemo stored = flight_memo_detail::apiMemoOf(result->value());
     chain->savedId = stored.flightMemoId;
     chain->stored = stored;
     chain->unpulled = stored;
@@ -198,114 +173,6 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::save(QPointer<CurrentFlig
         self->saved(sentRevision, stored);
     }
     detach(pull(chain, save, container));
-}
-
-std::unique_ptr<FlightMemosNotifier> flight_memo_detail::buildFlightMemos(Ref ref)
-{
-    const std::shared_ptr<User> user = ref.watch(loginUserProvider);
-    std::shared_ptr<Location> base = user ? user->location() : nullptr;
-    auto notifier = std::make_unique<FlightMemosNotifier>(ref, std::move(base));
-    const QPointer<FlightMemosNotifier> self(notifier.get());
-    ref.listen(flightMemosChangedProvider, [self](quint64, quint64) {
-        if (self) {
-            detach(self->reload());
-        }
-    });
-    return notifier;
-}
-
-FlightMemosNotifier::FlightMemosNotifier(Ref ref, std::shared_ptr<Location> base)
-    : Notifier(AsyncValue<ApiFlightMemos>()), _ref(std::move(ref)), _base(std::move(base))
-{
-    if (!_base) {
-        setState(state().failed(std::make_exception_ptr(std::runtime_error("the user has no base"))));
-        return;
-    }
-    detach(reload());
-}
-
-FlightMemosNotifier::~FlightMemosNotifier() = default;
-
-std::optional<ApiFlightMemo> FlightMemosNotifier::getCurrentFlightMemo() const
-{
-    return currentFlightMemoOf(state().value(), _base, _ref.clock());
-}
-
-QCoro::Task<> FlightMemosNotifier::reload()
-{
-    if (!_base || !_ref.mounted()) {
-        co_return;
-    }
-    const QPointer<FlightMemosNotifier> self(this);
-    const quint64 generation = ++_generation;
-    setState(state().reloading());
-    const std::shared_ptr<FlightMemosService> service = _ref.read(flightMemosServiceProvider);
-    const qint64 locationId = _base->locationId;
-    try {
-        ApiFlightMemos memos = co_await service->fetch(locationId);
-        if (self && generation == _generation) {
-            setState(AsyncValue<ApiFlightMemos>::data(std::move(memos)));
-        }
-    } catch (...) {
-        if (self && generation == _generation) {
-            setState(state().failed(std::current_exception()));
-        }
-    }
-}
-
-QCoro::Task<bool> FlightMemosNotifier::deleteFlightMemos(QList<qint64> ids)
-{
-    if (!_ref.mounted()) {
-        co_return false;
-    }
-    const QPointer<FlightMemosNotifier> self(this);
-    const QPointer<ProviderContainer> container(&_ref.container());
-    // The memos stay: today's memo is made from them, and a deletion is no reason to make it again.
-    _ref.set(flightMemoDeletionProvider, FlightMemoDeletion::running);
-    const std::shared_ptr<FlightMemoRepository> repository = _ref.read(flightMemoRepositoryProvider);
-    const Result<void> result = co_await repository->deleteFlightMemos(ids);
-    if (!self || !_ref.mounted()) {
-        co_return !result.isFailure();
-    }
-    if (result.isFailure()) {
-        _ref.set(flightMemoDeletionProvider, FlightMemoDeletion::refused);
-        co_return false;
-    }
-    try {
-        co_await syncFlightMemos(container);
-    } catch (const std::exception &error) {
-        log.error(error);
-    }
-    // Also when the pull failed or brought nothing: the list never stays a spinner.
-    if (self && _ref.mounted()) {
-        co_await reload();
-    }
-    if (self && _ref.mounted()) {
-        _ref.set(flightMemoDeletionProvider, FlightMemoDeletion::idle);
-    }
-    co_return true;
-}
-
-std::optional<ApiFlightMemo> currentFlightMemoOf(const std::optional<ApiFlightMemos> &stored,
-                                                 const std::shared_ptr<Location> &base, const Clock &clock)
-{
-    if (!base) {
-        return std::nullopt;
-    }
-    if (stored) {
-        if (const std::optional<FlightMemo> today = stored->currentFlightMemo(clock)) {
-            return apiMemoOf(*today);
-        }
-    }
-    if (!base->flightSpeed || !base->latitude || !base->longitude) {
-        return std::nullopt;
-    }
-    return ApiFlightMemo::today({.locationId = base->locationId,
-                                 .locationName = base->locationName,
-                                 .flightSpeed = *base->flightSpeed,
-                                 .latitude = *base->latitude,
-                                 .longitude = *base->longitude},
-                                clock);
 }
 
 std::unique_ptr<CurrentFlightMemoNotifier> flight_memo_detail::buildCurrentFlightMemo(Ref ref)

@@ -15,6 +15,7 @@
 #include "state/async_value.h"
 #include "state/provider.h"
 #include "ui/common/provider/login_user_notifier.h"
+#include "ui/flight_memo/flight_memos_notifier.h"
 
 namespace hv {
 
@@ -22,56 +23,12 @@ namespace hv {
 inline constexpr int kMaxFlightMemoEntries = 25;
 
 class CurrentFlightMemoNotifier;
-class FlightMemosNotifier;
 
 namespace flight_memo_detail {
-[[nodiscard]] std::unique_ptr<FlightMemosNotifier> buildFlightMemos(Ref ref);
 [[nodiscard]] std::unique_ptr<CurrentFlightMemoNotifier> buildCurrentFlightMemo(Ref ref);
 struct FlightMemoSaveChain;
 [[nodiscard]] std::shared_ptr<FlightMemoSaveChain> buildSaveChain(Ref ref, QString key);
 } // namespace flight_memo_detail
-
-// How a deletion in the history stands: the list keeps its memos meanwhile and shows these instead.
-enum class FlightMemoDeletion { idle, running, refused };
-
-// The deletion of the signed-in user's memos; back to idle with another user.
-inline constexpr StateProvider<FlightMemoDeletion> flightMemoDeletionProvider{[](Ref ref) {
-                                                                                  (void)ref.watch(loginUserProvider);
-                                                                                  return FlightMemoDeletion::idle;
-                                                                              },
-                                                                              ProviderLifetime::autoDispose};
-
-// The stored flight memos of the signed-in user's base, newest first, read from the local database; an
-// error when the user has no base. Made anew when the user changes; reloads, keeping its value meanwhile,
-// when the memos' change announcement is bumped.
-class FlightMemosNotifier final : public Notifier<AsyncValue<ApiFlightMemos>>
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(FlightMemosNotifier)
-
-public:
-    FlightMemosNotifier(Ref ref, std::shared_ptr<Location> base);
-    ~FlightMemosNotifier() override;
-
-    // Today's memo: the stored one dated today (also from a value kept over a reload), else a new memo of the
-    // base; nothing where currentFlightMemoOf gives nothing.
-    [[nodiscard]] std::optional<ApiFlightMemo> getCurrentFlightMemo() const;
-    // Deletes the memos on the server. The memos stay as they are meanwhile; flightMemoDeletionProvider runs,
-    // and ends refused when the server refused. An accepted deletion pulls the change list and then reads the
-    // local memos again, whatever the pull gave. True when the server accepted the deletion.
-    QCoro::Task<bool> deleteFlightMemos(QList<qint64> ids);
-    // Reads the local memos again, keeping the value meanwhile.
-    QCoro::Task<> reload();
-
-private:
-    Ref _ref;
-    std::shared_ptr<Location> _base;
-    quint64 _generation = 0;
-};
-
-// Disposed with its last listener.
-inline constexpr NotifierProvider<FlightMemosNotifier> flightMemosNotifierProvider{
-    &flight_memo_detail::buildFlightMemos, ProviderLifetime::autoDispose};
 
 // Bumped once for each save of today's memo that the server refused or that failed on its way (not for a
 // cancelled one), while the session that saved is still the current one. The map page listens and shows the
@@ -135,12 +92,6 @@ private:
     quint64 _revision = 0;
     quint64 _canceledAt = 0;
 };
-
-// Today's memo: the stored one dated today, else a new memo of the base dated today. Nothing without a base,
-// and, while no stored memo is today's, for a base without speed or position.
-[[nodiscard]] std::optional<ApiFlightMemo> currentFlightMemoOf(const std::optional<ApiFlightMemos> &stored,
-                                                               const std::shared_ptr<Location> &base,
-                                                               const Clock &clock);
 
 // Disposed with its last listener; created anew when the stored memos are first loaded and when a reload
 // brings another memo of today, not when they merely reload or a deletion runs or fails.

@@ -43,8 +43,14 @@ void RpSearchIndex::Texts::add(const std::optional<QString> &text)
 std::shared_ptr<const RpSearchIndex> RpSearchIndex::of(const QList<std::shared_ptr<RendezvousPoint>> &points)
 {
     auto index = std::make_shared<RpSearchIndex>();
-    // In the column's order, so that a search yields its rows sorted and no sort runs on the UI thread.
-    index->points = sortedByRpSortKey(points);
+    // In the column's order, so that a search yields its rows sorted and no sort runs on the UI thread. Every
+    // row shares the count of one owner, this reading: a search copies up to every row, and the counts of the
+    // points' own blocks, scattered over the heap, would each cost a cache miss.
+    const auto reading = std::make_shared<const QList<std::shared_ptr<RendezvousPoint>>>(sortedByRpSortKey(points));
+    index->points.reserve(reading->size());
+    for (const auto &point : *reading) {
+        index->points.append(std::shared_ptr<RendezvousPoint>(reading, point.get()));
+    }
     for (const auto &point : std::as_const(index->points)) {
         const std::optional<QString> &base = point->locationName;
         index->bases.add(base);

@@ -41,7 +41,8 @@ struct RpSearchIndex {
     };
     static constexpr qint64 kMissing = std::numeric_limits<qint64>::min();
 
-    // Every stored point, in the results column's order (RpSortKey); the columns below follow it.
+    // Every stored point, in the results column's order (RpSortKey); the columns below follow it. The rows
+    // share one count, which keeps the whole reading alive.
     QList<std::shared_ptr<RendezvousPoint>> points;
     Interned bases;
     Interned prefectureNames;

@@ -13,6 +13,7 @@
 #include "model/entity/user.h"
 #include "state/provider.h"
 #include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
+#include "ui/common/provider/rp_search_query.h"
 
 namespace hv {
 
