@@ -83,11 +83,22 @@ private slots:
         QCOMPARE(QDir(QFileInfo(_target).path()).entryList(QDir::Files), QStringList{u"photo.png"_s});
     }
 
-    // The file is replaced on a worker, which syncs it to disk: while every worker is busy the body has
-    // arrived but the previous file stays; the new one is in place once a worker is free.
-    void replacesTheFileOnAWorker()
+    // Every file operation runs on a worker (creating a file and syncing it stall the UI thread): while every
+    // worker is busy the body has arrived but the folder holds what it held before, without a new folder or
+    // file; the new file is in place once a worker is free.
+    void writesTheFileOnAWorker_data()
     {
-        writeFile(_target, "OLD");
+        QTest::addColumn<QByteArray>("previous");
+        QTest::newRow("replacing a file") << QByteArray("OLD");
+        QTest::newRow("into a new folder") << QByteArray();
+    }
+    void writesTheFileOnAWorker()
+    {
+        QFETCH(QByteArray, previous);
+        if (!previous.isEmpty()) {
+            writeFile(_target, previous);
+        }
+        const QString folder = QFileInfo(_target).path();
         ScriptedHttpServer server;
         server.enqueue(ReplyScript::text(200, "NEW", "image/png"));
         QThreadPool &pool = *QThreadPool::globalInstance();
@@ -106,12 +117,13 @@ private slots:
         QCoro::Task<DownloadReply> download = Downloader::toFile(request(server), _target);
         QTRY_COMPARE(server.connectionCount(), 1);
         QTest::qWait(100);
-        QCOMPARE(readFile(_target), QByteArray("OLD"));
+        QCOMPARE(QFileInfo::exists(folder), !previous.isEmpty());
+        QCOMPARE(readFile(_target), previous);
         freeWorkers.dismiss();
         release->release(workers);
         QCOMPARE(awaitTask(std::move(download), kTaskLimit).statusCode, 200);
         QCOMPARE(readFile(_target), QByteArray("NEW"));
-        QCOMPARE(QDir(QFileInfo(_target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"photo.png"_s});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"photo.png"_s});
     }
 
     // Whatever ends the exchange early, the previous file stays byte for byte and nothing partial remains.

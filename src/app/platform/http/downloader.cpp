@@ -1,6 +1,10 @@
 #include "platform/http/downloader.h"
 
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -41,50 +44,125 @@ PreparedExchange prepare(DownloadRequest &request)
     return exchange;
 }
 
-// Streams the body into the save file's temporary file. Committing syncs the file to disk, which takes tens of
-// milliseconds per file on a real disk: the exchange only ends the body here, and the commit runs on a worker
-// once the exchange has succeeded (commitOnWorker).
+// The body's bytes between the exchange and the disk: at most this much waits in memory before it is handed to a
+// worker to be written. A tile fits whole, so its folder, save file, bytes and commit are one worker job.
+constexpr qsizetype kFlushBytes = 1024 * 1024;
+
+// What the worker jobs of one download share. The jobs run one after the other, each after the one before has
+// ended, so only `failure` is read across threads.
+struct FileJobs {
+    explicit FileJobs(QString target) : target(std::move(target)) {}
+
+    const QString target;
+    std::unique_ptr<QSaveFile> file;
+    std::atomic<const char *> failure = nullptr;
+};
+
+// Hands every file operation of a download to a worker: creating a file, writing it and committing it (which
+// syncs it to disk) each take milliseconds and, while other files are synced, tens of them; on the UI thread a
+// tile pre-fetch of thousands of files stalled the window. The exchange only hands the body over; the
+// commit is awaited in commitOnWorker, a failure's removal in settled.
 class FileSink final : public BodySink
 {
 public:
-    explicit FileSink(const QString &target) : _file(std::make_shared<QSaveFile>(target)) {}
+    explicit FileSink(const QString &target)
+        : _jobs(std::make_shared<FileJobs>(target)), _last(QtFuture::makeReadyFuture())
+    {}
 
-    void open() override
-    {
-        if (!QDir().mkpath(QFileInfo(_file->fileName()).path()) || !_file->open(QIODevice::WriteOnly)) {
-            throw DownloadFileError("the download target cannot be written");
-        }
-    }
+    void open() override { _opened = true; }
     void write(const QByteArray &bytes) override
     {
-        if (_file->write(bytes) != bytes.size()) {
-            throw DownloadFileError("the downloaded file cannot be written");
+        throwOnFailure();
+        _pending.append(bytes);
+        if (_pending.size() >= kFlushBytes) {
+            flush();
         }
     }
     void commit() override {}
     void discard() noexcept override
     {
-        if (_file->isOpen()) {
-            _file->cancelWriting();
-            _file->commit(); // refused after cancelWriting: removes the temporary file now
+        _pending.clear();
+        if (_opened) {
+            _opened = false;
+            chain([](FileJobs &jobs) {
+                if (jobs.file) {
+                    jobs.file->cancelWriting();
+                    jobs.file->commit(); // refused after cancelWriting: removes the temporary file
+                    jobs.file.reset();
+                }
+            });
         }
     }
 
-    // The worker shares the file, so the commit ends even when nobody waits for it any more; on failure the
-    // save file removes its temporary file and the previous target stays.
+    // Writes what is left and replaces the target; on failure the save file removes its temporary file and the
+    // previous target stays. The jobs share their state, so they end even when nobody waits for them any more.
     QCoro::Task<> commitOnWorker()
     {
-        QFuture<bool> committing = QtConcurrent::run(&commitFile, _file);
-        const bool committed = co_await committing;
-        if (!committed) {
-            throw DownloadFileError("the downloaded file cannot be written");
-        }
+        flush();
+        chain([](FileJobs &jobs) {
+            if (openFile(jobs) && !jobs.file->commit()) {
+                jobs.failure = "the downloaded file cannot be written";
+            }
+            jobs.file.reset();
+        });
+        co_await settled();
+        throwOnFailure();
+    }
+
+    // Every job handed over so far has ended.
+    QCoro::Task<> settled()
+    {
+        QFuture<void> last = _last;
+        co_await last;
     }
 
 private:
-    static bool commitFile(const std::shared_ptr<QSaveFile> &file) { return file->commit(); }
+    void throwOnFailure() const
+    {
+        if (const char *failure = _jobs->failure) {
+            throw DownloadFileError(failure);
+        }
+    }
 
-    std::shared_ptr<QSaveFile> _file;
+    void flush()
+    {
+        if (_pending.isEmpty()) {
+            return;
+        }
+        chain([bytes = std::exchange(_pending, {})](FileJobs &jobs) {
+            if (openFile(jobs) && jobs.file->write(bytes) != bytes.size()) {
+                jobs.failure = "the downloaded file cannot be written";
+            }
+        });
+    }
+
+    // The save file, opened with its folders by the first job; false once a job has failed.
+    static bool openFile(FileJobs &jobs)
+    {
+        if (jobs.failure) {
+            return false;
+        }
+        if (!jobs.file) {
+            jobs.file = std::make_unique<QSaveFile>(jobs.target);
+            if (!QDir().mkpath(QFileInfo(jobs.target).path()) || !jobs.file->open(QIODevice::WriteOnly)) {
+                jobs.failure = "the download target cannot be written";
+                jobs.file.reset();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    template <class Job>
+    void chain(Job job)
+    {
+        _last = _last.then(QtFuture::Launch::Async, [jobs = _jobs, job = std::move(job)] { job(*jobs); });
+    }
+
+    std::shared_ptr<FileJobs> _jobs;
+    QFuture<void> _last;
+    QByteArray _pending;
+    bool _opened = false;
 };
 
 } // namespace
@@ -94,10 +172,22 @@ QCoro::Task<DownloadReply> Downloader::toFile(DownloadRequest request, QString t
     const QString confined = DownloadRoots::confine(target);
     FileSink sink(confined);
     PreparedExchange exchange = prepare(request);
-    const RawReply reply = co_await Exchange::run(sharedManager(), std::move(exchange), &sink);
+    std::optional<RawReply> reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await Exchange::run(sharedManager(), std::move(exchange), &sink);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The failure's removal of what was written ends before the caller looks at the folder.
+        QCoro::Task<> removing = sink.settled();
+        co_await std::move(removing);
+        std::rethrow_exception(failure);
+    }
     QCoro::Task<> committing = sink.commitOnWorker();
     co_await std::move(committing);
-    co_return DownloadReply{reply.statusCode, reply.headers};
+    co_return DownloadReply{reply->statusCode, reply->headers};
 }
 
 QCoro::Task<QByteArray> Downloader::toBytes(DownloadRequest request)

@@ -41,11 +41,12 @@ class Downloader final
 public:
     Downloader() = delete;
 
-    // Streams the body into the target through a save file opened once a 2xx status has arrived (creating
-    // the folders on the way), and replaces the target only when everything arrived: any failure leaves
-    // the previous file as it was and no partial file. The replacement, which syncs the file to disk, runs on
-    // a worker of the global thread pool. The target must lie below an installed download root
-    // (DownloadFileError otherwise, before any request).
+    // Streams a 2xx body into the target through a save file (creating the folders on the way), and replaces
+    // the target only when everything arrived: any failure leaves the previous file as it was and no partial
+    // file. Every file operation (the folders, the save file, its writes and the replacement, which syncs the
+    // file to disk) runs on workers of the global thread pool, one after the other; the UI thread only hands
+    // the body over. The target must lie below an installed download root (DownloadFileError otherwise,
+    // before any request).
     static QCoro::Task<DownloadReply> toFile(DownloadRequest request, QString target);
     // The whole body in memory; for single images and documents.
     static QCoro::Task<QByteArray> toBytes(DownloadRequest request);
