@@ -1,8 +1,11 @@
 #include "platform/http/downloader.h"
 
 #include <atomic>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -12,7 +15,9 @@
 #include <QFuture>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QPromise>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <qcoro/qcorofuture.h>
 
@@ -48,14 +53,37 @@ PreparedExchange prepare(DownloadRequest &request)
 // worker to be written. A tile fits whole, so its folder, save file, bytes and commit are one worker job.
 constexpr qsizetype kFlushBytes = 1024 * 1024;
 
-// What the worker jobs of one download share. The jobs run one after the other, each after the one before has
-// ended, so only `failure` is read across threads.
+// What the worker jobs of one download share. The jobs run one after the other on one worker at a time, in the
+// order they were handed over, so only `failure` is read across threads outside the queue's lock.
 struct FileJobs {
     explicit FileJobs(QString target) : target(std::move(target)) {}
 
     const QString target;
     std::unique_ptr<QSaveFile> file;
     std::atomic<const char *> failure = nullptr;
+
+    // The jobs not yet run, and whether a worker is running them. A chain of QFuture continuations would say
+    // the same, but Qt 6.4 can run a continuation twice when it is attached as the future before it finishes.
+    std::mutex mutex;
+    std::deque<std::function<void(FileJobs &)>> queue;
+    bool running = false;
+
+    static void drain(const std::shared_ptr<FileJobs> &jobs)
+    {
+        for (;;) {
+            std::function<void(FileJobs &)> next;
+            {
+                const std::lock_guard lock(jobs->mutex);
+                if (jobs->queue.empty()) {
+                    jobs->running = false;
+                    return;
+                }
+                next = std::move(jobs->queue.front());
+                jobs->queue.pop_front();
+            }
+            next(*jobs);
+        }
+    }
 };
 
 // Hands every file operation of a download to a worker: creating a file, writing it and committing it (which
@@ -153,10 +181,24 @@ private:
         return true;
     }
 
+    // Queues the job after those handed over before; _last ends when it has run.
     template <class Job>
     void chain(Job job)
     {
-        _last = _last.then(QtFuture::Launch::Async, [jobs = _jobs, job = std::move(job)] { job(*jobs); });
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        _last = done->future();
+        {
+            const std::lock_guard lock(_jobs->mutex);
+            _jobs->queue.emplace_back([job = std::move(job), done](FileJobs &jobs) {
+                job(jobs);
+                done->finish();
+            });
+            if (std::exchange(_jobs->running, true)) {
+                return;
+            }
+        }
+        QThreadPool::globalInstance()->start([jobs = _jobs] { FileJobs::drain(jobs); });
     }
 
     std::shared_ptr<FileJobs> _jobs;
