@@ -71,7 +71,8 @@ class TestDestinationSearchPage final : public QObject
     QStringList names()
     {
         QStringList shown;
-        for (const hv::Destination &entry : _container->read(hv::currentFlightMemoNotifierProvider)->destinations) {
+        const auto memo = _container->read(hv::currentFlightMemoNotifierProvider);
+        for (const hv::Destination &entry : memo->destinations) {
             shown << entry.rendezvousPointName;
         }
         return shown;

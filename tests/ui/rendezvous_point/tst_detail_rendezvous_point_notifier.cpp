@@ -59,7 +59,8 @@ private:
     QStringList destinations()
     {
         QStringList names;
-        for (const auto &d : _container->read(hv::currentFlightMemoNotifierProvider)->destinations) {
+        const auto memo = _container->read(hv::currentFlightMemoNotifierProvider);
+        for (const auto &d : memo->destinations) {
             names << u"%1 %2 %3"_s.arg(d.rendezvousPointName).arg(d.latitude).arg(d.longitude);
         }
         return names;

@@ -166,7 +166,8 @@ private slots:
         QCOMPARE(shown->currentText(), notice);
         QCOMPARE(shown->currentIsError(), isError);
         QStringList names;
-        for (const auto &d : _rig->container().read(hv::currentFlightMemoNotifierProvider)->destinations) {
+        const auto memo = _rig->container().read(hv::currentFlightMemoNotifierProvider);
+        for (const auto &d : memo->destinations) {
             names << d.rendezvousPointName;
         }
         QCOMPARE(names, destinations);
