@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,11 +12,11 @@
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
 #include "model/repository/account_attribute_repository.h"
 #include "model/repository/account_link_repository.h"
 #include "model/repository/account_repository.h"
+#include "support/fake_turn.h"
 #include "support/gate.h"
 
 // Fakes of the three account repositories over one shared server state. Each call is written to `calls` as
@@ -26,6 +25,8 @@
 namespace hv::test {
 
 struct AccountServer {
+    // Ends with the server (fake_detail::laterTurn).
+    std::shared_ptr<const int> life = std::make_shared<const int>(0);
     QList<std::shared_ptr<User>> users;
     QList<AccountLink> links;
     QList<AccountAttribute> attributes;
@@ -50,7 +51,7 @@ struct AccountServer {
             const std::shared_ptr<Gate> held = gate->second;
             co_await *held;
         } else {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await fake_detail::laterTurn(life);
         }
     }
     [[nodiscard]] bool fails(const QString &step) const { return failing.contains(step); }

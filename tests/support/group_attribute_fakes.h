@@ -14,9 +14,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
-#include <QTimer>
-
-#include <qcoro/qcorotimer.h>
 
 #include "common/util/record.h"
 #include "model/repository/account_attribute_repository.h"
@@ -24,6 +21,7 @@
 #include "model/repository/location_repository.h"
 #include "platform/http/transport_error.h"
 #include "state/provider.h"
+#include "support/fake_turn.h"
 
 namespace hv::test {
 
@@ -55,6 +53,8 @@ inline Answer thrown()
 }
 
 struct AdminServer {
+    // Ends with the server (fake_detail::laterTurn).
+    std::shared_ptr<const int> life = std::make_shared<const int>(0);
     QList<std::shared_ptr<Location>> locations;
     QList<std::shared_ptr<LocationGroup>> groups;
     QList<AccountAttribute> attributes;
@@ -90,14 +90,6 @@ struct AdminServer {
 };
 
 namespace fake_detail {
-
-inline QCoro::Task<> laterTurn()
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(0);
-    co_await timer;
-}
 
 // Success with `value`, or the scripted failure or throw.
 template <class T>
@@ -140,8 +132,9 @@ public:
     {
         _s.calls << QStringLiteral("GET locations");
         const Answer answer = AdminServer::next(_s.locationLists);
-        co_await fake_detail::laterTurn();
-        co_return fake_detail::settle(answer, _s.locations);
+        AdminServer &server = _s;
+        co_await fake_detail::laterTurn(server.life);
+        co_return fake_detail::settle(answer, server.locations);
     }
     QCoro::Task<Result<std::shared_ptr<Location>>> fetchLocation(qint64) override { co_return networkFailure(); }
     QCoro::Task<Result<ApiLocation>> fetchLocationsDiff(std::optional<QString>,
@@ -172,8 +165,9 @@ public:
     {
         _s.calls << QStringLiteral("GET location-groups");
         const Answer answer = AdminServer::next(_s.groupLists);
-        co_await fake_detail::laterTurn();
-        co_return fake_detail::settle(answer, _s.groups);
+        AdminServer &server = _s;
+        co_await fake_detail::laterTurn(server.life);
+        co_return fake_detail::settle(answer, server.groups);
     }
     QCoro::Task<Result<std::shared_ptr<LocationGroup>>> fetchLocationGroup(qint64) override
     {
@@ -188,7 +182,7 @@ public:
     {
         _s.calls << fake_detail::line(QStringLiteral("POST location-groups"), entity);
         const Answer answer = AdminServer::next(_s.saves);
-        co_await fake_detail::laterTurn();
+        co_await fake_detail::laterTurn(_s.life);
         co_return fake_detail::settle(
             answer, EditingLocationGroupEntity{.locationGroupId = 99, .locationGroupName = entity.locationGroupName});
     }
@@ -196,14 +190,14 @@ public:
     {
         _s.calls << fake_detail::line(QStringLiteral("PATCH location-groups"), entity);
         const Answer answer = AdminServer::next(_s.saves);
-        co_await fake_detail::laterTurn();
+        co_await fake_detail::laterTurn(_s.life);
         co_return fake_detail::settle(answer, entity);
     }
     QCoro::Task<Result<void>> deleteLocationGroup(qint64 locationGroupId) override
     {
         _s.calls << QStringLiteral("DELETE location-groups/%1").arg(locationGroupId);
         const Answer answer = AdminServer::next(_s.deletions);
-        co_await fake_detail::laterTurn();
+        co_await fake_detail::laterTurn(_s.life);
         co_return fake_detail::settleVoid(answer);
     }
 
@@ -220,8 +214,9 @@ public:
     {
         _s.calls << QStringLiteral("GET account-attributes");
         const Answer answer = AdminServer::next(_s.attributeLists);
-        co_await fake_detail::laterTurn();
-        co_return fake_detail::settle(answer, _s.attributes);
+        AdminServer &server = _s;
+        co_await fake_detail::laterTurn(server.life);
+        co_return fake_detail::settle(answer, server.attributes);
     }
     QCoro::Task<Result<std::optional<AccountAttribute>>> fetchAccountAttribute(qint64, std::optional<QString>) override
     {
@@ -231,7 +226,7 @@ public:
     {
         _s.calls << fake_detail::line(QStringLiteral("POST account-attributes"), entity);
         const Answer answer = AdminServer::next(_s.saves);
-        co_await fake_detail::laterTurn();
+        co_await fake_detail::laterTurn(_s.life);
         co_return fake_detail::settle(
             answer, AccountAttribute{.accountAttributeId = 99, .accountAttributeName = entity.accountAttributeName});
     }
@@ -239,7 +234,7 @@ public:
     {
         _s.calls << fake_detail::line(QStringLiteral("PATCH account-attributes"), entity);
         const Answer answer = AdminServer::next(_s.saves);
-        co_await fake_detail::laterTurn();
+        co_await fake_detail::laterTurn(_s.life);
         co_return fake_detail::settle(answer, AccountAttribute{.accountAttributeId = entity.accountAttributeId,
                                                                .accountAttributeName = entity.accountAttributeName});
     }
@@ -247,7 +242,7 @@ public:
     {
         _s.calls << QStringLiteral("DELETE account-attributes/%1").arg(accountAttributeId);
         const Answer answer = AdminServer::next(_s.deletions);
-        co_await fake_detail::laterTurn();
+        co_await fake_detail::laterTurn(_s.life);
         co_return fake_detail::settleVoid(answer);
     }
 

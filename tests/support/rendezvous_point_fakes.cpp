@@ -10,7 +10,7 @@ QCoro::Task<Result<ApiSearchRendezvousPoint>> FakeRendezvousPoints::searchRendez
     const int number = _s.searchCount++;
     const Answer answer = AdminServer::next(_s.searches);
     RpServer &server = _s;
-    co_await fake_detail::laterTurn();
+    co_await fake_detail::laterTurn(server.life);
     if (const auto gate = server.searchGates.find(number); gate != server.searchGates.end()) {
         const std::shared_ptr<Gate> held = gate->second;
         co_await *held;
@@ -27,7 +27,7 @@ FakeRendezvousPoints::fetchRendezvousPointsDiff(std::optional<QString> updatedAt
         reply = std::move(_s.diffs.front());
         _s.diffs.pop_front();
     }
-    co_await fake_detail::laterTurn();
+    co_await fake_detail::laterTurn(_s.life);
     co_return Result<ApiRendezvousPoints>(Success<ApiRendezvousPoints>{std::move(reply)});
 }
 
@@ -35,7 +35,7 @@ QCoro::Task<Result<void>> FakeRendezvousPoints::deleteRendezvousPoint(qint64 id)
 {
     _s.calls << QStringLiteral("DELETE %1").arg(id);
     const Answer answer = AdminServer::next(_s.deletions);
-    co_await fake_detail::laterTurn();
+    co_await fake_detail::laterTurn(_s.life);
     co_return fake_detail::settleVoid(answer);
 }
 
@@ -54,7 +54,7 @@ FakeRendezvousPoints::bulkDeleteRendezvousPoints(QList<qint64> ids)
     result.failure = failure;
     _s.calls << QStringLiteral("bulk-delete [%1]").arg(texts.join(u','));
     const Answer answer = AdminServer::next(_s.bulkDeletions);
-    co_await fake_detail::laterTurn();
+    co_await fake_detail::laterTurn(_s.life);
     co_return fake_detail::settle(answer, result);
 }
 
@@ -64,7 +64,7 @@ QCoro::Task<Result<FireHeadquarters>> FakeFireHeadquarters::fetchFireHeadquarter
     const int number = _s.fireHeadquartersCount++;
     const Answer answer = AdminServer::next(_s.fireHeadquartersLists);
     RpServer &server = _s;
-    co_await fake_detail::laterTurn();
+    co_await fake_detail::laterTurn(server.life);
     if (const auto gate = server.fireHeadquartersGates.find(number); gate != server.fireHeadquartersGates.end()) {
         const std::shared_ptr<Gate> held = gate->second;
         co_await *held;

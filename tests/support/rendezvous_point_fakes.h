@@ -18,6 +18,8 @@
 namespace hv::test {
 
 struct RpServer {
+    // Ends with the server (fake_detail::laterTurn).
+    std::shared_ptr<const int> life = std::make_shared<const int>(0);
     QList<std::shared_ptr<RendezvousPoint>> points;
     qsizetype pageSize = 20;
     // "search {...}", "DELETE 3", "bulk-delete [1,2]", "fireheadquarters 5"

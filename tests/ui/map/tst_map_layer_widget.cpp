@@ -194,7 +194,9 @@ private slots:
     // A pinch spreading two fingers to twice their distance doubles the scale; one finger pans once.
     void touchPinchesAndPans()
     {
-        QPointingDevice *device = QTest::createTouchDevice();
+        // Unregistered as it goes.
+        const std::unique_ptr<QPointingDevice> owned(QTest::createTouchDevice());
+        QPointingDevice *device = owned.get();
         MapPainterInformation &viewport = *_map->viewport();
         const double lat = viewport.centerLat();
         const double lon = viewport.centerLon();

@@ -359,7 +359,9 @@ private slots:
     // One finger that lands and lifts on a marker taps it; one that moves pans.
     void touchTaps()
     {
-        QPointingDevice *device = QTest::createTouchDevice();
+        // Unregistered as it goes.
+        const std::unique_ptr<QPointingDevice> owned(QTest::createTouchDevice());
+        QPointingDevice *device = owned.get();
         const QPoint pin = targetPosition(u"pin 1"_s).toPoint();
         QTest::touchEvent(_map.get(), device).press(0, pin);
         QTest::touchEvent(_map.get(), device).release(0, pin);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <coroutine>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -15,13 +17,14 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include "common/util/json_type_error.h"
 #include "platform/http/bearer_rule.h"
 #include "platform/http/download_roots.h"
 #include "platform/http/reply_decoder.h"
 #include "platform/http/send_once_body.h"
+#include "platform/resume_later.h"
 
 namespace hv {
 
@@ -329,6 +332,32 @@ QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &reque
     return reply;
 }
 
+// Waits for the reply to finish. A reply deleted unfinished, with the manager that owns it at the end of the
+// program, never finishes: its waiter is resumed on a later turn instead (at the application's end at the latest),
+// so that no frame stays suspended.
+struct ReplyEnd {
+    QNetworkReply *reply;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const
+    {
+        auto connections = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
+        const auto disconnect = [connections] {
+            QObject::disconnect(connections->first);
+            QObject::disconnect(connections->second);
+        };
+        connections->first = QObject::connect(reply, &QNetworkReply::finished, [waiter, disconnect] {
+            disconnect();
+            waiter.resume();
+        });
+        connections->second = QObject::connect(reply, &QObject::destroyed, [waiter, disconnect] {
+            disconnect();
+            resumeLater({waiter});
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
 } // namespace
 
 bool RawReply::isJson() const
@@ -381,9 +410,13 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
                          BearerRule::redirectPolicy(exchange.request.headers.contains("authorization")));
 
     const QPointer<QHttpMultiPart> multipart = exchange.multipart.get();
-    QNetworkReply *reply = send(manager, request, exchange);
+    const QPointer<QNetworkReply> reply = send(manager, request, exchange);
     // Never deleted synchronously: this coroutine may be resumed from inside the reply's own signals.
-    const auto deleteReply = qScopeGuard([reply] { reply->deleteLater(); });
+    const auto deleteReply = qScopeGuard([reply] {
+        if (reply) {
+            reply->deleteLater();
+        }
+    });
     auto *monitor = new ReplyMonitor(reply, exchange, sink);
     CancellationToken::Registration registration;
     if (exchange.cancelToken) {
@@ -394,7 +427,12 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
         });
     }
     if (!reply->isFinished()) {
-        co_await qCoro(reply, &QNetworkReply::finished);
+        const ReplyEnd end{reply};
+        co_await end;
+    }
+    if (!reply) {
+        // The manager went with the reply unfinished (the program ends): nothing arrived.
+        failWith(TransportErrorKind::cancelled);
     }
     monitor->drain();
     if (multipart) {

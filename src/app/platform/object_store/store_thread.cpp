@@ -1,7 +1,11 @@
 #include "platform/object_store/store_thread.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
+
+#include "platform/resume_later.h"
 
 namespace hv::store_detail {
 
@@ -52,6 +56,8 @@ bool Handoff::suspend(std::coroutine_handle<> awaiting)
 {
     _awaiting = awaiting;
     _dispatcher = QAbstractEventDispatcher::instance();
+    const auto *app = QCoreApplication::instance();
+    _onAppThread = app != nullptr && app->thread() == QThread::currentThread();
     if (_dispatcher == nullptr) {
         // A thread without an event loop has no other way to take the outcome.
         while (_state.load(std::memory_order_acquire) != done) {
@@ -65,10 +71,16 @@ bool Handoff::suspend(std::coroutine_handle<> awaiting)
 
 void Handoff::complete()
 {
-    if (_state.exchange(done, std::memory_order_acq_rel) == suspended) {
-        QMetaObject::invokeMethod(
-            _dispatcher, [awaiting = _awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+    if (_state.exchange(done, std::memory_order_acq_rel) != suspended) {
+        return;
     }
+    if (_onAppThread) {
+        // Resumed at the application's end at the latest, so that no frame waits past it.
+        resumeLater({_awaiting});
+        return;
+    }
+    QMetaObject::invokeMethod(
+        _dispatcher, [awaiting = _awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
 }
 
 } // namespace hv::store_detail

@@ -36,8 +36,10 @@ private:
 };
 
 // How the outcome of one transaction reaches the coroutine that awaits it: the store's thread posts the
-// coroutine's resumption straight to the awaiting thread's event dispatcher, one event and no object made per
-// transaction, and posts nothing when the outcome was there before the coroutine suspended.
+// coroutine's resumption to the awaiting thread, and posts nothing when the outcome was there before the
+// coroutine suspended. On the application's thread it goes through `resumeLater`, so that an outcome whose turn
+// has not come when the application ends still resumes its coroutine; another thread's dispatcher gets it
+// straight.
 class Handoff final
 {
 public:
@@ -53,6 +55,7 @@ private:
     std::atomic<int> _state = running;
     std::coroutine_handle<> _awaiting;
     QObject *_dispatcher = nullptr; // of the awaiting thread
+    bool _onAppThread = false;
 };
 
 } // namespace hv::store_detail

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+#include "platform/resume_later.h"
+
+namespace hv::test::fake_detail {
+
+// The fake servers answer on a later turn. The application's end resumes every waiter still suspended, and by
+// then the test object and its servers are gone: an answer resumed after its server throws instead of reading
+// it. A server keeps a `std::shared_ptr<const int> life` for this; an answer that reads the server after the
+// wait holds it in a local first, as the fake repository may be gone too.
+inline QCoro::Task<> laterTurn(std::weak_ptr<const int> server)
+{
+    co_await NextTurn{};
+    if (server.expired()) {
+        throw std::runtime_error("the test's fake server is gone");
+    }
+}
+
+} // namespace hv::test::fake_detail
