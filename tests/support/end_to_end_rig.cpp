@@ -65,7 +65,11 @@ QCoro::Task<std::optional<QByteArray>> send(QByteArray method, QUrl url, QByteAr
 
 EndToEndRig::EndToEndRig(QString programPath, QString devServerPath)
     : _programPath(std::move(programPath)), _devServerPath(std::move(devServerPath))
-{}
+{
+    for (QProcess *process : {&_xvfb, &_devServer, &_program}) {
+        endsWithThisProcess(*process);
+    }
+}
 
 EndToEndRig::~EndToEndRig()
 {

@@ -165,8 +165,19 @@ private slots:
             {u"DELETE /heli/api/v1/account-attributes/%3 200"_s, u"GET /heli/api/v1/account-attributes 200"_s},
             {u"DELETE /heli/api/v1/location-groups/%4 200"_s, u"GET /heli/api/v1/location-groups 200"_s},
             {u"DELETE /heli/api/v1/locations/%1 200"_s, u"GET /heli/api/v1/locations 200"_s}};
-        const QStringList log = _program->requests(
-            from, [](const hv::dev::LoggedRequest &request) { return !request.path.startsWith("/_dev/"); });
+        const auto keep = [](const hv::dev::LoggedRequest &request) { return !request.path.startsWith("/_dev/"); };
+        // The last row goes when its deletion answers; the reload that follows may still be on its way.
+        const auto reloadedAfterLastWrite = [&] {
+            const QStringList sent = _program->requests(from, keep);
+            for (qsizetype i = sent.size() - 1; i >= 0 && sent.at(i).startsWith(u"GET "_s); --i) {
+                if (sent.at(i) == steps.constLast().reload) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reloadedAfterLastWrite(), kLimitMs);
+        const QStringList log = _program->requests(from, keep);
         QList<qsizetype> writes; // where each write stands in the log
         for (qsizetype i = 0; i < log.size(); ++i) {
             if (!log.at(i).startsWith(u"GET "_s)) {

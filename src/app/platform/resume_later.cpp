@@ -1,5 +1,6 @@
 #include "platform/resume_later.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,10 @@ struct Pending {
     std::map<quint64, Waiters> batches;
     quint64 next = 0;
     bool endHooked = false;
+    // Announced resumptions not handed over yet (below zero for a moment when a hand-over comes first), and the
+    // signal that one was.
+    int expected = 0;
+    std::condition_variable handedOver;
 };
 
 Pending &pending()
@@ -53,12 +58,44 @@ std::optional<Waiters> take(std::optional<quint64> batch)
 // gone, instead of staying suspended for good. What they post meanwhile is resumed here too.
 void resumeAbandoned()
 {
-    while (const std::optional<Waiters> waiters = take(std::nullopt)) {
-        resumeAll(*waiters);
-    }
     Pending &all = pending();
-    const std::scoped_lock lock(all.mutex);
-    all.endHooked = false;
+    for (;;) {
+        while (const std::optional<Waiters> waiters = take(std::nullopt)) {
+            resumeAll(*waiters);
+        }
+        // The work another thread still finishes (a transaction) is waited for, and its waiter resumed here.
+        std::unique_lock lock(all.mutex);
+        all.handedOver.wait(lock, [&all] { return !all.batches.empty() || all.expected <= 0; });
+        if (all.batches.empty()) {
+            all.endHooked = false;
+            return;
+        }
+    }
+}
+
+// Under the mutex.
+void hookEnd(Pending &all)
+{
+    if (!all.endHooked) {
+        all.endHooked = true;
+        qAddPostRoutine(&resumeAbandoned);
+    }
+}
+
+// Under the mutex: the waiters go on on the application's next turn, or at its end.
+void postBatch(Pending &all, QCoreApplication *app, Waiters waiters)
+{
+    const quint64 batch = all.next++;
+    all.batches.emplace(batch, std::move(waiters));
+    hookEnd(all);
+    QMetaObject::invokeMethod(
+        app,
+        [batch] {
+            if (const std::optional<Waiters> taken = take(batch)) {
+                resumeAll(*taken);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -73,25 +110,29 @@ void resumeLater(std::vector<std::coroutine_handle<>> waiters)
         resumeAll(waiters);
         return;
     }
-    quint64 batch = 0;
+    Pending &all = pending();
+    const std::scoped_lock lock(all.mutex);
+    postBatch(all, app, std::move(waiters));
+}
+
+void announceResumption()
+{
+    Pending &all = pending();
+    const std::scoped_lock lock(all.mutex);
+    ++all.expected;
+    hookEnd(all);
+}
+
+void resumeAnnounced(std::coroutine_handle<> waiter)
+{
+    Pending &all = pending();
     {
-        Pending &all = pending();
+        // Under the mutex the application cannot pass its end, which waits for this hand-over.
         const std::scoped_lock lock(all.mutex);
-        batch = all.next++;
-        all.batches.emplace(batch, std::move(waiters));
-        if (!all.endHooked) {
-            all.endHooked = true;
-            qAddPostRoutine(&resumeAbandoned);
-        }
+        --all.expected;
+        postBatch(all, QCoreApplication::instance(), Waiters{waiter});
     }
-    QMetaObject::invokeMethod(
-        app,
-        [batch] {
-            if (const std::optional<Waiters> waiters = take(batch)) {
-                resumeAll(*waiters);
-            }
-        },
-        Qt::QueuedConnection);
+    all.handedOver.notify_all();
 }
 
 } // namespace hv

@@ -10,6 +10,14 @@ namespace hv {
 // the application object ends are resumed as it ends, so no coroutine is left suspended at exit.
 void resumeLater(std::vector<std::coroutine_handle<>> waiters);
 
+// For work that another thread finishes (a store transaction) while a coroutine of the application's thread waits
+// for it: that thread announces the resumption when the waiter suspends, and the finishing thread hands the waiter
+// over with `resumeAnnounced`, once per announcement (the hand-over may come first). The application's end waits
+// for the announced ones, so that their coroutines end on the application's thread instead of staying suspended.
+// Only with an application object, on its thread.
+void announceResumption();
+void resumeAnnounced(std::coroutine_handle<> waiter);
+
 // Resumes on a later turn of the event loop: a long run on the UI thread gives way between its slices.
 struct NextTurn final {
     bool await_ready() const noexcept { return false; }

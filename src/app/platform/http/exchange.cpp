@@ -332,9 +332,9 @@ QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &reque
     return reply;
 }
 
-// Waits for the reply to finish. A reply deleted unfinished, with the manager that owns it at the end of the
-// program, never finishes: its waiter is resumed on a later turn instead (at the application's end at the latest),
-// so that no frame stays suspended.
+// Waits for the reply to finish, resuming on the turn after. A reply deleted first, with the manager that owns it
+// at the end of the program, never finishes: its waiter is resumed on a later turn instead (at the application's
+// end at the latest), so that no frame stays suspended.
 struct ReplyEnd {
     QNetworkReply *reply;
 
@@ -346,10 +346,14 @@ struct ReplyEnd {
             QObject::disconnect(connections->first);
             QObject::disconnect(connections->second);
         };
-        connections->first = QObject::connect(reply, &QNetworkReply::finished, [waiter, disconnect] {
-            disconnect();
-            waiter.resume();
-        });
+        // Queued: the coroutine goes on after the reply's signal, never inside it.
+        connections->first = QObject::connect(
+            reply, &QNetworkReply::finished, reply,
+            [waiter, disconnect] {
+                disconnect();
+                waiter.resume();
+            },
+            Qt::QueuedConnection);
         connections->second = QObject::connect(reply, &QObject::destroyed, [waiter, disconnect] {
             disconnect();
             resumeLater({waiter});

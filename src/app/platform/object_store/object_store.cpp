@@ -7,13 +7,9 @@
 #include <unordered_map>
 
 #include <QDir>
-#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPromise>
-
-#include <qcoro/qcorofuture.h>
 
 #include "platform/object_store/sql_connection.h"
 
@@ -262,20 +258,20 @@ auto runInTransaction(SqlConnection &connection, const QByteArray &begin, const 
     }
 }
 
-QFuture<void> runOn(store_detail::StoreThread &thread, std::function<void()> work)
+// Runs `work` on the store's thread; its outcome comes back as a transaction's does (store_detail::Handoff).
+QCoro::Task<void> runOn(store_detail::StoreThread &thread, std::function<void()> work)
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    thread.post([promise, work = std::move(work)] {
+    auto job = std::make_shared<store_detail::Job<void>>();
+    thread.post([job, work = std::move(work)] {
+        std::exception_ptr error;
         try {
             work();
         } catch (...) {
-            promise->setException(std::current_exception());
+            error = std::current_exception();
         }
-        promise->finish();
+        job->finish(error);
     });
-    return future;
+    return store_detail::awaitJob(std::move(job));
 }
 
 // SQLite's default: the log is copied into the database once a commit leaves it this long.
@@ -654,10 +650,10 @@ QCoro::Task<std::shared_ptr<ObjectStore>> ObjectStore::open(QString name, QStrin
     std::shared_ptr<ObjectStore> store(new ObjectStore(engine));
     // The futures are named: GCC 12 destroys a capturing lambda twice when it becomes a std::function
     // inside a co_await expression.
-    const QFuture<void> writerOpened =
+    const QCoro::Task<void> writerOpened =
         runOn(*store->_writer, [engine, directory, maxSizeMiB] { engine->openWriter(directory, maxSizeMiB); });
     co_await writerOpened;
-    const QFuture<void> readerOpened = runOn(*store->_reader, [engine] {
+    const QCoro::Task<void> readerOpened = runOn(*store->_reader, [engine] {
         engine->reader = std::make_unique<SqlConnection>(engine->path, SqlConnection::Mode::ReadOnly);
     });
     co_await readerOpened;
@@ -675,7 +671,7 @@ ObjectStore::~ObjectStore() = default;
 QCoro::Task<void> ObjectStore::close()
 {
     // Both are queued before the first suspension: the store may be gone when this resumes.
-    const QFuture<void> writerClosed = runOn(*_writer, [engine = _engine] {
+    const QCoro::Task<void> writerClosed = runOn(*_writer, [engine = _engine] {
         // A load's open transaction is kept: closing the connection would roll it back.
         try {
             engine->commitLoad(u"close"_s);
@@ -685,7 +681,7 @@ QCoro::Task<void> ObjectStore::close()
         engine->load.reset();
         engine->writer.reset();
     });
-    const QFuture<void> readerClosed = runOn(*_reader, [engine = _engine] { engine->reader.reset(); });
+    const QCoro::Task<void> readerClosed = runOn(*_reader, [engine = _engine] { engine->reader.reset(); });
     _engine->closeCallingThreadReaders();
     co_await writerClosed;
     co_await readerClosed;
@@ -693,7 +689,7 @@ QCoro::Task<void> ObjectStore::close()
 
 QCoro::Task<void> ObjectStore::flush()
 {
-    const QFuture<void> flushed = runOn(*_writer, [engine = _engine] {
+    const QCoro::Task<void> flushed = runOn(*_writer, [engine = _engine] {
         const QString operation = u"flush"_s;
         if (!engine->writer) {
             throw closedError(operation);
@@ -706,13 +702,13 @@ QCoro::Task<void> ObjectStore::flush()
 
 QCoro::Task<void> ObjectStore::beginBulkLoad(QList<const SchemaBase *> schemas)
 {
-    const QFuture<void> begun = runOn(*_writer, [engine = _engine, schemas] { engine->beginLoad(schemas); });
+    const QCoro::Task<void> begun = runOn(*_writer, [engine = _engine, schemas] { engine->beginLoad(schemas); });
     co_await begun;
 }
 
 QCoro::Task<void> ObjectStore::endBulkLoad()
 {
-    const QFuture<void> ended = runOn(*_writer, [engine = _engine] { engine->endLoad(); });
+    const QCoro::Task<void> ended = runOn(*_writer, [engine = _engine] { engine->endLoad(); });
     co_await ended;
 }
 

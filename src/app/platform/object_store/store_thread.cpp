@@ -56,8 +56,6 @@ bool Handoff::suspend(std::coroutine_handle<> awaiting)
 {
     _awaiting = awaiting;
     _dispatcher = QAbstractEventDispatcher::instance();
-    const auto *app = QCoreApplication::instance();
-    _onAppThread = app != nullptr && app->thread() == QThread::currentThread();
     if (_dispatcher == nullptr) {
         // A thread without an event loop has no other way to take the outcome.
         while (_state.load(std::memory_order_acquire) != done) {
@@ -65,8 +63,16 @@ bool Handoff::suspend(std::coroutine_handle<> awaiting)
         }
         return false;
     }
+    const auto *app = QCoreApplication::instance();
+    _onAppThread = app != nullptr && app->thread() == QThread::currentThread();
     int expected = running;
-    return _state.compare_exchange_strong(expected, suspended, std::memory_order_acq_rel);
+    if (!_state.compare_exchange_strong(expected, suspended, std::memory_order_acq_rel)) {
+        return false;
+    }
+    if (_onAppThread) {
+        announceResumption();
+    }
+    return true;
 }
 
 void Handoff::complete()
@@ -75,8 +81,8 @@ void Handoff::complete()
         return;
     }
     if (_onAppThread) {
-        // Resumed at the application's end at the latest, so that no frame waits past it.
-        resumeLater({_awaiting});
+        // Resumed at the application's end at the latest, which waits for it.
+        resumeAnnounced(_awaiting);
         return;
     }
     QMetaObject::invokeMethod(

@@ -37,8 +37,8 @@ private:
 
 // How the outcome of one transaction reaches the coroutine that awaits it: the store's thread posts the
 // coroutine's resumption to the awaiting thread, and posts nothing when the outcome was there before the
-// coroutine suspended. On the application's thread it goes through `resumeLater`, so that an outcome whose turn
-// has not come when the application ends still resumes its coroutine; another thread's dispatcher gets it
+// coroutine suspended. On the application's thread it is announced and handed over (`resumeAnnounced`), so that
+// the application's end waits for the transaction and resumes its coroutine; another thread's dispatcher gets it
 // straight.
 class Handoff final
 {
