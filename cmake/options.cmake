@@ -27,6 +27,26 @@ function(hv_test_optimization target)
     endif()
 endfunction()
 
+# Unity batches for the project's libraries (on in the ci and asan presets): the units of a batch parse the
+# project's headers and instantiate its templates once, about a third of their CPU time compiled one by one.
+# A library's .cpp files therefore share one scope per batch: no two units of a library may define the same
+# unit-local name. The tests are one unit per program and stay as they are; the dev preset and plain
+# configures stay one unit per file, so a rebuild after an edit is one file and a missing include is caught.
+option(HV_UNITY_BUILD "Compile the project's libraries in unity batches" OFF)
+set(HV_UNITY_BATCH_SIZE 8 CACHE STRING "Units per unity batch of the libraries (HV_UNITY_BUILD)")
+# hv_unity_build(target ...): unity batches on the given library targets when HV_UNITY_BUILD is on.
+function(hv_unity_build)
+    if(NOT HV_UNITY_BUILD)
+        return()
+    endif()
+    foreach(target IN LISTS ARGN)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HV_UNITY_BATCH_SIZE})
+        # GCC warns of the coroutine frames of functions in an anonymous namespace of an included .cpp as if
+        # a header gave internal linkage to a type of another unit.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endforeach()
+endfunction()
+
 set(HV_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
 file(MAKE_DIRECTORY ${HV_TEST_RUNTIME_DIR})
 file(CHMOD ${HV_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

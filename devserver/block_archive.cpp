@@ -16,7 +16,7 @@ namespace {
 
 constexpr qsizetype kWriteChunk = 1 << 20;
 
-void write(QuaZipFile &file, QByteArray &pending)
+void blockArchiveWrite(QuaZipFile &file, QByteArray &pending)
 {
     if (file.write(pending) != pending.size()) {
         throw std::runtime_error("cannot write an archive entry");
@@ -46,10 +46,10 @@ QByteArray buildBlockArchive(const BlockRowSource &rows, const QDateTime &madeAt
             for (int written = 0; row && written < rowsPerFile; ++written, row = rows()) {
                 appendBlockCsvLine(pending, *row);
                 if (pending.size() >= kWriteChunk) {
-                    write(file, pending);
+                    blockArchiveWrite(file, pending);
                 }
             }
-            write(file, pending);
+            blockArchiveWrite(file, pending);
             file.close();
             if (file.getZipError() != 0) {
                 throw std::runtime_error("cannot write an archive entry");

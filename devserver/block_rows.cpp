@@ -15,7 +15,7 @@ namespace hv::dev {
 
 namespace {
 
-constexpr int kPrefectures = 47;
+constexpr int kBlockRowsPrefectures = 47;
 constexpr qint64 kBlocksPerTown2 = 100;
 
 // A value in [0, span), to six decimals.
@@ -25,7 +25,7 @@ double jitter(quint64 hash, double span)
     return std::round(unit * span * 1e6) / 1e6;
 }
 
-QString digits(qint64 value, int width)
+QString blockRowsDigits(qint64 value, int width)
 {
     return u"%1"_s.arg(value, width, 10, QLatin1Char('0'));
 }
@@ -68,17 +68,17 @@ BlockRowSource generatedBlockRows(qint64 count, quint32 seed)
 
 BlockRow generatedBlockRow(qint64 row, quint32 seed)
 {
-    return generatedPrefectureBlock(static_cast<int>(row % kPrefectures) + 1, row / kPrefectures, u'9',
-                                    mixBits((quint64(seed) << 40) ^ quint64(row)));
+    return generatedPrefectureBlock(static_cast<int>(row % kBlockRowsPrefectures) + 1, row / kBlockRowsPrefectures,
+                                    u'9', mixBits((quint64(seed) << 40) ^ quint64(row)));
 }
 
 BlockRow generatedPrefectureBlock(int prefecture, qint64 index, QChar lead, quint64 hash)
 {
     const qint64 block = index % kBlocksPerTown2 + 1;
-    const QString town2Code = digits(prefecture, 2) + lead + digits(index / kBlocksPerTown2, 8);
+    const QString town2Code = blockRowsDigits(prefecture, 2) + lead + blockRowsDigits(index / kBlocksPerTown2, 8);
     // From Hokkaido in the north-east to Okinawa in the south-west, each prefecture a small square.
-    const double step = static_cast<double>(prefecture - 1) / (kPrefectures - 1);
-    return BlockRow{.block1Code = town2Code + digits(block, 5),
+    const double step = static_cast<double>(prefecture - 1) / (kBlockRowsPrefectures - 1);
+    return BlockRow{.block1Code = town2Code + blockRowsDigits(block, 5),
                     .block1Name = QString::number(block) + u"番"_s,
                     .longitude = std::round((141.35 - 13.67 * step) * 1e6) / 1e6 + jitter(hash, 0.2),
                     .latitude = std::round((43.06 - 16.85 * step) * 1e6) / 1e6 + jitter(mixBits(hash), 0.2),

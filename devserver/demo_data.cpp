@@ -64,15 +64,15 @@ struct Area {
     double longitude;
 };
 
-constexpr Area kPrefectures[] = {{u"11", u"埼玉県", u"さいたまけん", 35.857, 139.649},
-                                 {u"12", u"千葉県", u"ちばけん", 35.605, 140.123},
-                                 {u"13", u"東京都", u"とうきょうと", 35.689, 139.692},
-                                 {u"14", u"神奈川県", u"かながわけん", 35.448, 139.643},
-                                 {u"19", u"山梨県", u"やまなしけん", 35.664, 138.568}};
+constexpr Area kDemoDataPrefectures[] = {{u"11", u"埼玉県", u"さいたまけん", 35.857, 139.649},
+                                         {u"12", u"千葉県", u"ちばけん", 35.605, 140.123},
+                                         {u"13", u"東京都", u"とうきょうと", 35.689, 139.692},
+                                         {u"14", u"神奈川県", u"かながわけん", 35.448, 139.643},
+                                         {u"19", u"山梨県", u"やまなしけん", 35.664, 138.568}};
 // The two prefectures with towns and blocks lie in different block partitions (01-11 and 12-17).
-constexpr Area kCities[] = {{u"11201", u"川越市", u"かわごえし", 35.925, 139.486},
-                            {u"13201", u"八王子市", u"はちおうじし", 35.666, 139.316},
-                            {u"13229", u"西東京市", u"にしとうきょうし", 35.726, 139.538}};
+constexpr Area kDemoDataCities[] = {{u"11201", u"川越市", u"かわごえし", 35.925, 139.486},
+                                    {u"13201", u"八王子市", u"はちおうじし", 35.666, 139.316},
+                                    {u"13229", u"西東京市", u"にしとうきょうし", 35.726, 139.538}};
 constexpr const char16_t *kTownNames[] = {u"本町", u"元町", u"栄町"};
 constexpr const char16_t *kTownRubies[] = {u"ほんちょう", u"もとまち", u"さかえちょう"};
 
@@ -96,7 +96,7 @@ QJsonObject cityRecord(const Area &city)
             {u"latitude"_s, city.latitude},   {u"longitude"_s, city.longitude}};
 }
 
-QString digits(int value, int width)
+QString demoDataDigits(int value, int width)
 {
     return u"%1"_s.arg(value, width, 10, QLatin1Char('0'));
 }
@@ -345,7 +345,7 @@ std::optional<QDateTime> parseChangeTime(const QString &text)
 QString ChangeTracked::keyOf(const QJsonValue &id)
 {
     // Numbers sort as numbers, codes as texts.
-    return id.isDouble() ? digits(static_cast<int>(id.toInteger()), 12) : id.toString();
+    return id.isDouble() ? demoDataDigits(static_cast<int>(id.toInteger()), 12) : id.toString();
 }
 
 void ChangeTracked::put(const QJsonObject &record)
@@ -441,7 +441,7 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
                        {u"longitude"_s, base.longitude},
                        {u"latitudeDms"_s, dmsJson(base.latitude)},
                        {u"longitudeDms"_s, dmsJson(base.longitude)},
-                       {u"managementCodeMajor"_s, u"B%1"_s.arg(digits(static_cast<int>(base.id), 2))},
+                       {u"managementCodeMajor"_s, u"B%1"_s.arg(demoDataDigits(static_cast<int>(base.id), 2))},
                        {u"managementCodeSub"_s, u"001"_s},
                        {u"flightSpeed"_s, 220}});
     }
@@ -490,7 +490,7 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
             names.append(name);
         }
     }
-    for (const Area &prefecture : kPrefectures) {
+    for (const Area &prefecture : kDemoDataPrefectures) {
         QStringList &names = fireHeadquartersByPrefecture[text(prefecture.code)];
         const QString name = text(prefecture.name).chopped(1) + u"東部消防本部"_s;
         if (!names.contains(name)) {
@@ -541,14 +541,14 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
                                                                     {u"longitude"_s, 139.40}}}}});
     }
 
-    for (const Area &prefecture : kPrefectures) {
+    for (const Area &prefecture : kDemoDataPrefectures) {
         prefectures.put({{u"prefectureCode"_s, text(prefecture.code)}, {u"prefectureName"_s, text(prefecture.name)}});
     }
-    for (const Area &city : kCities) {
+    for (const Area &city : kDemoDataCities) {
         const QString cityCode = text(city.code);
         cities.put(cityRecord(city));
         for (int t1 = 0; t1 < 3; ++t1) {
-            const QString town1Code = cityCode + digits(t1 + 1, 3);
+            const QString town1Code = cityCode + demoDataDigits(t1 + 1, 3);
             const double lat1 = city.latitude + 0.01 * t1;
             town1s.put({{u"town1Code"_s, town1Code},
                         {u"cityCode"_s, cityCode},
@@ -557,7 +557,7 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
                         {u"latitude"_s, lat1},
                         {u"longitude"_s, city.longitude}});
             for (int t2 = 0; t2 < 2; ++t2) {
-                const QString town2Code = town1Code + digits(t2 + 1, 3);
+                const QString town2Code = town1Code + demoDataDigits(t2 + 1, 3);
                 const QString town2Name = QString(text(kTownNames[t1]) + QString::number(t2 + 1) + u"丁目"_s);
                 town2s.put(
                     {{u"town2Code"_s, town2Code},
@@ -567,7 +567,7 @@ DemoData::DemoData(int rendezvousPointCount, quint32 seed, const QString &origin
                      {u"latitude"_s, lat1 + 0.002 * t2},
                      {u"longitude"_s, city.longitude + 0.002 * t2}});
                 for (int b = 0; b < 3; ++b) {
-                    block1s.put({{u"block1Code"_s, QString(town2Code + digits(b + 1, 5))},
+                    block1s.put({{u"block1Code"_s, QString(town2Code + demoDataDigits(b + 1, 5))},
                                  {u"town2Code"_s, town2Code},
                                  {u"block1Name"_s, QString(QString::number(b + 1) + u"番"_s)},
                                  {u"latitude"_s, lat1 + 0.002 * t2 + 0.0005 * b},
@@ -676,7 +676,7 @@ void DemoData::addAddressShowcase()
     // Blocks under the skipped town2 and the town2 without 字.
     for (const QString &town2Code : {u"13201004001"_s, u"13201005001"_s}) {
         for (int b = 0; b < 2; ++b) {
-            block1s.put({{u"block1Code"_s, QString(town2Code + digits(b + 1, 5))},
+            block1s.put({{u"block1Code"_s, QString(town2Code + demoDataDigits(b + 1, 5))},
                          {u"town2Code"_s, town2Code},
                          {u"block1Name"_s, QString(QString::number(b + 1) + u"番"_s)},
                          {u"latitude"_s, 35.64 + 0.0005 * b},

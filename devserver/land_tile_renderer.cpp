@@ -17,7 +17,7 @@ namespace hv::dev {
 
 namespace {
 
-constexpr int kSize = 256;
+constexpr int kLandTileRendererSize = 256;
 // Land is cut a little beyond the tile, so the cut's runs along its edges stay out of sight.
 constexpr double kMargin = 2.0;
 // Points closer than this to the one before add nothing a pixel would show (pixels).
@@ -46,8 +46,8 @@ void drawCredit(QImage &image)
     font.setPixelSize(kCreditPixelSize);
     painter.setFont(font);
     painter.setPen(QColor::fromRgb(LandTileRenderer::kCreditText));
-    painter.drawText(QRect(0, 0, kSize, kSize - kCreditBottomMargin), Qt::AlignHCenter | Qt::AlignBottom,
-                     LandTileRenderer::credit());
+    painter.drawText(QRect(0, 0, kLandTileRendererSize, kLandTileRendererSize - kCreditBottomMargin),
+                     Qt::AlignHCenter | Qt::AlignBottom, LandTileRenderer::credit());
 }
 
 } // namespace
@@ -73,14 +73,15 @@ QString LandTileRenderer::credit()
 
 QImage LandTileRenderer::render(int z, int x, int y) const
 {
-    QImage image(kSize, kSize, QImage::Format_RGB32);
+    QImage image(kLandTileRendererSize, kLandTileRendererSize, QImage::Format_RGB32);
     image.fill(kSea);
     if (z >= 0 && z <= kMaxZoom) {
-        const double scale = std::ldexp(double(kSize), z); // pixels across the world
-        const QPointF origin(double(x) * kSize, double(y) * kSize);
+        const double scale = std::ldexp(double(kLandTileRendererSize), z); // pixels across the world
+        const QPointF origin(double(x) * kLandTileRendererSize, double(y) * kLandTileRendererSize);
         // Where land may be drawn, in this tile's pixels: the tile and its margin, within the box.
         const QRectF box(_box.topLeft() * scale - origin, _box.bottomRight() * scale - origin);
-        const QRectF area = QRectF(-kMargin, -kMargin, kSize + 2 * kMargin, kSize + 2 * kMargin) & box;
+        const QRectF area =
+            QRectF(-kMargin, -kMargin, kLandTileRendererSize + 2 * kMargin, kLandTileRendererSize + 2 * kMargin) & box;
         if (!area.isEmpty()) {
             const QRectF worldArea((area.topLeft() + origin) / scale, (area.bottomRight() + origin) / scale);
             QPainterPath land;

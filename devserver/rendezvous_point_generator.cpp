@@ -24,7 +24,7 @@ struct City {
     double longitude;
 };
 
-constexpr City kCities[] = {
+constexpr City kRpGeneratorCities[] = {
     {u"13", u"東京都", u"13201", u"八王子市", 35.666, 139.316},
     {u"13", u"東京都", u"13229", u"西東京市", 35.726, 139.538},
     {u"11", u"埼玉県", u"11201", u"川越市", 35.925, 139.486},
@@ -93,7 +93,7 @@ std::pair<QJsonArray, QJsonArray> files(QRandomGenerator &random, const QString 
 
 QJsonObject point(QRandomGenerator &random, const QString &origin, int id, int maxFiles)
 {
-    const City &city = kCities[random.bounded(static_cast<quint32>(std::size(kCities)))];
+    const City &city = kRpGeneratorCities[random.bounded(static_cast<quint32>(std::size(kRpGeneratorCities)))];
     const quint32 placeIndex = random.bounded(static_cast<quint32>(std::size(kPlaces)));
     const QString prefix = pick(random, kPrefixes);
     const QString name = prefix + QString::fromUtf16(kPlaces[placeIndex]);
@@ -145,7 +145,7 @@ QJsonObject point(QRandomGenerator &random, const QString &origin, int id, int m
 QList<GeneratedCity> generatedCities()
 {
     QList<GeneratedCity> cities;
-    for (const City &city : kCities) {
+    for (const City &city : kRpGeneratorCities) {
         cities.append({QString::fromUtf16(city.prefectureCode), QString::fromUtf16(city.cityCode),
                        QString::fromUtf16(city.city)});
     }

@@ -13,7 +13,7 @@ namespace hv::dev {
 
 namespace {
 
-constexpr int kSize = 256;
+constexpr int kTileGeneratorSize = 256;
 
 // 3 x 5 glyphs, one row of three bits per entry, top row first: the digits and "/".
 constexpr std::array<std::array<int, 5>, 11> kGlyphs{{
@@ -32,9 +32,9 @@ constexpr std::array<std::array<int, 5>, 11> kGlyphs{{
 
 void fillRect(QImage &image, int left, int top, int width, int height, QRgb colour)
 {
-    for (int y = std::max(0, top); y < std::min(kSize, top + height); ++y) {
+    for (int y = std::max(0, top); y < std::min(kTileGeneratorSize, top + height); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = std::max(0, left); x < std::min(kSize, left + width); ++x) {
+        for (int x = std::max(0, left); x < std::min(kTileGeneratorSize, left + width); ++x) {
             line[x] = colour;
         }
     }
@@ -71,11 +71,11 @@ QImage generateLabelledImage(const QString &label, quint32 seed)
 {
     const QRgb background = QColor::fromHsv(static_cast<int>(seed % 360), 40, 235).rgb();
     const QRgb grid = QColor::fromHsv(static_cast<int>(seed % 360), 60, 200).rgb();
-    QImage image(kSize, kSize, QImage::Format_RGB32);
+    QImage image(kTileGeneratorSize, kTileGeneratorSize, QImage::Format_RGB32);
     image.fill(background);
-    for (int at = 0; at < kSize; at += 64) {
-        fillRect(image, at, 0, 1, kSize, grid);
-        fillRect(image, 0, at, kSize, 1, grid);
+    for (int at = 0; at < kTileGeneratorSize; at += 64) {
+        fillRect(image, at, 0, 1, kTileGeneratorSize, grid);
+        fillRect(image, 0, at, kTileGeneratorSize, 1, grid);
     }
     drawText(image, label, 12, 12, 4, qRgb(40, 40, 40));
     return image;
@@ -104,7 +104,7 @@ QRgb codedTileColour(int z, int x, int y)
 
 QByteArray generateCodedTilePng(int z, int x, int y)
 {
-    QImage image(kSize, kSize, QImage::Format_RGB32);
+    QImage image(kTileGeneratorSize, kTileGeneratorSize, QImage::Format_RGB32);
     image.fill(codedTileColour(z, x, y));
     return encodeImage(image, "PNG");
 }

@@ -73,19 +73,20 @@ ReplyScript search(const DemoData &demo, const QJsonObject &body)
 // A create or change, completed as the service does: the attachment ids become the uploads' entries, the DMS
 // parts the decimal position, the codes the prefecture's and city's names, the base id its name and codes, and
 // the date stays zone-less (an empty one is left out).
-ReplyScript write(DemoData &demo, const HttpRequestRecord &request)
+ReplyScript rpsWrite(DemoData &demo, const HttpRequestRecord &request)
 {
-    const Write write = readWrite(request, demo.rendezvousPoints, {{u"rendezvousPointName"_s, QJsonValue::String}});
-    if (write.refused) {
-        return *write.refused;
+    const Write rpsWrite = readWrite(request, demo.rendezvousPoints, {{u"rendezvousPointName"_s, QJsonValue::String}});
+    if (rpsWrite.refused) {
+        return *rpsWrite.refused;
     }
-    const QJsonObject &body = write.body;
+    const QJsonObject &body = rpsWrite.body;
     const QString gps = body.value(u"gpsNumber"_s).toString();
-    if (!gps.isEmpty() && takenByAnother(demo.rendezvousPoints, u"gpsNumber"_s, gps, write.id)) {
+    if (!gps.isEmpty() && takenByAnother(demo.rendezvousPoints, u"gpsNumber"_s, gps, rpsWrite.id)) {
         return refusal(409, u"DuplicateGpsNumber"_s);
     }
-    QJsonObject point = demo.rendezvousPoints.find(write.id).value_or(
-        QJsonObject{{u"vicinityPhotoFiles"_s, QJsonArray{}}, {u"referenceFiles"_s, QJsonArray{}}});
+    QJsonObject point =
+        demo.rendezvousPoints.find(rpsWrite.id)
+            .value_or(QJsonObject{{u"vicinityPhotoFiles"_s, QJsonArray{}}, {u"referenceFiles"_s, QJsonArray{}}});
     const std::pair<QString, QString> lists[] = {{u"vicinityPhotoFiles"_s, u"vicinityPhotoFileIds"_s},
                                                  {u"referenceFiles"_s, u"referenceFileIds"_s}};
     for (const auto &[key, idsKey] : lists) {
@@ -103,7 +104,7 @@ ReplyScript write(DemoData &demo, const HttpRequestRecord &request)
             point.insert(it.key(), it.value());
         }
     }
-    point.insert(u"rendezvousPointId"_s, write.id);
+    point.insert(u"rendezvousPointId"_s, rpsWrite.id);
     if (const auto location = demo.locations.find(body.value(u"locationId"_s))) {
         for (const QString &key : {u"locationName"_s, u"managementCodeMajor"_s, u"managementCodeSub"_s}) {
             point.insert(key, location->value(key));
@@ -298,8 +299,9 @@ void addRendezvousPointRoutes(RouteTable &table, ServerState &state)
              [&state](const HttpRequestRecord &request, const PathParams &) { return checkArchive(state, request); });
     rest.add({"POST"}, "/v1/rendezvous-points/bulk-upload",
              [&state](const HttpRequestRecord &request, const PathParams &) { return registerRows(state, request); });
-    rest.add({"POST", "PATCH"}, "/v1/rendezvous-points",
-             [&state](const HttpRequestRecord &request, const PathParams &) { return write(state.data(), request); });
+    rest.add(
+        {"POST", "PATCH"}, "/v1/rendezvous-points",
+        [&state](const HttpRequestRecord &request, const PathParams &) { return rpsWrite(state.data(), request); });
     rest.add({"DELETE"}, "/v1/rendezvous-points/{id:int}", [&state](const HttpRequestRecord &, const PathParams &path) {
         return removal(state.data().rendezvousPoints, path.number("id"));
     });

@@ -47,7 +47,7 @@ struct FifoQueues {
 namespace {
 
 // Named where it is awaited: GCC 12 may destroy a temporary of a co_await expression twice.
-struct TurnAwaiter {
+struct FifoLockTurnAwaiter {
     std::shared_ptr<detail::FifoQueues> queues;
     QString lane;
 
@@ -96,7 +96,7 @@ QCoro::Task<FifoGuard> FifoLanes::acquire(QString lane)
 {
     // Copied before the first suspension: the lanes object need not outlive the wait.
     const std::shared_ptr<detail::FifoQueues> queues = _queues;
-    TurnAwaiter turn{queues, std::move(lane)};
+    FifoLockTurnAwaiter turn{queues, std::move(lane)};
     co_await turn;
     co_return FifoGuard(queues, std::move(turn.lane));
 }

@@ -38,7 +38,7 @@ struct SessionTurns {
 namespace {
 
 // Named where it is awaited: GCC 12 may destroy a temporary of a co_await expression twice.
-struct TurnAwaiter {
+struct SessionStateTurnAwaiter {
     std::shared_ptr<detail::SessionTurns> turns;
 
     bool await_ready() const { return !std::exchange(turns->busy, true); }
@@ -75,7 +75,7 @@ SessionStateNotifier::~SessionStateNotifier() = default;
 QCoro::Task<> SessionStateNotifier::login(Auth auth)
 {
     const QPointer<SessionStateNotifier> self(this);
-    TurnAwaiter waitForTurn{_turns};
+    SessionStateTurnAwaiter waitForTurn{_turns};
     co_await waitForTurn;
     const Turn turn(waitForTurn.turns);
     if (!self || !_ref.mounted()) {
@@ -98,7 +98,7 @@ QCoro::Task<> SessionStateNotifier::emergencyLogin(const EmergencyUser &user)
 QCoro::Task<> SessionStateNotifier::loginOffline(Auth auth)
 {
     const QPointer<SessionStateNotifier> self(this);
-    TurnAwaiter waitForTurn{_turns};
+    SessionStateTurnAwaiter waitForTurn{_turns};
     co_await waitForTurn;
     const Turn turn(waitForTurn.turns);
     if (!self || !_ref.mounted()) {
@@ -120,7 +120,7 @@ QCoro::Task<> SessionStateNotifier::logout()
     const QPointer<SessionStateNotifier> self(this);
     // Before the first suspension: from here on nothing more is stored for the ending session.
     ++_pendingLogouts;
-    TurnAwaiter waitForTurn{_turns};
+    SessionStateTurnAwaiter waitForTurn{_turns};
     co_await waitForTurn;
     const Turn turn(waitForTurn.turns);
     std::exception_ptr error;

@@ -22,7 +22,7 @@ constexpr std::array<CodeLayout, 3> kLayouts{CodeLayout{0, {5, 0, 0}}, CodeLayou
 constexpr qsizetype kSuffixStart = 5;
 constexpr qint64 kSuffixLimit = qint64{1} << 43;
 
-bool isAsciiDigit(QChar c)
+bool addressCodeIsAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -57,7 +57,7 @@ int prefectureNumber(QStringView code)
 {
     const QChar tens = code[0];
     const QChar ones = code[1];
-    if (isAsciiDigit(tens) && isAsciiDigit(ones)) {
+    if (addressCodeIsAsciiDigit(tens) && addressCodeIsAsciiDigit(ones)) {
         const int number = digitOf(tens) * 10 + digitOf(ones);
         if (number >= 1 && number <= 47) {
             return number;
@@ -71,7 +71,7 @@ int cityNumber(QStringView code)
     const QStringView digits = code.sliced(2, 3);
     int number = 0;
     for (const QChar c : digits) {
-        if (!isAsciiDigit(c)) {
+        if (!addressCodeIsAsciiDigit(c)) {
             fail(AddressCodeError::Kind::format, u"中間3桁は 000-999: "_s + digits);
         }
         number = number * 10 + digitOf(c);
@@ -94,12 +94,12 @@ qint64 suffixValue(QStringView code, const CodeLayout &layout)
         // two different codes share an id beyond ASCII letter case.
         const bool ascii = given[i].unicode() < 0x80;
         if (isLetterPosition(layout, kSuffixStart + i)) {
-            if (!ascii || !(isAsciiDigit(c) || isAsciiUpper(c))) {
+            if (!ascii || !(addressCodeIsAsciiDigit(c) || isAsciiUpper(c))) {
                 fail(AddressCodeError::Kind::format, u"英字位置で不正文字: "_s + c + u" / "_s + code);
             }
-            value = value * 36 + (isAsciiDigit(c) ? digitOf(c) : c.unicode() - u'A' + 10);
+            value = value * 36 + (addressCodeIsAsciiDigit(c) ? digitOf(c) : c.unicode() - u'A' + 10);
         } else {
-            if (!ascii || !isAsciiDigit(c)) {
+            if (!ascii || !addressCodeIsAsciiDigit(c)) {
                 fail(AddressCodeError::Kind::format, u"数字のみ許可桁で英字/他記号: "_s + c + u" / "_s + code);
             }
             value = value * 10 + digitOf(c);

@@ -14,7 +14,7 @@ namespace hv {
 
 namespace {
 
-bool isAsciiDigit(QChar c)
+bool numberTextIsAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -28,7 +28,7 @@ bool isAsciiSpace(QChar c)
 qsizetype skipDigits(QStringView text, qsizetype &pos)
 {
     const qsizetype start = pos;
-    while (pos < text.size() && isAsciiDigit(text[pos])) {
+    while (pos < text.size() && numberTextIsAsciiDigit(text[pos])) {
         ++pos;
     }
     return pos - start;
@@ -112,7 +112,7 @@ std::optional<qint64> parseDecimalInt64(QStringView text)
     qint64 value = 0;
     constexpr qint64 kMin = std::numeric_limits<qint64>::min();
     for (; pos < text.size(); ++pos) {
-        if (!isAsciiDigit(text[pos])) {
+        if (!numberTextIsAsciiDigit(text[pos])) {
             return std::nullopt;
         }
         const int digit = text[pos].unicode() - u'0';

@@ -65,7 +65,7 @@ QString numberText(double value)
 }
 
 // Texts as they are, numbers in decimal, anything else as compact JSON.
-QString entryText(const QJsonValue &value)
+QString apiErrorEntryText(const QJsonValue &value)
 {
     if (value.isString()) {
         return value.toString();
@@ -175,7 +175,7 @@ QStringList ApiError::getErrorAdditionalInfoList(const TransportError &error, Ap
     }
     QStringList texts;
     for (const QJsonValue &entry : value->toArray()) {
-        texts.append(entryText(entry));
+        texts.append(apiErrorEntryText(entry));
     }
     return texts;
 }

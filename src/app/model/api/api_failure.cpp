@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kUnauthorized = 401;
 
-ApiFailureKind kindOf(const TransportError &error, const std::optional<ApiErrorType> &code)
+ApiFailureKind apiFailureKindOf(const TransportError &error, const std::optional<ApiErrorType> &code)
 {
     switch (error.kind()) {
     case TransportErrorKind::connectTimeout:
@@ -40,7 +40,7 @@ QString text_form::toString(ApiFailureKind value)
 ApiFailure ApiFailure::fromTransport(const TransportError &error)
 {
     const std::optional<ApiErrorType> code = ApiError::codeOf(error);
-    ApiFailure failure(kindOf(error, code));
+    ApiFailure failure(apiFailureKindOf(error, code));
     if (failure._kind == ApiFailureKind::refused) {
         failure._code = code;
     }

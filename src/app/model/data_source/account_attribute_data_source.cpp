@@ -8,7 +8,7 @@ namespace hv {
 
 namespace {
 
-const QString kPath = u"/v1/account-attributes"_s;
+const QString kAccountAttributePath = u"/v1/account-attributes"_s;
 
 } // namespace
 
@@ -17,31 +17,34 @@ AccountAttributeDataSource::AccountAttributeDataSource(std::shared_ptr<HttpClien
 
 QCoro::Task<ApiAccountAttribute> AccountAttributeDataSource::fetchAccountAttributes()
 {
-    return _client->fetch<ApiAccountAttribute>({.path = kPath});
+    return _client->fetch<ApiAccountAttribute>({.path = kAccountAttributePath});
 }
 
 QCoro::Task<ApiAccountAttribute> AccountAttributeDataSource::fetchAccountAttribute(qint64 accountAttributeId,
                                                                                    std::optional<QString> userId)
 {
     return _client->fetch<ApiAccountAttribute>(
-        {.path = kPath,
+        {.path = kAccountAttributePath,
          .query = OrderedParams().add(u"accountAttributeId"_s, accountAttributeId).addOptional(u"userId"_s, userId)});
 }
 
 QCoro::Task<AccountAttribute> AccountAttributeDataSource::addAccountAttribute(AddAccountAttributeEntity entity)
 {
-    return _client->fetch<AccountAttribute>({.method = "POST", .path = kPath, .body = HttpBody::fields(entity)});
+    return _client->fetch<AccountAttribute>(
+        {.method = "POST", .path = kAccountAttributePath, .body = HttpBody::fields(entity)});
 }
 
 QCoro::Task<AccountAttribute> AccountAttributeDataSource::modifyAccountAttribute(EditingAccountAttributeEntity entity)
 {
-    return _client->fetch<AccountAttribute>({.method = "PATCH", .path = kPath, .body = HttpBody::fields(entity)});
+    return _client->fetch<AccountAttribute>(
+        {.method = "PATCH", .path = kAccountAttributePath, .body = HttpBody::fields(entity)});
 }
 
 QCoro::Task<void> AccountAttributeDataSource::deleteAccountAttribute(qint64 accountAttributeId)
 {
-    return sendIgnoringBody(
-        _client, {.method = "DELETE", .path = kPath + u"/"_s, .pathValues = {QString::number(accountAttributeId)}});
+    return sendIgnoringBody(_client, {.method = "DELETE",
+                                      .path = kAccountAttributePath + u"/"_s,
+                                      .pathValues = {QString::number(accountAttributeId)}});
 }
 
 } // namespace hv

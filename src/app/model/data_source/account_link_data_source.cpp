@@ -8,7 +8,7 @@ namespace hv {
 
 namespace {
 
-const QString kPath = u"/v1/account/account-attributes"_s;
+const QString kAccountLinkPath = u"/v1/account/account-attributes"_s;
 
 } // namespace
 
@@ -16,22 +16,23 @@ AccountLinkDataSource::AccountLinkDataSource(std::shared_ptr<HttpClient> client)
 
 QCoro::Task<ApiAccountLink> AccountLinkDataSource::fetchAccountLinks()
 {
-    return _client->fetch<ApiAccountLink>({.path = kPath});
+    return _client->fetch<ApiAccountLink>({.path = kAccountLinkPath});
 }
 
 QCoro::Task<ApiAccountLink> AccountLinkDataSource::fetchAccountLink(QString userId)
 {
-    return _client->fetch<ApiAccountLink>({.path = kPath, .query = OrderedParams().add(u"userId"_s, userId)});
+    return _client->fetch<ApiAccountLink>(
+        {.path = kAccountLinkPath, .query = OrderedParams().add(u"userId"_s, userId)});
 }
 
 QCoro::Task<void> AccountLinkDataSource::createAccountLink(AddAccountLinkEntity entity)
 {
-    return sendIgnoringBody(_client, {.method = "PUT", .path = kPath, .body = HttpBody::json(entity)});
+    return sendIgnoringBody(_client, {.method = "PUT", .path = kAccountLinkPath, .body = HttpBody::json(entity)});
 }
 
 QCoro::Task<void> AccountLinkDataSource::deleteAccountLink(QString userId)
 {
-    return sendIgnoringBody(_client, {.method = "DELETE", .path = kPath + u"/"_s, .pathValues = {userId}});
+    return sendIgnoringBody(_client, {.method = "DELETE", .path = kAccountLinkPath + u"/"_s, .pathValues = {userId}});
 }
 
 } // namespace hv

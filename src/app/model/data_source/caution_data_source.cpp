@@ -8,7 +8,7 @@ namespace hv {
 
 namespace {
 
-const QString kPath = u"/v1/cautions"_s;
+const QString kCautionPath = u"/v1/cautions"_s;
 
 } // namespace
 
@@ -24,18 +24,20 @@ QCoro::Task<ApiCautions> CautionDataSource::fetchCautionsDiff(std::optional<QStr
 
 QCoro::Task<std::shared_ptr<Caution>> CautionDataSource::addCaution(AddModifyCautionEntity entity)
 {
-    return _client->fetch<std::shared_ptr<Caution>>({.method = "POST", .path = kPath, .body = HttpBody::json(entity)});
+    return _client->fetch<std::shared_ptr<Caution>>(
+        {.method = "POST", .path = kCautionPath, .body = HttpBody::json(entity)});
 }
 
 QCoro::Task<std::shared_ptr<Caution>> CautionDataSource::modifyCaution(AddModifyCautionEntity entity)
 {
-    return _client->fetch<std::shared_ptr<Caution>>({.method = "PATCH", .path = kPath, .body = HttpBody::json(entity)});
+    return _client->fetch<std::shared_ptr<Caution>>(
+        {.method = "PATCH", .path = kCautionPath, .body = HttpBody::json(entity)});
 }
 
 QCoro::Task<void> CautionDataSource::deleteCaution(qint64 cautionId)
 {
-    return sendIgnoringBody(_client,
-                            {.method = "DELETE", .path = kPath + u"/"_s, .pathValues = {QString::number(cautionId)}});
+    return sendIgnoringBody(
+        _client, {.method = "DELETE", .path = kCautionPath + u"/"_s, .pathValues = {QString::number(cautionId)}});
 }
 
 } // namespace hv

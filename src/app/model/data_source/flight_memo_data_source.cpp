@@ -9,7 +9,7 @@ namespace hv {
 
 namespace {
 
-const QString kPath = u"/v1/flight-memos"_s;
+const QString kFlightMemoPath = u"/v1/flight-memos"_s;
 
 } // namespace
 
@@ -24,19 +24,19 @@ QCoro::Task<ApiFlightMemosDiff> FlightMemoDataSource::fetchFlightMemoDiff(std::o
 
 QCoro::Task<FlightMemo> FlightMemoDataSource::addFlightMemo(ApiFlightMemo memo)
 {
-    return _client->fetch<FlightMemo>({.method = "POST", .path = kPath, .body = HttpBody::json(memo)});
+    return _client->fetch<FlightMemo>({.method = "POST", .path = kFlightMemoPath, .body = HttpBody::json(memo)});
 }
 
 QCoro::Task<FlightMemo> FlightMemoDataSource::modifyFlightMemo(ApiFlightMemo memo)
 {
-    return _client->fetch<FlightMemo>({.method = "PATCH", .path = kPath, .body = HttpBody::json(memo)});
+    return _client->fetch<FlightMemo>({.method = "PATCH", .path = kFlightMemoPath, .body = HttpBody::json(memo)});
 }
 
 QCoro::Task<void> FlightMemoDataSource::deleteFlightMemos(QList<qint64> flightMemoIds)
 {
-    return sendIgnoringBody(
-        _client,
-        {.method = "DELETE", .path = kPath, .query = OrderedParams().addList(u"flightMemoIds"_s, flightMemoIds)});
+    return sendIgnoringBody(_client, {.method = "DELETE",
+                                      .path = kFlightMemoPath,
+                                      .query = OrderedParams().addList(u"flightMemoIds"_s, flightMemoIds)});
 }
 
 } // namespace hv

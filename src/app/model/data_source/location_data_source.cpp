@@ -8,7 +8,7 @@ namespace hv {
 
 namespace {
 
-const QString kPath = u"/v1/locations"_s;
+const QString kLocationPath = u"/v1/locations"_s;
 
 } // namespace
 
@@ -16,12 +16,13 @@ LocationDataSource::LocationDataSource(std::shared_ptr<HttpClient> client) : _cl
 
 QCoro::Task<ApiLocation> LocationDataSource::fetchLocations()
 {
-    return _client->fetch<ApiLocation>({.path = kPath});
+    return _client->fetch<ApiLocation>({.path = kLocationPath});
 }
 
 QCoro::Task<ApiLocation> LocationDataSource::fetchLocation(qint64 locationId)
 {
-    return _client->fetch<ApiLocation>({.path = kPath, .query = OrderedParams().add(u"locationId"_s, locationId)});
+    return _client->fetch<ApiLocation>(
+        {.path = kLocationPath, .query = OrderedParams().add(u"locationId"_s, locationId)});
 }
 
 QCoro::Task<ApiLocation> LocationDataSource::fetchLocationsDiff(std::optional<QString> updatedAt,
@@ -34,19 +35,20 @@ QCoro::Task<ApiLocation> LocationDataSource::fetchLocationsDiff(std::optional<QS
 
 QCoro::Task<std::shared_ptr<Location>> LocationDataSource::addLocation(AddLocationEntity entity)
 {
-    return _client->fetch<std::shared_ptr<Location>>({.method = "POST", .path = kPath, .body = HttpBody::json(entity)});
+    return _client->fetch<std::shared_ptr<Location>>(
+        {.method = "POST", .path = kLocationPath, .body = HttpBody::json(entity)});
 }
 
 QCoro::Task<std::shared_ptr<Location>> LocationDataSource::modifyLocation(ModifyLocationEntity entity)
 {
     return _client->fetch<std::shared_ptr<Location>>(
-        {.method = "PATCH", .path = kPath, .body = HttpBody::json(entity)});
+        {.method = "PATCH", .path = kLocationPath, .body = HttpBody::json(entity)});
 }
 
 QCoro::Task<void> LocationDataSource::deleteLocation(qint64 locationId)
 {
-    return sendIgnoringBody(_client,
-                            {.method = "DELETE", .path = kPath + u"/"_s, .pathValues = {QString::number(locationId)}});
+    return sendIgnoringBody(
+        _client, {.method = "DELETE", .path = kLocationPath + u"/"_s, .pathValues = {QString::number(locationId)}});
 }
 
 } // namespace hv

@@ -8,7 +8,7 @@ namespace hv {
 
 namespace {
 
-const QString kPath = u"/v1/location-groups"_s;
+const QString kLocationGroupPath = u"/v1/location-groups"_s;
 
 } // namespace
 
@@ -16,13 +16,13 @@ LocationGroupDataSource::LocationGroupDataSource(std::shared_ptr<HttpClient> cli
 
 QCoro::Task<ApiLocationGroup> LocationGroupDataSource::fetchLocationGroups()
 {
-    return _client->fetch<ApiLocationGroup>({.path = kPath});
+    return _client->fetch<ApiLocationGroup>({.path = kLocationGroupPath});
 }
 
 QCoro::Task<ApiLocationGroup> LocationGroupDataSource::fetchLocationGroup(qint64 locationGroupId)
 {
     return _client->fetch<ApiLocationGroup>(
-        {.path = kPath, .query = OrderedParams().add(u"locationGroupId"_s, locationGroupId)});
+        {.path = kLocationGroupPath, .query = OrderedParams().add(u"locationGroupId"_s, locationGroupId)});
 }
 
 QCoro::Task<ApiLocationGroup>
@@ -37,19 +37,20 @@ LocationGroupDataSource::fetchLocationGroupsDiff(std::optional<QString> updatedA
 QCoro::Task<EditingLocationGroupEntity> LocationGroupDataSource::addLocationGroup(AddLocationGroupEntity entity)
 {
     return _client->fetch<EditingLocationGroupEntity>(
-        {.method = "POST", .path = kPath, .body = HttpBody::json(entity)});
+        {.method = "POST", .path = kLocationGroupPath, .body = HttpBody::json(entity)});
 }
 
 QCoro::Task<EditingLocationGroupEntity> LocationGroupDataSource::modifyLocationGroup(EditingLocationGroupEntity entity)
 {
     return _client->fetch<EditingLocationGroupEntity>(
-        {.method = "PATCH", .path = kPath, .body = HttpBody::json(entity)});
+        {.method = "PATCH", .path = kLocationGroupPath, .body = HttpBody::json(entity)});
 }
 
 QCoro::Task<void> LocationGroupDataSource::deleteLocationGroup(qint64 locationGroupId)
 {
     return sendIgnoringBody(
-        _client, {.method = "DELETE", .path = kPath + u"/"_s, .pathValues = {QString::number(locationGroupId)}});
+        _client,
+        {.method = "DELETE", .path = kLocationGroupPath + u"/"_s, .pathValues = {QString::number(locationGroupId)}});
 }
 
 } // namespace hv

@@ -28,7 +28,7 @@ constexpr std::array kPartitions{
 
 constexpr qint64 kTown2CodeIndex = 7496943262405219321;
 
-bool isAsciiDigit(QChar c)
+bool block1PartIsAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -43,7 +43,7 @@ std::optional<Block1Partition> block1PartitionOf(QStringView code)
     const QStringView prefix = code.first(2);
     // Among two ASCII digits, text order is numeric order; anything else would fall between the bounds
     // by code unit and is refused first.
-    if (!isAsciiDigit(prefix[0]) || !isAsciiDigit(prefix[1])) {
+    if (!block1PartIsAsciiDigit(prefix[0]) || !block1PartIsAsciiDigit(prefix[1])) {
         return std::nullopt;
     }
     for (const PartitionRange &range : kPartitions) {

@@ -4,6 +4,7 @@
 #include <concepts>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 
@@ -87,6 +88,10 @@ using Block1Part2 = Block1PartOf<Block1Partition::part2>;
 using Block1Part3 = Block1PartOf<Block1Partition::part3>;
 using Block1Part4 = Block1PartOf<Block1Partition::part4>;
 using Block1Part5 = Block1PartOf<Block1Partition::part5>;
+// The rows of one page or batch, one list per partition.
+using Block1PartLists = std::tuple<QList<std::shared_ptr<Block1Part1>>, QList<std::shared_ptr<Block1Part2>>,
+                                   QList<std::shared_ptr<Block1Part3>>, QList<std::shared_ptr<Block1Part4>>,
+                                   QList<std::shared_ptr<Block1Part5>>>;
 
 // A block converted for storage: its variant index is its partition.
 using Block1PartRecord =

@@ -125,7 +125,7 @@ private:
 namespace {
 
 // RFC 4180; for the titles, which are made once per file.
-QString quoted(QStringView value)
+QString rpCsvQuoted(QStringView value)
 {
     QString cell;
     cell.reserve(value.size() + 2);
@@ -287,47 +287,47 @@ void computed(const ExportRowContext &context, CsvLine &line, Digits (*cell)(con
     line.quotedAscii(context.fromBase ? cell(context).view() : std::string_view());
 }
 
-using P = const RendezvousPoint &;
+using RpCsvP = const RendezvousPoint &;
 using C = const ExportRowContext &;
 using R = CsvLine &;
 using K = ExportCSVKey;
 
 constexpr std::array<ExportCSVColumn, 29> columns{{
-    {K::locationName, {u"拠点名"}, 1, u"拠点名", [](P p, C, R r) { text(p.locationName, r); }},
+    {K::locationName, {u"拠点名"}, 1, u"拠点名", [](RpCsvP p, C, R r) { text(p.locationName, r); }},
     {K::managementCode,
      {u"管理コード（大分類）", u"管理コード（小分類）"},
      2,
      u"管理コード",
-     [](P p, C, R r) {
+     [](RpCsvP p, C, R r) {
          text(p.managementCodeMajor, r);
          text(p.managementCodeSub, r);
      }},
-    {K::gpsNumber, {u"GPS番号"}, 1, u"GPS番号", [](P p, C, R r) { text(p.gpsNumber, r); }},
-    {K::mapPage, {u"地図ページ"}, 1, u"地図ページ", [](P p, C, R r) { text(p.mapPage, r); }},
+    {K::gpsNumber, {u"GPS番号"}, 1, u"GPS番号", [](RpCsvP p, C, R r) { text(p.gpsNumber, r); }},
+    {K::mapPage, {u"地図ページ"}, 1, u"地図ページ", [](RpCsvP p, C, R r) { text(p.mapPage, r); }},
     {K::gpsNumberAndMapPage,
      {u"GPS番号-地図ページ"},
      1,
      u"GPS-地図ページ",
-     [](P p, C, R r) {
+     [](RpCsvP p, C, R r) {
          // The bare separator of a point without either part is no formula.
          const QString value = RendezvousPointExtension::gpsNumberAndMapPage(p);
          r.quoted(value, value != u"-" && looksLikeFormula(value));
      }},
-    {K::rendezvousPointName, {u"RP名称"}, 1, u"RP名称", [](P p, C, R r) { text(p.rendezvousPointName, r); }},
+    {K::rendezvousPointName, {u"RP名称"}, 1, u"RP名称", [](RpCsvP p, C, R r) { text(p.rendezvousPointName, r); }},
     {K::rendezvousPointNameRubi,
      {u"RP名称（かな）"},
      1,
      u"RP名称（かな）",
-     [](P p, C, R r) { text(p.rendezvousPointNameRubi, r); }},
-    {K::fireHeadquarters, {u"管轄消防本部"}, 1, u"管轄消防本部", [](P p, C, R r) { text(p.fireHeadquarters, r); }},
-    {K::naming, {u"消防無線呼出名称"}, 1, u"消防無線呼出名称", [](P p, C, R r) { text(p.naming, r); }},
-    {K::owner, {u"所有者/管理者"}, 1, u"所有者/管理者", [](P p, C, R r) { text(p.owner, r); }},
-    {K::phoneNumber, {u"電話番号/連絡先"}, 1, u"電話番号/連絡先", [](P p, C, R r) { text(p.phoneNumber, r); }},
+     [](RpCsvP p, C, R r) { text(p.rendezvousPointNameRubi, r); }},
+    {K::fireHeadquarters, {u"管轄消防本部"}, 1, u"管轄消防本部", [](RpCsvP p, C, R r) { text(p.fireHeadquarters, r); }},
+    {K::naming, {u"消防無線呼出名称"}, 1, u"消防無線呼出名称", [](RpCsvP p, C, R r) { text(p.naming, r); }},
+    {K::owner, {u"所有者/管理者"}, 1, u"所有者/管理者", [](RpCsvP p, C, R r) { text(p.owner, r); }},
+    {K::phoneNumber, {u"電話番号/連絡先"}, 1, u"電話番号/連絡先", [](RpCsvP p, C, R r) { text(p.phoneNumber, r); }},
     {K::address,
      {u"所在地（都道府県）", u"所在地（市区町村）", u"所在地（住所）"},
      3,
      u"所在地（住所）",
-     [](P p, C, R r) {
+     [](RpCsvP p, C, R r) {
          text(p.prefectureName, r);
          text(p.cityName, r);
          text(p.address, r);
@@ -336,40 +336,40 @@ constexpr std::array<ExportCSVColumn, 29> columns{{
      {u"緯度（10進法）"},
      1,
      u"緯度（10進法）",
-     [](P p, C, R r) { r.quotedAscii(p.latitude ? Digits::fixed(*p.latitude, 8).view() : std::string_view()); }},
+     [](RpCsvP p, C, R r) { r.quotedAscii(p.latitude ? Digits::fixed(*p.latitude, 8).view() : std::string_view()); }},
     {K::longitude,
      {u"経度（10進法）"},
      1,
      u"経度（10進法）",
-     [](P p, C, R r) { r.quotedAscii(p.longitude ? Digits::fixed(*p.longitude, 7).view() : std::string_view()); }},
+     [](RpCsvP p, C, R r) { r.quotedAscii(p.longitude ? Digits::fixed(*p.longitude, 7).view() : std::string_view()); }},
     {K::latitudeDMS,
      {u"緯度（度）", u"緯度（分）", u"緯度（秒）"},
      3,
      u"緯度（60進法）",
-     [](P p, C, R r) { dmsCells(p.latitudeDms, "0.00000000", r); }},
+     [](RpCsvP p, C, R r) { dmsCells(p.latitudeDms, "0.00000000", r); }},
     {K::longitudeDMS,
      {u"経度（度）", u"経度（分）", u"経度（秒）"},
      3,
      u"経度（60進法）",
-     [](P p, C, R r) { dmsCells(p.longitudeDms, "0", r); }},
-    {K::surfaceAndSpace, {u"地表面・広さ"}, 1, u"地表面・広さ", [](P p, C, R r) { text(p.surfaceAndSpace, r); }},
+     [](RpCsvP p, C, R r) { dmsCells(p.longitudeDms, "0", r); }},
+    {K::surfaceAndSpace, {u"地表面・広さ"}, 1, u"地表面・広さ", [](RpCsvP p, C, R r) { text(p.surfaceAndSpace, r); }},
     {K::elevation,
      {u"標高（ft）"},
      1,
      u"標高（ft）",
-     [](P p, C, R r) { r.quotedAscii(wholeNumber(p.elevation).view()); }},
+     [](RpCsvP p, C, R r) { r.quotedAscii(wholeNumber(p.elevation).view()); }},
     {K::azimuth,
      {u"方位"},
      1,
      u"方位",
-     [](P, C c, R r) {
+     [](RpCsvP, C c, R r) {
          computed(c, r, [](C x) { return Digits::whole(DistanceAzimuthExtension::azimuthForDisplay(*x.fromBase)); });
      }},
     {K::distanceNm,
      {u"距離（nm）"},
      1,
      u"距離（nm）",
-     [](P, C c, R r) {
+     [](RpCsvP, C c, R r) {
          computed(c, r,
                   [](C x) { return Digits::shortest(DistanceAzimuthExtension::nauticalMilesForDisplay(*x.fromBase)); });
      }},
@@ -377,7 +377,7 @@ constexpr std::array<ExportCSVColumn, 29> columns{{
      {u"距離（km）"},
      1,
      u"距離（km）",
-     [](P, C c, R r) {
+     [](RpCsvP, C c, R r) {
          computed(c, r,
                   [](C x) { return Digits::shortest(DistanceAzimuthExtension::kilometresForDisplay(*x.fromBase)); });
      }},
@@ -385,7 +385,7 @@ constexpr std::array<ExportCSVColumn, 29> columns{{
      {u"所要時間"},
      1,
      u"時間",
-     [](P, C c, R r) {
+     [](RpCsvP, C c, R r) {
          computed(c, r, [](C x) {
              // std::round rounds half away from zero.
              const double minutes = std::round(
@@ -393,16 +393,20 @@ constexpr std::array<ExportCSVColumn, 29> columns{{
              return Digits::whole(truncatedInt64(minutes).value_or(0));
          });
      }},
-    {K::precausions, {u"RP注意事項"}, 1, u"RP注意事項", [](P p, C, R r) { text(p.precausions, r); }},
-    {K::remarks, {u"備考"}, 1, u"備考", [](P p, C, R r) { text(p.remarks, r); }},
-    {K::rendezvousPointType, {u"RP種別"}, 1, u"RP種別", [](P p, C, R r) { formatted(typeText(p), r); }},
-    {K::rendezvousPointStatus, {u"ステータス"}, 1, u"ステータス", [](P p, C, R r) { formatted(statusText(p), r); }},
-    {K::adiz, {u"ADIZ"}, 1, u"ADIZ", [](P p, C, R r) { formatted(adizText(p), r); }},
+    {K::precausions, {u"RP注意事項"}, 1, u"RP注意事項", [](RpCsvP p, C, R r) { text(p.precausions, r); }},
+    {K::remarks, {u"備考"}, 1, u"備考", [](RpCsvP p, C, R r) { text(p.remarks, r); }},
+    {K::rendezvousPointType, {u"RP種別"}, 1, u"RP種別", [](RpCsvP p, C, R r) { formatted(typeText(p), r); }},
+    {K::rendezvousPointStatus,
+     {u"ステータス"},
+     1,
+     u"ステータス",
+     [](RpCsvP p, C, R r) { formatted(statusText(p), r); }},
+    {K::adiz, {u"ADIZ"}, 1, u"ADIZ", [](RpCsvP p, C, R r) { formatted(adizText(p), r); }},
     {K::registeredAt,
      {u"登録日"},
      1,
      u"登録日",
-     [](P p, C, R r) {
+     [](RpCsvP p, C, R r) {
          std::array<char, 64> buffer{};
          r.quotedAscii(registeredAtText(p, buffer));
      }},
@@ -410,7 +414,7 @@ constexpr std::array<ExportCSVColumn, 29> columns{{
      {u"RP背景色"},
      1,
      u"RP背景色",
-     [](P p, C, R r) { formatted(colourCode(p), r); }},
+     [](RpCsvP p, C, R r) { formatted(colourCode(p), r); }},
 }};
 
 constexpr bool inDeclarationOrder()
@@ -568,7 +572,7 @@ QStringList generateTitle(const QList<ExportCSVKey> &keys)
     for (const auto &column : columns) {
         if (selected(keys, column.key)) {
             for (qsizetype i = 0; i < column.titleCount; ++i) {
-                titles.append(quoted(column.titles[i]));
+                titles.append(rpCsvQuoted(column.titles[i]));
             }
         }
     }

@@ -44,7 +44,7 @@ using address_update_steps::fetchBlock1sPaginated;
 using address_update_steps::replyOrFailure;
 using address_update_steps::RunPtr;
 using detail::UpdateRun;
-using CancelFlag = std::shared_ptr<const std::atomic_bool>;
+using AddressUpdateCancelFlag = std::shared_ptr<const std::atomic_bool>;
 
 QString localTimeNow(const UpdateRun &run)
 {

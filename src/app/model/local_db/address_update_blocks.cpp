@@ -41,7 +41,7 @@ namespace {
 namespace Key = PreferenceKey;
 using address_update_steps::replyOrFailure;
 using address_update_steps::RunPtr;
-using CancelFlag = std::shared_ptr<const std::atomic_bool>;
+using AddressUpdateBlocksCancelFlag = std::shared_ptr<const std::atomic_bool>;
 
 // ---- Block deletions ----
 
@@ -77,10 +77,6 @@ qint64 deleteBatchesByCode(WriteCollection<R> &collection, const QStringList &co
 
 // ---- The block pass ----
 
-using Block1PartLists = std::tuple<QList<std::shared_ptr<Block1Part1>>, QList<std::shared_ptr<Block1Part2>>,
-                                   QList<std::shared_ptr<Block1Part3>>, QList<std::shared_ptr<Block1Part4>>,
-                                   QList<std::shared_ptr<Block1Part5>>>;
-
 // Thrown out of a page's transaction when a cancel came before its rows were put, so that the page rolls
 // back whole and is fetched again at the next run: deletions cut short must not commit with the page.
 class PageCancelled final : public std::exception
@@ -90,7 +86,7 @@ public:
 };
 
 template <Block1Partition Part>
-void putBlocks(WriteTxn &txn, const QList<std::shared_ptr<Block1PartOf<Part>>> &blocks)
+void addressUpdateBlocksPutBlocks(WriteTxn &txn, const QList<std::shared_ptr<Block1PartOf<Part>>> &blocks)
 {
     if (!blocks.isEmpty()) {
         txn.collection(block1PartSchema<Part>()).putAll(blocks);
@@ -98,7 +94,7 @@ void putBlocks(WriteTxn &txn, const QList<std::shared_ptr<Block1PartOf<Part>>> &
 }
 
 void writeBlockPage(WriteTxn &txn, const Block1PartLists &parts, const QStringList &deletedCodes,
-                    const CancelFlag &cancelled)
+                    const AddressUpdateBlocksCancelFlag &cancelled)
 {
     if (!deletedCodes.isEmpty()) {
         AddressUpdate::deleteBlock1With(deletedCodes, txn, *cancelled);
@@ -106,7 +102,7 @@ void writeBlockPage(WriteTxn &txn, const Block1PartLists &parts, const QStringLi
     if (cancelled->load()) {
         throw PageCancelled();
     }
-    std::apply([&txn](const auto &...lists) { (putBlocks(txn, lists), ...); }, parts);
+    std::apply([&txn](const auto &...lists) { (addressUpdateBlocksPutBlocks(txn, lists), ...); }, parts);
 }
 
 // The rows of a page sorted into their partitions. A row without partition is left out (with a debug line);
@@ -175,7 +171,7 @@ QCoro::Task<std::optional<qint64>> fetchBlock1Page(RunPtr run, std::shared_ptr<B
     log.info(u"[Block1sWithPagination] Fetched Block1s - Page: "_s + QString::number(page) + u", Fetched: "_s +
              QString::number(reply->block1s.size()) + u", Deleted: "_s + QString::number(received.size()) +
              u" , lastUpdateAt: "_s + latest);
-    const CancelFlag cancelled = run->isCancelled;
+    const AddressUpdateBlocksCancelFlag cancelled = run->isCancelled;
     bool pageCancelled = false;
     try {
         QCoro::Task<> written =

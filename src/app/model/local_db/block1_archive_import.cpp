@@ -28,8 +28,10 @@
 #include "common/util/log.h"
 #include "model/api/file_download.h"
 #include "model/entity/block1.h"
+#include "model/entity/block1_part.h"
 #include "model/local_db/local_db.h"
 #include "model/local_db/storage_file_dictionary.h"
+#include "model/local_db/zip_entry.h"
 #include "model/repository/address_repositories.h"
 #include "state/app_directory_provider.h"
 #include "state/provider.h"
@@ -40,10 +42,6 @@ using namespace Qt::StringLiterals;
 namespace hv {
 
 namespace {
-
-using Block1PartLists = std::tuple<QList<std::shared_ptr<Block1Part1>>, QList<std::shared_ptr<Block1Part2>>,
-                                   QList<std::shared_ptr<Block1Part3>>, QList<std::shared_ptr<Block1Part4>>,
-                                   QList<std::shared_ptr<Block1Part5>>>;
 
 // What the reader hands to the writer: the records of up to one batch of lines of one entry. Errors travel
 // inside, so that the writer decides whether a batch read ahead still matters.
@@ -56,12 +54,7 @@ struct ArchiveBatch {
     std::exception_ptr error{};
 };
 
-constexpr quint32 kDosDirectory = 0x10;
-constexpr quint32 kUnixFileType = 0170000;
-constexpr quint32 kUnixDirectory = 0040000;
-constexpr int kUnixHost = 3;
-
-QString entryText(const QString &name)
+QString block1ArchiveImportEntryText(const QString &name)
 {
     return u'"' + name + u'"';
 }
@@ -71,9 +64,7 @@ QString entryText(const QString &name)
 std::optional<QString> skipReason(const QuaZipFileInfo64 &info)
 {
     const QString &name = info.name;
-    const bool unixDirectory =
-        (info.versionCreated >> 8) == kUnixHost && ((info.externalAttr >> 16) & kUnixFileType) == kUnixDirectory;
-    if (name.endsWith(u'/') || name.endsWith(u'\\') || (info.externalAttr & kDosDirectory) != 0 || unixDirectory) {
+    if (isFolderEntry(info)) {
         return u"folder"_s;
     }
     if (info.isSymbolicLink()) {
@@ -204,15 +195,16 @@ private:
                 u"cannot read an entry of the block archive (zip error %1)"_s.arg(_zip->getZipError()));
         }
         if (const std::optional<QString> reason = skipReason(info)) {
-            debugPrint(u"skip archive entry "_s + entryText(info.name) + u": "_s + *reason);
+            debugPrint(u"skip archive entry "_s + block1ArchiveImportEntryText(info.name) + u": "_s + *reason);
             return true;
         }
         if (info.isEncrypted()) {
-            throw Block1ArchiveError(u"the archive entry "_s + entryText(info.name) + u" is encrypted"_s);
+            throw Block1ArchiveError(u"the archive entry "_s + block1ArchiveImportEntryText(info.name) +
+                                     u" is encrypted"_s);
         }
         auto entry = std::make_unique<QuaZipFile>(_zip.get());
         if (!entry->open(QIODevice::ReadOnly)) {
-            throw Block1ArchiveError(u"cannot open the archive entry "_s + entryText(info.name) +
+            throw Block1ArchiveError(u"cannot open the archive entry "_s + block1ArchiveImportEntryText(info.name) +
                                      u" (zip error %1)"_s.arg(entry->getZipError()));
         }
         _entry = std::move(entry);
@@ -235,7 +227,8 @@ private:
             if (_position == _length) {
                 const qint64 read = _entry->read(_buffer.data(), _buffer.size());
                 if (read < 0) {
-                    throw Block1ArchiveError(u"cannot read the archive entry "_s + entryText(_entryName) +
+                    throw Block1ArchiveError(u"cannot read the archive entry "_s +
+                                             block1ArchiveImportEntryText(_entryName) +
                                              u" (zip error %1)"_s.arg(_entry->getZipError()));
                 }
                 if (read == 0) {
@@ -300,7 +293,8 @@ private:
     void checkLineLength(qsizetype length) const
     {
         if (length > _limits.maxLineBytes) {
-            throw Block1ArchiveError(u"line %1 of the archive entry "_s.arg(_lineNumber + 1) + entryText(_entryName) +
+            throw Block1ArchiveError(u"line %1 of the archive entry "_s.arg(_lineNumber + 1) +
+                                     block1ArchiveImportEntryText(_entryName) +
                                      u" is longer than %1 bytes"_s.arg(_limits.maxLineBytes));
         }
     }
@@ -317,15 +311,16 @@ private:
         _decoder.resetState();
         const QString text = _decoder.decode(line);
         if (_decoder.hasError()) {
-            throw Block1ArchiveError(u"line %1 of the archive entry "_s.arg(_lineNumber) + entryText(_entryName) +
-                                     u" is not UTF-8"_s);
+            throw Block1ArchiveError(u"line %1 of the archive entry "_s.arg(_lineNumber) +
+                                     block1ArchiveImportEntryText(_entryName) + u" is not UTF-8"_s);
         }
         std::optional<Block1PartRecord> record;
         try {
             record = Block1::fromCSV(text).convertToSubIsarEntity();
         } catch (const std::exception &error) {
-            throw Block1ArchiveError(u"line %1 of the archive entry "_s.arg(_lineNumber) + entryText(_entryName) +
-                                     u": "_s + QString::fromUtf8(error.what()));
+            throw Block1ArchiveError(u"line %1 of the archive entry "_s.arg(_lineNumber) +
+                                     block1ArchiveImportEntryText(_entryName) + u": "_s +
+                                     QString::fromUtf8(error.what()));
         }
         if (record) {
             std::visit([&batch](auto &stored) { append(batch.parts, std::move(stored)); }, *record);
@@ -339,14 +334,16 @@ private:
         const int error = _entry->getZipError();
         _entry.reset();
         if (error == UNZ_CRCERROR) {
-            throw Block1ArchiveError(u"the archive entry "_s + entryText(_entryName) + u" fails its CRC check"_s);
+            throw Block1ArchiveError(u"the archive entry "_s + block1ArchiveImportEntryText(_entryName) +
+                                     u" fails its CRC check"_s);
         }
         if (error != UNZ_OK) {
-            throw Block1ArchiveError(u"cannot read the archive entry "_s + entryText(_entryName) +
+            throw Block1ArchiveError(u"cannot read the archive entry "_s + block1ArchiveImportEntryText(_entryName) +
                                      u" (zip error %1)"_s.arg(error));
         }
         if (_lineNumber == 0) {
-            throw Block1ArchiveError(u"the archive entry "_s + entryText(_entryName) + u" has no header line"_s);
+            throw Block1ArchiveError(u"the archive entry "_s + block1ArchiveImportEntryText(_entryName) +
+                                     u" has no header line"_s);
         }
     }
 
@@ -423,7 +420,7 @@ private:
 };
 
 template <Block1Partition P>
-void putBlocks(WriteTxn &txn, const QList<std::shared_ptr<Block1PartOf<P>>> &blocks)
+void block1ArchiveImportPutBlocks(WriteTxn &txn, const QList<std::shared_ptr<Block1PartOf<P>>> &blocks)
 {
     if (!blocks.isEmpty()) {
         txn.collection(block1PartSchema<P>()).putAll(blocks);
@@ -433,11 +430,11 @@ void putBlocks(WriteTxn &txn, const QList<std::shared_ptr<Block1PartOf<P>>> &blo
 void putBatch(WriteTxn &txn, const std::shared_ptr<const Block1PartLists> &parts)
 {
     using P = Block1Partition;
-    putBlocks<P::part1>(txn, std::get<0>(*parts));
-    putBlocks<P::part2>(txn, std::get<1>(*parts));
-    putBlocks<P::part3>(txn, std::get<2>(*parts));
-    putBlocks<P::part4>(txn, std::get<3>(*parts));
-    putBlocks<P::part5>(txn, std::get<4>(*parts));
+    block1ArchiveImportPutBlocks<P::part1>(txn, std::get<0>(*parts));
+    block1ArchiveImportPutBlocks<P::part2>(txn, std::get<1>(*parts));
+    block1ArchiveImportPutBlocks<P::part3>(txn, std::get<2>(*parts));
+    block1ArchiveImportPutBlocks<P::part4>(txn, std::get<3>(*parts));
+    block1ArchiveImportPutBlocks<P::part5>(txn, std::get<4>(*parts));
 }
 
 QList<const SchemaBase *> block1PartSchemas()

@@ -30,9 +30,9 @@ namespace hv {
 namespace {
 
 namespace Key = PreferenceKey;
-using RunPtr = std::shared_ptr<detail::UpdateRun>;
-using CancelFlag = std::shared_ptr<const std::atomic_bool>;
-using P = Block1Partition;
+using Block1CleanupRunPtr = std::shared_ptr<detail::UpdateRun>;
+using Block1CleanupCancelFlag = std::shared_ptr<const std::atomic_bool>;
+using Block1CleanupP = Block1Partition;
 
 QString partitionLabel(Block1Partition partition)
 {
@@ -51,8 +51,9 @@ struct ScannedPage {
     NotedBlocks<Part> noted;
 };
 
-using CleanupFindings = std::tuple<NotedBlocks<P::part1>, NotedBlocks<P::part2>, NotedBlocks<P::part3>,
-                                   NotedBlocks<P::part4>, NotedBlocks<P::part5>>;
+using CleanupFindings = std::tuple<NotedBlocks<Block1CleanupP::part1>, NotedBlocks<Block1CleanupP::part2>,
+                                   NotedBlocks<Block1CleanupP::part3>, NotedBlocks<Block1CleanupP::part4>,
+                                   NotedBlocks<Block1CleanupP::part5>>;
 
 // One page of a partition in id order: the records and their ids read with the same offset and limit inside
 // one transaction. Notes the blocks whose code is not a number; those have their id from the packed code.
@@ -83,7 +84,7 @@ ScannedPage<Part> scanPage(ReadTxn &txn, qint64 offset, qint64 limit)
 }
 
 template <Block1Partition Part>
-QCoro::Task<NotedBlocks<Part>> scanPartition(std::shared_ptr<LocalDb> db, CancelFlag cancelled)
+QCoro::Task<NotedBlocks<Part>> scanPartition(std::shared_ptr<LocalDb> db, Block1CleanupCancelFlag cancelled)
 {
     NotedBlocks<Part> noted;
     qint64 read = 0;
@@ -118,7 +119,8 @@ void rewritePartition(WriteTxn &txn, const NotedBlocks<Part> &noted, const std::
     rewritten[static_cast<std::size_t>(Part)] = true;
 }
 
-RewrittenPartitions rewriteFindings(WriteTxn &txn, const CleanupFindings &findings, const CancelFlag &cancelled)
+RewrittenPartitions rewriteFindings(WriteTxn &txn, const CleanupFindings &findings,
+                                    const Block1CleanupCancelFlag &cancelled)
 {
     RewrittenPartitions rewritten{};
     std::apply([&](const auto &...parts) { (rewritePartition(txn, parts, *cancelled, rewritten), ...); }, findings);
@@ -126,13 +128,15 @@ RewrittenPartitions rewriteFindings(WriteTxn &txn, const CleanupFindings &findin
 }
 
 template <std::size_t I>
-QCoro::Task<> scanInto(std::shared_ptr<LocalDb> db, CancelFlag cancelled, std::shared_ptr<CleanupFindings> findings)
+QCoro::Task<> scanInto(std::shared_ptr<LocalDb> db, Block1CleanupCancelFlag cancelled,
+                       std::shared_ptr<CleanupFindings> findings)
 {
     QCoro::Task<NotedBlocks<kBlock1Partitions[I]>> scanning = scanPartition<kBlock1Partitions[I]>(db, cancelled);
     std::get<I>(*findings) = co_await scanning;
 }
 
-QCoro::Task<> scanAll(std::shared_ptr<LocalDb> db, CancelFlag cancelled, std::shared_ptr<CleanupFindings> findings)
+QCoro::Task<> scanAll(std::shared_ptr<LocalDb> db, Block1CleanupCancelFlag cancelled,
+                      std::shared_ptr<CleanupFindings> findings)
 {
     // One partition after the other; none once cancelled.
     QCoro::Task<> part1 = scanInto<0>(db, cancelled, findings);
@@ -161,7 +165,7 @@ std::array<qsizetype, sizeof...(I)> notedCounts(const CleanupFindings &findings,
     return {std::get<I>(findings).records.size()...};
 }
 
-QCoro::Task<> cleanupBlocks(RunPtr run)
+QCoro::Task<> cleanupBlocks(Block1CleanupRunPtr run)
 {
     if (SharedPreference::getBool(Key::kCleanupOldBlock1Id)) {
         log.info(u"Block1データクリーンアップは既に完了済みです"_s);
@@ -178,7 +182,7 @@ QCoro::Task<> cleanupBlocks(RunPtr run)
             co_return;
         }
         log.info(u"Block1データクリーンアップを開始します"_s);
-        const CancelFlag cancelled = run->isCancelled;
+        const Block1CleanupCancelFlag cancelled = run->isCancelled;
         const auto findings = std::make_shared<CleanupFindings>();
         QCoro::Task<> scanning = scanAll(db, cancelled, findings);
         co_await scanning;

@@ -9,6 +9,7 @@
 
 #include "common/util/log.h"
 #include "common/util/path_component.h"
+#include "model/local_db/zip_entry.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,17 +18,10 @@ namespace hv {
 namespace {
 
 constexpr QStringView kCsvSuffix = u"RP.csv";
-constexpr quint32 kDosDirectory = 0x10;
-constexpr quint32 kUnixFileType = 0170000;
-constexpr quint32 kUnixDirectory = 0040000;
-constexpr int kUnixHost = 3;
 
 bool isFile(const QuaZipFileInfo64 &info)
 {
-    const bool unixDirectory =
-        (info.versionCreated >> 8) == kUnixHost && ((info.externalAttr >> 16) & kUnixFileType) == kUnixDirectory;
-    return !info.name.endsWith(u'/') && !info.name.endsWith(u'\\') && (info.externalAttr & kDosDirectory) == 0 &&
-           !unixDirectory && !info.isSymbolicLink() && !info.isEncrypted();
+    return !isFolderEntry(info) && !info.isSymbolicLink() && !info.isEncrypted();
 }
 
 // Streams the current entry into file; false on a read error, a broken cap or a CRC mismatch.

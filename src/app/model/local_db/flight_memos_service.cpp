@@ -21,7 +21,7 @@ QList<FlightMemo> memosOfBase(ReadTxn &txn, qint64 locationId)
 }
 
 // Put first, then delete: an id in both lists ends deleted.
-void applyChanges(WriteTxn &txn, QList<FlightMemo> memos, QList<qint64> deletedIds)
+void flightMemosServiceApplyChanges(WriteTxn &txn, QList<FlightMemo> memos, QList<qint64> deletedIds)
 {
     WriteCollection<FlightMemo> collection = txn.collection(flightMemoSchema());
     collection.putAll(memos);
@@ -99,7 +99,7 @@ QCoro::Task<bool> FlightMemosService::syncInTurn(ChangeListPull turn)
     const QList<FlightMemo> memos = reply.flightMemos.list();
     const QList<qint64> deletedIds = reply.deletedIds.list();
     const std::shared_ptr<LocalDb> db = _db;
-    co_await db->write(&applyChanges, memos, deletedIds);
+    co_await db->write(&flightMemosServiceApplyChanges, memos, deletedIds);
     co_await turn.advance(reply.latestUpdatedAt);
     if ((!memos.isEmpty() || !deletedIds.isEmpty()) && ref.mounted()) {
         announceChange(ref.container(), flightMemosChangedProvider);

@@ -32,7 +32,7 @@ namespace hv {
 namespace {
 
 using detail::UpdateRun;
-using RunPtr = std::shared_ptr<UpdateRun>;
+using LocalDbUpdaterRunPtr = std::shared_ptr<UpdateRun>;
 
 // The change 2025-06-23 from which the town and block levels are asked for until the block clean-up has
 // run once.
@@ -41,8 +41,8 @@ constexpr QStringView kBeforeBlockCleanup = u"2025-06-23 00:00:00.000";
 // One kind's changes in one transaction: the records put, then the deleted ids removed in the reply's
 // order (an id naming no record is passed over). Emptied first when the whole list was asked for again.
 template <class R>
-void applyChanges(WriteTxn &txn, const Schema<R> *schema, QList<std::shared_ptr<R>> records, QList<qint64> deletedIds,
-                  bool emptyFirst)
+void localDbUpdaterApplyChanges(WriteTxn &txn, const Schema<R> *schema, QList<std::shared_ptr<R>> records,
+                                QList<qint64> deletedIds, bool emptyFirst)
 {
     WriteCollection<R> collection = txn.collection(*schema);
     if (emptyFirst) {
@@ -55,7 +55,7 @@ void applyChanges(WriteTxn &txn, const Schema<R> *schema, QList<std::shared_ptr<
 // One kind's step: the change list since the stored change time, stored with passes over every stored owner;
 // the change time moves only when those have ended.
 template <class Kind>
-QCoro::Task<> fetchKind(RunPtr run)
+QCoro::Task<> fetchKind(LocalDbUpdaterRunPtr run)
 {
     // Another puller of the kind may be on its way; its reply and change time come first.
     const std::shared_ptr<ChangeListGate> gate = run->scope().read(changeListGateProvider);
@@ -71,7 +71,7 @@ QCoro::Task<> fetchKind(RunPtr run)
 }
 
 // Through the container: the run may outlive its notifier, whose Ref then throws.
-QCoro::Task<> fetchMapFromFlightMemo(RunPtr run)
+QCoro::Task<> fetchMapFromFlightMemo(LocalDbUpdaterRunPtr run)
 {
     if (!run->container) {
         co_return;
@@ -82,7 +82,7 @@ QCoro::Task<> fetchMapFromFlightMemo(RunPtr run)
     co_await fetching;
 }
 
-QCoro::Task<> fetchFlightMemo(RunPtr run)
+QCoro::Task<> fetchFlightMemo(LocalDbUpdaterRunPtr run)
 {
     // Held here: the service is disposed with its last user.
     const std::shared_ptr<FlightMemosService> service = run->scope().read(flightMemosServiceProvider);
@@ -97,7 +97,7 @@ QCoro::Task<> fetchFlightMemo(RunPtr run)
 
 // The bases' apply, started without waiting. An open account-attribute form keeps its choice: its lists
 // come from the server, and it does not watch the bases' announcement.
-QCoro::Task<> applyLocations(RunPtr run, ApiLocation reply)
+QCoro::Task<> applyLocations(LocalDbUpdaterRunPtr run, ApiLocation reply)
 {
     try {
         if (!run->mounted()) {
@@ -105,7 +105,8 @@ QCoro::Task<> applyLocations(RunPtr run, ApiLocation reply)
         }
         const QList<std::shared_ptr<Location>> records = listOf(reply.locations);
         const QList<qint64> deletedIds = listOf(reply.deletedIds);
-        co_await run->database->write(&applyChanges<Location>, &locationSchema(), records, deletedIds, false);
+        co_await run->database->write(&localDbUpdaterApplyChanges<Location>, &locationSchema(), records, deletedIds,
+                                      false);
         const QString changeTime = reply.latestUpdatedAt.value_or(QString());
         co_await SharedPreference::setString(PreferenceKey::kLocationUpdatedAt, changeTime);
         if ((!records.isEmpty() || !deletedIds.isEmpty()) && run->container) {
@@ -116,13 +117,13 @@ QCoro::Task<> applyLocations(RunPtr run, ApiLocation reply)
     }
 }
 
-QCoro::Task<> applyLocationGroups(RunPtr run, ApiLocationGroup reply, bool wholeList)
+QCoro::Task<> applyLocationGroups(LocalDbUpdaterRunPtr run, ApiLocationGroup reply, bool wholeList)
 {
     try {
         const QList<std::shared_ptr<LocationGroup>> records = listOf(reply.locationGroups);
         const QList<qint64> deletedIds = listOf(reply.deletedIds);
-        co_await run->database->write(&applyChanges<LocationGroup>, &locationGroupSchema(), records, deletedIds,
-                                      wholeList);
+        co_await run->database->write(&localDbUpdaterApplyChanges<LocationGroup>, &locationGroupSchema(), records,
+                                      deletedIds, wholeList);
         const QString changeTime = reply.latestUpdatedAt.value_or(QString());
         co_await SharedPreference::setString(PreferenceKey::kLocationGroupUpdatedAt, changeTime);
         if ((!records.isEmpty() || !deletedIds.isEmpty()) && run->container) {
@@ -133,7 +134,7 @@ QCoro::Task<> applyLocationGroups(RunPtr run, ApiLocationGroup reply, bool whole
     }
 }
 
-QCoro::Task<> fetchLocationGroups(RunPtr run, std::optional<QString> updatedAt)
+QCoro::Task<> fetchLocationGroups(LocalDbUpdaterRunPtr run, std::optional<QString> updatedAt)
 {
     const std::optional<CancellationToken> token = run->cancelToken;
     const std::shared_ptr<LocationGroupRepository> repository = run->scope().read(locationGroupRepositoryProvider);
@@ -143,7 +144,7 @@ QCoro::Task<> fetchLocationGroups(RunPtr run, std::optional<QString> updatedAt)
     }
 }
 
-QCoro::Task<> fetchSettings(RunPtr run)
+QCoro::Task<> fetchSettings(LocalDbUpdaterRunPtr run)
 {
     const std::optional<QString> locationsSince = run->latestUpdatedAt(PreferenceKey::kLocationUpdatedAt);
     const std::optional<CancellationToken> token = run->cancelToken;
@@ -183,7 +184,7 @@ QCoro::Task<> resetUpdateTimesIfCleanupIncomplete()
     co_await SharedPreference::setString(PreferenceKey::kTown1UpdatedAt, since);
 }
 
-QCoro::Task<> fetchEverything(RunPtr run)
+QCoro::Task<> fetchEverything(LocalDbUpdaterRunPtr run)
 {
     SideBySide steps;
     steps.add(fetchKind<RendezvousPointPull>(run));
@@ -201,7 +202,7 @@ QCoro::Task<> fetchEverything(RunPtr run)
 
 // One run while holding the run lock. Fails only when the database cannot be opened; every other failure
 // ends in hasError and the log.
-QCoro::Task<> performRun(RunPtr run)
+QCoro::Task<> performRun(LocalDbUpdaterRunPtr run)
 {
     std::shared_ptr<LocalDb> database = co_await run->scope().future(isarProvider);
     run->database = std::move(database);
@@ -222,12 +223,12 @@ QCoro::Task<> performRun(RunPtr run)
 }
 
 // The turn is an argument so that it stays in the frame until the run has ended.
-QCoro::Task<> runPeriodic(RunPtr run, [[maybe_unused]] LocalDbRunGuard turn)
+QCoro::Task<> runPeriodic(LocalDbUpdaterRunPtr run, [[maybe_unused]] LocalDbRunGuard turn)
 {
     co_await performRun(run);
 }
 
-QCoro::Task<> runManual(RunPtr run, std::shared_ptr<LocalDbRunLock> lock)
+QCoro::Task<> runManual(LocalDbUpdaterRunPtr run, std::shared_ptr<LocalDbRunLock> lock)
 {
     if (!SharedPreference::getBool(PreferenceKey::kDidSetupLocalDb)) {
         // Nothing to update: the database was never filled.
@@ -275,7 +276,7 @@ QCoro::Task<> LocalDbUpdater::fetchLocalDb()
         return nothingToDo();
     }
     const std::shared_ptr<LocalDbRunLock> lock = ref().read(localDbRunLockProvider);
-    RunPtr run = newRun();
+    LocalDbUpdaterRunPtr run = newRun();
     // Taken and tested at once, before anything waits: a second call during a run returns here.
     LocalDbRunGuard turn = lock->tryAcquire(run->cancelToken, run->isCancelled);
     if (!turn.ownsTurn()) {
@@ -288,14 +289,14 @@ QCoro::Task<> LocalDbUpdater::fetchLocalDb()
 QCoro::Task<> LocalDbUpdater::updateLocalDb()
 {
     const std::shared_ptr<LocalDbRunLock> lock = ref().read(localDbRunLockProvider);
-    RunPtr run = newRun();
+    LocalDbUpdaterRunPtr run = newRun();
     _current = run;
     return runManual(std::move(run), lock);
 }
 
 void LocalDbUpdater::cancel()
 {
-    if (const RunPtr run = _current.lock()) {
+    if (const LocalDbUpdaterRunPtr run = _current.lock()) {
         run->isCancelled->store(true);
         run->cancelToken.cancel();
     }

@@ -18,7 +18,7 @@ template <class Record>
 using RecordList = QList<std::shared_ptr<Record>>;
 
 template <class Kind>
-void applyChanges(WriteTxn &txn, RecordList<typename Kind::Record> records, QList<qint64> deletedIds)
+void pulledChangesApplyChanges(WriteTxn &txn, RecordList<typename Kind::Record> records, QList<qint64> deletedIds)
 {
     WriteCollection<typename Kind::Record> collection = txn.collection(Kind::schema());
     collection.putAll(records);
@@ -85,7 +85,7 @@ QCoro::Task<bool> storePulledChanges(PullScope scope, typename Kind::Reply reply
 
     const RecordList<typename Kind::Record> records = listOf(Kind::records(reply));
     const QList<qint64> deletedIds = listOf(reply.deletedIds);
-    co_await scope.database->write(&applyChanges<Kind>, records, deletedIds);
+    co_await scope.database->write(&pulledChangesApplyChanges<Kind>, records, deletedIds);
     if (ended(scope)) {
         co_return false;
     }

@@ -38,7 +38,7 @@ QNetworkAccessManager &sharedManager()
     return *manager;
 }
 
-PreparedExchange prepare(DownloadRequest &request)
+PreparedExchange downloaderPrepare(DownloadRequest &request)
 {
     PreparedExchange exchange;
     exchange.request = {"GET", request.url, request.headers};
@@ -213,7 +213,7 @@ QCoro::Task<DownloadReply> Downloader::toFile(DownloadRequest request, QString t
 {
     const QString confined = DownloadRoots::confine(target);
     FileSink sink(confined);
-    PreparedExchange exchange = prepare(request);
+    PreparedExchange exchange = downloaderPrepare(request);
     std::optional<RawReply> reply;
     std::exception_ptr failure;
     try {
@@ -234,7 +234,7 @@ QCoro::Task<DownloadReply> Downloader::toFile(DownloadRequest request, QString t
 
 QCoro::Task<QByteArray> Downloader::toBytes(DownloadRequest request)
 {
-    PreparedExchange exchange = prepare(request);
+    PreparedExchange exchange = downloaderPrepare(request);
     RawReply reply = co_await Exchange::run(sharedManager(), std::move(exchange));
     co_return std::move(reply.body);
 }

@@ -64,7 +64,7 @@ HttpHeaders headersOf(const QNetworkReply *reply)
     return headers;
 }
 
-TransportErrorKind kindOf(QNetworkReply::NetworkError error)
+TransportErrorKind exchangeKindOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::SslHandshakeFailedError:
@@ -482,7 +482,7 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
         failWith(TransportErrorKind::badResponse, arrived());
     }
     if (reply->error() != QNetworkReply::NoError) {
-        failWith(kindOf(reply->error()), arrived());
+        failWith(exchangeKindOf(reply->error()), arrived());
     }
     if (sink) {
         try {

@@ -18,7 +18,7 @@ QUrl urlFor(const ClientOptions &options, const HttpRequest &request)
                                     request.pathValues, request.query);
 }
 
-PreparedExchange prepare(const ClientOptions &options, HttpRequest &request)
+PreparedExchange httpClientPrepare(const ClientOptions &options, HttpRequest &request)
 {
     PreparedExchange exchange;
     exchange.request.method = request.method;
@@ -67,12 +67,12 @@ QUrl HttpClient::urlOf(const HttpRequest &request) const
 
 QCoro::Task<RawReply> HttpClient::exchange(HttpRequest request)
 {
-    return Exchange::run(*_manager, prepare(_options, request));
+    return Exchange::run(*_manager, httpClientPrepare(_options, request));
 }
 
 QCoro::Task<RawReply> HttpClient::exchangeRecording(HttpRequest request, std::shared_ptr<OutgoingRequest> sent)
 {
-    return Exchange::run(*_manager, prepare(_options, request), nullptr, std::move(sent));
+    return Exchange::run(*_manager, httpClientPrepare(_options, request), nullptr, std::move(sent));
 }
 
 ReplyLimits HttpClient::replyLimitsOf(const HttpRequest &request) const

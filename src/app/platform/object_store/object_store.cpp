@@ -19,7 +19,7 @@ namespace hv {
 
 namespace {
 
-QByteArray quoted(const QString &name)
+QByteArray objectStoreQuoted(const QString &name)
 {
     return '"' + name.toUtf8() + '"';
 }
@@ -107,8 +107,8 @@ QString indexName(const SchemaBase &schema, const IndexInfo &index)
 
 QByteArray createIndexSql(const SchemaBase &schema, const IndexInfo &index)
 {
-    return "CREATE INDEX IF NOT EXISTS " + quoted(indexName(schema, index)) + " ON " + quoted(schema.name()) + " (" +
-           quoted(index.property) + ')';
+    return "CREATE INDEX IF NOT EXISTS " + objectStoreQuoted(indexName(schema, index)) + " ON " +
+           objectStoreQuoted(schema.name()) + " (" + objectStoreQuoted(index.property) + ')';
 }
 
 // AUTOINCREMENT: SQLite never hands out the id of a deleted row again, so a stale copy of a deleted record
@@ -136,8 +136,8 @@ void rebuildWithAutoIncrement(SqlConnection &connection, const QString &name, co
         while (info->step()) {
             const QString column = info->text(0);
             if (column != u"id") {
-                definitions += ", " + quoted(column) + ' ' + info->utf8(1);
-                columns += ", " + quoted(column);
+                definitions += ", " + objectStoreQuoted(column) + ' ' + info->utf8(1);
+                columns += ", " + objectStoreQuoted(column);
             }
         }
     }
@@ -151,8 +151,8 @@ void rebuildWithAutoIncrement(SqlConnection &connection, const QString &name, co
             indexes.append(statement->utf8(0));
         }
     }
-    const QByteArray table = quoted(name);
-    const QByteArray rebuilt = quoted(u"_rebuild_"_s + name);
+    const QByteArray table = objectStoreQuoted(name);
+    const QByteArray rebuilt = objectStoreQuoted(u"_rebuild_"_s + name);
     connection.execute("CREATE TABLE " + rebuilt + " (" + kIdColumn.toByteArray() + definitions + ')', operation);
     connection.execute("INSERT INTO " + rebuilt + " (\"id\"" + columns + ") SELECT \"id\"" + columns + " FROM " + table,
                        operation);
@@ -166,14 +166,14 @@ void rebuildWithAutoIncrement(SqlConnection &connection, const QString &name, co
 void migrateCollection(SqlConnection &connection, const SchemaBase &schema)
 {
     const QString operation = u"open "_s + schema.name();
-    const QByteArray table = quoted(schema.name());
+    const QByteArray table = objectStoreQuoted(schema.name());
     const QString collectionKind = u"collection"_s;
     std::optional<MetaEntry> entry = readMeta(connection, schema.name());
     if (!entry) {
         QByteArray columns = kIdColumn.toByteArray();
         MetaEntry created{collectionKind, schema.identifier(), {}};
         for (const PropertyInfo &property : schema.properties()) {
-            columns += ", " + quoted(property.name) + ' ' + columnType(property.type);
+            columns += ", " + objectStoreQuoted(property.name) + ' ' + columnType(property.type);
             created.properties.append(propertyEntry(property.name, typeName(property)));
         }
         connection.execute("CREATE TABLE " + table + " (" + columns + ')', operation);
@@ -195,7 +195,7 @@ void migrateCollection(SqlConnection &connection, const SchemaBase &schema)
             const auto stored = storedTypes.constFind(property.name);
             if (stored == storedTypes.constEnd()) {
                 // Rows written before read the new property's default.
-                connection.execute("ALTER TABLE " + table + " ADD COLUMN " + quoted(property.name) + ' ' +
+                connection.execute("ALTER TABLE " + table + " ADD COLUMN " + objectStoreQuoted(property.name) + ' ' +
                                        columnType(property.type),
                                    operation);
                 entry->properties.append(propertyEntry(property.name, typeName(property)));
@@ -578,7 +578,7 @@ struct ObjectStore::Engine {
         runInTransaction(*writer, "BEGIN IMMEDIATE", operation, [&] {
             for (const SchemaBase *schema : schemas) {
                 for (const IndexInfo &index : schema->indexes()) {
-                    writer->execute("DROP INDEX IF EXISTS " + quoted(indexName(*schema, index)), operation);
+                    writer->execute("DROP INDEX IF EXISTS " + objectStoreQuoted(indexName(*schema, index)), operation);
                 }
             }
         });

@@ -21,7 +21,7 @@ namespace hv {
 
 namespace {
 
-QList<RecordColumn<User>> cells()
+QList<RecordColumn<User>> accountCells()
 {
     using Column = RecordColumn<User>;
     return {Column::text(u"ユーザーID"_s, [](const User &user) { return user.userId; }),
@@ -44,7 +44,7 @@ AccountPage::AccountPage(ProviderContainer &container, QWidget *parent)
     _list->setListName(u"listView"_s);
     // A system administrator's row keeps "編集" but offers no "削除".
     _list->bindRecords(
-        container, accountNotifierProvider, cells(), [this] { reload(); },
+        container, accountNotifierProvider, accountCells(), [this] { reload(); },
         [this](const std::shared_ptr<User> &user) { detach(editAccount(user)); },
         [this](const std::shared_ptr<User> &user) { detach(deleteAccount(user)); },
         [](const User &user) { return user.authority() != UserRole::systemAdmin; });

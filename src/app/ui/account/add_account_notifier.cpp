@@ -11,27 +11,27 @@ namespace hv {
 
 namespace {
 
-using Outcome = AccountOutcome<std::optional<std::shared_ptr<User>>>;
+using AddAccountOutcome = AccountOutcome<std::optional<std::shared_ptr<User>>>;
 
 // The link goes with the user ID of the reply: the server may have normalised it.
-QCoro::Task<Outcome> registerAccount(std::shared_ptr<AccountRepository> accounts,
-                                     std::shared_ptr<AccountLinkRepository> links, AddAccountEntity entity,
-                                     std::optional<qint64> accountAttributeId)
+QCoro::Task<AddAccountOutcome> registerAccount(std::shared_ptr<AccountRepository> accounts,
+                                               std::shared_ptr<AccountLinkRepository> links, AddAccountEntity entity,
+                                               std::optional<qint64> accountAttributeId)
 {
     const Result<std::shared_ptr<User>> created = co_await accounts->addUser(std::move(entity));
     if (created.isFailure()) {
-        co_return Outcome(ApiFailure::fromTransport(*created.exception()));
+        co_return AddAccountOutcome(ApiFailure::fromTransport(*created.exception()));
     }
     const std::shared_ptr<User> user = created.value();
     if (!accountAttributeId) {
-        co_return Outcome(std::optional(user));
+        co_return AddAccountOutcome(std::optional(user));
     }
     const AddAccountLinkEntity link{.userId = user->userId, .accountAttributeId = accountAttributeId};
     const Result<void> linked = co_await links->addAccountLink(link);
     if (linked.isFailure()) {
-        co_return Outcome(ApiFailure::halfDone(ErrorDialogType::addAccountLink));
+        co_return AddAccountOutcome(ApiFailure::halfDone(ErrorDialogType::addAccountLink));
     }
-    co_return Outcome(std::optional(user));
+    co_return AddAccountOutcome(std::optional(user));
 }
 
 } // namespace
@@ -47,9 +47,9 @@ QCoro::Task<> AddAccountNotifier::addAccount(AddAccountEntity entity, std::optio
 {
     const QPointer<AddAccountNotifier> self(this);
     startLoading();
-    QCoro::Task<Outcome> steps =
+    QCoro::Task<AddAccountOutcome> steps =
         guardedSteps(registerAccount(_accounts, _links, std::move(entity), accountAttributeId));
-    Outcome outcome = co_await std::move(steps);
+    AddAccountOutcome outcome = co_await std::move(steps);
     if (!self) {
         co_return;
     }

@@ -12,30 +12,33 @@ namespace hv {
 
 namespace {
 
-using Outcome = AccountOutcome<ApiProcessResult>;
+using DeleteAccountOutcome = AccountOutcome<ApiProcessResult>;
 
-QCoro::Task<Outcome> deleteAccount(std::shared_ptr<AccountRepository> accounts, std::shared_ptr<const User> user)
+QCoro::Task<DeleteAccountOutcome> deleteAccount(std::shared_ptr<AccountRepository> accounts,
+                                                std::shared_ptr<const User> user)
 {
     const Result<ApiProcessResult> removed = co_await accounts->deleteUser(user);
     if (removed.isSuccess() && removed.value().success) {
-        co_return Outcome(removed.value());
+        co_return DeleteAccountOutcome(removed.value());
     }
     if (carriesAccountLink(user->authority())) {
-        co_return Outcome(ApiFailure::halfDone(ErrorDialogType::deleteAccountWithLink));
+        co_return DeleteAccountOutcome(ApiFailure::halfDone(ErrorDialogType::deleteAccountWithLink));
     }
-    co_return Outcome(removed.isFailure() ? ApiFailure::fromTransport(*removed.exception()) : ApiFailure::rejected());
+    co_return DeleteAccountOutcome(removed.isFailure() ? ApiFailure::fromTransport(*removed.exception())
+                                                       : ApiFailure::rejected());
 }
 
-QCoro::Task<Outcome> deleteAccountLink(std::shared_ptr<AccountRepository> accounts,
-                                       std::shared_ptr<AccountLinkRepository> links, std::shared_ptr<const User> user)
+QCoro::Task<DeleteAccountOutcome> deleteAccountLink(std::shared_ptr<AccountRepository> accounts,
+                                                    std::shared_ptr<AccountLinkRepository> links,
+                                                    std::shared_ptr<const User> user)
 {
     const QString userId = user->userId;
     const Result<void> unlinked = co_await links->deleteAccountLink(userId);
     if (unlinked.isFailure()) {
-        co_return Outcome(ApiFailure::fromTransport(*unlinked.exception()));
+        co_return DeleteAccountOutcome(ApiFailure::fromTransport(*unlinked.exception()));
     }
-    QCoro::Task<Outcome> next = deleteAccount(std::move(accounts), std::move(user));
-    Outcome outcome = co_await std::move(next);
+    QCoro::Task<DeleteAccountOutcome> next = deleteAccount(std::move(accounts), std::move(user));
+    DeleteAccountOutcome outcome = co_await std::move(next);
     co_return outcome;
 }
 
@@ -55,9 +58,9 @@ QCoro::Task<> DeleteAccountNotifier::deleteTapAction(std::shared_ptr<const User>
     }
     const QPointer<DeleteAccountNotifier> self(this);
     startLoading();
-    QCoro::Task<Outcome> steps = guardedSteps(user->accountAttribute ? deleteAccountLink(_accounts, _links, user)
-                                                                     : deleteAccount(_accounts, user));
-    Outcome outcome = co_await std::move(steps);
+    QCoro::Task<DeleteAccountOutcome> steps = guardedSteps(
+        user->accountAttribute ? deleteAccountLink(_accounts, _links, user) : deleteAccount(_accounts, user));
+    DeleteAccountOutcome outcome = co_await std::move(steps);
     if (!self) {
         co_return;
     }

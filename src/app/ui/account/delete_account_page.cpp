@@ -19,7 +19,7 @@ namespace hv {
 
 namespace {
 
-QList<DeleteConfirmRow> rowsOf(const User &user)
+QList<DeleteConfirmRow> deleteAccountRowsOf(const User &user)
 {
     const UserRole role = user.authority();
     const QString attribute =
@@ -33,7 +33,7 @@ QList<DeleteConfirmRow> rowsOf(const User &user)
 
 DeleteAccountPage::DeleteAccountPage(ProviderContainer &container, std::shared_ptr<const User> user, QWidget *parent)
     : DeleteConfirmDialog(u"アカウントを削除"_s, u"以下のアカウントを削除します。よろしいですか？"_s, std::nullopt,
-                          rowsOf(*user), parent),
+                          deleteAccountRowsOf(*user), parent),
       _container(container), _user(std::move(user)), _request(new RequestOverlay(this))
 {
     setObjectName(u"deleteAccountPage"_s);

@@ -11,32 +11,33 @@ namespace hv {
 
 namespace {
 
-using Outcome = AccountOutcome<std::optional<ApiProcessResult>>;
+using EditingAccountOutcome = AccountOutcome<std::optional<ApiProcessResult>>;
 
-QCoro::Task<Outcome> changeAccount(std::shared_ptr<AccountRepository> accounts,
-                                   std::shared_ptr<AccountLinkRepository> links, EditingAccountEntity entity,
-                                   std::optional<qint64> accountAttributeId, UserRole previousRole)
+QCoro::Task<EditingAccountOutcome> changeAccount(std::shared_ptr<AccountRepository> accounts,
+                                                 std::shared_ptr<AccountLinkRepository> links,
+                                                 EditingAccountEntity entity, std::optional<qint64> accountAttributeId,
+                                                 UserRole previousRole)
 {
     const QString userId = entity.userId;
     const UserRole newRole = userRoleFrom(entity.role);
     const Result<ApiProcessResult> changed = co_await accounts->modifyUser(std::move(entity));
     if (changed.isFailure()) {
-        co_return Outcome(ApiFailure::fromTransport(*changed.exception()));
+        co_return EditingAccountOutcome(ApiFailure::fromTransport(*changed.exception()));
     }
     // A refused change must not move the link as if it had been made.
     if (!changed.value().success) {
-        co_return Outcome(ApiFailure::rejected());
+        co_return EditingAccountOutcome(ApiFailure::rejected());
     }
     if (!carriesAccountLink(newRole) && !carriesAccountLink(previousRole)) {
-        co_return Outcome(std::optional(changed.value()));
+        co_return EditingAccountOutcome(std::optional(changed.value()));
     }
     const AddAccountLinkEntity link{
         .userId = userId, .accountAttributeId = carriesAccountLink(newRole) ? accountAttributeId : std::nullopt};
     const Result<void> linked = co_await links->addAccountLink(link);
     if (linked.isFailure()) {
-        co_return Outcome(ApiFailure::halfDone(ErrorDialogType::addAccountLink));
+        co_return EditingAccountOutcome(ApiFailure::halfDone(ErrorDialogType::addAccountLink));
     }
-    co_return Outcome(std::optional(ApiProcessResult{.success = true}));
+    co_return EditingAccountOutcome(std::optional(ApiProcessResult{.success = true}));
 }
 
 } // namespace
@@ -53,9 +54,9 @@ QCoro::Task<> EditingAccountNotifier::editAccount(EditingAccountEntity entity, s
 {
     const QPointer<EditingAccountNotifier> self(this);
     startLoading();
-    QCoro::Task<Outcome> steps =
+    QCoro::Task<EditingAccountOutcome> steps =
         guardedSteps(changeAccount(_accounts, _links, std::move(entity), accountAttributeId, previousRole));
-    Outcome outcome = co_await std::move(steps);
+    EditingAccountOutcome outcome = co_await std::move(steps);
     if (!self) {
         co_return;
     }

@@ -14,7 +14,7 @@ namespace hv {
 
 namespace {
 
-constexpr int kEyeIconSize = 24;
+constexpr int kPasswordBoxEyeIconSize = 24;
 
 } // namespace
 
@@ -41,8 +41,8 @@ void PasswordBox::setMasked(bool masked)
     setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     // Switching to Normal clears the hints: a shown password must still stay out of prediction and history.
     setInputMethodHints(inputMethodHints() | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    _mask->setIcon(HovantaIcons::icon(masked ? HovantaIcons::visibilityOff : HovantaIcons::visibility, kEyeIconSize,
-                                      AppStyle::kBlack));
+    _mask->setIcon(HovantaIcons::icon(masked ? HovantaIcons::visibilityOff : HovantaIcons::visibility,
+                                      kPasswordBoxEyeIconSize, AppStyle::kBlack));
 }
 
 } // namespace hv

@@ -20,22 +20,24 @@ namespace hv {
 
 namespace {
 
-QString groupName(const std::shared_ptr<LocationGroup> &group)
+QString accountAttributeGroupName(const std::shared_ptr<LocationGroup> &group)
 {
     return group ? group->locationGroupName : QString();
 }
 
 // Its name and its two groups' names (empty for none).
-QList<RecordColumn<AccountAttribute>> columns()
+QList<RecordColumn<AccountAttribute>> accountAttributeColumns()
 {
     using Column = RecordColumn<AccountAttribute>;
     return {Column::text(u"属性名/発着拠点"_s,
                          [](const AccountAttribute &attribute) { return attribute.accountAttributeName; }),
-            Column::text(
-                u"RP情報利用拠点"_s,
-                [](const AccountAttribute &attribute) { return groupName(attribute.rendezvousPointDisplayGroup); }),
-            Column::text(u"CS管理拠点"_s,
-                         [](const AccountAttribute &attribute) { return groupName(attribute.csManagementGroup); })};
+            Column::text(u"RP情報利用拠点"_s,
+                         [](const AccountAttribute &attribute) {
+                             return accountAttributeGroupName(attribute.rendezvousPointDisplayGroup);
+                         }),
+            Column::text(u"CS管理拠点"_s, [](const AccountAttribute &attribute) {
+                return accountAttributeGroupName(attribute.csManagementGroup);
+            })};
 }
 
 } // namespace
@@ -51,7 +53,7 @@ AccountAttributePage::AccountAttributePage(ProviderContainer &container, QWidget
     _list->setRegisterButtonName(u"registerButton"_s);
     _list->setRowButtonNames(u"editButton"_s, u"deleteButton"_s);
     _list->bindRecords(
-        container, accountAttributeProvider, columns(), [this] { reload(); },
+        container, accountAttributeProvider, accountAttributeColumns(), [this] { reload(); },
         [this](const AccountAttribute &attribute) { detach(edit(attribute)); },
         [this](const AccountAttribute &attribute) { detach(remove(attribute)); });
     connect(_list, &ManagementListView::registerClicked, this, [this] { detach(add()); });

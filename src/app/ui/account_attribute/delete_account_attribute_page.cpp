@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kContentWidth = 432;
 
-QString groupName(const std::shared_ptr<LocationGroup> &group)
+QString deleteAccountAttributeGroupName(const std::shared_ptr<LocationGroup> &group)
 {
     return group ? group->locationGroupName : QString();
 }
@@ -31,8 +31,9 @@ DeleteAccountAttributePage::DeleteAccountAttributePage(ProviderContainer &contai
           u"アカウント属性を削除"_s, u"以下のアカウント属性を削除します。よろしいですか？"_s, std::nullopt,
           {DeleteConfirmRow{u"accountAttributeName"_s, u"属性名/発着拠点"_s, attribute.accountAttributeName},
            DeleteConfirmRow{u"rendezvousPointDisplayGroup"_s, u"RP情報利用拠点"_s,
-                            groupName(attribute.rendezvousPointDisplayGroup)},
-           DeleteConfirmRow{u"csManagementGroup"_s, u"CS管理拠点"_s, groupName(attribute.csManagementGroup)}},
+                            deleteAccountAttributeGroupName(attribute.rendezvousPointDisplayGroup)},
+           DeleteConfirmRow{u"csManagementGroup"_s, u"CS管理拠点"_s,
+                            deleteAccountAttributeGroupName(attribute.csManagementGroup)}},
           nullptr, kContentWidth),
       _container(container), _attribute(std::move(attribute))
 {

@@ -13,7 +13,7 @@ namespace hv {
 
 namespace {
 
-using Saved = std::optional<std::shared_ptr<Caution>>;
+using AddModifyCautionSaved = std::optional<std::shared_ptr<Caution>>;
 
 } // namespace
 
@@ -43,14 +43,14 @@ QCoro::Task<> AddModifyCautionNotifier::addCaution(AddModifyCautionEntity entity
 {
     const std::shared_ptr<CautionRepository> repository = _ref.read(cautionRepositoryProvider);
     co_await request(repository, repository->addCaution(std::move(entity)),
-                     [](const std::shared_ptr<Caution> &caution) { return Saved(caution); });
+                     [](const std::shared_ptr<Caution> &caution) { return AddModifyCautionSaved(caution); });
 }
 
 QCoro::Task<> AddModifyCautionNotifier::modifyCaution(AddModifyCautionEntity entity)
 {
     const std::shared_ptr<CautionRepository> repository = _ref.read(cautionRepositoryProvider);
     co_await request(repository, repository->modifyCaution(std::move(entity)),
-                     [](const std::shared_ptr<Caution> &caution) { return Saved(caution); });
+                     [](const std::shared_ptr<Caution> &caution) { return AddModifyCautionSaved(caution); });
 }
 
 } // namespace hv

@@ -31,25 +31,26 @@ namespace hv {
 
 namespace {
 
-constexpr int kWidth = 480;
+constexpr int kAddModifyCautionWidth = 480;
 // The column inside the dialog's padding.
-constexpr int kColumnWidth = kWidth - 2 * AppStyle::kAlertDialogPadding;
+constexpr int kAddModifyCautionColumnWidth = kAddModifyCautionWidth - 2 * AppStyle::kAlertDialogPadding;
 constexpr int kNameLimit = 100;
-constexpr int kRemarksLimit = 500;
-constexpr int kRemarksHeight = 158;
-constexpr int kNumberBoxWidth = 96;
-constexpr int kRowGap = 8;
+constexpr int kAddModifyCautionRemarksLimit = 500;
+constexpr int kAddModifyCautionRemarksHeight = 158;
+constexpr int kAddModifyCautionNumberBoxWidth = 96;
+constexpr int kAddModifyCautionRowGap = 8;
 
 } // namespace
 
 AddModifyCautionPage::AddModifyCautionPage(ProviderContainer &container, CautionPageType type,
                                            std::shared_ptr<const Caution> caution, QWidget *parent)
     : FormDialog(caution->cautionId ? u"注意情報を編集"_s : u"注意情報を登録"_s,
-                 caution->cautionId ? u"変更する"_s : u"登録する"_s, FormBody::oneColumn(kColumnWidth), parent),
+                 caution->cautionId ? u"変更する"_s : u"登録する"_s, FormBody::oneColumn(kAddModifyCautionColumnWidth),
+                 parent),
       _container(container), _type(type), _caution(std::move(caution))
 {
     setObjectName(u"addModifyCautionPage"_s);
-    setFixedWidth(kWidth);
+    setFixedWidth(kAddModifyCautionWidth);
     // Listening keeps the form alive while the dialog shows; its attachment section keeps the pickers.
     _subscriptions.push_back(
         container.listen(editingCautionProvider, [this](const auto &, const auto &) { onFormChanged(); }));
@@ -86,7 +87,7 @@ QWidget *AddModifyCautionPage::buildFields()
     auto *fields = new QWidget;
     auto *layout = new QVBoxLayout(fields);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kRowGap);
+    layout->setSpacing(kAddModifyCautionRowGap);
 
     layout->addWidget(FormDialog::labelRow(u"注意情報"_s, true));
     QLineEdit *name = FormDialog::textBox(u"注意情報を入力してください"_s);
@@ -97,22 +98,24 @@ QWidget *AddModifyCautionPage::buildFields()
     layout->addWidget(name);
 
     layout->addWidget(FormDialog::labelRow(u"備考"_s, false));
-    layout->addWidget(FormDialog::multiLineBox(u"remarksInput"_s, form.remarksEditController(), kRemarksLimit,
-                                               kRemarksHeight, [this] { onEdited(); }));
+    layout->addWidget(FormDialog::multiLineBox(u"remarksInput"_s, form.remarksEditController(),
+                                               kAddModifyCautionRemarksLimit, kAddModifyCautionRemarksHeight,
+                                               [this] { onEdited(); }));
 
     layout->addWidget(FormDialog::labelRow(u"緯度（北緯）"_s, true));
     layout->addWidget(coordinateRow(u"latitude"_s, true));
     layout->addWidget(FormDialog::labelRow(u"経度（東経）"_s, true));
     layout->addWidget(coordinateRow(u"longitude"_s, false));
     _attachments = new FormAttachments(
-        _container, FormAttachments::Record::caution, [this] { onEdited(); }, kRowGap);
+        _container, FormAttachments::Record::caution, [this] { onEdited(); }, kAddModifyCautionRowGap);
     layout->addWidget(_attachments);
     return fields;
 }
 
 QWidget *AddModifyCautionPage::coordinateRow(const QString &key, bool latitude)
 {
-    return FormDialog::coordinateRow(key, _form->coordinates(), latitude, kNumberBoxWidth, kRowGap);
+    return FormDialog::coordinateRow(key, _form->coordinates(), latitude, kAddModifyCautionNumberBoxWidth,
+                                     kAddModifyCautionRowGap);
 }
 
 RouteOptions AddModifyCautionPage::routeOptions(CautionPageType type)

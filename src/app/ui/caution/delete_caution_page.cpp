@@ -16,17 +16,18 @@ namespace {
 
 constexpr int kValueLines = 2;
 
-QString positionText(const std::optional<DegMinSec> &position)
+QString deleteCautionPositionText(const std::optional<DegMinSec> &position)
 {
     return position ? DegMinSecExtension::toDisplayName(*position) : QString();
 }
 
-QList<DeleteConfirmRow> rowsOf(const Caution &caution)
+QList<DeleteConfirmRow> deleteCautionRowsOf(const Caution &caution)
 {
     return {
         {u"cautionName"_s, u"注意情報"_s, caution.cautionName.value_or(QString()), kValueLines},
         {u"cautionPosition"_s, u"緯度経度"_s,
-         positionText(caution.latitudeDms) + u'\n' + positionText(caution.longitudeDms), kValueLines},
+         deleteCautionPositionText(caution.latitudeDms) + u'\n' + deleteCautionPositionText(caution.longitudeDms),
+         kValueLines},
     };
 }
 
@@ -35,7 +36,7 @@ QList<DeleteConfirmRow> rowsOf(const Caution &caution)
 DeleteCautionPage::DeleteCautionPage(ProviderContainer &container, std::shared_ptr<const Caution> caution,
                                      QWidget *parent)
     : DeleteConfirmDialog(u"注意情報を削除"_s, u"以下の注意情報を削除します。よろしいですか？"_s, std::nullopt,
-                          rowsOf(*caution), parent),
+                          deleteCautionRowsOf(*caution), parent),
       _container(container), _caution(std::move(caution))
 {
     setObjectName(u"deleteCautionPage"_s);

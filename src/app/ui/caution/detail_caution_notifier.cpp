@@ -11,11 +11,11 @@ namespace hv {
 
 namespace {
 
-template <class Row>
-std::function<Row(const FileDetail &)> rowOf(std::shared_ptr<const Caution> caution)
+template <class DetailCautionRow>
+std::function<DetailCautionRow(const FileDetail &)> rowOf(std::shared_ptr<const Caution> caution)
 {
     return [caution = std::move(caution)](const FileDetail &detail) {
-        Row row;
+        DetailCautionRow row;
         row.fileId = detail.fileId;
         row.url = detail.url;
         row.fileName = detail.fileName;
@@ -25,7 +25,8 @@ std::function<Row(const FileDetail &)> rowOf(std::shared_ptr<const Caution> caut
     };
 }
 
-QList<std::shared_ptr<FileDetail>> listOr(const std::optional<ConstList<std::shared_ptr<FileDetail>>> &files)
+QList<std::shared_ptr<FileDetail>>
+detailCautionListOr(const std::optional<ConstList<std::shared_ptr<FileDetail>>> &files)
 {
     return files ? files->list() : QList<std::shared_ptr<FileDetail>>();
 }
@@ -43,7 +44,7 @@ QCoro::Task<QList<AttachmentEntry>> DetailCautionNotifier::checkFilesExists(std:
     }
     const bool online = ref.read(onlineStateProvider);
     QCoro::Task<AttachmentCheck<CautionFile>> checking = checkAttachments<CautionFile>(
-        rows, listOr(caution->cautionReferenceFiles), rowOf<CautionFile>(caution), online);
+        rows, detailCautionListOr(caution->cautionReferenceFiles), rowOf<CautionFile>(caution), online);
     const AttachmentCheck<CautionFile> check = co_await std::move(checking);
     if (!ref.mounted()) {
         co_return check.entries;
@@ -63,7 +64,7 @@ QCoro::Task<QList<AttachmentEntry>> DetailCautionNotifier::checkImagesExists(std
     }
     const bool online = ref.read(onlineStateProvider);
     QCoro::Task<AttachmentCheck<CautionImage>> checking = checkAttachments<CautionImage>(
-        rows, listOr(caution->cautionVicinityPhotoFiles), rowOf<CautionImage>(caution), online);
+        rows, detailCautionListOr(caution->cautionVicinityPhotoFiles), rowOf<CautionImage>(caution), online);
     const AttachmentCheck<CautionImage> check = co_await std::move(checking);
     if (!ref.mounted()) {
         co_return check.entries;

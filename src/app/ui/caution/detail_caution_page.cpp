@@ -28,12 +28,12 @@ namespace hv {
 namespace {
 
 constexpr int kMenuButtonSize = 40;
-constexpr int kMenuIconSize = 24;
+constexpr int kDetailCautionMenuIconSize = 24;
 // The rows are 454 wide in the 480 of the dialog: on the right, the scroll bar takes its width out of the gap, so
 // that it never covers the end of a line.
-constexpr QMargins kBodyPadding{12, 12, 12 - AppWidgetStyle::kScrollBarWidth, 12};
+constexpr QMargins kDetailCautionBodyPadding{12, 12, 12 - AppWidgetStyle::kScrollBarWidth, 12};
 
-QString positionText(const std::optional<DegMinSec> &position)
+QString detailCautionPositionText(const std::optional<DegMinSec> &position)
 {
     return position ? DegMinSecExtension::toDisplayName(*position) : QString();
 }
@@ -50,15 +50,15 @@ DetailCautionPage::DetailCautionPage(ProviderContainer &container, std::shared_p
     _menuButton->setObjectName(u"cautionMenuButton"_s);
     _menuButton->setFixedSize(kMenuButtonSize, kMenuButtonSize);
     _menuButton->setAutoRaise(true);
-    _menuButton->setIcon(HovantaIcons::icon(HovantaIcons::more, kMenuIconSize, AppStyle::kBlack));
-    _menuButton->setIconSize(QSize(kMenuIconSize, kMenuIconSize));
+    _menuButton->setIcon(HovantaIcons::icon(HovantaIcons::more, kDetailCautionMenuIconSize, AppStyle::kBlack));
+    _menuButton->setIconSize(QSize(kDetailCautionMenuIconSize, kDetailCautionMenuIconSize));
     headerActions()->addWidget(_menuButton);
 
-    QAction *edit =
-        _menu->addAction(HovantaIcons::icon(HovantaIcons::edit, kMenuIconSize, AppStyle::kBlack), u"編集"_s);
+    QAction *edit = _menu->addAction(
+        HovantaIcons::icon(HovantaIcons::edit, kDetailCautionMenuIconSize, AppStyle::kBlack), u"編集"_s);
     edit->setObjectName(u"edit"_s);
-    QAction *remove =
-        _menu->addAction(HovantaIcons::icon(HovantaIcons::delete_, kMenuIconSize, AppStyle::kBlack), u"削除"_s);
+    QAction *remove = _menu->addAction(
+        HovantaIcons::icon(HovantaIcons::delete_, kDetailCautionMenuIconSize, AppStyle::kBlack), u"削除"_s);
     remove->setObjectName(u"delete"_s);
     connect(edit, &QAction::triggered, this, [this] { closeThen(_onEdit); });
     connect(remove, &QAction::triggered, this, [this] { closeThen(_onDelete); });
@@ -72,14 +72,14 @@ DetailCautionPage::DetailCautionPage(ProviderContainer &container, std::shared_p
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     content->setLayout(_rows);
-    _rows->setContentsMargins(kBodyPadding);
+    _rows->setContentsMargins(kDetailCautionBodyPadding);
     _rows->setSpacing(12);
     const auto row = [this](const QString &label, const QString &key, const QString &text) {
         _rows->addWidget(DetailAttachments::bodyRow(label, DetailAttachments::valueText(key, text)));
     };
     row(u"備考："_s, u"remarks"_s, _caution->remarks.value_or(QString()));
-    row(u"緯度（北緯）："_s, u"latitude"_s, positionText(_caution->latitudeDms));
-    row(u"経度（東経）："_s, u"longitude"_s, positionText(_caution->longitudeDms));
+    row(u"緯度（北緯）："_s, u"latitude"_s, detailCautionPositionText(_caution->latitudeDms));
+    row(u"経度（東経）："_s, u"longitude"_s, detailCautionPositionText(_caution->longitudeDms));
     const std::shared_ptr<DetailCautionNotifier> notifier = container.read(detailCautionNotifierProvider);
     ProviderContainer *shared = &container;
     _attachments = new DetailAttachments(

@@ -9,16 +9,16 @@ namespace hv {
 
 namespace {
 
-using E = EditingCautionEntity;
+using EditingCautionE = EditingCautionEntity;
 
 } // namespace
 
 EditingCautionNotifier::EditingCautionNotifier()
     : Notifier(EditingCautionEntity()), _cautionName(new TextController(this)), _remarks(new TextController(this)),
       _coordinates(new CoordinatePartsController(
-          [this](Part part) { return state().*CoordinatePartsController::fieldOf<E>(part); },
+          [this](Part part) { return state().*CoordinatePartsController::fieldOf<EditingCautionE>(part); },
           [this](Part part, std::optional<qint64> value) {
-              updateState(state().copyWith(CoordinatePartsController::fieldOf<E>(part), value));
+              updateState(state().copyWith(CoordinatePartsController::fieldOf<EditingCautionE>(part), value));
           },
           this))
 {
@@ -26,7 +26,7 @@ EditingCautionNotifier::EditingCautionNotifier()
         if (state().cautionName == std::optional<QString>(_cautionName->text())) {
             return;
         }
-        updateState(state().copyWith(&E::cautionName, _cautionName->text()));
+        updateState(state().copyWith(&EditingCautionE::cautionName, _cautionName->text()));
     });
 }
 
@@ -62,7 +62,7 @@ void EditingCautionNotifier::onUnnessesarryTextChanged()
 
 void EditingCautionNotifier::disable()
 {
-    setState(state().copyWith(&E::isReadyToSend, false));
+    setState(state().copyWith(&EditingCautionE::isReadyToSend, false));
 }
 
 } // namespace hv

@@ -20,7 +20,7 @@ namespace hv {
 
 namespace {
 
-constexpr qreal kThumbRadius = AppWidgetStyle::kScrollBarWidth / 2.0;
+constexpr qreal kAppWidgetStyleThumbRadius = AppWidgetStyle::kScrollBarWidth / 2.0;
 constexpr qreal kCheckBoxBorder = 2.0;
 constexpr qreal kCheckBoxRadius = 3.0;
 constexpr qreal kFlatButtonRadius = 4.0;
@@ -179,7 +179,7 @@ void AppWidgetStyle::drawComplexControl(ComplexControl control, const QStyleOpti
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(AppStyle::kScrollbarThumb);
-    painter->drawRoundedRect(QRectF(thumb), kThumbRadius, kThumbRadius);
+    painter->drawRoundedRect(QRectF(thumb), kAppWidgetStyleThumbRadius, kAppWidgetStyleThumbRadius);
     painter->restore();
 }
 

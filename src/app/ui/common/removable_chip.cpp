@@ -17,8 +17,8 @@ namespace hv {
 
 namespace {
 
-constexpr QMargins kPadding{12, 0, 8, 0};
-constexpr int kSpacing = 4;
+constexpr QMargins kRemovableChipPadding{12, 0, 8, 0};
+constexpr int kRemovableChipSpacing = 4;
 constexpr TextStyle kChipText{14, QFont::Normal, AppStyle::kBlack};
 
 } // namespace
@@ -30,8 +30,8 @@ RemovableChip::RemovableChip(const QString &key, const QString &name, int closeS
     setFixedHeight(std::max(kHeight, closeSize + 4));
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadding);
-    row->setSpacing(kSpacing);
+    row->setContentsMargins(kRemovableChipPadding);
+    row->setSpacing(kRemovableChipSpacing);
     // A name from the server: plain text, never a mnemonic.
     QLabel *label = kChipText.label(name);
     label->setObjectName(key + u"Name"_s);

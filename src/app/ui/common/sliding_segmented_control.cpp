@@ -14,8 +14,8 @@ namespace hv {
 
 namespace {
 
-constexpr int kHeight = 48;
-constexpr int kPadding = 4;
+constexpr int kSlidingSegmentedControlHeight = 48;
+constexpr int kSlidingSegmentedControlPadding = 4;
 constexpr qreal kTrackRadius = 12;
 constexpr qreal kHighlightRadius = 9;
 constexpr int kSlideMs = 200;
@@ -25,7 +25,7 @@ constexpr int kSlideMs = 200;
 SlidingSegmentedControl::SlidingSegmentedControl(QStringList labels, QWidget *parent)
     : QWidget(parent), _labels(std::move(labels)), _slide(new QVariantAnimation(this))
 {
-    setFixedHeight(kHeight);
+    setFixedHeight(kSlidingSegmentedControlHeight);
     setCursor(Qt::PointingHandCursor);
     setFont(AppStyle::kSegmentLabel.font());
     _slide->setDuration(kSlideMs);
@@ -57,8 +57,10 @@ void SlidingSegmentedControl::setCurrentIndex(int index)
 
 QRectF SlidingSegmentedControl::segmentRect(int index) const
 {
-    const qreal width = _labels.isEmpty() ? 0 : qreal(this->width() - 2 * kPadding) / _labels.size();
-    return {kPadding + index * width, qreal(kPadding), width, qreal(height() - 2 * kPadding)};
+    const qreal width =
+        _labels.isEmpty() ? 0 : qreal(this->width() - 2 * kSlidingSegmentedControlPadding) / _labels.size();
+    return {kSlidingSegmentedControlPadding + index * width, qreal(kSlidingSegmentedControlPadding), width,
+            qreal(height() - 2 * kSlidingSegmentedControlPadding)};
 }
 
 std::optional<QRect> SlidingSegmentedControl::namedPartOnScreen(const QString &name) const
@@ -83,7 +85,8 @@ QSize SlidingSegmentedControl::sizeHint() const
     for (const QString &label : _labels) {
         widest = std::max(widest, fontMetrics().horizontalAdvance(label));
     }
-    return {int(_labels.size()) * (widest + 4 * kPadding) + 2 * kPadding, kHeight};
+    return {int(_labels.size()) * (widest + 4 * kSlidingSegmentedControlPadding) + 2 * kSlidingSegmentedControlPadding,
+            kSlidingSegmentedControlHeight};
 }
 
 void SlidingSegmentedControl::paintEvent(QPaintEvent *)

@@ -9,7 +9,7 @@ namespace hv {
 
 namespace {
 
-constexpr QSize kSize(52, 32);
+constexpr QSize kToggleSwitchSize(52, 32);
 constexpr QSize kTrack(44, 24);
 constexpr int kThumbInset = 3;
 
@@ -21,14 +21,14 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     // A click does not take the focus, so the focus outline marks only a switch reached by Tab.
     setFocusPolicy(Qt::TabFocus);
-    setFixedSize(kSize);
+    setFixedSize(kToggleSwitchSize);
 }
 
 ToggleSwitch::~ToggleSwitch() = default;
 
 QSize ToggleSwitch::sizeHint() const
 {
-    return kSize;
+    return kToggleSwitchSize;
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent *)

@@ -29,15 +29,15 @@ namespace {
 
 using namespace flight_memo_parts;
 
-constexpr QSize kSize(342, 112);
+constexpr QSize kDestinationItemSize(342, 112);
 constexpr int kLine = 112;
 constexpr int kShortLine = 100;
 constexpr int kChainX = 24;
 constexpr int kLineWidth = 4;
-constexpr int kPin = 36;
+constexpr int kDestinationItemPin = 36;
 constexpr int kPinTop = 8;
 constexpr int kTextLeft = 56;
-constexpr int kTextWidth = kSize.width() - kTextLeft - 8;
+constexpr int kDestinationItemTextWidth = kDestinationItemSize.width() - kTextLeft - 8;
 constexpr TextStyle kLeg{14, QFont::Normal, QColor(0xD6, 0xD6, 0xD6)};
 constexpr TextStyle kBadge{12, QFont::Bold, QColor(0x00, 0x85, 0xFF)};
 constexpr qreal kBadgeRadius = 10;
@@ -64,7 +64,7 @@ QWidget *greyBox(const QString &text)
 {
     auto *box = new QLabel(text);
     box->setObjectName(u"pickingBox"_s);
-    box->setFixedSize(kTextWidth, 40);
+    box->setFixedSize(kDestinationItemTextWidth, 40);
     box->setFont(AppStyle::kMapPanelLabel.font());
     box->setStyleSheet(
         u"QLabel { background: %1; color: white; border-radius: 6px; padding: 0 8px; }"_s.arg(kGreyBox.name()));
@@ -85,7 +85,7 @@ void paintDestinationChain(QWidget *item, const QString &badge, bool roundedTop,
         line.addRect(bar);
     }
     painter.fillPath(line, kChain);
-    const QRectF pin(kChainX - kPin / 2.0, kPinTop, kPin, kPin);
+    const QRectF pin(kChainX - kDestinationItemPin / 2.0, kPinTop, kDestinationItemPin, kDestinationItemPin);
     QSvgRenderer renderer(pinSvg());
     if (renderer.isValid()) {
         renderer.render(&painter, pin);
@@ -95,8 +95,8 @@ void paintDestinationChain(QWidget *item, const QString &badge, bool roundedTop,
         painter.drawEllipse(pin);
     }
     // The number on a white disc over the pin's head.
-    const QRectF head(pin.center().x() - kBadgeRadius, pin.top() + kPin * 0.4 - kBadgeRadius, 2 * kBadgeRadius,
-                      2 * kBadgeRadius);
+    const QRectF head(pin.center().x() - kBadgeRadius, pin.top() + kDestinationItemPin * 0.4 - kBadgeRadius,
+                      2 * kBadgeRadius, 2 * kBadgeRadius);
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppStyle::kWhite);
     painter.drawEllipse(head);
@@ -111,7 +111,7 @@ DestinationItem::DestinationItem(ProviderContainer &container, qsizetype index, 
     : QWidget(parent), _container(container), _index(index), _destination(destination), _mode(mode)
 {
     setObjectName(u"DestinationItem%1"_s.arg(index));
-    setFixedSize(kSize);
+    setFixedSize(kDestinationItemSize);
     setCursor(Qt::PointingHandCursor);
     QVBoxLayout *column = textColumn(this);
     if (_mode.picking) {
@@ -119,7 +119,7 @@ DestinationItem::DestinationItem(ProviderContainer &container, qsizetype index, 
             column->addWidget(greyBox(destination.rendezvousPointName));
         }
     } else {
-        QPushButton *name = linkButton(destination.rendezvousPointName, kTextWidth, 2);
+        QPushButton *name = linkButton(destination.rendezvousPointName, kDestinationItemTextWidth, 2);
         name->setObjectName(u"destinationName"_s);
         connect(name, &QPushButton::clicked, this, [this] {
             _container.read(flightMemoPanelNotifierProvider)->showOnMap(_destination.latitude, _destination.longitude);
@@ -188,7 +188,7 @@ EmptyDestinationItem::EmptyDestinationItem(ProviderContainer &container, qsizety
     : QWidget(parent), _index(index)
 {
     setObjectName(u"EmptyDestinationItem"_s);
-    setFixedSize(kSize);
+    setFixedSize(kDestinationItemSize);
     QVBoxLayout *column = textColumn(this);
     const bool full = index >= kMaxFlightMemoEntries;
     if (editing && editingIndex == index) {

@@ -21,12 +21,12 @@ namespace hv {
 
 namespace {
 
-constexpr int kSearchWidth = 396;
+constexpr int kDestinationSearchSearchWidth = 396;
 constexpr int kResultsWidth = 552;
 // Every value of a destination row stays on its line, the precautions too, cut with an ellipsis.
 constexpr int kPrecautionLines = 1;
 
-using PointModel = RecordTableModel<std::shared_ptr<RendezvousPoint>>;
+using DestinationSearchPointModel = RecordTableModel<std::shared_ptr<RendezvousPoint>>;
 
 // The tabs offer rp and coordinate; the segment's index is not the value's position.
 DestinationSearchMenu menuOfSegment(int index)
@@ -41,7 +41,7 @@ DestinationSearchPage::DestinationSearchPage(ProviderContainer &container, QWidg
       _column(new QVBoxLayout(this))
 {
     setObjectName(u"DestinationSearchPage"_s);
-    setFixedWidth(kSearchWidth);
+    setFixedWidth(kDestinationSearchSearchWidth);
     _column->setContentsMargins(8, 16, 16, 16);
     _column->addWidget(new FlightMemoBackButton(container, u"検索"_s));
     _tabs->setObjectName(u"DestinationSearchTabs"_s);
@@ -81,8 +81,8 @@ void DestinationSearchPage::showContent(DestinationSearchMenu menu)
 
 DestinationSearchResultPage::DestinationSearchResultPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container),
-      _model(new PointModel({RecordColumn<RendezvousPoint>::of(u"RP名称"_s, &RendezvousPoint::rendezvousPointName)},
-                            this)),
+      _model(new DestinationSearchPointModel(
+          {RecordColumn<RendezvousPoint>::of(u"RP名称"_s, &RendezvousPoint::rendezvousPointName)}, this)),
       _delegate(new RpResultDelegate(this, kPrecautionLines)), _list(new QListView), _column(new QVBoxLayout(this))
 {
     setObjectName(u"DestinationSearchResultPage"_s);

@@ -17,11 +17,11 @@ namespace hv {
 namespace {
 
 constexpr QSize kDestinationSize(480, 293);
-constexpr int kWidth = 480;
-constexpr int kRadius = 8;
-constexpr int kButtonWidth = 160;
+constexpr int kFlightMemoDialogsWidth = 480;
+constexpr int kFlightMemoDialogsRadius = 8;
+constexpr int kFlightMemoDialogsButtonWidth = 160;
 constexpr int kShownDates = 5;
-constexpr TextStyle kDialogTitle{20, QFont::Bold};
+constexpr TextStyle kFlightMemoDialogsDialogTitle{20, QFont::Bold};
 
 // "削除する" and "キャンセル", each closing `dialog` with its answer.
 void addAnswers(AlertDialog *dialog, QHBoxLayout *buttons)
@@ -34,7 +34,7 @@ void addAnswers(AlertDialog *dialog, QHBoxLayout *buttons)
     auto *confirm = new DeleteButton;
     QObject::connect(confirm, &QAbstractButton::clicked, dialog, [closeWith] { closeWith(DialogActionType::delete_); });
     buttons->addWidget(confirm);
-    auto *cancel = new GradientButton(u"キャンセル"_s, kButtonWidth);
+    auto *cancel = new GradientButton(u"キャンセル"_s, kFlightMemoDialogsButtonWidth);
     cancel->setObjectName(u"cancel"_s);
     QObject::connect(cancel, &QAbstractButton::clicked, dialog, [closeWith] { closeWith(DialogActionType::cancel); });
     buttons->addWidget(cancel);
@@ -43,15 +43,16 @@ void addAnswers(AlertDialog *dialog, QHBoxLayout *buttons)
 } // namespace
 
 DeleteDestinationDialog::DeleteDestinationDialog(const Destination &destination, QWidget *parent)
-    : AlertDialog(kRadius, parent)
+    : AlertDialog(kFlightMemoDialogsRadius, parent)
 {
     setObjectName(u"DeleteDestination"_s);
     setFixedSize(kDestinationSize);
     column()->addStretch();
-    addText(u"目的地を削除"_s, kDialogTitle);
+    addText(u"目的地を削除"_s, kFlightMemoDialogsDialogTitle);
     addText(u"以下の目的地を削除します。よろしいですか？"_s, AppStyle::kBody);
-    column()->addWidget(new ElidedLabel(destination.rendezvousPointName, AppStyle::kBodyBold, 1, kWidth - 64), 0,
-                        Qt::AlignHCenter);
+    column()->addWidget(
+        new ElidedLabel(destination.rendezvousPointName, AppStyle::kBodyBold, 1, kFlightMemoDialogsWidth - 64), 0,
+        Qt::AlignHCenter);
     addAnswers(this, addButtonRow());
     column()->addStretch();
 }
@@ -64,11 +65,11 @@ QSize DeleteDestinationDialog::sizeHint() const
 }
 
 DeleteFlightMemosDialog::DeleteFlightMemosDialog(const QStringList &dates, QWidget *parent)
-    : AlertDialog(kRadius, parent)
+    : AlertDialog(kFlightMemoDialogsRadius, parent)
 {
     setObjectName(u"DeleteFlightMemo"_s);
-    setFixedWidth(kWidth);
-    addText(u"運航管理を削除"_s, kDialogTitle);
+    setFixedWidth(kFlightMemoDialogsWidth);
+    addText(u"運航管理を削除"_s, kFlightMemoDialogsDialogTitle);
     addText(u"以下の運航管理を削除します。\nよろしいですか？"_s, AppStyle::kBody);
     addText(QString::number(dates.size()) + u"件"_s, AppStyle::kBodyBold);
     addText(u"日付"_s, AppStyle::kBodyBold);

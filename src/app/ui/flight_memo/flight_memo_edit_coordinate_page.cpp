@@ -19,12 +19,13 @@ namespace hv {
 
 namespace {
 
-constexpr int kRowHeight = 46;
-constexpr int kRegisterWidth = 160;
+constexpr int kFlightMemoEditCoordinateRowHeight = 46;
+constexpr int kFlightMemoEditCoordinateRegisterWidth = 160;
 constexpr int kRegisterHeight = 56;
-constexpr int kIconSize = 24;
+constexpr int kFlightMemoEditCoordinateIconSize = 24;
 
-QLabel *panelLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+QLabel *flightMemoEditCoordinatePanelLabel(const QString &text,
+                                           Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
     return AppStyle::kMapPanelLabel.label(text, alignment);
 }
@@ -33,19 +34,19 @@ QLabel *panelLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft 
 
 FlightMemoEditCoordinateHeaderView::FlightMemoEditCoordinateHeaderView(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), _container(container), _name(new QLineEdit),
-      _register(new GradientButton(u"登録"_s, kRegisterWidth))
+      _register(new GradientButton(u"登録"_s, kFlightMemoEditCoordinateRegisterWidth))
 {
     setObjectName(u"FlightMemoEditCoordinateHeaderView"_s);
     _name->setObjectName(u"pointNameField"_s);
     _name->setAlignment(Qt::AlignCenter);
-    _name->setFixedHeight(kRowHeight);
+    _name->setFixedHeight(kFlightMemoEditCoordinateRowHeight);
     _register->setObjectName(u"coordinateRegisterButton"_s);
     _register->setFixedHeight(kRegisterHeight);
-    _register->setIcon(HovantaIcons::icon(HovantaIcons::listAdd, kIconSize, AppStyle::kWhite));
+    _register->setIcon(HovantaIcons::icon(HovantaIcons::listAdd, kFlightMemoEditCoordinateIconSize, AppStyle::kWhite));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto *row = new QHBoxLayout;
-    row->addWidget(panelLabel(u"名称："_s));
+    row->addWidget(flightMemoEditCoordinatePanelLabel(u"名称："_s));
     row->addWidget(_name, 1);
     column->addLayout(row);
     column->addWidget(_register, 0, Qt::AlignHCenter);
@@ -112,8 +113,8 @@ FlightMemoEditCoordinatePage::FlightMemoEditCoordinatePage(ProviderContainer &co
     column->addWidget(_header);
 
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(panelLabel(u"緯度（北緯）："_s, Qt::AlignLeft | Qt::AlignBottom), 1);
-    titleRow->addWidget(panelLabel(u"テキスト入力"_s));
+    titleRow->addWidget(flightMemoEditCoordinatePanelLabel(u"緯度（北緯）："_s, Qt::AlignLeft | Qt::AlignBottom), 1);
+    titleRow->addWidget(flightMemoEditCoordinatePanelLabel(u"テキスト入力"_s));
     titleRow->addWidget(textModeSwitch());
     column->addLayout(titleRow);
     column->addWidget(fieldRow(true));

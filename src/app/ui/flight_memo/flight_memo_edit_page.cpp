@@ -30,7 +30,7 @@ namespace {
 
 using namespace flight_memo_parts;
 
-constexpr int kColumnWidth = 396;
+constexpr int kFlightMemoEditColumnWidth = 396;
 constexpr int kBaseNameWidth = 180;
 constexpr QSize kHeaderButton(100, 56);
 constexpr int kHeaderMargin = 16;
@@ -91,8 +91,8 @@ FlightMemoEditHeader::FlightMemoEditHeader(ProviderContainer &container, std::fu
     QLabel *label = AppStyle::kMapPanelLabel.label(u"拠点名："_s);
     place->addWidget(label);
     // The name takes what the buttons leave of the row and ends with an ellipsis beyond that.
-    const int room =
-        kColumnWidth - 2 * kHeaderMargin - label->sizeHint().width() - buttons->sizeHint().width() - 2 * row->spacing();
+    const int room = kFlightMemoEditColumnWidth - 2 * kHeaderMargin - label->sizeHint().width() -
+                     buttons->sizeHint().width() - 2 * row->spacing();
     QPushButton *name = linkButton(base ? base->locationName : QString(), std::clamp(room, 0, kBaseNameWidth));
     name->setObjectName(u"locationName"_s);
     if (base && base->latitude && base->longitude) {
@@ -112,7 +112,7 @@ FlightMemoEditPage::FlightMemoEditPage(ProviderContainer &container, QWidget *pa
     : QWidget(parent), _container(container), _column(new QVBoxLayout(this))
 {
     setObjectName(u"FlightMemoEditPage"_s);
-    setFixedWidth(kColumnWidth);
+    setFixedWidth(kFlightMemoEditColumnWidth);
     _column->setContentsMargins(0, 0, 0, 0);
     const auto changed = [this](const auto &, const auto &) { refresh(); };
     _listening.push_back(_container.listen(currentFlightMemoNotifierProvider, changed));

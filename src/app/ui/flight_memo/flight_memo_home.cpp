@@ -18,7 +18,7 @@ namespace hv {
 
 namespace {
 
-constexpr int kColumnWidth = 396;
+constexpr int kFlightMemoHomeColumnWidth = 396;
 
 } // namespace
 
@@ -30,13 +30,13 @@ FlightMemoHome::FlightMemoHome(ProviderContainer &container, QWidget *parent)
     _row->setContentsMargins(0, 0, 0, 0);
     _row->setSpacing(0);
     auto *column = new QWidget;
-    column->setFixedWidth(kColumnWidth);
+    column->setFixedWidth(kFlightMemoHomeColumnWidth);
     column->setLayout(_column);
     _column->setContentsMargins(0, 16, 0, 0);
     _tabs->setObjectName(u"FlightMemoTabs"_s);
     _column->addWidget(_tabs, 0, Qt::AlignHCenter);
     _row->addWidget(column);
-    setFixedWidth(kColumnWidth);
+    setFixedWidth(kFlightMemoHomeColumnWidth);
 
     connect(_tabs, &SlidingSegmentedControl::segmentTapped, this, [this](int index) {
         const FlightMemoMenu menu = index == 0 ? FlightMemoMenu::today : FlightMemoMenu::history;
@@ -105,7 +105,7 @@ void FlightMemoHome::showSlot(const FlightMemoSubPage &page)
         }
         break;
     }
-    int width = kColumnWidth;
+    int width = kFlightMemoHomeColumnWidth;
     if (_slot) {
         _row->addWidget(_slot);
         width += _slot->minimumWidth();

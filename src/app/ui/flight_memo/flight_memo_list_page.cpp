@@ -35,12 +35,12 @@ namespace hv {
 
 namespace {
 
-constexpr int kColumnWidth = 396;
+constexpr int kFlightMemoListColumnWidth = 396;
 constexpr int kBoxWidth = 356;
 constexpr QSize kRow(316, 48);
 constexpr int kCheck = 20;
 constexpr int kSpinner = 52;
-constexpr int kPagerButton = 32;
+constexpr int kFlightMemoListPagerButton = 32;
 constexpr int kPagerIcon = 12;
 constexpr QSize kPager(196, 32);
 constexpr QSize kDeleteButton(316, 56);
@@ -67,7 +67,7 @@ const ButtonStyle &deleteSelectedStyle()
 PagerButton::PagerButton(char16_t icon, std::function<void()> action, bool active, QWidget *parent)
     : QWidget(parent), _icon(icon), _action(std::move(action)), _active(active)
 {
-    setFixedSize(kPagerButton, kPagerButton);
+    setFixedSize(kFlightMemoListPagerButton, kFlightMemoListPagerButton);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -184,7 +184,7 @@ FlightMemoListPage::FlightMemoListPage(ProviderContainer &container, QWidget *pa
       _pages(new QStackedLayout(this))
 {
     setObjectName(u"FlightMemoListPage"_s);
-    setFixedWidth(kColumnWidth);
+    setFixedWidth(kFlightMemoListColumnWidth);
 
     auto *loading = new QWidget;
     auto *spinning = new QVBoxLayout(loading);

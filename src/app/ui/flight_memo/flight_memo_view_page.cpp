@@ -30,8 +30,8 @@ namespace {
 
 using namespace flight_memo_parts;
 
-constexpr int kWidth = 396;
-constexpr int kNameWidth = 200;
+constexpr int kFlightMemoViewWidth = 396;
+constexpr int kFlightMemoViewNameWidth = 200;
 constexpr QSize kDeleteSize(100, 56);
 
 const ButtonStyle &deleteStyle()
@@ -74,7 +74,7 @@ void FlightMemoViewHeader::build()
     column->addWidget(AppStyle::kMapPanelTitle.label(_memo.takeoffDateString()));
     auto *place = new QHBoxLayout;
     place->addWidget(AppStyle::kMapPanelLabel.label(u"拠点名："_s));
-    QPushButton *name = linkButton(base ? base->locationName : QString(), kNameWidth);
+    QPushButton *name = linkButton(base ? base->locationName : QString(), kFlightMemoViewNameWidth);
     if (base && base->latitude && base->longitude) {
         connect(name, &QPushButton::clicked, this, [&container, lat = *base->latitude, lon = *base->longitude] {
             container.read(flightMemoPanelNotifierProvider)->showOnMap(lat, lon);
@@ -115,7 +115,7 @@ FlightMemoViewPage::FlightMemoViewPage(ProviderContainer &container, const Fligh
     : QWidget(parent)
 {
     setObjectName(u"FlightMemoViewPage"_s);
-    setFixedWidth(kWidth);
+    setFixedWidth(kFlightMemoViewWidth);
     const std::shared_ptr<Location> base = flightMemoBase(container);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 16, 8, 8);
@@ -138,7 +138,7 @@ FlightMemoViewPage::FlightMemoViewPage(ProviderContainer &container, const Fligh
     }
     auto *baseRow = new QHBoxLayout;
     baseRow->addWidget(AppStyle::kMapPanelLabel.label(u"基地："_s));
-    QPushButton *name = linkButton(departure ? departure->rendezvousPointName : QString(), kNameWidth);
+    QPushButton *name = linkButton(departure ? departure->rendezvousPointName : QString(), kFlightMemoViewNameWidth);
     name->setObjectName(u"departureName"_s);
     // A base without coordinates gives a name without a place to show.
     const bool located = departure && (!memo.destinations.isEmpty() || (base && base->latitude && base->longitude));

@@ -14,12 +14,12 @@ namespace hv {
 
 namespace {
 
-using State = AsyncValue<std::optional<std::shared_ptr<Location>>>;
+using AddModifyLocationState = AsyncValue<std::optional<std::shared_ptr<Location>>>;
 
 } // namespace
 
 AddModifyLocationNotifier::AddModifyLocationNotifier(Ref ref)
-    : Notifier(State::data(std::nullopt)), _ref(std::move(ref))
+    : Notifier(AddModifyLocationState::data(std::nullopt)), _ref(std::move(ref))
 {}
 
 AddModifyLocationNotifier::~AddModifyLocationNotifier() = default;
@@ -50,7 +50,7 @@ QCoro::Task<> AddModifyLocationNotifier::send(Request request)
 {
     const QPointer<AddModifyLocationNotifier> self(this);
     const Ref ref = _ref;
-    setState(State());
+    setState(AddModifyLocationState());
     std::exception_ptr error;
     std::optional<std::shared_ptr<Location>> saved;
     try {
@@ -69,7 +69,7 @@ QCoro::Task<> AddModifyLocationNotifier::send(Request request)
     if (!self || !ref.mounted()) {
         co_return;
     }
-    setState(error ? State().failed(error) : State::data(saved));
+    setState(error ? AddModifyLocationState().failed(error) : AddModifyLocationState::data(saved));
 }
 
 QList<std::shared_ptr<Prefecture>> add_modify_location_detail::readPrefectures(Ref ref)

@@ -27,9 +27,9 @@ namespace hv {
 
 namespace {
 
-constexpr int kNumberBoxWidth = 88;
+constexpr int kAddModifyLocationNumberBoxWidth = 88;
 constexpr int kCodeBoxWidth = 160;
-constexpr int kRowGap = 8;
+constexpr int kAddModifyLocationRowGap = 8;
 constexpr int kFlightSpeedDigits = 9;
 
 } // namespace
@@ -101,7 +101,7 @@ void AddModifyLocationPage::buildFields()
     auto *codes = new QWidget;
     auto *codeRow = new QHBoxLayout(codes);
     codeRow->setContentsMargins(0, 0, 0, 0);
-    codeRow->setSpacing(kRowGap);
+    codeRow->setSpacing(kAddModifyLocationRowGap);
     // No maxLength: it would cut "A1" to "A" before the filter could empty the box.
     QLineEdit *major = textBox(u"大分類"_s, kCodeBoxWidth);
     major->setObjectName(u"managementCodeMajorInput"_s);
@@ -129,14 +129,14 @@ QWidget *AddModifyLocationPage::coordinateRow(const QString &keyPrefix, int firs
         return FormDialog::coordinateRow(
             keyPrefix,
             {form.latitudeDegEditController(), form.latitudeMinEditController(), form.latitudeSecEditController()},
-            {form.latitudeDegFocusNode(), form.latitudeMinFocusNode(), form.latitudeSecFocusNode()}, kNumberBoxWidth,
-            kRowGap);
+            {form.latitudeDegFocusNode(), form.latitudeMinFocusNode(), form.latitudeSecFocusNode()},
+            kAddModifyLocationNumberBoxWidth, kAddModifyLocationRowGap);
     }
     return FormDialog::coordinateRow(
         keyPrefix,
         {form.longitudeDegEditController(), form.longitudeMinEditController(), form.longitudeSecEditController()},
-        {form.longitudeDegFocusNode(), form.longitudeMinFocusNode(), form.longitudeSecFocusNode()}, kNumberBoxWidth,
-        kRowGap);
+        {form.longitudeDegFocusNode(), form.longitudeMinFocusNode(), form.longitudeSecFocusNode()},
+        kAddModifyLocationNumberBoxWidth, kAddModifyLocationRowGap);
 }
 
 void AddModifyLocationPage::onFormChanged()

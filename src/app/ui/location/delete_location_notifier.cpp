@@ -15,11 +15,12 @@ namespace hv {
 
 namespace {
 
-using State = AsyncValue<std::monostate>;
+using DeleteLocationState = AsyncValue<std::monostate>;
 
 } // namespace
 
-DeleteLocationNotifier::DeleteLocationNotifier(Ref ref) : Notifier(State::data({})), _ref(std::move(ref)) {}
+DeleteLocationNotifier::DeleteLocationNotifier(Ref ref) : Notifier(DeleteLocationState::data({})), _ref(std::move(ref))
+{}
 
 DeleteLocationNotifier::~DeleteLocationNotifier() = default;
 
@@ -27,7 +28,7 @@ QCoro::Task<> DeleteLocationNotifier::deleteLocation(qint64 locationId)
 {
     const QPointer<DeleteLocationNotifier> self(this);
     const Ref ref = _ref;
-    setState(State());
+    setState(DeleteLocationState());
     std::exception_ptr error;
     try {
         const std::shared_ptr<LocationRepository> repository = ref.read(locationRepositoryProvider);
@@ -44,10 +45,10 @@ QCoro::Task<> DeleteLocationNotifier::deleteLocation(qint64 locationId)
     }
     if (error) {
         log.info(u"failure @Notifier"_s);
-        setState(State().failed(error));
+        setState(DeleteLocationState().failed(error));
     } else {
         log.info(u"success @Notifier"_s);
-        setState(State::data({}));
+        setState(DeleteLocationState::data({}));
     }
 }
 

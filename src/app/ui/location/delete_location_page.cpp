@@ -17,16 +17,16 @@ namespace hv {
 
 namespace {
 
-constexpr int kDialogBlanks = 6;
+constexpr int kDeleteLocationDialogBlanks = 6;
 
-QList<DeleteConfirmRow> rowsOf(const Location &location)
+QList<DeleteConfirmRow> deleteLocationRowsOf(const Location &location)
 {
     return {
         {u"locationName"_s, u"拠点名"_s, location.locationName},
         {u"prefectureName"_s, u"都道府県"_s, location.prefectureName.value_or(QString())},
         {u"baseHospitalName"_s, u"基地病院等"_s, location.baseHospitalName.value_or(QString())},
         {QString(), u"基地情報（緯度経度）"_s, LocationTexts::coordinates(location)},
-        {u"managementCode"_s, u"管理コード"_s, LocationTexts::managementCode(location, kDialogBlanks)},
+        {u"managementCode"_s, u"管理コード"_s, LocationTexts::managementCode(location, kDeleteLocationDialogBlanks)},
         {u"flightSpeed"_s, u"飛行速度（Kt）"_s, LocationTexts::flightSpeed(location)},
     };
 }
@@ -36,7 +36,7 @@ QList<DeleteConfirmRow> rowsOf(const Location &location)
 DeleteLocationPage::DeleteLocationPage(ProviderContainer &container, std::shared_ptr<const Location> location,
                                        QWidget *parent)
     : DeleteConfirmDialog(u"拠点を削除"_s, u"以下の拠点を削除します。よろしいですか？"_s,
-                          u"拠点に紐づく全てのRPも削除されます"_s, rowsOf(*location), parent),
+                          u"拠点に紐づく全てのRPも削除されます"_s, deleteLocationRowsOf(*location), parent),
       _container(container), _location(std::move(location))
 {
     setObjectName(u"deleteLocationPage"_s);

@@ -9,25 +9,26 @@ namespace hv {
 
 namespace {
 
-using E = EditingLocationEntity;
+using EditingLocationE = EditingLocationEntity;
 
 constexpr qint64 kNoUpperBound = std::numeric_limits<qint64>::max();
 
 } // namespace
 
 EditingLocationNotifier::EditingLocationNotifier()
-    : Notifier(EditingLocationEntity()), _name(textBox(&E::locationName)), _hospital(textBox(&E::baseHospitalName)),
+    : Notifier(EditingLocationEntity()), _name(textBox(&EditingLocationE::locationName)),
+      _hospital(textBox(&EditingLocationE::baseHospitalName)),
       _coordinates(new CoordinatePartsController(
-          [this](Part part) { return state().*CoordinatePartsController::fieldOf<E>(part); },
+          [this](Part part) { return state().*CoordinatePartsController::fieldOf<EditingLocationE>(part); },
           [this](Part part, std::optional<qint64> value) {
-              updateState(state().copyWith(CoordinatePartsController::fieldOf<E>(part), value));
+              updateState(state().copyWith(CoordinatePartsController::fieldOf<EditingLocationE>(part), value));
           },
           this)),
-      _majorCode(textBox(&E::managementCodeMajor)), _subCode(textBox(&E::managementCodeSub)),
-      _flightSpeed(flightSpeedBox()),
+      _majorCode(textBox(&EditingLocationE::managementCodeMajor)),
+      _subCode(textBox(&EditingLocationE::managementCodeSub)), _flightSpeed(flightSpeedBox()),
       _flightSpeedFocus(CoordinatePartsController::rangeNode(
           this, _flightSpeed, [this] { return state().flightSpeed; },
-          [this] { updateState(state().copyWith(&E::flightSpeed, std::nullopt)); }, 1, kNoUpperBound))
+          [this] { updateState(state().copyWith(&EditingLocationE::flightSpeed, std::nullopt)); }, 1, kNoUpperBound))
 {}
 
 EditingLocationNotifier::~EditingLocationNotifier() = default;
@@ -57,7 +58,7 @@ TextController *EditingLocationNotifier::flightSpeedBox()
             box->clear();
             return;
         }
-        updateState(state().copyWith(&E::flightSpeed, speed));
+        updateState(state().copyWith(&EditingLocationE::flightSpeed, speed));
     });
     return box;
 }
@@ -123,12 +124,12 @@ void EditingLocationNotifier::onPrefectureChanged(const Prefecture &prefecture)
     if (state().prefectureCode == prefecture.prefectureCode) {
         return;
     }
-    updateState(state().copyWith(&E::prefectureCode, prefecture.prefectureCode));
+    updateState(state().copyWith(&EditingLocationE::prefectureCode, prefecture.prefectureCode));
 }
 
 void EditingLocationNotifier::disable()
 {
-    setState(state().copyWith(&E::isReadyToSend, false));
+    setState(state().copyWith(&EditingLocationE::isReadyToSend, false));
 }
 
 } // namespace hv

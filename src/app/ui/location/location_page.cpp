@@ -20,9 +20,9 @@ namespace hv {
 
 namespace {
 
-constexpr int kListBlanks = 4;
+constexpr int kLocationListBlanks = 4;
 
-QList<ListColumn> columns()
+QList<ListColumn> locationColumns()
 {
     return {
         {u"locationName"_s, 0, 3},           {u"prefectureName"_s, 96}, {u"baseHospitalName"_s, 0, 3},
@@ -30,7 +30,7 @@ QList<ListColumn> columns()
     };
 }
 
-QList<RecordColumn<Location>> cells()
+QList<RecordColumn<Location>> locationCells()
 {
     using Column = RecordColumn<Location>;
     return {
@@ -40,8 +40,9 @@ QList<RecordColumn<Location>> cells()
         Column::text(u"基地病院等"_s,
                      [](const Location &location) { return location.baseHospitalName.value_or(QString()); }),
         Column::text(u"基地情報（緯度経度）"_s, &LocationTexts::coordinates),
-        Column::text(u"管理コード"_s,
-                     [](const Location &location) { return LocationTexts::managementCode(location, kListBlanks); }),
+        Column::text(
+            u"管理コード"_s,
+            [](const Location &location) { return LocationTexts::managementCode(location, kLocationListBlanks); }),
         Column::text(u"飛行速度（Kt）"_s, &LocationTexts::flightSpeed),
     };
 }
@@ -49,7 +50,7 @@ QList<RecordColumn<Location>> cells()
 } // namespace
 
 LocationPage::LocationPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), _container(container), _list(new ManagementListView(u"拠点管理"_s, columns()))
+    : QWidget(parent), _container(container), _list(new ManagementListView(u"拠点管理"_s, locationColumns()))
 {
     setObjectName(u"locationPage"_s);
     // One form for every dialog opened from here.
@@ -58,7 +59,7 @@ LocationPage::LocationPage(ProviderContainer &container, QWidget *parent)
     _list->setRegisterButtonName(u"registerButton"_s);
     _list->setRowButtonNames(u"editButton"_s, u"deleteButton"_s);
     _list->bindRecords(
-        container, locationNotifierProvider, cells(), [this] { fetchLocations(); },
+        container, locationNotifierProvider, locationCells(), [this] { fetchLocations(); },
         [this](const std::shared_ptr<Location> &location) { openForm(location); },
         [this](const std::shared_ptr<Location> &location) { detach(openDeletion(location)); });
     connect(_list, &ManagementListView::registerClicked, this, [this] { openForm(nullptr); });

@@ -6,12 +6,12 @@ namespace hv {
 
 namespace {
 
-constexpr int kIconSize = 18;
+constexpr int kLocationChipIconSize = 18;
 
 } // namespace
 
 LocationChip::LocationChip(qint64 locationId, const QString &name, QWidget *parent)
-    : RemovableChip(u"locationChip"_s, name, kIconSize, 0, parent), _locationId(locationId)
+    : RemovableChip(u"locationChip"_s, name, kLocationChipIconSize, 0, parent), _locationId(locationId)
 {
     connect(this, &RemovableChip::removeRequested, this, [this] { emit tapped(_locationId); });
 }

@@ -26,7 +26,7 @@ constexpr int kCellLines = 3;
 constexpr int kMemberStretch = 2;
 
 // Name, kind on two lines for both kinds, member names.
-QList<RecordColumn<LocationGroup>> columns()
+QList<RecordColumn<LocationGroup>> locationGroupColumns()
 {
     using Column = RecordColumn<LocationGroup>;
     return {Column::text(u"拠点グループ名"_s, [](const LocationGroup &group) { return group.locationGroupName; }),
@@ -45,7 +45,7 @@ LocationGroupPage::LocationGroupPage(ProviderContainer &container, QWidget *pare
 {
     setObjectName(u"locationGroupPage"_s);
     _list->bindRecords(
-        container, locationGroupNotifierProvider, columns(), [this] { reload(); },
+        container, locationGroupNotifierProvider, locationGroupColumns(), [this] { reload(); },
         [this](const std::shared_ptr<LocationGroup> &group) { detach(edit(group)); },
         [this](const std::shared_ptr<LocationGroup> &group) { detach(remove(group)); });
     connect(_list, &ManagementListView::registerClicked, this, [this] { detach(add()); });

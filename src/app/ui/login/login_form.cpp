@@ -18,11 +18,11 @@ namespace hv {
 
 namespace {
 
-constexpr int kInputHeight = 48;
-constexpr int kLabelGap = 8;
-constexpr int kFieldGap = 24;
-constexpr int kButtonWidth = 274;
-constexpr int kEyeIconSize = 24;
+constexpr int kLoginFormInputHeight = 48;
+constexpr int kLoginFormLabelGap = 8;
+constexpr int kLoginFormFieldGap = 24;
+constexpr int kLoginFormButtonWidth = 274;
+constexpr int kLoginFormEyeIconSize = 24;
 
 FormField *field(const QString &label, const QString &key, const QString &hint)
 {
@@ -31,9 +31,9 @@ FormField *field(const QString &label, const QString &key, const QString &hint)
                                  .error = AppStyle::kLoginErrorText,
                                  .hint = AppStyle::kLoginHint,
                                  .inputStyleSheet = AppStyle::loginInputStyleSheet(),
-                                 .inputHeight = kInputHeight,
-                                 .labelGap = kLabelGap,
-                                 .gapBelowInput = kFieldGap};
+                                 .inputHeight = kLoginFormInputHeight,
+                                 .labelGap = kLoginFormLabelGap,
+                                 .gapBelowInput = kLoginFormFieldGap};
     auto *result = new FormField(label, key, hint, style);
     result->setMaxLength(LoginForm::kMaxLength);
     return result;
@@ -45,7 +45,7 @@ LoginForm::LoginForm(QWidget *parent)
     : QWidget(parent), _companyId(field(u"カンパニーID："_s, u"companyIdKey"_s, u"半角英数のみ"_s)),
       _userId(field(u"ユーザーID："_s, u"userIdKey"_s, u"半角英数字および-._@+"_s)),
       _password(field(u"パスワード："_s, u"passwordKey"_s, u"半角英数字および半角記号"_s)),
-      _passwordMask(new QAction(this)), _login(new GradientButton(u"ログイン"_s, kButtonWidth))
+      _passwordMask(new QAction(this)), _login(new GradientButton(u"ログイン"_s, kLoginFormButtonWidth))
 {
     setObjectName(u"loginForm"_s);
     auto *column = new QVBoxLayout(this);
@@ -56,7 +56,7 @@ LoginForm::LoginForm(QWidget *parent)
     column->addWidget(_userId);
     column->addWidget(_password);
     _password->errorText()->setObjectName(u"loginErrorText"_s);
-    column->addSpacing(kFieldGap);
+    column->addSpacing(kLoginFormFieldGap);
 
     _login->setObjectName(u"loginButtonKey"_s);
     _login->setEnabled(false);
@@ -165,7 +165,7 @@ void LoginForm::setPasswordMasked(bool masked)
     _password->input()->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     // A crossed-out eye while the password is hidden, an open one while it shows.
     _passwordMask->setIcon(HovantaIcons::icon(masked ? HovantaIcons::visibilityOff : HovantaIcons::visibility,
-                                              kEyeIconSize, AppStyle::kLoginEyeIcon));
+                                              kLoginFormEyeIconSize, AppStyle::kLoginEyeIcon));
 }
 
 } // namespace hv

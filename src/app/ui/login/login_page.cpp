@@ -30,15 +30,15 @@ namespace hv {
 
 namespace {
 
-constexpr int kColumnWidth = 483;
-constexpr int kLogoHeight = 80;
+constexpr int kLoginColumnWidth = 483;
+constexpr int kLoginLogoHeight = 80;
 constexpr int kLogoVersionGap = 8;
 constexpr int kSectionGap = 40;
-constexpr int kLinkGap = 4;
+constexpr int kLoginLinkGap = 4;
 
 QLabel *logo()
 {
-    QLabel *label = AppStyle::imageLabel(AppStyle::kLoginLogo, kLogoHeight);
+    QLabel *label = AppStyle::imageLabel(AppStyle::kLoginLogo, kLoginLogoHeight);
     label->setObjectName(u"loginLogo"_s);
     return label;
 }
@@ -94,7 +94,7 @@ LoginPage::~LoginPage() = default;
 QWidget *LoginPage::buildColumn()
 {
     auto *column = new QWidget;
-    column->setFixedWidth(kColumnWidth);
+    column->setFixedWidth(kLoginColumnWidth);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, kSectionGap, 0, kSectionGap);
     layout->setSpacing(0);
@@ -121,7 +121,7 @@ QWidget *LoginPage::buildLinks()
     auto *links = new QWidget;
     auto *column = new QVBoxLayout(links);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kLinkGap);
+    column->setSpacing(kLoginLinkGap);
     QPushButton *privacy = link(u"privacyPolicyLink"_s, u"当社の個人情報保護方針"_s);
     connect(privacy, &QPushButton::clicked, this, [this] { openUrl(BuildSettings::privacyPolicyUrl()); });
     QPushButton *licenses = link(u"licenseLink"_s, u"オープンソースライセンス"_s);

@@ -15,8 +15,8 @@ namespace hv {
 
 namespace {
 
-constexpr int kRadius = 8;
-constexpr int kButtonWidth = 160;
+constexpr int kVersionUpDialogRadius = 8;
+constexpr int kVersionUpDialogButtonWidth = 160;
 
 bool isOpenable(const QUrl &url)
 {
@@ -34,14 +34,14 @@ bool isOpenable(const QUrl &url)
 } // namespace
 
 VersionUpDialog::VersionUpDialog(const AppVersion &version, std::shared_ptr<UrlOpener> opener, QWidget *parent)
-    : AlertDialog(kRadius, parent), _opener(std::move(opener))
+    : AlertDialog(kVersionUpDialogRadius, parent), _opener(std::move(opener))
 {
     setObjectName(u"VersionUp"_s);
     addWarningImage();
     addText(u"アプリのバージョンが古くなっています。\n最新バージョンに更新してください。"_s, AppStyle::kDialogMessage);
     QHBoxLayout *buttons = addButtonRow();
 
-    auto *update = new GradientButton(u"更新"_s, kButtonWidth);
+    auto *update = new GradientButton(u"更新"_s, kVersionUpDialogButtonWidth);
     update->setObjectName(u"updateButton"_s);
     // The outcome of the opening is of no interest: the dialog stays either way.
     connect(update, &QAbstractButton::clicked, this, [this, url = QUrl(version.appDownloadUrl)] {

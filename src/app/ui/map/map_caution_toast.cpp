@@ -16,9 +16,9 @@ namespace hv {
 
 namespace {
 
-constexpr int kRadius = 48;
-constexpr QMargins kPadding{32, 16, 32, 16};
-constexpr int kGap = 32;
+constexpr int kMapCautionToastRadius = 48;
+constexpr QMargins kMapCautionToastPadding{32, 16, 32, 16};
+constexpr int kMapCautionToastGap = 32;
 constexpr QMargins kCancelPadding{37, 15, 37, 15};
 constexpr TextStyle kMessage{17, QFont::Bold, AppStyle::kWhite};
 constexpr TextStyle kCancelLabel{18, QFont::Black, AppStyle::kWhite};
@@ -31,8 +31,8 @@ MapCautionToast::MapCautionToast(std::function<void()> onCancel, QWidget *parent
     setObjectName(u"mapCautionToast"_s);
     setAttribute(Qt::WA_TranslucentBackground);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadding);
-    row->setSpacing(kGap);
+    row->setContentsMargins(kMapCautionToastPadding);
+    row->setSpacing(kMapCautionToastGap);
     row->addWidget(kMessage.label(u"注意情報の場所をクリックしてください"_s));
     const QString cancelText = u"キャンセル"_s;
     const QFontMetrics metrics(kCancelLabel.font());
@@ -58,7 +58,7 @@ void MapCautionToast::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppStyle::kCautionToastBackground);
-    const qreal radius = std::min<qreal>(kRadius, height() / 2.0);
+    const qreal radius = std::min<qreal>(kMapCautionToastRadius, height() / 2.0);
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
 }
 

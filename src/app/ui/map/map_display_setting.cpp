@@ -24,22 +24,22 @@ namespace hv {
 
 namespace {
 
-constexpr int kMargin = 24;
+constexpr int kMapDisplaySettingMargin = 24;
 constexpr QSize kFoldedSize(131, 58);
 constexpr int kUnfoldedWidth = 250;
-constexpr int kHeaderHeight = 58;
-constexpr int kHeaderPadding = 16;
-constexpr int kTitleGap = 10;
-constexpr int kIconSize = 24;
-constexpr int kBottomPadding = 8;
+constexpr int kMapDisplaySettingHeaderHeight = 58;
+constexpr int kMapDisplaySettingHeaderPadding = 16;
+constexpr int kMapDisplaySettingTitleGap = 10;
+constexpr int kMapDisplaySettingIconSize = 24;
+constexpr int kMapDisplaySettingBottomPadding = 8;
 
 // The settings glyph, turned half a turn while the panel is unfolded.
 class SettingsGlyph final : public QWidget
 {
 public:
-    SettingsGlyph() : _icon(HovantaIcons::icon(HovantaIcons::settings, kIconSize, AppStyle::kWhite))
+    SettingsGlyph() : _icon(HovantaIcons::icon(HovantaIcons::settings, kMapDisplaySettingIconSize, AppStyle::kWhite))
     {
-        setFixedSize(kIconSize, kIconSize);
+        setFixedSize(kMapDisplaySettingIconSize, kMapDisplaySettingIconSize);
     }
 
     void setTurned(bool turned)
@@ -57,9 +57,11 @@ protected:
         if (_turned) {
             painter.rotate(180);
         }
-        const QPixmap pixmap = _icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF());
-        painter.drawPixmap(QRectF(-kIconSize / 2.0, -kIconSize / 2.0, kIconSize, kIconSize), pixmap,
-                           QRectF(pixmap.rect()));
+        const QPixmap pixmap =
+            _icon.pixmap(QSize(kMapDisplaySettingIconSize, kMapDisplaySettingIconSize), devicePixelRatioF());
+        painter.drawPixmap(QRectF(-kMapDisplaySettingIconSize / 2.0, -kMapDisplaySettingIconSize / 2.0,
+                                  kMapDisplaySettingIconSize, kMapDisplaySettingIconSize),
+                           pixmap, QRectF(pixmap.rect()));
     }
 
 private:
@@ -81,7 +83,7 @@ public:
         _row->setSpacing(0);
         _row->addStretch(1);
         _row->addWidget(AppStyle::kMapPanelTitle.label(u"表示設定"_s));
-        _row->addSpacing(kTitleGap);
+        _row->addSpacing(kMapDisplaySettingTitleGap);
         _row->addStretch(0);
         _row->addWidget(_glyph);
         _row->addStretch(1);
@@ -95,8 +97,9 @@ public:
         _row->setStretch(kLeadingStretch, extended ? 0 : 1);
         _row->setStretch(kMiddleStretch, extended ? 1 : 0);
         _row->setStretch(kTrailingStretch, extended ? 0 : 1);
-        _row->setContentsMargins(extended ? kHeaderPadding : 0, 0, extended ? kHeaderPadding : 0, 0);
-        setFixedSize(extended ? QSize(kUnfoldedWidth, kHeaderHeight) : kFoldedSize);
+        _row->setContentsMargins(extended ? kMapDisplaySettingHeaderPadding : 0, 0,
+                                 extended ? kMapDisplaySettingHeaderPadding : 0, 0);
+        setFixedSize(extended ? QSize(kUnfoldedWidth, kMapDisplaySettingHeaderHeight) : kFoldedSize);
         _glyph->setTurned(extended);
     }
 
@@ -127,7 +130,7 @@ MapDisplaySetting::MapDisplaySetting(ProviderContainer &container, QWidget *pare
     _rows->setObjectName(u"displaySettingRows"_s);
     _rows->setFixedWidth(kUnfoldedWidth);
     auto *rows = new QVBoxLayout(_rows);
-    rows->setContentsMargins(0, 0, 0, kBottomPadding);
+    rows->setContentsMargins(0, 0, 0, kMapDisplaySettingBottomPadding);
     rows->setSpacing(0);
     rows->addWidget(divider);
     rows->addWidget(new CautionDisplaySwitch(container));
@@ -177,7 +180,7 @@ void MapDisplaySetting::updateRoleRows()
 void MapDisplaySetting::place()
 {
     if (const QWidget *area = parentWidget()) {
-        move(area->width() - kMargin - width(), kMargin);
+        move(area->width() - kMapDisplaySettingMargin - width(), kMapDisplaySettingMargin);
     }
 }
 

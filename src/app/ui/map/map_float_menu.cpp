@@ -20,7 +20,7 @@ namespace hv {
 
 namespace {
 
-constexpr int kMenuIconSize = 44;
+constexpr int kMapFloatMenuMenuIconSize = 44;
 constexpr QSize kRegistrationSize{197, 56};
 constexpr int kRegistrationIconSize = 24;
 constexpr int kRegistrationGap = 10;
@@ -121,8 +121,9 @@ MapFloatMenu::MapFloatMenu(std::function<void()> onOpen, std::function<void()> o
     setFixedSize(kSize, kSize);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *button = new FloatMenuButton(QSize(kSize, kSize), AppStyle::kFloatMenuButton, AppStyle::kWhite,
-                                       HovantaIcons::add, kMenuIconSize, QString(), kCloseLabel, Qt::Vertical);
+    auto *button =
+        new FloatMenuButton(QSize(kSize, kSize), AppStyle::kFloatMenuButton, AppStyle::kWhite, HovantaIcons::add,
+                            kMapFloatMenuMenuIconSize, QString(), kCloseLabel, Qt::Vertical);
     button->setObjectName(u"mapFloatMenuButton"_s);
     layout->addWidget(button);
     connect(button, &QAbstractButton::clicked, this, &MapFloatMenu::open);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kHorizontalPadding = 32;
 constexpr int kVerticalPadding = 16;
-constexpr int kRadius = 20;
+constexpr int kMapNotificationRadius = 20;
 constexpr TextStyle kText{17, QFont::Normal, AppStyle::kNotificationText, 0.18};
 
 } // namespace
@@ -127,7 +127,7 @@ void MapNotification::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppStyle::kNotificationBackground);
-    painter.drawRoundedRect(rect(), kRadius, kRadius);
+    painter.drawRoundedRect(rect(), kMapNotificationRadius, kMapNotificationRadius);
 }
 
 bool MapNotification::eventFilter(QObject *watched, QEvent *event)

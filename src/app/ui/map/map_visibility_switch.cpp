@@ -12,8 +12,8 @@ namespace hv {
 
 namespace {
 
-constexpr int kRowHeight = 58;
-constexpr QMargins kRowPadding{16, 0, 12, 0};
+constexpr int kMapVisibilitySwitchRowHeight = 58;
+constexpr QMargins kMapVisibilitySwitchRowPadding{16, 0, 12, 0};
 
 } // namespace
 
@@ -22,9 +22,9 @@ MapVisibilitySwitch::MapVisibilitySwitch(ProviderContainer &container, const QSt
     : QWidget(parent), _label(label), _switch(new ToggleSwitch)
 {
     setObjectName(u"mapVisibilitySwitch"_s);
-    setFixedHeight(kRowHeight);
+    setFixedHeight(kMapVisibilitySwitchRowHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kRowPadding);
+    row->setContentsMargins(kMapVisibilitySwitchRowPadding);
     row->setSpacing(8);
     row->addWidget(AppStyle::kMapPanelLabel.label(label), 1);
     row->addWidget(_switch);

@@ -20,9 +20,9 @@ namespace hv {
 namespace {
 
 // The control at the right of the map area, below the page's top controls.
-constexpr int kTop = 100;
+constexpr int kMapZoomLevelSliderTop = 100;
 constexpr int kRight = 20;
-constexpr int kWidth = 40;
+constexpr int kMapZoomLevelSliderWidth = 40;
 constexpr double kReservedHeight = 200;
 // A shorter track would crowd the twelve labels.
 constexpr double kMinHeight = 200;
@@ -32,16 +32,16 @@ constexpr double kTrackBoxInset = 20;
 constexpr double kTrackBoxWidth = 20;
 constexpr double kTrackHeight = 4;
 constexpr double kTickMarkRadius = kTrackHeight / 4;
-constexpr double kThumbRadius = 10;
+constexpr double kMapZoomLevelSliderThumbRadius = 10;
 // A finger or pointer a little off the thumb still takes it.
 constexpr double kThumbHitRadius = 14;
 constexpr double kThumbOverlayRadius = 16;
 
 // The level labels: right-aligned in 25 x 40 boxes, 2 from the right edge, spread over the height.
 constexpr double kLabelRight = 2;
-constexpr double kLabelWidth = 25;
-constexpr double kLabelHeight = 40;
-constexpr double kLabelTop = 13;
+constexpr double kMapZoomLevelSliderLabelWidth = 25;
+constexpr double kMapZoomLevelSliderLabelHeight = 40;
+constexpr double kMapZoomLevelSliderLabelTop = 13;
 constexpr double kLabelSpreadReserve = 47;
 
 // The whole zoom step nearest to a slider value: its scale is 2^step.
@@ -92,8 +92,9 @@ QRectF MapZoomLevelSlider::levelLabelRect(int zoomLevel) const
         return {};
     }
     const int index = MapPainterInformation::kMaxZoomLevel - zoomLevel;
-    const double top = (height() - kLabelSpreadReserve) / kDivisions * index + kLabelTop;
-    return {width() - kLabelRight - kLabelWidth, top, kLabelWidth, kLabelHeight};
+    const double top = (height() - kLabelSpreadReserve) / kDivisions * index + kMapZoomLevelSliderLabelTop;
+    return {width() - kLabelRight - kMapZoomLevelSliderLabelWidth, top, kMapZoomLevelSliderLabelWidth,
+            kMapZoomLevelSliderLabelHeight};
 }
 
 std::optional<int> MapZoomLevelSlider::levelLabelAt(QPointF position) const
@@ -111,8 +112,9 @@ void MapZoomLevelSlider::followViewport(const MapPainterInformation &viewport)
 {
     const double height = viewport.displayHeight() - kReservedHeight;
     const bool visible = height > kMinHeight;
-    place(visible, QRect(static_cast<int>(std::floor(viewport.displayWidth())) - kRight - kWidth, kTop, kWidth,
-                         visible ? static_cast<int>(std::floor(height)) : 0));
+    place(visible,
+          QRect(static_cast<int>(std::floor(viewport.displayWidth())) - kRight - kMapZoomLevelSliderWidth,
+                kMapZoomLevelSliderTop, kMapZoomLevelSliderWidth, visible ? static_cast<int>(std::floor(height)) : 0));
 }
 
 void MapZoomLevelSlider::paintEvent(QPaintEvent *)
@@ -142,7 +144,7 @@ void MapZoomLevelSlider::paintEvent(QPaintEvent *)
         painter.drawEllipse(QPointF(x, thumbY), kThumbOverlayRadius, kThumbOverlayRadius);
     }
     painter.setBrush(AppStyle::kMapSliderActive);
-    painter.drawEllipse(QPointF(x, thumbY), kThumbRadius, kThumbRadius);
+    painter.drawEllipse(QPointF(x, thumbY), kMapZoomLevelSliderThumbRadius, kMapZoomLevelSliderThumbRadius);
 
     painter.setFont(AppStyle::kMapControlLabel.font());
     painter.setPen(AppStyle::kMapControlLabel.colour);

@@ -15,7 +15,7 @@ namespace hv {
 
 namespace {
 
-using Saved = std::optional<std::shared_ptr<RendezvousPoint>>;
+using AddModifyRpSaved = std::optional<std::shared_ptr<RendezvousPoint>>;
 
 } // namespace
 
@@ -49,14 +49,14 @@ QCoro::Task<> AddModifyRendezvousPointNotifier::addRendezvousPoint(AddModifyRend
 {
     const std::shared_ptr<RendezvousPointRepository> repository = _ref.read(rendezvousPointRepositoryProvider);
     co_await request(repository, repository->addRendezvousPoint(std::move(entity)),
-                     [](const std::shared_ptr<RendezvousPoint> &point) { return Saved(point); });
+                     [](const std::shared_ptr<RendezvousPoint> &point) { return AddModifyRpSaved(point); });
 }
 
 QCoro::Task<> AddModifyRendezvousPointNotifier::modifyRendezvousPoint(AddModifyRendezvousPointEntity entity)
 {
     const std::shared_ptr<RendezvousPointRepository> repository = _ref.read(rendezvousPointRepositoryProvider);
     co_await request(repository, repository->modifyRendezvousPoint(std::move(entity)),
-                     [](const std::shared_ptr<RendezvousPoint> &point) { return Saved(point); });
+                     [](const std::shared_ptr<RendezvousPoint> &point) { return AddModifyRpSaved(point); });
 }
 
 QCoro::Task<QList<QString>> add_modify_rendezvous_point_detail::fireHeadquartersOf(Ref ref, QString prefectureCode)

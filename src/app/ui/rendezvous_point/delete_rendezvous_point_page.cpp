@@ -17,12 +17,12 @@ namespace hv {
 
 namespace {
 
-constexpr int kDialogBlanks = 6;
+constexpr int kDeleteRpDialogBlanks = 6;
 
-QList<DeleteConfirmRow> rowsOf(const RendezvousPoint &point)
+QList<DeleteConfirmRow> deleteRpRowsOf(const RendezvousPoint &point)
 {
     return {
-        {u"managementCode"_s, u"管理コード"_s, RendezvousPointTexts::managementCode(point, kDialogBlanks)},
+        {u"managementCode"_s, u"管理コード"_s, RendezvousPointTexts::managementCode(point, kDeleteRpDialogBlanks)},
         {u"gpsNumber"_s, u"GPS番号"_s, point.gpsNumber.value_or(QString())},
         {u"mapPage"_s, u"地図ページ"_s, point.mapPage.value_or(QString())},
         {u"rendezvousPointName"_s, u"RP名称"_s, point.rendezvousPointName.value_or(QString()), 2},
@@ -39,8 +39,8 @@ RouteOptions dialogRoute()
 
 DeleteRendezvousPointPage::DeleteRendezvousPointPage(ProviderContainer &container,
                                                      std::shared_ptr<const RendezvousPoint> point, QWidget *parent)
-    : DeleteConfirmDialog(u"RPを削除"_s, u"以下のRPを削除します。よろしいですか？"_s, std::nullopt, rowsOf(*point),
-                          parent),
+    : DeleteConfirmDialog(u"RPを削除"_s, u"以下のRPを削除します。よろしいですか？"_s, std::nullopt,
+                          deleteRpRowsOf(*point), parent),
       _container(container), _point(std::move(point))
 {
     setObjectName(u"deleteRendezvousPointPage"_s);

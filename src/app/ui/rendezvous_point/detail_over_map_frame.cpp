@@ -22,12 +22,12 @@ namespace hv {
 
 namespace {
 
-constexpr int kWidth = 480;
+constexpr int kDetailOverMapFrameWidth = 480;
 constexpr double kHeightShare = 0.83;
-constexpr int kHeaderHeight = 64;
-constexpr QMargins kHeaderPadding{24, 0, 12, 0};
-constexpr int kCloseSize = 40;
-constexpr int kIconSize = 24;
+constexpr int kDetailOverMapFrameHeaderHeight = 64;
+constexpr QMargins kDetailOverMapFrameHeaderPadding{24, 0, 12, 0};
+constexpr int kDetailOverMapFrameCloseSize = 40;
+constexpr int kDetailOverMapFrameIconSize = 24;
 
 } // namespace
 
@@ -41,9 +41,9 @@ DetailOverMapFrame::DetailOverMapFrame(ProviderContainer &container, const State
     column->setSpacing(0);
 
     auto *header = new QWidget;
-    header->setFixedHeight(kHeaderHeight);
+    header->setFixedHeight(kDetailOverMapFrameHeaderHeight);
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(kHeaderPadding);
+    row->setContentsMargins(kDetailOverMapFrameHeaderPadding);
     row->setSpacing(4);
     QLabel *titleLabel = AppStyle::kTitle.label(title);
     titleLabel->setObjectName(u"detailTitle"_s);
@@ -52,10 +52,10 @@ DetailOverMapFrame::DetailOverMapFrame(ProviderContainer &container, const State
     row->addLayout(_actions);
     auto *close = new QToolButton;
     close->setObjectName(u"closeButton"_s);
-    close->setFixedSize(kCloseSize, kCloseSize);
+    close->setFixedSize(kDetailOverMapFrameCloseSize, kDetailOverMapFrameCloseSize);
     close->setAutoRaise(true);
-    close->setIcon(HovantaIcons::icon(HovantaIcons::close, kIconSize, AppStyle::kBlack));
-    close->setIconSize(QSize(kIconSize, kIconSize));
+    close->setIcon(HovantaIcons::icon(HovantaIcons::close, kDetailOverMapFrameIconSize, AppStyle::kBlack));
+    close->setIconSize(QSize(kDetailOverMapFrameIconSize, kDetailOverMapFrameIconSize));
     row->addWidget(close);
     connect(close, &QToolButton::clicked, this, [this] { onClose(); });
     column->addWidget(header);
@@ -71,7 +71,7 @@ DetailOverMapFrame::~DetailOverMapFrame() = default;
 
 QSize DetailOverMapFrame::sizeHint() const
 {
-    return {kWidth, qRound(window()->height() * kHeightShare)};
+    return {kDetailOverMapFrameWidth, qRound(window()->height() * kHeightShare)};
 }
 
 void DetailOverMapFrame::closeDetail()

@@ -16,11 +16,11 @@ namespace hv {
 
 namespace {
 
-template <class Row>
-std::function<Row(const FileDetail &)> rowOf(std::shared_ptr<const RendezvousPoint> point)
+template <class DetailRpRow>
+std::function<DetailRpRow(const FileDetail &)> rowOf(std::shared_ptr<const RendezvousPoint> point)
 {
     return [point = std::move(point)](const FileDetail &detail) {
-        Row row;
+        DetailRpRow row;
         row.fileId = detail.fileId;
         row.url = detail.url;
         row.fileName = detail.fileName;
@@ -31,7 +31,7 @@ std::function<Row(const FileDetail &)> rowOf(std::shared_ptr<const RendezvousPoi
     };
 }
 
-QList<std::shared_ptr<FileDetail>> listOr(const std::optional<ConstList<std::shared_ptr<FileDetail>>> &files)
+QList<std::shared_ptr<FileDetail>> detailRpListOr(const std::optional<ConstList<std::shared_ptr<FileDetail>>> &files)
 {
     return files ? files->list() : QList<std::shared_ptr<FileDetail>>();
 }
@@ -50,7 +50,7 @@ DetailRendezvousPointNotifier::checkFilesExists(std::shared_ptr<const Rendezvous
     }
     const bool online = ref.read(onlineStateProvider);
     QCoro::Task<AttachmentCheck<RendezvousPointFile>> checking = checkAttachments<RendezvousPointFile>(
-        rows, listOr(point->referenceFiles), rowOf<RendezvousPointFile>(point), online);
+        rows, detailRpListOr(point->referenceFiles), rowOf<RendezvousPointFile>(point), online);
     const AttachmentCheck<RendezvousPointFile> check = co_await std::move(checking);
     if (!ref.mounted()) {
         co_return check.entries;
@@ -72,7 +72,7 @@ DetailRendezvousPointNotifier::checkImagesExists(std::shared_ptr<const Rendezvou
     }
     const bool online = ref.read(onlineStateProvider);
     QCoro::Task<AttachmentCheck<RendezvousPointImage>> checking = checkAttachments<RendezvousPointImage>(
-        rows, listOr(point->vicinityPhotoFiles), rowOf<RendezvousPointImage>(point), online);
+        rows, detailRpListOr(point->vicinityPhotoFiles), rowOf<RendezvousPointImage>(point), online);
     const AttachmentCheck<RendezvousPointImage> check = co_await std::move(checking);
     if (!ref.mounted()) {
         co_return check.entries;

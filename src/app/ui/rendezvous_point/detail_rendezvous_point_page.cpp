@@ -37,11 +37,11 @@ constexpr int kActionIconSize = 24;
 constexpr int kMaxValueLines = 15;
 // Between the file row and the photos: the rows' spacing on both sides of a gap of 12.
 constexpr int kPhotoGap = 36;
-constexpr QMargins kBodyPadding{12, 12, 12, 12};
+constexpr QMargins kDetailRpBodyPadding{12, 12, 12, 12};
 // The rows are 454 wide in the 480 of the dialog: on the right, the scroll bar takes its width out of the gap, so
 // that it never covers the end of a line.
 constexpr QMargins kRowsPadding{12, 12, 12 - AppWidgetStyle::kScrollBarWidth, 12};
-constexpr TextStyle kRowLabel{14, QFont::Bold, AppStyle::kThemeDisabled};
+constexpr TextStyle kDetailRpRowLabel{14, QFont::Bold, AppStyle::kThemeDisabled};
 constexpr TextStyle kNameRubi{14, QFont::Normal};
 constexpr TextStyle kName{22, QFont::Bold};
 
@@ -50,7 +50,7 @@ QLabel *valueText(const QString &key, const QString &text)
     return DetailAttachments::valueText(key, text, kMaxValueLines);
 }
 
-QString positionText(const std::optional<DegMinSec> &position)
+QString detailRpPositionText(const std::optional<DegMinSec> &position)
 {
     return position ? DegMinSecExtension::toDisplayName(*position) : QString();
 }
@@ -86,7 +86,7 @@ DetailRendezvousPointHeader::DetailRendezvousPointHeader(ProviderContainer &cont
 {
     setObjectName(u"detailRendezvousPointHeader"_s);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kBodyPadding.left(), 0, kBodyPadding.right(), 0);
+    column->setContentsMargins(kDetailRpBodyPadding.left(), 0, kDetailRpBodyPadding.right(), 0);
     column->setSpacing(4);
     QLabel *rubi = kNameRubi.label(_point->rendezvousPointNameRubi.value_or(QString()));
     rubi->setObjectName(u"rendezvousPointNameRubi"_s);
@@ -171,14 +171,14 @@ void DetailRendezvousPointPage::addRows(QVBoxLayout *rows)
     row(u"地表面・広さ："_s, u"surfaceAndSpace"_s, p.surfaceAndSpace.value_or(QString()));
     row(u"標高（ft）："_s, u"elevation"_s, p.elevation ? QString::number(*p.elevation) : QString());
     row(u"方位/距離/時間："_s, u"bearingDistanceTime"_s, _user ? bearingDistanceTimeText(*_user, p) : u"-"_s);
-    rows->addWidget(kRowLabel.label(u"備考："_s, Qt::AlignLeft | Qt::AlignTop));
+    rows->addWidget(kDetailRpRowLabel.label(u"備考："_s, Qt::AlignLeft | Qt::AlignTop));
     rows->addWidget(valueText(u"remarks"_s, p.remarks.value_or(QString())));
     row(u"拠点名："_s, u"locationName"_s, p.locationName.value_or(QString()));
     row(u"所有者/管理者："_s, u"owner"_s, p.owner.value_or(QString()));
     row(u"電話番号/連絡先："_s, u"phoneNumber"_s, p.phoneNumber.value_or(QString()));
     row(u"所在地（住所）："_s, u"address"_s, RendezvousPointExtension::fullAddress(p));
-    row(u"緯度（北緯）："_s, u"latitude"_s, positionText(p.latitudeDms));
-    row(u"経度（東経）："_s, u"longitude"_s, positionText(p.longitudeDms));
+    row(u"緯度（北緯）："_s, u"latitude"_s, detailRpPositionText(p.latitudeDms));
+    row(u"経度（東経）："_s, u"longitude"_s, detailRpPositionText(p.longitudeDms));
     row(u"登録日："_s, u"registeredAt"_s, DateFormatter::dateStringFromDateTime(p.registeredAt, u"yyyy/MM/dd"));
     row(u"ステータス："_s, u"status"_s, statusText(p.rendezvousPointStatus));
     row(u"RP種別："_s, u"type"_s, typeText(p.rendezvousPointType));

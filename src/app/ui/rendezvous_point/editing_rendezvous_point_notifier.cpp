@@ -13,7 +13,7 @@ namespace hv {
 
 namespace {
 
-using E = EditingRendezvousPointEntity;
+using EditingRpE = EditingRendezvousPointEntity;
 
 QString textOf(const std::optional<QString> &value)
 {
@@ -23,14 +23,15 @@ QString textOf(const std::optional<QString> &value)
 } // namespace
 
 EditingRendezvousPointNotifier::EditingRendezvousPointNotifier(Ref ref)
-    : Notifier(E{.registerDate = ref.clock().now()}), _ref(std::move(ref)),
-      _locationsProvider(_ref.read(locationNotifierProvider).value()), _gpsNumber(copiedBox(&E::gpsNumber)),
+    : Notifier(EditingRpE{.registerDate = ref.clock().now()}), _ref(std::move(ref)),
+      _locationsProvider(_ref.read(locationNotifierProvider).value()), _gpsNumber(copiedBox(&EditingRpE::gpsNumber)),
       _mapPage(new TextController(this)), _owner(new TextController(this)), _phoneNumber(new TextController(this)),
-      _name(copiedBox(&E::rendezvousPointName)), _rubi(new TextController(this)), _address(new TextController(this)),
+      _name(copiedBox(&EditingRpE::rendezvousPointName)), _rubi(new TextController(this)),
+      _address(new TextController(this)),
       _coordinates(new CoordinatePartsController(
-          [this](Part part) { return state().*CoordinatePartsController::fieldOf<E>(part); },
+          [this](Part part) { return state().*CoordinatePartsController::fieldOf<EditingRpE>(part); },
           [this](Part part, std::optional<qint64> value) {
-              updateState(state().copyWith(CoordinatePartsController::fieldOf<E>(part), value));
+              updateState(state().copyWith(CoordinatePartsController::fieldOf<EditingRpE>(part), value));
           },
           this)),
       _surface(new TextController(this)), _elevation(new TextController(this)), _naming(new TextController(this)),
@@ -47,7 +48,7 @@ EditingRendezvousPointNotifier::EditingRendezvousPointNotifier(Ref ref)
             _locationsProvider = next.value();
             initLocations();
             if (_pendingBaseName && !state().location) {
-                setState(state().copyWith(&E::location, baseNamed(*_pendingBaseName)));
+                setState(state().copyWith(&EditingRpE::location, baseNamed(*_pendingBaseName)));
             }
             _pendingBaseName.reset();
         });
@@ -88,7 +89,7 @@ void EditingRendezvousPointNotifier::initLocations()
             }
         }
     }
-    setState(state().copyWith(&E::locations, ConstList<std::shared_ptr<Location>>(std::move(choices))));
+    setState(state().copyWith(&EditingRpE::locations, ConstList<std::shared_ptr<Location>>(std::move(choices))));
 }
 
 std::shared_ptr<Location> EditingRendezvousPointNotifier::baseNamed(const QString &name) const
@@ -146,7 +147,7 @@ void EditingRendezvousPointNotifier::setupEditingRendezvousPoint(const std::shar
 
 void EditingRendezvousPointNotifier::onLocationChanged(const std::shared_ptr<Location> &location)
 {
-    updateState(state().copyWith(&E::location, location));
+    updateState(state().copyWith(&EditingRpE::location, location));
 }
 
 void EditingRendezvousPointNotifier::onPrefectureChanged(const Prefecture &prefecture)
@@ -154,8 +155,9 @@ void EditingRendezvousPointNotifier::onPrefectureChanged(const Prefecture &prefe
     if (state().prefectureCode == std::optional<QString>(prefecture.prefectureCode)) {
         return;
     }
-    updateState(state().copyWith(&E::prefectureCode, std::optional<QString>(prefecture.prefectureCode), &E::cityCode,
-                                 std::optional<QString>(), &E::fireHeadquarters, std::optional<QString>()));
+    updateState(state().copyWith(&EditingRpE::prefectureCode, std::optional<QString>(prefecture.prefectureCode),
+                                 &EditingRpE::cityCode, std::optional<QString>(), &EditingRpE::fireHeadquarters,
+                                 std::optional<QString>()));
 }
 
 void EditingRendezvousPointNotifier::onCityChanged(const City &city)
@@ -163,7 +165,7 @@ void EditingRendezvousPointNotifier::onCityChanged(const City &city)
     if (state().cityCode == std::optional<QString>(city.cityCode)) {
         return;
     }
-    updateState(state().copyWith(&E::cityCode, std::optional<QString>(city.cityCode)));
+    updateState(state().copyWith(&EditingRpE::cityCode, std::optional<QString>(city.cityCode)));
 }
 
 void EditingRendezvousPointNotifier::onFireHeadquartersChanged(const QString &name)
@@ -171,32 +173,32 @@ void EditingRendezvousPointNotifier::onFireHeadquartersChanged(const QString &na
     if (state().fireHeadquarters == std::optional<QString>(name)) {
         return;
     }
-    updateState(state().copyWith(&E::fireHeadquarters, std::optional<QString>(name)));
+    updateState(state().copyWith(&EditingRpE::fireHeadquarters, std::optional<QString>(name)));
 }
 
 void EditingRendezvousPointNotifier::onStatusChanged(RendezvousPointStatus status)
 {
-    updateState(state().copyWith(&E::rendezvousPointStatus, status));
+    updateState(state().copyWith(&EditingRpE::rendezvousPointStatus, status));
 }
 
 void EditingRendezvousPointNotifier::onTypeChanged(RendezvousPointType type)
 {
-    updateState(state().copyWith(&E::rendezvousPointType, type));
+    updateState(state().copyWith(&EditingRpE::rendezvousPointType, type));
 }
 
 void EditingRendezvousPointNotifier::onAdizChanged(Adiz adiz)
 {
-    updateState(state().copyWith(&E::adiz, adiz));
+    updateState(state().copyWith(&EditingRpE::adiz, adiz));
 }
 
 void EditingRendezvousPointNotifier::onBubbleBackgroundColorChanged(RendezvousPointBubbleBackgroundColor color)
 {
-    updateState(state().copyWith(&E::rendezvousPointBubbleBackgroundColor, color));
+    updateState(state().copyWith(&EditingRpE::rendezvousPointBubbleBackgroundColor, color));
 }
 
 void EditingRendezvousPointNotifier::onRegisterDateChanged(const QDateTime &date)
 {
-    updateState(state().copyWith(&E::registerDate, std::optional<QDateTime>(date)));
+    updateState(state().copyWith(&EditingRpE::registerDate, std::optional<QDateTime>(date)));
 }
 
 void EditingRendezvousPointNotifier::onUnnessesarryTextChanged()
@@ -206,12 +208,12 @@ void EditingRendezvousPointNotifier::onUnnessesarryTextChanged()
 
 void EditingRendezvousPointNotifier::disable()
 {
-    setState(state().copyWith(&E::isReadyToSend, false));
+    setState(state().copyWith(&EditingRpE::isReadyToSend, false));
 }
 
 void EditingRendezvousPointNotifier::updateIsDuplicatedGpsNumber(bool duplicated)
 {
-    setState(state().copyWith(&E::isDuplicatedGpsNumber, duplicated));
+    setState(state().copyWith(&EditingRpE::isDuplicatedGpsNumber, duplicated));
 }
 
 RendezvousPointFormTexts EditingRendezvousPointNotifier::formTexts() const

@@ -31,17 +31,17 @@ namespace hv {
 
 namespace {
 
-constexpr int kButtonWidth = 160;
-constexpr int kDropdownWidth = 240;
+constexpr int kExportRpButtonWidth = 160;
+constexpr int kExportRpDropdownWidth = 240;
 constexpr int kBoxesPerRow = 5;
 constexpr int kBoxColumnWidth = 176;
-constexpr int kGap = 12;
-constexpr int kCheckSize = 56;
-constexpr QStringView kCheckImage = u"asset/image/check_circle.png";
-constexpr TextStyle kTitle{20, QFont::Bold};
+constexpr int kExportRpGap = 12;
+constexpr int kExportRpCheckSize = 56;
+constexpr QStringView kExportRpCheckImage = u"asset/image/check_circle.png";
+constexpr TextStyle kExportRpTitle{20, QFont::Bold};
 constexpr TextStyle kLead{16, QFont::Bold};
-constexpr TextStyle kCaption{14, QFont::Bold};
-constexpr TextStyle kBox{14, QFont::Normal};
+constexpr TextStyle kExportRpCaption{14, QFont::Bold};
+constexpr TextStyle kExportRpBox{14, QFont::Normal};
 
 RouteOptions fixedDialog()
 {
@@ -52,7 +52,7 @@ QCheckBox *checkBox(const QString &objectName, const QString &label)
 {
     auto *box = new QCheckBox(label);
     box->setObjectName(objectName);
-    kBox.apply(box);
+    kExportRpBox.apply(box);
     // Greyed while the input layout makes the columns moot.
     QPalette palette = box->palette();
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
@@ -76,21 +76,21 @@ ExportRendezvousPointPage::ExportRendezvousPointPage(ProviderContainer &containe
     ExportRendezvousPointPageState &state = container.notifier(exportRendezvousPointPageStateProvider);
     state.setUser(std::move(user));
 
-    addText(u"一括出力"_s, kTitle);
+    addText(u"一括出力"_s, kExportRpTitle);
     column()->addWidget(kLead.label(u"出力範囲を選択してください。"_s));
-    _range = new LocationRangeDropdowns(container, state, kDropdownWidth, this);
+    _range = new LocationRangeDropdowns(container, state, kExportRpDropdownWidth, this);
     auto *range = new QHBoxLayout;
-    range->setSpacing(kGap);
-    range->addWidget(kCaption.label(u"管理拠点グループ："_s));
+    range->setSpacing(kExportRpGap);
+    range->addWidget(kExportRpCaption.label(u"管理拠点グループ："_s));
     range->addWidget(_range->groups());
-    range->addSpacing(kGap);
-    range->addWidget(kCaption.label(u"拠点："_s));
+    range->addSpacing(kExportRpGap);
+    range->addWidget(kExportRpCaption.label(u"拠点："_s));
     range->addWidget(_range->locations());
     range->addStretch(1);
     column()->addLayout(range);
 
     auto *lead = new QHBoxLayout;
-    lead->setSpacing(kGap * 2);
+    lead->setSpacing(kExportRpGap * 2);
     lead->addWidget(kLead.label(u"出力項目を選択してください。"_s));
     lead->addWidget(_forInput);
     lead->addStretch(1);
@@ -99,7 +99,7 @@ ExportRendezvousPointPage::ExportRendezvousPointPage(ProviderContainer &containe
             [this](bool on) { _container.notifier(exportRendezvousPointPageStateProvider).setOutputCsvForInput(on); });
     column()->addWidget(columnBoxes());
 
-    auto *exportButton = new GradientButton(u"CSV出力"_s, kButtonWidth);
+    auto *exportButton = new GradientButton(u"CSV出力"_s, kExportRpButtonWidth);
     exportButton->setObjectName(u"exportCsvButton"_s);
     connect(exportButton, &GradientButton::clicked, this, [this] { detach(runExport()); });
     auto *cancel = new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
@@ -122,8 +122,8 @@ QWidget *ExportRendezvousPointPage::columnBoxes()
     auto *holder = new QWidget;
     auto *grid = new QGridLayout(holder);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(kGap);
-    grid->setVerticalSpacing(kGap);
+    grid->setHorizontalSpacing(kExportRpGap);
+    grid->setVerticalSpacing(kExportRpGap);
     int at = 0;
     for (const ExportCSVColumn &entry : exportCsvColumns()) {
         const ExportCSVKey key = entry.key;
@@ -195,20 +195,21 @@ QCoro::Task<> ExportRendezvousPointPage::runExport()
 ExportRendezvousPointAlertContent::ExportRendezvousPointAlertContent(ProviderContainer &container, QWidget *parent)
     : AlertDialog(AppStyle::kAlertDialogRadius, parent), _container(container),
       _text(AppStyle::kDialogMessage.label(QString(), Qt::AlignCenter)), _picture(new QStackedLayout),
-      _cancel(new GradientButton(u"キャンセル"_s, kButtonWidth)), _close(new GradientButton(u"閉じる"_s, kButtonWidth))
+      _cancel(new GradientButton(u"キャンセル"_s, kExportRpButtonWidth)),
+      _close(new GradientButton(u"閉じる"_s, kExportRpButtonWidth))
 {
     setObjectName(u"exportRendezvousPointAlertContent"_s);
     _text->setObjectName(u"exportProgressText"_s);
     column()->addWidget(_text, 0, Qt::AlignHCenter);
     auto *picture = new QWidget;
-    picture->setFixedSize(kCheckSize, kCheckSize);
+    picture->setFixedSize(kExportRpCheckSize, kExportRpCheckSize);
     _picture->setParent(picture);
     picture->setLayout(_picture);
     auto *spinner = new QWidget;
     auto *spinnerLayout = new QVBoxLayout(spinner);
     spinnerLayout->setContentsMargins(0, 0, 0, 0);
     spinnerLayout->addWidget(new CircularProgressIndicator, 0, Qt::AlignCenter);
-    QLabel *check = AppStyle::imageLabel(kCheckImage, kCheckSize);
+    QLabel *check = AppStyle::imageLabel(kExportRpCheckImage, kExportRpCheckSize);
     check->setObjectName(u"exportDoneImage"_s);
     _picture->addWidget(spinner);
     _picture->addWidget(check);

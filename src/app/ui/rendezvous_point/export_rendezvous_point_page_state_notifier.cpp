@@ -28,7 +28,7 @@ std::optional<qint64> rangeId(qint64 id)
     return id == -1 ? std::nullopt : std::optional<qint64>(id);
 }
 
-ExportRendezvousPointValue initialValue()
+ExportRendezvousPointValue exportRpPageStateInitialValue()
 {
     ExportRendezvousPointValue value;
     value._locationGroup = std::make_shared<const LocationGroup>();
@@ -71,7 +71,8 @@ QList<ExportCSVKey> ExportRendezvousPointValue::tickedKeys() const
     return keys;
 }
 
-ExportRendezvousPointPageState::ExportRendezvousPointPageState(Ref ref) : Notifier(initialValue()), _ref(std::move(ref))
+ExportRendezvousPointPageState::ExportRendezvousPointPageState(Ref ref)
+    : Notifier(exportRpPageStateInitialValue()), _ref(std::move(ref))
 {
     _ref.listen(locationGroupNotifierProvider, [this](const auto &, const auto &) { applyInitialGroup(); });
 }

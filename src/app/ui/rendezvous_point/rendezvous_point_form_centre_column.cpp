@@ -21,7 +21,7 @@ namespace hv {
 
 namespace {
 
-constexpr int kTextLimit = 100;
+constexpr int kRpFormCentreColumnTextLimit = 100;
 constexpr int kCodeLimit = 10;
 constexpr int kSpinnerSize = 32;
 constexpr TextStyle kDuplicated{14, QFont::Normal, AppStyle::kDanger};
@@ -48,17 +48,17 @@ RendezvousPointFormCentreColumn::RendezvousPointFormCentreColumn(ProviderContain
     layout->addWidget(gpsBlock);
     layout->addWidget(field(u"RP名称（かな）"_s, false,
                             textBox(u"rubiInput"_s, u"RP名称のふりがなを入力してください"_s, state.rubiEditController(),
-                                    kTextLimit, true)));
+                                    kRpFormCentreColumnTextLimit, true)));
     layout->addWidget(field(u"緯度（北緯）"_s, true, coordinateRow(u"latitude"_s, true)));
     layout->addWidget(field(u"RP注意事項"_s, false,
                             textBox(u"precautionsInput"_s, u"例：電線あり、冬季使用可能、要散水"_s,
-                                    state.precautionsEditController(), kTextLimit, true)));
+                                    state.precautionsEditController(), kRpFormCentreColumnTextLimit, true)));
     layout->addWidget(pair(field(u"ADIZ"_s, false, selectAdizField(container)),
                            field(u"登録日"_s, false, new SelectRegisterDateField(container))));
     layout->addWidget(field(u"管轄消防本部"_s, false, fireHeadquartersField()));
     layout->addWidget(field(u"消防無線呼出名称"_s, false,
                             textBox(u"namingInput"_s, u"消防無線呼出名称を入力してください"_s,
-                                    state.namingEditController(), kTextLimit, true)));
+                                    state.namingEditController(), kRpFormCentreColumnTextLimit, true)));
     layout->addStretch(1);
     followForm();
     refresh();

@@ -17,9 +17,9 @@ namespace hv {
 
 namespace {
 
-constexpr int kNumberBoxWidth = 80;
+constexpr int kRpFormColumnNumberBoxWidth = 80;
 // Between a field's label and its input.
-constexpr int kLabelGap = 4;
+constexpr int kRpFormColumnLabelGap = 4;
 
 } // namespace
 
@@ -39,7 +39,7 @@ QWidget *RendezvousPointFormColumn::field(const QString &label, bool required, Q
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kLabelGap);
+    layout->setSpacing(kRpFormColumnLabelGap);
     layout->addWidget(FormDialog::labelRow(label, required));
     layout->addWidget(input);
     return box;
@@ -88,7 +88,7 @@ void RendezvousPointFormColumn::reportEdits(QLineEdit *edit)
 
 QWidget *RendezvousPointFormColumn::coordinateRow(const QString &key, bool latitude)
 {
-    return FormDialog::coordinateRow(key, _form->coordinates(), latitude, kNumberBoxWidth, kRowGap);
+    return FormDialog::coordinateRow(key, _form->coordinates(), latitude, kRpFormColumnNumberBoxWidth, kRowGap);
 }
 
 void RendezvousPointFormColumn::followForm()

@@ -16,7 +16,7 @@ namespace hv {
 
 namespace {
 
-constexpr int kTextLimit = 100;
+constexpr int kRpFormLeftColumnTextLimit = 100;
 constexpr int kPhoneLimit = 15;
 constexpr int kElevationLimit = 5;
 // As tall as an input.
@@ -41,14 +41,14 @@ RendezvousPointFormLeftColumn::RendezvousPointFormLeftColumn(ProviderContainer &
     layout->addWidget(pair(field(u"拠点名"_s, true, _base), field(u"管理コード"_s, false, _managementCode)));
     layout->addWidget(field(u"RP名称"_s, true,
                             textBox(u"rendezvousPointNameInput"_s, u"RP名称を入力してください"_s,
-                                    state.rendezvousPointNameEditController(), kTextLimit, true)));
+                                    state.rendezvousPointNameEditController(), kRpFormLeftColumnTextLimit, true)));
     layout->addWidget(
         field(u"電話番号/連絡先"_s, false,
               filteredBox(u"phoneNumberInput"_s, u"RPの連絡先を入力してください"_s, state.phoneNumberEditController(),
                           InputFilters::phoneNumber(kPhoneLimit), true)));
     layout->addWidget(field(u"地表面・広さ"_s, false,
                             textBox(u"surfaceInput"_s, u"例：草地、30x40、2機着陸可能、構造物"_s,
-                                    state.surfaceEditController(), kTextLimit, true)));
+                                    state.surfaceEditController(), kRpFormLeftColumnTextLimit, true)));
     QLineEdit *elevation = filteredBox(u"elevationInput"_s, u"標高を入力"_s, state.elevationEditController(),
                                        InputFilters::digitsOnly(kElevationLimit), true);
     layout->addWidget(
@@ -59,7 +59,7 @@ RendezvousPointFormLeftColumn::RendezvousPointFormLeftColumn(ProviderContainer &
     addressLayout->setSpacing(kRowGap);
     addressLayout->addWidget(pair(selectPrefectureField(container), selectCityField(container)));
     addressLayout->addWidget(textBox(u"addressInput"_s, u"つづきの住所を入力してください"_s,
-                                     state.adressEditController(), kTextLimit, true));
+                                     state.adressEditController(), kRpFormLeftColumnTextLimit, true));
     layout->addWidget(field(u"所在地（住所）"_s, true, address));
     layout->addWidget(field(u"RP背景色"_s, false, selectBubbleBackgroundColorField(container)));
     layout->addStretch(1);

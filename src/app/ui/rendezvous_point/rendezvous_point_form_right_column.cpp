@@ -14,9 +14,9 @@ namespace hv {
 
 namespace {
 
-constexpr int kTextLimit = 100;
-constexpr int kRemarksLimit = 500;
-constexpr int kRemarksHeight = 158;
+constexpr int kRpFormRightColumnTextLimit = 100;
+constexpr int kRpFormRightColumnRemarksLimit = 500;
+constexpr int kRpFormRightColumnRemarksHeight = 158;
 
 } // namespace
 
@@ -30,11 +30,12 @@ RendezvousPointFormRightColumn::RendezvousPointFormRightColumn(ProviderContainer
     layout->addWidget(field(u"RP種別"_s, false, selectTypeField(container)));
     layout->addWidget(field(u"所有者/管理者"_s, false,
                             textBox(u"ownerInput"_s, u"所有者/管理者を入力してください"_s, form().ownerEditController(),
-                                    kTextLimit, true)));
+                                    kRpFormRightColumnTextLimit, true)));
     layout->addWidget(field(u"経度（東経）"_s, true, coordinateRow(u"longitude"_s, false)));
     layout->addWidget(field(u"備考"_s, false,
-                            FormDialog::multiLineBox(u"remarksInput"_s, form().remarksEditController(), kRemarksLimit,
-                                                     kRemarksHeight, [this] { form().onUnnessesarryTextChanged(); })));
+                            FormDialog::multiLineBox(u"remarksInput"_s, form().remarksEditController(),
+                                                     kRpFormRightColumnRemarksLimit, kRpFormRightColumnRemarksHeight,
+                                                     [this] { form().onUnnessesarryTextChanged(); })));
     layout->addWidget(_attachments);
     layout->addStretch(1);
 }

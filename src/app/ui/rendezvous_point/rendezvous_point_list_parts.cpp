@@ -18,8 +18,8 @@ namespace hv {
 namespace {
 
 constexpr QSize kMultiDeleteSize{217, 56};
-constexpr int kIconSize = 20;
-constexpr int kPagerButton = 30;
+constexpr int kRpListPartsIconSize = 20;
+constexpr int kRpListPartsPagerButton = 30;
 constexpr QColor kDisabledFill{0xE0, 0xE0, 0xE0};
 constexpr TextStyle kMultiDeleteLabel{16, QFont::Bold, AppStyle::kDanger};
 
@@ -31,8 +31,8 @@ MultiDeleteRendezvousButton::MultiDeleteRendezvousButton(QWidget *parent) : InkB
     setText(u"一括削除"_s);
     setFixedSize(kMultiDeleteSize);
     setFont(kMultiDeleteLabel.font());
-    setIconSize(QSize(kIconSize, kIconSize));
-    setIcon(HovantaIcons::icon(HovantaIcons::delete_, kIconSize, AppStyle::kDanger));
+    setIconSize(QSize(kRpListPartsIconSize, kRpListPartsIconSize));
+    setIcon(HovantaIcons::icon(HovantaIcons::delete_, kRpListPartsIconSize, AppStyle::kDanger));
 }
 
 MultiDeleteRendezvousButton::~MultiDeleteRendezvousButton() = default;
@@ -40,7 +40,7 @@ MultiDeleteRendezvousButton::~MultiDeleteRendezvousButton() = default;
 void MultiDeleteRendezvousButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange) {
-        setIcon(HovantaIcons::icon(HovantaIcons::delete_, kIconSize,
+        setIcon(HovantaIcons::icon(HovantaIcons::delete_, kRpListPartsIconSize,
                                    isEnabled() ? AppStyle::kDanger : AppStyle::kThemeDisabled));
     }
     InkButton::changeEvent(event);
@@ -130,11 +130,11 @@ QToolButton *RendezvousPointPager::button(char16_t glyph, const QString &name)
 {
     auto *button = new QToolButton;
     button->setObjectName(name);
-    button->setFixedSize(kPagerButton, kPagerButton);
+    button->setFixedSize(kRpListPartsPagerButton, kRpListPartsPagerButton);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(HovantaIcons::icon(glyph, kIconSize, AppStyle::kListHeader.colour));
-    button->setIconSize(QSize(kIconSize, kIconSize));
+    button->setIcon(HovantaIcons::icon(glyph, kRpListPartsIconSize, AppStyle::kListHeader.colour));
+    button->setIconSize(QSize(kRpListPartsIconSize, kRpListPartsIconSize));
     return button;
 }
 

@@ -14,7 +14,7 @@ namespace hv {
 
 namespace {
 
-using State = AsyncValue<std::optional<ApiSearchRendezvousPoint>>;
+using RpState = AsyncValue<std::optional<ApiSearchRendezvousPoint>>;
 
 QCoro::Task<ServerAnswer<ApiSearchRendezvousPoint>> search(std::shared_ptr<RendezvousPointRepository> repository,
                                                            RendezvousPointSearch request)
@@ -45,7 +45,8 @@ rowsOf(const AsyncValue<std::optional<ApiSearchRendezvousPoint>> &search)
     return Rows::data(rows);
 }
 
-RendezvousPointNotifier::RendezvousPointNotifier(Ref ref) : Notifier(State::data(std::nullopt)), _ref(std::move(ref)) {}
+RendezvousPointNotifier::RendezvousPointNotifier(Ref ref) : Notifier(RpState::data(std::nullopt)), _ref(std::move(ref))
+{}
 
 RendezvousPointNotifier::~RendezvousPointNotifier() = default;
 
@@ -53,7 +54,7 @@ QCoro::Task<> RendezvousPointNotifier::searchRendezvousPoints(RendezvousPointSea
 {
     const QPointer<RendezvousPointNotifier> self(this);
     const quint64 generation = ++_generation;
-    setState(State());
+    setState(RpState());
     const std::shared_ptr<RendezvousPointRepository> repository = _ref.read(rendezvousPointRepositoryProvider);
     ServerAnswer<ApiSearchRendezvousPoint> answer = co_await search(repository, request);
     if (!self || generation != _generation) {
@@ -71,9 +72,9 @@ QCoro::Task<> RendezvousPointNotifier::searchRendezvousPoints(RendezvousPointSea
         reply = answer.reply();
     }
     if (reply != nullptr) {
-        setState(State::data(*reply));
+        setState(RpState::data(*reply));
     } else {
-        setState(State().failed(answer.error()));
+        setState(RpState().failed(answer.error()));
     }
 }
 

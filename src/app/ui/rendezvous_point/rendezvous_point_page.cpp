@@ -33,12 +33,12 @@ namespace hv {
 
 namespace {
 
-constexpr int kListBlanks = 5;
+constexpr int kRpListBlanks = 5;
 constexpr int kTitleButtonWidth = 160;
-constexpr int kIconSize = 20;
+constexpr int kRpIconSize = 20;
 constexpr int kScrollMs = 300;
 
-QList<ListColumn> columns()
+QList<ListColumn> rpColumns()
 {
     return {
         {u"selection"_s, 24, 1, 1, CellKind::check}, {u"managementCode"_s, 0, 1, 2},
@@ -47,7 +47,7 @@ QList<ListColumn> columns()
     };
 }
 
-QList<RecordColumn<RendezvousPoint>> cells(const RendezvousPointPageState *state)
+QList<RecordColumn<RendezvousPoint>> rpCells(const RendezvousPointPageState *state)
 {
     using Column = RecordColumn<RendezvousPoint>;
     const auto optional = [](std::optional<QString> RendezvousPoint::*member) {
@@ -61,7 +61,7 @@ QList<RecordColumn<RendezvousPoint>> cells(const RendezvousPointPageState *state
                [](const RendezvousPoint &) { return QString(); }},
         Column::text(
             u"管理コード"_s,
-            [](const RendezvousPoint &point) { return RendezvousPointTexts::managementCode(point, kListBlanks, 1); }),
+            [](const RendezvousPoint &point) { return RendezvousPointTexts::managementCode(point, kRpListBlanks, 1); }),
         Column::text(u"GPS番号"_s, optional(&RendezvousPoint::gpsNumber)),
         Column::text(u"地図ページ"_s, optional(&RendezvousPoint::mapPage)),
         Column::text(u"RP名称"_s, optional(&RendezvousPoint::rendezvousPointName)),
@@ -74,7 +74,7 @@ GradientButton *titleButton(const QString &label, const QString &name, const QSt
     auto *button = new GradientButton(label, kTitleButtonWidth);
     button->setObjectName(name);
     button->setIcon(QIcon(QPixmap(image)));
-    button->setIconSize(QSize(kIconSize, kIconSize));
+    button->setIconSize(QSize(kRpIconSize, kRpIconSize));
     return button;
 }
 
@@ -82,7 +82,7 @@ GradientButton *titleButton(const QString &label, const QString &name, const QSt
 
 RendezvousPointPage::RendezvousPointPage(ProviderContainer &container, std::shared_ptr<User> user, QWidget *parent)
     : QWidget(parent), _container(container), _user(std::move(user)),
-      _list(new ManagementListView(u"RP管理"_s, columns())), _multiDelete(new MultiDeleteRendezvousButton),
+      _list(new ManagementListView(u"RP管理"_s, rpColumns())), _multiDelete(new MultiDeleteRendezvousButton),
       _selectAll(new QCheckBox), _sort(new GpsSortCell), _pager(new RendezvousPointPager)
 {
     setObjectName(u"rendezvousPointPage"_s);
@@ -106,7 +106,7 @@ RendezvousPointPage::RendezvousPointPage(ProviderContainer &container, std::shar
     _list->setHeaderTrailing(_pager);
 
     _list->bindRecords(
-        container, rendezvousPointRowsProvider, cells(&pageState), [this] { state().searchLocations(); },
+        container, rendezvousPointRowsProvider, rpCells(&pageState), [this] { state().searchLocations(); },
         [this](const std::shared_ptr<RendezvousPoint> &point) { detach(openAddModify(point)); },
         [this](const std::shared_ptr<RendezvousPoint> &point) { detach(openDeletion(point)); });
     connect(_list, &ManagementListView::contentShown, this, [this] {

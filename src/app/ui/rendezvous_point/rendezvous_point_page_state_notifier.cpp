@@ -40,7 +40,7 @@ qint64 sortCode(GpsSortType sort)
     return 0;
 }
 
-RendezvousPointPageValue initialValue()
+RendezvousPointPageValue rpPageStateInitialValue()
 {
     RendezvousPointPageValue value;
     value._locationGroup = std::make_shared<const LocationGroup>();
@@ -72,7 +72,7 @@ QList<qint64> RendezvousPointPageValue::selectedIds() const
 }
 
 RendezvousPointPageState::RendezvousPointPageState(Ref ref)
-    : Notifier(initialValue()), _ref(std::move(ref)), _user(_ref.read(loginUserProvider)),
+    : Notifier(rpPageStateInitialValue()), _ref(std::move(ref)), _user(_ref.read(loginUserProvider)),
       _gps(std::make_unique<TextController>()), _rpName(std::make_unique<TextController>()),
       _address(std::make_unique<TextController>())
 {

@@ -23,8 +23,8 @@ namespace hv {
 
 namespace {
 
-constexpr int kFieldHeight = 48;
-constexpr int kButtonWidth = 140;
+constexpr int kRpRegisterDateFieldFieldHeight = 48;
+constexpr int kRpRegisterDateFieldButtonWidth = 140;
 
 // The picker's route: a calendar within the range, "キャンセル" and "OK".
 class RegisterDatePicker final : public AlertDialog
@@ -41,9 +41,9 @@ public:
         column()->addWidget(calendar);
         QHBoxLayout *buttons = addButtonRow();
         auto *cancel = new CautionCancelButton;
-        cancel->setFixedWidth(kButtonWidth);
+        cancel->setFixedWidth(kRpRegisterDateFieldButtonWidth);
         buttons->addWidget(cancel);
-        auto *done = new GradientButton(u"OK"_s, kButtonWidth);
+        auto *done = new GradientButton(u"OK"_s, kRpRegisterDateFieldButtonWidth);
         done->setObjectName(u"okButton"_s);
         buttons->addWidget(done);
         connect(done, &GradientButton::clicked, this, [this, calendar] {
@@ -67,7 +67,7 @@ SelectRegisterDateField::SelectRegisterDateField(ProviderContainer &container, Q
 {
     _button->setObjectName(u"registerDateButton"_s);
     _button->setFlat(true);
-    _button->setFixedHeight(kFieldHeight);
+    _button->setFixedHeight(kRpRegisterDateFieldFieldHeight);
     _button->setCursor(Qt::PointingHandCursor);
     AppStyle::kBody.apply(_button);
     _button->setStyleSheet(u"text-align: left; padding-left: 12px; border: 1px solid %1; border-radius: 4px;"_s.arg(

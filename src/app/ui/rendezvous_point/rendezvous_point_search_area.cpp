@@ -25,12 +25,12 @@ namespace hv {
 
 namespace {
 
-constexpr int kDropdownWidth = 200;
+constexpr int kRpSearchAreaDropdownWidth = 200;
 constexpr int kGpsWidth = 160;
-constexpr int kTextWidth = 320;
-constexpr int kSearchWidth = 217;
-constexpr int kIconSize = 20;
-constexpr int kGap = 12;
+constexpr int kRpSearchAreaTextWidth = 320;
+constexpr int kRpSearchAreaSearchWidth = 217;
+constexpr int kRpSearchAreaIconSize = 20;
+constexpr int kRpSearchAreaGap = 12;
 constexpr TextStyle kLabel{14, QFont::Bold};
 constexpr TextStyle kNoResult{14, QFont::Normal, AppStyle::kDanger};
 
@@ -46,15 +46,16 @@ QLabel *caption(const QString &text)
 RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &container, RendezvousPointPageState &state,
                                                      QWidget *parent)
     : QWidget(parent), _container(container), _state(state),
-      _range(new LocationRangeDropdowns(container, state, kDropdownWidth, this)),
-      _fireHeadquarters(LocationRangeDropdowns::conditionDropdown(u"fireHeadquartersDropdown"_s, kDropdownWidth)),
+      _range(new LocationRangeDropdowns(container, state, kRpSearchAreaDropdownWidth, this)),
+      _fireHeadquarters(
+          LocationRangeDropdowns::conditionDropdown(u"fireHeadquartersDropdown"_s, kRpSearchAreaDropdownWidth)),
       _noResult(kNoResult.label(u"※一致するRPは見つかりませんでした"_s))
 {
     setObjectName(u"rendezvousPointSearchArea"_s);
     auto *grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(kGap);
-    grid->setVerticalSpacing(kGap);
+    grid->setHorizontalSpacing(kRpSearchAreaGap);
+    grid->setVerticalSpacing(kRpSearchAreaGap);
     grid->addWidget(caption(u"管理拠点グループ："_s), 0, 0);
     grid->addWidget(_range->groups(), 0, 1);
     grid->addWidget(caption(u"拠点："_s), 0, 2);
@@ -67,20 +68,20 @@ RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &containe
     LineEditBinder::bind(gps, &state._gpsTextController());
     grid->addWidget(gps, 0, 7);
     grid->addWidget(caption(u"RP名称："_s), 1, 0);
-    QLineEdit *name = FormDialog::textBox(QString(), kTextWidth);
+    QLineEdit *name = FormDialog::textBox(QString(), kRpSearchAreaTextWidth);
     name->setObjectName(u"rendezvousPointNameTextField"_s);
     LineEditBinder::bind(name, &state._rpNameTextController());
     grid->addWidget(name, 1, 1, 1, 3, Qt::AlignLeft);
     grid->addWidget(caption(u"住所："_s), 1, 4);
-    QLineEdit *address = FormDialog::textBox(QString(), kTextWidth);
+    QLineEdit *address = FormDialog::textBox(QString(), kRpSearchAreaTextWidth);
     address->setObjectName(u"addressTextField"_s);
     LineEditBinder::bind(address, &state._addressTextController());
     grid->addWidget(address, 1, 5, 1, 3, Qt::AlignLeft);
 
-    auto *search = new GradientButton(u"検索"_s, kSearchWidth);
+    auto *search = new GradientButton(u"検索"_s, kRpSearchAreaSearchWidth);
     search->setObjectName(u"searchButton"_s);
-    search->setIcon(HovantaIcons::icon(HovantaIcons::search, kIconSize, AppStyle::kWhite));
-    search->setIconSize(QSize(kIconSize, kIconSize));
+    search->setIcon(HovantaIcons::icon(HovantaIcons::search, kRpSearchAreaIconSize, AppStyle::kWhite));
+    search->setIconSize(QSize(kRpSearchAreaIconSize, kRpSearchAreaIconSize));
     connect(search, &GradientButton::clicked, this, [this] { _state.search(); });
 
     auto *row = new QHBoxLayout;

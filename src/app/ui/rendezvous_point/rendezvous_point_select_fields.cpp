@@ -26,7 +26,7 @@ namespace hv {
 
 namespace {
 
-constexpr int kFieldHeight = 48;
+constexpr int kRpSelectFieldsFieldHeight = 48;
 constexpr int kSwatchSize = 20;
 constexpr QColor kSwatchRing = AppStyle::kThemeDisabled;
 constexpr TextStyle kNote{12, QFont::Normal, AppStyle::kThemeDisabled};
@@ -193,7 +193,7 @@ RendezvousPointSelectField::RendezvousPointSelectField(ProviderContainer &contai
     : QWidget(parent), _dropdown(FormDialog::dropdown(hint)), _container(container)
 {
     _dropdown->setObjectName(key);
-    _dropdown->setFixedHeight(kFieldHeight);
+    _dropdown->setFixedHeight(kRpSelectFieldsFieldHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_dropdown);

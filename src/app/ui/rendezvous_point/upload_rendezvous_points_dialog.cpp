@@ -20,14 +20,14 @@ namespace hv {
 
 namespace {
 
-constexpr int kWidth = 520;
-constexpr int kButtonWidth = 160;
+constexpr int kUploadRpsDialogWidth = 520;
+constexpr int kUploadRpsDialogButtonWidth = 160;
 constexpr int kNameBoxPadding = 12;
 constexpr int kCheckImageSize = 72;
-constexpr int kRowSpacing = 4;
+constexpr int kUploadRpsDialogRowSpacing = 4;
 // Of a DataError's rows, the dialog lists the first few; the count says how many there are.
 constexpr qsizetype kShownRows = 5;
-constexpr QStringView kCheckImage = u"asset/image/check_circle.png";
+constexpr QStringView kUploadRpsDialogCheckImage = u"asset/image/check_circle.png";
 
 // A body: its parts in a centred column, the buttons in a row below.
 struct Body {
@@ -70,7 +70,7 @@ UploadRendezvousPointsDialog::UploadRendezvousPointsDialog(ProviderContainer &co
     : AlertDialog(AppStyle::kAlertDialogRadius, parent), _container(container)
 {
     setObjectName(u"uploadRendezvousPointsDialog"_s);
-    setFixedWidth(kWidth);
+    setFixedWidth(kUploadRpsDialogWidth);
     // Listening keeps both notifiers while the dialog lives; they go with it, and so do their late answers.
     _subscriptions.push_back(container.listen(uploadRendezvousPointsStateProvider,
                                               [this](UploadState, UploadState next) { showState(next); }));
@@ -157,7 +157,7 @@ QWidget *UploadRendezvousPointsDialog::uploadedBody()
     auto *inside = new QVBoxLayout(frame);
     inside->setContentsMargins(kNameBoxPadding, kNameBoxPadding, kNameBoxPadding, kNameBoxPadding);
     const std::optional<QString> name = _container.notifier(zipFileStateProvider).name();
-    const int nameWidth = kWidth - 2 * (AppStyle::kAlertDialogPadding + kNameBoxPadding);
+    const int nameWidth = kUploadRpsDialogWidth - 2 * (AppStyle::kAlertDialogPadding + kNameBoxPadding);
     auto *label = new ElidedLabel(name.value_or(QString()), AppStyle::kBody, 1, nameWidth);
     label->setObjectName(u"zipFileName"_s);
     inside->addWidget(label);
@@ -180,7 +180,7 @@ QWidget *UploadRendezvousPointsDialog::invalidBody()
     if (!error.messages.isEmpty()) {
         // The count and its rows read as one block.
         auto *rows = new QVBoxLayout;
-        rows->setSpacing(kRowSpacing);
+        rows->setSpacing(kUploadRpsDialogRowSpacing);
         QLabel *count = AppStyle::kBodyBold.label(QString::number(error.amountOfErrors) + u"件"_s, Qt::AlignCenter);
         count->setObjectName(u"errorCount"_s);
         rows->addWidget(count);
@@ -200,7 +200,7 @@ QWidget *UploadRendezvousPointsDialog::successedBody()
 {
     Body body;
     body.text(u"description"_s, u"データの読み込みが完了しました"_s, AppStyle::kDialogMessage);
-    body.image(kCheckImage, kCheckImageSize);
+    body.image(kUploadRpsDialogCheckImage, kCheckImageSize);
     addCloseButton(body.buttons, u"closeButton"_s, u"閉じる"_s, DialogActionType::complete);
     return body.finish();
 }
@@ -208,7 +208,7 @@ QWidget *UploadRendezvousPointsDialog::successedBody()
 void UploadRendezvousPointsDialog::addActionButton(QHBoxLayout *row, const QString &key, const QString &label,
                                                    const std::function<void()> &action)
 {
-    auto *button = new GradientButton(label, kButtonWidth);
+    auto *button = new GradientButton(label, kUploadRpsDialogButtonWidth);
     button->setObjectName(key);
     connect(button, &GradientButton::clicked, this, action);
     row->addWidget(button);

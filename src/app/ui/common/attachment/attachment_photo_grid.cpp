@@ -22,9 +22,9 @@ namespace hv {
 
 namespace {
 
-constexpr int kRadius = 8;
-constexpr int kGap = 12;
-constexpr TextStyle kCaption{14, QFont::Normal, AppStyle::kBlack};
+constexpr int kAttachmentPhotoGridRadius = 8;
+constexpr int kAttachmentPhotoGridGap = 12;
+constexpr TextStyle kAttachmentPhotoGridCaption{14, QFont::Normal, AppStyle::kBlack};
 
 // One picture, cropped to fill its box; empty until its bytes have arrived, and for good when they fail. It is
 // fitted on the worker that decodes it; the cell's end cancels its download.
@@ -47,7 +47,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+        clip.addRoundedRect(QRectF(rect()), kAttachmentPhotoGridRadius, kAttachmentPhotoGridRadius);
         painter.setClipPath(clip);
         if (!_picture.isNull()) {
             painter.drawImage(rect(), _picture);
@@ -112,8 +112,8 @@ AttachmentPhotoGrid::AttachmentPhotoGrid(QList<AttachmentEntry> entries, QWidget
     setObjectName(u"photoGrid"_s);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(kGap);
-    grid->setVerticalSpacing(kGap);
+    grid->setHorizontalSpacing(kAttachmentPhotoGridGap);
+    grid->setVerticalSpacing(kAttachmentPhotoGridGap);
     for (int i = 0; i < _entries.size(); ++i) {
         const AttachmentEntry &entry = _entries.at(i);
         auto *cell = new QWidget;
@@ -122,7 +122,7 @@ AttachmentPhotoGrid::AttachmentPhotoGrid(QList<AttachmentEntry> entries, QWidget
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         const QString name = entry.fileName.value_or(u"画像"_s);
-        auto *caption = new ElidedLabel(name, kCaption, 1, kPhotoSize.width());
+        auto *caption = new ElidedLabel(name, kAttachmentPhotoGridCaption, 1, kPhotoSize.width());
         caption->setObjectName(u"photoName"_s);
         column->addWidget(caption);
         auto tap = [this, i] { emit photoTapped(i); };

@@ -12,7 +12,7 @@ namespace hv {
 
 namespace {
 
-constexpr QColor kBox{0xE0, 0xE0, 0xE0};
+constexpr QColor kAttachmentPlaceholderBox{0xE0, 0xE0, 0xE0};
 constexpr TextStyle kPlaceholderText{12, QFont::Normal, AppStyle::kBlack};
 
 } // namespace
@@ -27,7 +27,7 @@ AttachmentPlaceholder::AttachmentPlaceholder(QWidget *parent) : QLabel(parent)
     kPlaceholderText.apply(this);
     setAutoFillBackground(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, kBox);
+    colours.setColor(QPalette::Window, kAttachmentPlaceholderBox);
     setPalette(colours);
 }
 

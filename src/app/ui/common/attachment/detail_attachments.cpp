@@ -18,10 +18,10 @@ namespace hv {
 
 namespace {
 
-constexpr int kLabelWidth = 150;
+constexpr int kDetailAttachmentsLabelWidth = 150;
 constexpr int kValueWidth = 304;
-constexpr int kRowGap = 12;
-constexpr TextStyle kRowLabel{14, QFont::Bold, AppStyle::kThemeDisabled};
+constexpr int kDetailAttachmentsRowGap = 12;
+constexpr TextStyle kDetailAttachmentsRowLabel{14, QFont::Bold, AppStyle::kThemeDisabled};
 constexpr int kViewerScrimAlpha = 0xE6;
 
 } // namespace
@@ -34,7 +34,7 @@ DetailAttachments::DetailAttachments(ProviderContainer &container, Kind kind, QW
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(_kind.sectionGap);
-    _fileSection->setSpacing(kRowGap);
+    _fileSection->setSpacing(kDetailAttachmentsRowGap);
     layout->addLayout(_fileSection);
     layout->addLayout(_photoSection);
     _attachments = container.listen(*_kind.attachments, [this](const DetailAttachmentsState &,
@@ -54,8 +54,8 @@ QWidget *DetailAttachments::bodyRow(const QString &label, QWidget *value)
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    QLabel *caption = kRowLabel.label(label, Qt::AlignLeft | Qt::AlignTop);
-    caption->setFixedWidth(kLabelWidth);
+    QLabel *caption = kDetailAttachmentsRowLabel.label(label, Qt::AlignLeft | Qt::AlignTop);
+    caption->setFixedWidth(kDetailAttachmentsLabelWidth);
     layout->addWidget(caption, 0, Qt::AlignTop);
     value->setFixedWidth(kValueWidth);
     layout->addWidget(value, 0, Qt::AlignTop);

@@ -14,8 +14,8 @@ namespace hv {
 
 namespace {
 
-constexpr int kSpacing = 8;
-constexpr int kCloseSize = 24;
+constexpr int kFileNameListSpacing = 8;
+constexpr int kFileNameListCloseSize = 24;
 constexpr int kMaxNameWidth = 320;
 
 } // namespace
@@ -32,8 +32,8 @@ AttachmentChipList::AttachmentChipList(bool isImage, std::function<AttachmentSel
     colours.setColor(QPalette::Window, AppStyle::kWhite);
     colours.setColor(QPalette::WindowText, AppStyle::kDivider);
     setPalette(colours);
-    auto *flow = new FlowLayout(kSpacing, kSpacing, this);
-    flow->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
+    auto *flow = new FlowLayout(kFileNameListSpacing, kFileNameListSpacing, this);
+    flow->setContentsMargins(kFileNameListSpacing, kFileNameListSpacing, kFileNameListSpacing, kFileNameListSpacing);
 }
 
 AttachmentChipList::~AttachmentChipList() = default;
@@ -46,8 +46,8 @@ void AttachmentChipList::setFiles(const QList<std::shared_ptr<FileDetail>> &file
         delete item;
     }
     for (const std::shared_ptr<FileDetail> &file : files) {
-        auto *chip =
-            new RemovableChip(u"fileNameChip"_s, file->fileName.value_or(QString()), kCloseSize, kMaxNameWidth);
+        auto *chip = new RemovableChip(u"fileNameChip"_s, file->fileName.value_or(QString()), kFileNameListCloseSize,
+                                       kMaxNameWidth);
         // Queued: the click's chip is deleted when the list is shown again.
         connect(
             chip, &RemovableChip::removeRequested, this,

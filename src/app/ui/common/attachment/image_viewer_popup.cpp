@@ -24,10 +24,10 @@ namespace hv {
 
 namespace {
 
-constexpr int kLinkGap = 120;
+constexpr int kImageViewerPopupLinkGap = 120;
 constexpr int kPlaceholderWidth = 1084;
 constexpr qreal kPictureShare = 0.8;
-constexpr TextStyle kNameText{18, QFont::Bold, AppStyle::kWhite};
+constexpr TextStyle kImageViewerPopupNameText{18, QFont::Bold, AppStyle::kWhite};
 
 } // namespace
 
@@ -68,9 +68,9 @@ private:
 };
 
 ImageViewerPopup::ImageViewerPopup(int startPosition, QList<AttachmentEntry> entries, QWidget *parent)
-    : QWidget(parent), _startPosition(startPosition), _entries(std::move(entries)), _name(kNameText.label({})),
-      _picture(new ImageViewerPicture(&_image, [this] { refit(); })), _placeholder(new AttachmentPlaceholder),
-      _area(new QStackedLayout)
+    : QWidget(parent), _startPosition(startPosition), _entries(std::move(entries)),
+      _name(kImageViewerPopupNameText.label({})), _picture(new ImageViewerPicture(&_image, [this] { refit(); })),
+      _placeholder(new AttachmentPlaceholder), _area(new QStackedLayout)
 {
     setObjectName(u"imageViewerPopup"_s);
     auto *column = new QVBoxLayout(this);
@@ -98,7 +98,7 @@ ImageViewerPopup::ImageViewerPopup(int startPosition, QList<AttachmentEntry> ent
     next->setObjectName(u"nextPage"_s);
     links->addStretch(1);
     links->addWidget(previous);
-    links->addSpacing(kLinkGap);
+    links->addSpacing(kImageViewerPopupLinkGap);
     links->addWidget(next);
     links->addStretch(1);
     column->addLayout(links);

@@ -38,10 +38,10 @@ namespace hv {
 namespace {
 
 constexpr int kVerticalMargin = 56;
-constexpr int kLinkGap = 120;
+constexpr int kPdfViewerPopupLinkGap = 120;
 constexpr int kNameMinWidth = 500;
 constexpr int kWarningSize = 72;
-constexpr TextStyle kNameText{18, QFont::Bold, AppStyle::kWhite};
+constexpr TextStyle kPdfViewerPopupNameText{18, QFont::Bold, AppStyle::kWhite};
 
 // A centred widget on a page of the document area.
 QWidget *centred(QWidget *content, const QString &name)
@@ -75,7 +75,7 @@ PdfViewerPopup::PdfViewerPopup(ProviderContainer &container, QString fileName, s
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, kVerticalMargin, 0, kVerticalMargin);
     auto *top = new QHBoxLayout;
-    QLabel *name = kNameText.label(fileName, Qt::AlignCenter);
+    QLabel *name = kPdfViewerPopupNameText.label(fileName, Qt::AlignCenter);
     name->setObjectName(u"fileName"_s);
     name->setMinimumWidth(kNameMinWidth);
     QToolButton *close = viewerCloseButton();
@@ -109,7 +109,7 @@ PdfViewerPopup::PdfViewerPopup(ProviderContainer &container, QString fileName, s
     _next->setObjectName(u"nextPage"_s);
     links->addStretch(1);
     links->addWidget(_previous);
-    links->addSpacing(kLinkGap);
+    links->addSpacing(kPdfViewerPopupLinkGap);
     links->addWidget(_next);
     links->addStretch(1);
     column->addLayout(links);

@@ -25,7 +25,7 @@ namespace hv {
 namespace {
 
 constexpr int kBlockHeight = 320;
-constexpr int kButtonWidth = 160;
+constexpr int kDeleteConfirmDialogButtonWidth = 160;
 
 // A row whose value wraps onto its lines: the label as DeletePageColumn draws it, over an ElidedLabel as wide
 // as the block.
@@ -86,7 +86,7 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString &title, const QString &de
     _delete->setObjectName(u"deleteButtonKey"_s);
     connect(_delete, &DeleteButton::clicked, this, [this] { onDelete(); });
     buttons->addWidget(_delete);
-    auto *cancel = new GradientButton(u"キャンセル"_s, kButtonWidth);
+    auto *cancel = new GradientButton(u"キャンセル"_s, kDeleteConfirmDialogButtonWidth);
     cancel->setObjectName(u"cancelButton"_s);
     connect(cancel, &GradientButton::clicked, this, [this] { closeWith(DialogActionType::cancel); });
     buttons->addWidget(cancel);

@@ -32,14 +32,14 @@ namespace hv {
 
 namespace {
 
-constexpr int kFieldGap = AppStyle::kFormRowGap;
+constexpr int kFormDialogFieldGap = AppStyle::kFormRowGap;
 // Between three columns, and the least room left beside the form in its window.
 constexpr int kColumnGap = 24;
 // Right of three columns, for the scroll bar drawn over them.
 constexpr int kColumnsScrollBarRoom = 8;
-constexpr int kLabelGap = AppStyle::kFormLabelGap;
-constexpr int kInputHeight = 48;
-constexpr int kButtonWidth = 160;
+constexpr int kFormDialogLabelGap = AppStyle::kFormLabelGap;
+constexpr int kFormDialogInputHeight = 48;
+constexpr int kFormDialogButtonWidth = 160;
 constexpr int kExpandIconSize = 24;
 constexpr TextStyle kFieldLabel{16, QFont::Bold};
 constexpr TextStyle kInput{16, QFont::Normal};
@@ -58,7 +58,7 @@ QString inputStyleSheet(const QString &type)
 
 FormDialog::FormDialog(const QString &title, const QString &doneLabel, FormBody body, QWidget *parent)
     : AlertDialog(AppStyle::kAlertDialogRadius, parent), _body(body),
-      _done(new GradientButton(doneLabel, kButtonWidth)),
+      _done(new GradientButton(doneLabel, kFormDialogButtonWidth)),
       _cancel(new OutlinedButton(u"キャンセル"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold)),
       _overlay(new RequestOverlay(this))
 {
@@ -82,10 +82,10 @@ FormDialog::FormDialog(const QString &title, const QString &doneLabel, FormBody 
     } else {
         scroll->setObjectName(u"formColumn"_s);
         scroll->setFixedWidth(body.width);
-        holder->setFixedWidth(body.width - kFieldGap);
+        holder->setFixedWidth(body.width - kFormDialogFieldGap);
         _fields = new QVBoxLayout(holder);
         _fields->setContentsMargins(0, 0, 0, 0);
-        _fields->setSpacing(kFieldGap);
+        _fields->setSpacing(kFormDialogFieldGap);
         _fields->setSizeConstraint(QLayout::SetMinAndMaxSize);
         scroll->setWidget(holder);
         column()->addWidget(scroll, 1, Qt::AlignHCenter);
@@ -105,7 +105,7 @@ QWidget *FormDialog::addField(const QString &label, QWidget *input)
     auto *row = new QWidget;
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kLabelGap);
+    layout->setSpacing(kFormDialogLabelGap);
     if (!label.isEmpty()) {
         layout->addWidget(kFieldLabel.label(label));
     }
@@ -149,7 +149,7 @@ QLineEdit *FormDialog::textBox(const QString &hint, int width)
     auto *edit = new QLineEdit;
     kInput.apply(edit);
     edit->setPlaceholderText(hint);
-    edit->setFixedHeight(kInputHeight);
+    edit->setFixedHeight(kFormDialogInputHeight);
     edit->setStyleSheet(inputStyleSheet(u"QLineEdit"_s));
     if (width > 0) {
         edit->setFixedWidth(width);
@@ -162,7 +162,7 @@ QComboBox *FormDialog::dropdown(const QString &hint)
     auto *box = new QComboBox;
     kInput.apply(box);
     box->setPlaceholderText(hint);
-    box->setFixedHeight(kInputHeight);
+    box->setFixedHeight(kFormDialogInputHeight);
     // As wide as the column whatever its items: a long name is cut in the box, not widening the form past it.
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(1);

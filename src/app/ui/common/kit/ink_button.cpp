@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kSpreadMs = 300;
 constexpr int kFadeMs = 200;
-constexpr int kIconGap = 8;
+constexpr int kInkButtonIconGap = 8;
 
 } // namespace
 
@@ -64,7 +64,7 @@ void InkButton::paintLabel(QPainter &painter, const QRect &area, const QFont &fo
     const int textWidth = metrics.horizontalAdvance(text);
     const bool hasIcon = !icon.isNull();
     const int iconWidth = hasIcon ? iconSize.width() : 0;
-    const int gap = hasIcon && !text.isEmpty() ? kIconGap : 0;
+    const int gap = hasIcon && !text.isEmpty() ? kInkButtonIconGap : 0;
     int x = area.left() + (area.width() - (iconWidth + gap + textWidth)) / 2;
     if (hasIcon) {
         painter.drawPixmap(x, area.top() + (area.height() - iconSize.height()) / 2, icon);

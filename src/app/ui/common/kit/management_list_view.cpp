@@ -29,11 +29,11 @@ namespace hv {
 namespace {
 
 constexpr QMargins kPageMargins{32, 24, 32, 24};
-constexpr int kTitleGap = 16;
-constexpr int kRegisterWidth = 120;
+constexpr int kManagementListViewTitleGap = 16;
+constexpr int kManagementListViewRegisterWidth = 120;
 constexpr int kPanelRadius = 12;
-constexpr int kHeaderHeight = ManagementListHeader::kHeight;
-constexpr int kIconSize = RecordListLayout::kIconSize;
+constexpr int kManagementListViewHeaderHeight = ManagementListHeader::kHeight;
+constexpr int kManagementListViewIconSize = RecordListLayout::kIconSize;
 constexpr TextStyle kPageTitle{24, QFont::Bold};
 constexpr TextStyle kRowButtonLabel{14, QFont::Bold};
 constexpr TextStyle kDeleteButtonLabel{14, QFont::Bold, AppStyle::kDanger};
@@ -54,9 +54,10 @@ const ButtonStyle &deleteButtonStyle()
 
 QList<RowButton> rowButtons()
 {
-    return {RowButton{u"編集"_s, HovantaIcons::icon(HovantaIcons::edit, kIconSize, AppStyle::kBlack), editButtonStyle(),
-                      kRowButtonLabel},
-            RowButton{u"削除"_s, HovantaIcons::icon(HovantaIcons::delete_, kIconSize, AppStyle::kDanger),
+    return {RowButton{u"編集"_s, HovantaIcons::icon(HovantaIcons::edit, kManagementListViewIconSize, AppStyle::kBlack),
+                      editButtonStyle(), kRowButtonLabel},
+            RowButton{u"削除"_s,
+                      HovantaIcons::icon(HovantaIcons::delete_, kManagementListViewIconSize, AppStyle::kDanger),
                       deleteButtonStyle(), kDeleteButtonLabel, ManagementListView::kDeletableRole}};
 }
 
@@ -76,21 +77,21 @@ protected:
         painter.drawPath(shape);
         // The header's dark band, rounded with the card at the top.
         painter.setClipPath(shape);
-        painter.fillRect(QRect(0, 0, width(), kHeaderHeight), AppStyle::kMenuBackground);
+        painter.fillRect(QRect(0, 0, width(), kManagementListViewHeaderHeight), AppStyle::kMenuBackground);
     }
 };
 
 } // namespace
 
 ManagementListView::ManagementListView(const QString &title, QList<ListColumn> columns, QWidget *parent)
-    : QWidget(parent), _register(new GradientButton(u"登録"_s, kRegisterWidth)), _view(new QListView),
+    : QWidget(parent), _register(new GradientButton(u"登録"_s, kManagementListViewRegisterWidth)), _view(new QListView),
       _delegate(new RecordListDelegate(std::move(columns), rowButtons(), _view)), _area(new StatePages(_view)),
       _binding(new AsyncValueBinding(this, {OnLoading::spinner, OnFailure::retryDialog, FollowFrom::current, false}))
 {
     auto *page = new QVBoxLayout(this);
     _page = page;
     page->setContentsMargins(kPageMargins);
-    page->setSpacing(kTitleGap);
+    page->setSpacing(kManagementListViewTitleGap);
 
     auto *titleRow = new QHBoxLayout;
     _titleRow = titleRow;
@@ -98,8 +99,8 @@ ManagementListView::ManagementListView(const QString &title, QList<ListColumn> c
     titleLabel->setObjectName(u"adminListTitle"_s);
     titleRow->addWidget(titleLabel);
     titleRow->addStretch(1);
-    _register->setIcon(HovantaIcons::icon(HovantaIcons::add, kIconSize, AppStyle::kWhite));
-    _register->setIconSize(QSize(kIconSize, kIconSize));
+    _register->setIcon(HovantaIcons::icon(HovantaIcons::add, kManagementListViewIconSize, AppStyle::kWhite));
+    _register->setIconSize(QSize(kManagementListViewIconSize, kManagementListViewIconSize));
     connect(_register, &GradientButton::clicked, this, &ManagementListView::registerClicked);
     titleRow->addWidget(_register);
     page->addLayout(titleRow);

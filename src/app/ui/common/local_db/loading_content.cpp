@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kStatusSize = 48;
 constexpr int kStatusGap = 16;
-constexpr int kRowSpacing = 8;
+constexpr int kLoadingContentRowSpacing = 8;
 
 struct RowKind {
     const char16_t *label;
@@ -56,7 +56,7 @@ LoadingContent::LoadingContent(const SetupLocalDbState &state, QWidget *parent) 
     auto *rows = new QWidget;
     auto *rowColumn = new QVBoxLayout(rows);
     rowColumn->setContentsMargins(0, 0, 0, 0);
-    rowColumn->setSpacing(kRowSpacing);
+    rowColumn->setSpacing(kLoadingContentRowSpacing);
     for (std::size_t i = 0; i < kRows.size(); ++i) {
         const RowKind &row = kRows.at(i);
         _rows.at(i) = new LoadingRow(QString::fromUtf16(row.label), state.*row.loaded, QString::fromUtf16(row.key));

@@ -11,14 +11,14 @@ namespace hv {
 
 namespace {
 
-constexpr QStringView kCheckImage = u"asset/image/check_circle.png";
-constexpr int kCheckSize = 24;
+constexpr QStringView kLoadingRowCheckImage = u"asset/image/check_circle.png";
+constexpr int kLoadingRowCheckSize = 24;
 constexpr int kCheckGap = 8;
 
 } // namespace
 
 LoadingRow::LoadingRow(const QString &label, bool isLoaded, const QString &checkKey, QWidget *parent)
-    : QWidget(parent), _check(checkImage(kCheckSize))
+    : QWidget(parent), _check(checkImage(kLoadingRowCheckSize))
 {
     _check->setObjectName(checkKey);
     QSizePolicy policy = _check->sizePolicy();
@@ -43,7 +43,7 @@ void LoadingRow::setLoaded(bool loaded)
 
 QLabel *LoadingRow::checkImage(int side)
 {
-    QLabel *label = AppStyle::imageLabel(kCheckImage, side);
+    QLabel *label = AppStyle::imageLabel(kLoadingRowCheckImage, side);
     label->setFixedSize(side, side);
     return label;
 }

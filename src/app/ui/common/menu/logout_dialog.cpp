@@ -15,19 +15,19 @@ namespace hv {
 
 namespace {
 
-constexpr QSize kSize(480, 240);
-constexpr int kRadius = 8;
-constexpr int kButtonWidth = 160;
-constexpr TextStyle kDialogTitle{20, QFont::Bold};
+constexpr QSize kLogoutDialogSize(480, 240);
+constexpr int kLogoutDialogRadius = 8;
+constexpr int kLogoutDialogButtonWidth = 160;
+constexpr TextStyle kLogoutDialogDialogTitle{20, QFont::Bold};
 
 } // namespace
 
-LogoutDialog::LogoutDialog(QWidget *parent) : AlertDialog(kRadius, parent)
+LogoutDialog::LogoutDialog(QWidget *parent) : AlertDialog(kLogoutDialogRadius, parent)
 {
     setObjectName(u"InitialState"_s);
-    setFixedSize(kSize);
+    setFixedSize(kLogoutDialogSize);
     column()->addStretch();
-    addText(u"ログアウト"_s, kDialogTitle);
+    addText(u"ログアウト"_s, kLogoutDialogDialogTitle);
     addText(u"ログアウトします。よろしいですか？"_s, AppStyle::kBody);
     QHBoxLayout *buttons = addButtonRow();
     column()->addStretch();
@@ -37,7 +37,7 @@ LogoutDialog::LogoutDialog(QWidget *parent) : AlertDialog(kRadius, parent)
             navigator->close(this, action);
         }
     };
-    auto *confirm = new GradientButton(u"ログアウトする"_s, kButtonWidth);
+    auto *confirm = new GradientButton(u"ログアウトする"_s, kLogoutDialogButtonWidth);
     confirm->setObjectName(u"logoutConfirm"_s);
     connect(confirm, &QAbstractButton::clicked, this, [closeWith] { closeWith(DialogActionType::logout); });
     buttons->addWidget(confirm);
@@ -52,7 +52,7 @@ LogoutDialog::~LogoutDialog() = default;
 
 QSize LogoutDialog::sizeHint() const
 {
-    return kSize;
+    return kLogoutDialogSize;
 }
 
 } // namespace hv

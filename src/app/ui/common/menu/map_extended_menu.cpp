@@ -24,7 +24,7 @@ namespace hv {
 namespace {
 
 constexpr QSize kCloseButton(56, 48);
-constexpr int kIconSize = 24;
+constexpr int kMapExtendedMenuIconSize = 24;
 constexpr int kShownEntries = 4;
 // The data sync entry holds its label and the check box row below it.
 constexpr int kSyncEntryHeight = 88;
@@ -41,7 +41,7 @@ MapExtendedMenu::MapExtendedMenu(ProviderContainer &container, std::function<voi
     _notifierLink = container.listen(menuNotifierProvider, [](const auto &, const auto &) {});
     _notifier = container.read(menuNotifierProvider);
 
-    auto *close = new MapMenuEntry(HovantaIcons::close, kIconSize, QString());
+    auto *close = new MapMenuEntry(HovantaIcons::close, kMapExtendedMenuIconSize, QString());
     close->setObjectName(u"closeExtendedMenu"_s);
     close->setFixedSize(kCloseButton);
     connect(close, &QAbstractButton::clicked, this, [this] { _notifier->closeExtended(); });

@@ -17,19 +17,19 @@ namespace hv {
 namespace {
 
 // The icon box of an entry, centred across it, and the label below.
-constexpr QSize kBox(56, 32);
+constexpr QSize kMapMenuBox(56, 32);
 constexpr int kBoxTop = 8;
 constexpr qreal kBoxRadius = 16;
-constexpr int kLabelGap = 4;
-constexpr int kLabelHeight = 20;
+constexpr int kMapMenuLabelGap = 4;
+constexpr int kMapMenuLabelHeight = 20;
 
 // The rail from the top: the menu button, then the entries.
-constexpr int kTop = 16;
+constexpr int kMapMenuTop = 16;
 constexpr int kLeadingHeight = 48;
 constexpr int kEntriesTop = 88;
 constexpr int kEntryHeight = 72;
-constexpr int kIconSize = 24;
-constexpr int kSearchIconSize = 35;
+constexpr int kMapMenuIconSize = 24;
+constexpr int kMapMenuSearchIconSize = 35;
 constexpr int kStatusLeft = 16;
 constexpr int kStatusBottom = 32;
 
@@ -59,7 +59,7 @@ void MapMenuEntry::setContentColour(const QColor &colour)
 
 QRect MapMenuEntry::indicatorBox() const
 {
-    return {QPoint((width() - kBox.width()) / 2, kBoxTop), kBox};
+    return {QPoint((width() - kMapMenuBox.width()) / 2, kBoxTop), kMapMenuBox};
 }
 
 void MapMenuEntry::paintEvent(QPaintEvent *)
@@ -77,7 +77,7 @@ void MapMenuEntry::paintEvent(QPaintEvent *)
     if (!text().isEmpty()) {
         painter.setFont(font());
         painter.setPen(_colour);
-        const QRect labelArea(0, box.bottom() + 1 + kLabelGap, width(), kLabelHeight);
+        const QRect labelArea(0, box.bottom() + 1 + kMapMenuLabelGap, width(), kMapMenuLabelHeight);
         painter.drawText(labelArea, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
 }
@@ -106,9 +106,9 @@ MapMenu::MapMenu(ProviderContainer &container, QWidget *parent)
     _notifierLink = container.listen(menuNotifierProvider, [](const auto &, const auto &) {});
     _notifier = container.read(menuNotifierProvider);
 
-    auto *extend = new MapMenuEntry(HovantaIcons::openMenu, kIconSize, QString(), this);
+    auto *extend = new MapMenuEntry(HovantaIcons::openMenu, kMapMenuIconSize, QString(), this);
     extend->setObjectName(u"openExtendedMenu"_s);
-    extend->setGeometry(0, kTop, kWidth, kLeadingHeight);
+    extend->setGeometry(0, kMapMenuTop, kWidth, kLeadingHeight);
     connect(extend, &QAbstractButton::clicked, this, [this] { _notifier->openExtended(); });
 
     _user = container.listen(loginUserProvider, [this](const auto &, const auto &) { showEntries(); });
@@ -136,13 +136,13 @@ void MapMenu::showEntries()
         _entries.append(entry);
         return entry;
     };
-    MapMenuEntry *search = add(HovantaIcons::search, kSearchIconSize, u"検索"_s, u"searchMenu"_s);
+    MapMenuEntry *search = add(HovantaIcons::search, kMapMenuSearchIconSize, u"検索"_s, u"searchMenu"_s);
     connect(search, &QAbstractButton::clicked, this, [this] { _notifier->tapSearch(); });
     if (railHasFlightMemo(_role)) {
-        MapMenuEntry *flightMemo = add(HovantaIcons::flightMemo, kIconSize, u"運航管理"_s, u"flightMemoMenu"_s);
+        MapMenuEntry *flightMemo = add(HovantaIcons::flightMemo, kMapMenuIconSize, u"運航管理"_s, u"flightMemoMenu"_s);
         connect(flightMemo, &QAbstractButton::clicked, this, [this] { _notifier->tapFlightMemo(); });
     }
-    _sync = add(HovantaIcons::syncData, kIconSize, u"データ同期"_s, u"syncDataMenu"_s);
+    _sync = add(HovantaIcons::syncData, kMapMenuIconSize, u"データ同期"_s, u"syncDataMenu"_s);
     connect(_sync, &QAbstractButton::clicked, this, [this] { _notifier->syncFromRail(this); });
 
     _selected = railSelectedIndex(_state, _role);

@@ -15,7 +15,7 @@ namespace hv {
 
 namespace {
 
-constexpr int kIconSize = 24;
+constexpr int kMapMenuNetworkStatusItemIconSize = 24;
 
 } // namespace
 
@@ -28,7 +28,7 @@ MapMenuNetworkStatusItem::MapMenuNetworkStatusItem(ProviderContainer &container,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    _icon->setFixedSize(kIconSize, kIconSize);
+    _icon->setFixedSize(kMapMenuNetworkStatusItemIconSize, kMapMenuNetworkStatusItemIconSize);
     column->addWidget(_icon);
     column->addWidget(_text);
     _online = container.listen(onlineStateProvider, [this](bool, bool online) { showStatus(online); });
@@ -55,7 +55,8 @@ void MapMenuNetworkStatusItem::showStatus(bool online)
         _colour = AppStyle::kOffline;
     }
     const char16_t icon = _colour == AppStyle::kOnline ? HovantaIcons::wifi : HovantaIcons::wifiOff;
-    _icon->setPixmap(HovantaIcons::icon(icon, kIconSize, _colour).pixmap(QSize(kIconSize, kIconSize)));
+    _icon->setPixmap(HovantaIcons::icon(icon, kMapMenuNetworkStatusItemIconSize, _colour)
+                         .pixmap(QSize(kMapMenuNetworkStatusItemIconSize, kMapMenuNetworkStatusItemIconSize)));
     _text->setText(text);
     TextStyle style = AppStyle::kNetworkStatus;
     style.colour = _colour;

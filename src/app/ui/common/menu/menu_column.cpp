@@ -13,17 +13,17 @@ namespace hv {
 
 namespace {
 
-constexpr int kHeaderHeight = 88;
-constexpr int kLogoHeight = 32;
+constexpr int kMenuColumnHeaderHeight = 88;
+constexpr int kMenuColumnLogoHeight = 32;
 // The logo alone lines up with the entries' icons; after a leading button it keeps to the button.
-constexpr int kHeaderPadding = 24;
+constexpr int kMenuColumnHeaderPadding = 24;
 constexpr int kHeaderPaddingWithLeading = 12;
 constexpr int kEntryRightMargin = 12;
-constexpr int kBottomPadding = 24;
+constexpr int kMenuColumnBottomPadding = 24;
 
 QLabel *menuLogo()
 {
-    QLabel *label = AppStyle::imageLabel(AppStyle::kMenuLogo, kLogoHeight);
+    QLabel *label = AppStyle::imageLabel(AppStyle::kMenuLogo, kMenuColumnLogoHeight);
     label->setObjectName(u"menuLogo"_s);
     return label;
 }
@@ -33,13 +33,13 @@ QLabel *menuLogo()
 MenuColumn layOutMenuColumn(QWidget *column, QWidget *leading)
 {
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, kEntryRightMargin, kBottomPadding);
+    layout->setContentsMargins(0, 0, kEntryRightMargin, kMenuColumnBottomPadding);
     layout->setSpacing(0);
 
     auto *header = new QWidget;
-    header->setFixedHeight(kHeaderHeight);
+    header->setFixedHeight(kMenuColumnHeaderHeight);
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(leading ? kHeaderPaddingWithLeading : kHeaderPadding, 0, 0, 0);
+    headerRow->setContentsMargins(leading ? kHeaderPaddingWithLeading : kMenuColumnHeaderPadding, 0, 0, 0);
     if (leading) {
         headerRow->addWidget(leading);
     }

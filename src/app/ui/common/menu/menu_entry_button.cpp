@@ -10,10 +10,10 @@ namespace hv {
 
 namespace {
 
-constexpr int kHeight = 56;
+constexpr int kMenuEntryButtonHeight = 56;
 constexpr int kPaddingLeft = 24;
-constexpr int kIconSize = 24;
-constexpr int kIconGap = 16;
+constexpr int kMenuEntryButtonIconSize = 24;
+constexpr int kMenuEntryButtonIconGap = 16;
 constexpr int kDefaultInkRadius = 40;
 
 } // namespace
@@ -24,7 +24,7 @@ MenuEntryButton::MenuEntryButton(char16_t icon, const QString &label, QWidget *p
     setText(label);
     setFont(AppStyle::kMenuEntry.font());
     setContentColour(_colour);
-    setFixedHeight(kHeight);
+    setFixedHeight(kMenuEntryButtonHeight);
 }
 
 MenuEntryButton::~MenuEntryButton() = default;
@@ -32,7 +32,7 @@ MenuEntryButton::~MenuEntryButton() = default;
 void MenuEntryButton::setContentColour(const QColor &colour)
 {
     _colour = colour;
-    _drawnIcon = _icon != 0 ? HovantaIcons::icon(_icon, kIconSize, _colour) : QIcon();
+    _drawnIcon = _icon != 0 ? HovantaIcons::icon(_icon, kMenuEntryButtonIconSize, _colour) : QIcon();
     update();
 }
 
@@ -50,12 +50,12 @@ void MenuEntryButton::setInkRadius(int radius)
 
 int MenuEntryButton::labelLeft() const
 {
-    return kPaddingLeft + kIconSize + kIconGap;
+    return kPaddingLeft + kMenuEntryButtonIconSize + kMenuEntryButtonIconGap;
 }
 
 QSize MenuEntryButton::sizeHint() const
 {
-    return {labelLeft() + fontMetrics().horizontalAdvance(text()) + kPaddingLeft, kHeight};
+    return {labelLeft() + fontMetrics().horizontalAdvance(text()) + kPaddingLeft, kMenuEntryButtonHeight};
 }
 
 void MenuEntryButton::paintEvent(QPaintEvent *)
@@ -68,8 +68,9 @@ void MenuEntryButton::paintEvent(QPaintEvent *)
 
     const int centreY = height() / 2 - _raise;
     if (!_drawnIcon.isNull()) {
-        const QPixmap pixmap = _drawnIcon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF());
-        painter.drawPixmap(kPaddingLeft, centreY - kIconSize / 2, pixmap);
+        const QPixmap pixmap =
+            _drawnIcon.pixmap(QSize(kMenuEntryButtonIconSize, kMenuEntryButtonIconSize), devicePixelRatioF());
+        painter.drawPixmap(kPaddingLeft, centreY - kMenuEntryButtonIconSize / 2, pixmap);
     }
     if (!text().isEmpty()) {
         painter.setFont(font());

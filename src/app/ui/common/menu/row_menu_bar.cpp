@@ -23,7 +23,7 @@ namespace hv {
 
 namespace {
 
-constexpr int kColumnWidth = 248;
+constexpr int kRowMenuBarColumnWidth = 248;
 
 } // namespace
 
@@ -38,7 +38,7 @@ RowMenuBar::RowMenuBar(ProviderContainer &container, QWidget *child, QString tit
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     _column->setObjectName(u"rowMenuColumn"_s);
-    _column->setFixedWidth(kColumnWidth);
+    _column->setFixedWidth(kRowMenuBarColumnWidth);
     const MenuColumn column = layOutMenuColumn(_column);
     _entries = column.entries;
     auto *back = new MainMenuItem(

@@ -14,7 +14,7 @@ namespace hv {
 
 namespace {
 
-constexpr qreal kRadius = 20;
+constexpr qreal kSidePanelFrameRadius = 20;
 
 // Draws the widget and its children through an antialiased rounded shape. The cut picture is kept until the
 // panel itself changes, so the map moving beneath it costs one pixmap copy.
@@ -39,7 +39,8 @@ protected:
             QPainter shape(&_clipped);
             shape.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
-            path.addRoundedRect(QRectF(QPointF(0, 0), source.deviceIndependentSize()), kRadius, kRadius);
+            path.addRoundedRect(QRectF(QPointF(0, 0), source.deviceIndependentSize()), kSidePanelFrameRadius,
+                                kSidePanelFrameRadius);
             shape.fillPath(path, Qt::black);
             shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
             shape.drawPixmap(0, 0, source);

@@ -15,7 +15,7 @@ namespace hv {
 
 namespace {
 
-constexpr int kPadding = 16;
+constexpr int kStackMenuSearchPanelPadding = 16;
 
 QStringList tabLabels()
 {
@@ -36,8 +36,9 @@ StackMenuSearchPanel::StackMenuSearchPanel(ProviderContainer &container, std::fu
     setObjectName(u"searchPanel"_s);
     setFixedWidth(kWidth);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kPadding);
+    column->setContentsMargins(kStackMenuSearchPanelPadding, kStackMenuSearchPanelPadding, kStackMenuSearchPanelPadding,
+                               kStackMenuSearchPanelPadding);
+    column->setSpacing(kStackMenuSearchPanelPadding);
     _tabs->setObjectName(u"searchTabs"_s);
     _tabs->setSegmentNames({u"rpSearchTab"_s, u"addressSearchTab"_s, u"coordinateSearchTab"_s});
     column->addWidget(_tabs);

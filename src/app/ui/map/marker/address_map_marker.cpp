@@ -9,8 +9,8 @@ namespace hv {
 
 namespace {
 
-constexpr qreal kTextSize = 17;
-constexpr qreal kBubbleHeight = 49;
+constexpr qreal kAddressMapMarkerTextSize = 17;
+constexpr qreal kAddressMapMarkerBubbleHeight = 49;
 
 } // namespace
 
@@ -36,8 +36,8 @@ std::optional<MapMarker> AddressMapMarker::build(const MapPainterInformation &vi
                      .isSelected = false,
                      .text = container().read(selectedFullAddressNameProvider),
                      .bubbleColor = AppStyle::kMapBubble,
-                     .bubbleTextSize = kTextSize,
-                     .bubbleHeight = kBubbleHeight};
+                     .bubbleTextSize = kAddressMapMarkerTextSize,
+                     .bubbleHeight = kAddressMapMarkerBubbleHeight};
 }
 
 } // namespace hv

@@ -14,7 +14,7 @@ namespace hv {
 
 namespace {
 
-constexpr qreal kMargin = MapMarkerGeometry::kShadowMargin;
+constexpr qreal kBubbleShadowCacheMargin = MapMarkerGeometry::kShadowMargin;
 
 } // namespace
 
@@ -30,7 +30,8 @@ BubbleShadowCache::~BubbleShadowCache() = default;
 void BubbleShadowCache::paint(QPainter &painter, QPointF origin, QSizeF size)
 {
     const qreal ratio = paintRatioOf(painter);
-    const QSize pixels = devicePixels(QSizeF(size.width() + 2 * kMargin, size.height() + 2 * kMargin), ratio);
+    const QSize pixels = devicePixels(
+        QSizeF(size.width() + 2 * kBubbleShadowCacheMargin, size.height() + 2 * kBubbleShadowCacheMargin), ratio);
     // On whole device pixels, where the cached bubbles land too.
     const QPointF at = onDevicePixel(origin, ratio);
     painter.drawPixmap(at, shadow(pixels, size.height(), ratio));
@@ -45,12 +46,13 @@ const BubbleShadowCache::Template &BubbleShadowCache::shadowTemplate(qreal heigh
     const int reach = shadowReach(shadowSigma(MapMarkerPainter::kShadowBlurRadius) * ratio) + 1;
     const qreal radius = std::min(MapBubbleBorder::kCornerRadius, (height - MapBubbleBorder::kTailHeight) / 2);
     Template shadow;
-    shadow.cap = static_cast<int>(std::ceil((kMargin + radius) * ratio)) + reach;
+    shadow.cap = static_cast<int>(std::ceil((kBubbleShadowCacheMargin + radius) * ratio)) + reach;
     shadow.tailHalf = static_cast<int>(std::ceil(MapBubbleBorder::kTailHeight * ratio)) + reach;
     // One uniform column between each end and the tail zone; an even width puts the tail in the middle.
     const int width = 2 * (shadow.cap + 1 + shadow.tailHalf);
-    const QSizeF outer(width / ratio, height + 2 * kMargin);
-    const QRectF body(kMargin, kMargin, outer.width() - 2 * kMargin, height);
+    const QSizeF outer(width / ratio, height + 2 * kBubbleShadowCacheMargin);
+    const QRectF body(kBubbleShadowCacheMargin, kBubbleShadowCacheMargin, outer.width() - 2 * kBubbleShadowCacheMargin,
+                      height);
     shadow.pixmap =
         QPixmap::fromImage(shadowImage(MapBubbleBorder::outerPath(body), outer, QPointF(0, 0), ratio,
                                        MapMarkerPainter::kShadowBlurRadius, MapMarkerPainter::kBubbleShadowOpacity));
@@ -92,7 +94,8 @@ QPixmap BubbleShadowCache::shadow(QSize pixels, qreal height, qreal ratio)
     } else {
         // Too narrow for uniform columns: blurred on its own.
         const QSizeF outer(pixels.width() / ratio, pixels.height() / ratio);
-        const QRectF body(kMargin, kMargin, outer.width() - 2 * kMargin, height);
+        const QRectF body(kBubbleShadowCacheMargin, kBubbleShadowCacheMargin,
+                          outer.width() - 2 * kBubbleShadowCacheMargin, height);
         image = shadowImage(MapBubbleBorder::outerPath(body), outer, QPointF(0, 0), ratio,
                             MapMarkerPainter::kShadowBlurRadius, MapMarkerPainter::kBubbleShadowOpacity);
     }

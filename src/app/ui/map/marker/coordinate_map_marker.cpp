@@ -17,8 +17,8 @@ namespace hv {
 namespace {
 
 // From the map point: half the width to the left, 84 up.
-constexpr qreal kBubbleLift = 84;
-constexpr QMarginsF kPadding{16, 7, 16, 7};
+constexpr qreal kCoordinateMapMarkerBubbleLift = 84;
+constexpr QMarginsF kCoordinateMapMarkerPadding{16, 7, 16, 7};
 
 } // namespace
 
@@ -59,7 +59,8 @@ std::optional<MapMarker> CoordinateMapMarker::build(const MapPainterInformation 
     }
     const QPointF at = viewport.calcPinOffsetFromLatLon(*latitude, *longitude);
     if (container().read(mapShouldShowCoordinateBubble)) {
-        _bubbleRect = QRectF(at.x() - kBubbleWidth / 2, at.y() - kBubbleLift, kBubbleWidth, kBubbleHeight);
+        _bubbleRect =
+            QRectF(at.x() - kBubbleWidth / 2, at.y() - kCoordinateMapMarkerBubbleLift, kBubbleWidth, kBubbleHeight);
         _bubbleText = coordinateBubbleText(*latitude, *longitude);
     }
     // The pin alone; the bubble is this layer's own.
@@ -78,7 +79,7 @@ void CoordinateMapMarker::paintPin(QPainter &painter, const MapMarker &marker, c
     MapMarkerPainter &markerPainter = MapMarkerPainter::shared();
     markerPainter.paintPin(painter, marker.imagePath, geometry.pinRect);
     if (_bubbleRect) {
-        markerPainter.paintTextBubble(painter, *_bubbleRect, _bubbleText, kTextSize, kPadding);
+        markerPainter.paintTextBubble(painter, *_bubbleRect, _bubbleText, kTextSize, kCoordinateMapMarkerPadding);
     }
 }
 

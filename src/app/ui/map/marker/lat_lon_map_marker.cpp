@@ -20,10 +20,10 @@ namespace hv {
 
 namespace {
 
-constexpr qreal kPin = 24;
-constexpr QMarginsF kPadding{16, 7, 16, 7};
-constexpr qreal kGap = 8;
-constexpr int kIconSize = 18;
+constexpr qreal kLatLonMapMarkerPin = 24;
+constexpr QMarginsF kLatLonMapMarkerPadding{16, 7, 16, 7};
+constexpr qreal kLatLonMapMarkerGap = 8;
+constexpr int kLatLonMapMarkerIconSize = 18;
 
 void paintButton(QPainter &painter, const QRectF &rect, const ButtonStyle &style, char16_t icon)
 {
@@ -34,8 +34,11 @@ void paintButton(QPainter &painter, const QRectF &rect, const ButtonStyle &style
     painter.fillPath(shape, style.fill);
     painter.setPen(QPen(style.border, 1));
     painter.drawPath(shape);
-    const QPixmap glyph = HovantaIcons::icon(icon, kIconSize, style.label).pixmap(kIconSize, kIconSize);
-    painter.drawPixmap(QPointF(rect.center().x() - kIconSize / 2.0, rect.center().y() - kIconSize / 2.0), glyph);
+    const QPixmap glyph = HovantaIcons::icon(icon, kLatLonMapMarkerIconSize, style.label)
+                              .pixmap(kLatLonMapMarkerIconSize, kLatLonMapMarkerIconSize);
+    painter.drawPixmap(
+        QPointF(rect.center().x() - kLatLonMapMarkerIconSize / 2.0, rect.center().y() - kLatLonMapMarkerIconSize / 2.0),
+        glyph);
     painter.restore();
 }
 
@@ -51,22 +54,24 @@ LatLonMapMarkerGeometry layoutLatLonMapMarker(const LatLonMapMarker &marker, boo
     using G = LatLonMapMarkerGeometry;
     LatLonMapMarkerGeometry geometry;
     const QPointF at = marker.offset;
-    geometry.pinRect = QRectF(at.x() - kPin / 2, at.y() - kPin, kPin, kPin);
+    geometry.pinRect = QRectF(at.x() - kLatLonMapMarkerPin / 2, at.y() - kLatLonMapMarkerPin, kLatLonMapMarkerPin,
+                              kLatLonMapMarkerPin);
     const qreal width = canBeEditedFlightMemo ? G::kEditableBubbleWidth : G::kBubbleWidth;
     geometry.bubbleRect = QRectF(at.x() - width / 2, at.y() - G::kBubbleLift, width, G::kBubbleHeight);
     // One row within the padding: the text takes what the buttons leave. The buttons keep their width and
     // fit the row's height.
-    const QRectF row = geometry.bubbleRect.marginsRemoved(MapBubbleBorder::dimensions()).marginsRemoved(kPadding);
+    const QRectF row =
+        geometry.bubbleRect.marginsRemoved(MapBubbleBorder::dimensions()).marginsRemoved(kLatLonMapMarkerPadding);
     const QSizeF button(AppStyle::blueCopyButton().size.width(),
                         std::min<qreal>(AppStyle::blueCopyButton().size.height(), row.height()));
     const qreal buttonTop = row.center().y() - button.height() / 2;
     qreal right = row.right();
     if (canBeEditedFlightMemo) {
         geometry.addRect = QRectF(QPointF(right - button.width(), buttonTop), button);
-        right -= button.width() + kGap;
+        right -= button.width() + kLatLonMapMarkerGap;
     }
     geometry.copyRect = QRectF(QPointF(right - button.width(), buttonTop), button);
-    geometry.textRect = QRectF(row.topLeft(), QPointF(geometry.copyRect.left() - kGap, row.bottom()));
+    geometry.textRect = QRectF(row.topLeft(), QPointF(geometry.copyRect.left() - kLatLonMapMarkerGap, row.bottom()));
     return geometry;
 }
 
@@ -75,7 +80,7 @@ void paintLatLonMapMarker(QPainter &painter, const LatLonMapMarker &marker, cons
     MapMarkerPainter &markerPainter = MapMarkerPainter::shared();
     markerPainter.paintPin(painter, marker.imagePath, geometry.pinRect);
     markerPainter.paintTextBubble(painter, geometry.bubbleRect, QString(), LatLonMapMarkerGeometry::kTextSize,
-                                  kPadding);
+                                  kLatLonMapMarkerPadding);
     painter.save();
     painter.setFont(mapMarkerFont(LatLonMapMarkerGeometry::kTextSize));
     painter.setPen(AppStyle::kMapBubbleText);

@@ -11,8 +11,8 @@ namespace {
 
 constexpr double kLatitudeWindow = 0.2;
 constexpr double kLongitudeWindow = 0.3;
-constexpr qreal kTextSize = 13;
-constexpr qreal kBubbleHeight = 45;
+constexpr qreal kMapMainMarkersSceneTextSize = 13;
+constexpr qreal kMapMainMarkersSceneBubbleHeight = 45;
 constexpr qreal kSelectedTextSize = 17;
 constexpr qreal kSelectedBubbleHeight = 49;
 
@@ -107,8 +107,8 @@ MapMainMarkersScene buildMapMainMarkersScene(const MapMainMarkersInput &input, c
                  .isHiddenBubble = !input.showBubbles,
                  .text = caution.text,
                  .bubbleColor = AppStyle::kMapBubble,
-                 .bubbleTextSize = kTextSize,
-                 .bubbleHeight = kBubbleHeight});
+                 .bubbleTextSize = kMapMainMarkersSceneTextSize,
+                 .bubbleHeight = kMapMainMarkersSceneBubbleHeight});
         }
     }
 
@@ -131,8 +131,8 @@ MapMainMarkersScene buildMapMainMarkersScene(const MapMainMarkersInput &input, c
                  .isSelected = selected,
                  .text = point.label,
                  .bubbleColor = point.bubbleColor,
-                 .bubbleTextSize = selected ? kSelectedTextSize : kTextSize,
-                 .bubbleHeight = selected ? kSelectedBubbleHeight : kBubbleHeight});
+                 .bubbleTextSize = selected ? kSelectedTextSize : kMapMainMarkersSceneTextSize,
+                 .bubbleHeight = selected ? kSelectedBubbleHeight : kMapMainMarkersSceneBubbleHeight});
         };
         // The searched point, when listed, goes last so that it is drawn above the others.
         std::optional<std::size_t> searched;

@@ -12,7 +12,7 @@ namespace hv {
 namespace {
 
 // Half of the gap the bubble's top keeps above the map point, beyond half its height.
-constexpr qreal kBubbleLift = 82;
+constexpr qreal kMapMarkerBubbleLift = 82;
 // The bubble's width beyond its text.
 constexpr qreal kBubbleTextPadding = 32;
 constexpr qreal kLetterSpacing = 0.18;
@@ -49,8 +49,8 @@ MapMarkerGeometry layoutMapMarker(const MapMarker &marker, int zoomLevel, const 
     }
     if (!marker.isHiddenBubble || marker.isSelected) {
         const qreal width = measure(marker.text, marker.bubbleTextSize) + kBubbleTextPadding;
-        geometry.bubbleRect =
-            QRectF(at.x() - width / 2, at.y() - (kBubbleLift + marker.bubbleHeight) / 2, width, marker.bubbleHeight);
+        geometry.bubbleRect = QRectF(at.x() - width / 2, at.y() - (kMapMarkerBubbleLift + marker.bubbleHeight) / 2,
+                                     width, marker.bubbleHeight);
     }
     return geometry;
 }

@@ -23,8 +23,8 @@ namespace hv {
 
 namespace {
 
-constexpr qreal kMargin = MapMarkerGeometry::kShadowMargin;
-constexpr qreal kPin = MapMarkerGeometry::kPinSize;
+constexpr qreal kMapMarkerPainterMargin = MapMarkerGeometry::kShadowMargin;
+constexpr qreal kMapMarkerPainterPin = MapMarkerGeometry::kPinSize;
 
 constexpr qreal kBubbleTextInset = 8;
 // Bubble shadows kept, by size, in KiB; labels cluster in a few hundred widths.
@@ -41,15 +41,17 @@ QImage transparentImage(QSizeF logical, qreal ratio)
     return image;
 }
 
-// A shape of the pin's size with its shadow below it, the shape at (kMargin, kMargin).
+// A shape of the pin's size with its shadow below it, the shape inset by the margin on both axes.
 template <class PaintShape>
 QPixmap spriteWithShadow(qreal ratio, const PaintShape &paintShape)
 {
-    const QSizeF size(kPin + 2 * kMargin, kPin + 2 * kMargin);
+    const QSizeF size(kMapMarkerPainterPin + 2 * kMapMarkerPainterMargin,
+                      kMapMarkerPainterPin + 2 * kMapMarkerPainterMargin);
     QImage shape = transparentImage(size, ratio);
     {
         QPainter painter(&shape);
-        paintShape(painter, QRectF(kMargin, kMargin, kPin, kPin));
+        paintShape(painter, QRectF(kMapMarkerPainterMargin, kMapMarkerPainterMargin, kMapMarkerPainterPin,
+                                   kMapMarkerPainterPin));
     }
     QImage sprite = shadowImage(shape, MapMarkerPainter::kShadowBlurRadius, MapMarkerPainter::kPinShadowOpacity);
     {
@@ -167,14 +169,15 @@ void MapMarkerPainter::paintPin(QPainter &painter, const QString &imagePath, con
 {
     const QPixmap &sprite = pinSprite(imagePath, paintRatioOf(painter));
     if (!sprite.isNull()) {
-        painter.drawPixmap(pinRect.topLeft() - QPointF(kMargin, kMargin), sprite);
+        painter.drawPixmap(pinRect.topLeft() - QPointF(kMapMarkerPainterMargin, kMapMarkerPainterMargin), sprite);
     }
 }
 
 void MapMarkerPainter::paint(QPainter &painter, const MapMarker &marker, const MapMarkerGeometry &geometry)
 {
     if (geometry.shape == MapMarkerGeometry::Shape::dot) {
-        painter.drawPixmap(geometry.pinRect.topLeft() - QPointF(kMargin, kMargin), dotSprite(paintRatioOf(painter)));
+        painter.drawPixmap(geometry.pinRect.topLeft() - QPointF(kMapMarkerPainterMargin, kMapMarkerPainterMargin),
+                           dotSprite(paintRatioOf(painter)));
         return;
     }
     paintPin(painter, marker.imagePath, geometry.pinRect);
@@ -230,7 +233,7 @@ void MapMarkerPainter::paintBubble(QPainter &painter, const QRectF &rect, const 
     const QColor textColour = selected ? AppStyle::kMapSelectedBubbleText : AppStyle::kMapBubbleText;
     const qreal ratio = paintRatioOf(painter);
     // The shadow comes from its own cache, shared by every bubble of the size; the sprite holds the face.
-    _shadows.paint(painter, rect.topLeft() - QPointF(kMargin, kMargin), rect.size());
+    _shadows.paint(painter, rect.topLeft() - QPointF(kMapMarkerPainterMargin, kMapMarkerPainterMargin), rect.size());
     const QPointF faceAt = onDevicePixel(rect.topLeft(), ratio);
     BubbleKey key{text, background.rgba(), selected, textSize, rect.height(), ratio};
     if (const auto found = _bubbles.find(key); found != _bubbles.end()) {
@@ -260,7 +263,7 @@ void MapMarkerPainter::paintBubble(QPainter &painter, const QRectF &rect, const 
 void MapMarkerPainter::paintTextBubble(QPainter &painter, const QRectF &rect, const QString &text, qreal textSize,
                                        const QMarginsF &padding)
 {
-    _shadows.paint(painter, rect.topLeft() - QPointF(kMargin, kMargin), rect.size());
+    _shadows.paint(painter, rect.topLeft() - QPointF(kMapMarkerPainterMargin, kMapMarkerPainterMargin), rect.size());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(MapBubbleBorder::outerPath(rect), AppStyle::kMapBubble);

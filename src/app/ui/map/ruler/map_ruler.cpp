@@ -31,10 +31,10 @@ constexpr double kMajorLength = 20;
 constexpr double kHalfLength = 15;
 constexpr double kMinorWidth = 1;
 constexpr double kMinorLength = 10;
-constexpr double kLabelWidth = 100;
-constexpr double kLabelHeight = 20;
-constexpr double kLabelGap = 5;
-constexpr double kLabelTop = 15;
+constexpr double kMapRulerLabelWidth = 100;
+constexpr double kMapRulerLabelHeight = 20;
+constexpr double kMapRulerLabelGap = 5;
+constexpr double kMapRulerLabelTop = 15;
 
 QRectF tickRect(const MapRulerTick &tick)
 {
@@ -98,18 +98,20 @@ void MapRuler::paintEvent(QPaintEvent *)
 void MapRuler::paintLabel(QPainter &painter, const MapRulerTick &tick) const
 {
     // The label ends just before its tick: left of it on the horizontal ruler, above it on the vertical one.
-    const double end = tick.position - kLabelGap;
+    const double end = tick.position - kMapRulerLabelGap;
     if (_orientation == Qt::Horizontal) {
-        painter.drawText(QRectF(end - kLabelWidth, kLabelTop, kLabelWidth, kLabelHeight),
-                         Qt::AlignRight | Qt::AlignVCenter, tick.label);
+        painter.drawText(
+            QRectF(end - kMapRulerLabelWidth, kMapRulerLabelTop, kMapRulerLabelWidth, kMapRulerLabelHeight),
+            Qt::AlignRight | Qt::AlignVCenter, tick.label);
         return;
     }
     // Turned a quarter counter-clockwise about the box's bottom-left corner, so the text reads upwards and
     // starts next to its tick.
     painter.save();
-    painter.translate(kLabelTop, end);
+    painter.translate(kMapRulerLabelTop, end);
     painter.rotate(-90);
-    painter.drawText(QRectF(0, 0, kLabelWidth, kLabelHeight), Qt::AlignLeft | Qt::AlignVCenter, tick.label);
+    painter.drawText(QRectF(0, 0, kMapRulerLabelWidth, kMapRulerLabelHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     tick.label);
     painter.restore();
 }
 

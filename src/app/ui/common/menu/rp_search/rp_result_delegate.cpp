@@ -17,10 +17,10 @@ namespace hv {
 
 namespace {
 
-constexpr int kPadding = 16;
+constexpr int kRpResultDelegatePadding = 16;
 constexpr int kLineGap = 6;
 constexpr int kBoxPadding = 8;
-constexpr TextStyle kTitle{17, QFont::Normal, AppStyle::kWhite};
+constexpr TextStyle kRpResultDelegateTitle{17, QFont::Normal, AppStyle::kWhite};
 constexpr TextStyle kRuby{13, QFont::Normal, AppStyle::kWhite};
 constexpr TextStyle kField{15, QFont::Normal, AppStyle::kWhite};
 constexpr TextStyle kGrey{15, QFont::Normal, QColor(0xA8, 0xA8, 0xA8)};
@@ -81,8 +81,9 @@ QString RpResultDelegate::figuresOf(const RendezvousPoint &point) const
 QSize RpResultDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     Q_UNUSED(index)
-    const int height = kPadding + lineHeight(kTitle) + kLineGap + lineHeight(kRuby) + kLineGap + 2 * kBoxPadding +
-                       2 * lineHeight(kField) + kLineGap + _precautionLines * lineHeight(kField) + kPadding;
+    const int height = kRpResultDelegatePadding + lineHeight(kRpResultDelegateTitle) + kLineGap + lineHeight(kRuby) +
+                       kLineGap + 2 * kBoxPadding + 2 * lineHeight(kField) + kLineGap +
+                       _precautionLines * lineHeight(kField) + kRpResultDelegatePadding;
     return {option.rect.width(), height};
 }
 
@@ -93,15 +94,17 @@ void RpResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return;
     }
     painter->save();
-    const QRect row = option.rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QRect row = option.rect.adjusted(kRpResultDelegatePadding, kRpResultDelegatePadding,
+                                           -kRpResultDelegatePadding, -kRpResultDelegatePadding);
     if (option.state & QStyle::State_MouseOver) {
         painter->fillRect(option.rect, QColor(0xFF, 0xFF, 0xFF, 0x10));
     }
     int y = row.top();
-    QRect line(row.left(), y, row.width(), lineHeight(kTitle));
-    int x = drawRun(painter, line, row.left(), point->managementCodeSub.value_or(QString()) + u' ', kTitle);
-    x = drawRun(painter, line, x, RendezvousPointExtension::gpsNumberAndMapPage(*point), kTitle, true);
-    drawRun(painter, line, x, u' ' + point->rendezvousPointName.value_or(QString()), kTitle);
+    QRect line(row.left(), y, row.width(), lineHeight(kRpResultDelegateTitle));
+    int x =
+        drawRun(painter, line, row.left(), point->managementCodeSub.value_or(QString()) + u' ', kRpResultDelegateTitle);
+    x = drawRun(painter, line, x, RendezvousPointExtension::gpsNumberAndMapPage(*point), kRpResultDelegateTitle, true);
+    drawRun(painter, line, x, u' ' + point->rendezvousPointName.value_or(QString()), kRpResultDelegateTitle);
     y += line.height() + kLineGap;
 
     line = QRect(row.left(), y, row.width(), lineHeight(kRuby));

@@ -31,13 +31,13 @@ namespace {
 
 constexpr int kControlWidth = 224;
 constexpr int kControlHeight = 42;
-constexpr int kRowGap = 12;
-constexpr int kButtonWidth = 160;
-constexpr int kSearchIconSize = 24;
-constexpr int kPopupRows = 14; // about 600 px of items
+constexpr int kRpSearchConditionRowGap = 12;
+constexpr int kRpSearchConditionButtonWidth = 160;
+constexpr int kRpSearchConditionSearchIconSize = 24;
+constexpr int kRpSearchConditionPopupRows = 14; // about 600 px of items
 
 const QString kAllGroups = u"全拠点グループ"_s;
-const QString kNoChoice = u"-1"_s;
+const QString kRpSearchConditionNoChoice = u"-1"_s;
 
 QString controlStyle()
 {
@@ -56,7 +56,7 @@ QComboBox *dropdown(const QString &name)
     auto *box = new QComboBox;
     box->setObjectName(name);
     box->setFixedSize(kControlWidth, kControlHeight);
-    box->setMaxVisibleItems(kPopupRows);
+    box->setMaxVisibleItems(kRpSearchConditionPopupRows);
     box->setView(new QListView(box)); // the style sheet's popup cap needs a plain list view
     return box;
 }
@@ -92,7 +92,7 @@ RpSearchCondition::RpSearchCondition(ProviderContainer &container, std::function
       _prefecture(dropdown(u"prefecturesDropdown"_s)), _fireHeadquarters(dropdown(u"fireheadeDropdown"_s)),
       _city(dropdown(u"citiesDropdown"_s)), _gpsNumber(new QLineEdit), _name(new QLineEdit),
       _type(dropdown(u"typeDropdown"_s)), _status(new QCheckBox(u"一時停止ステータスを非表示"_s)),
-      _search(new GradientButton(u"検索"_s, kButtonWidth))
+      _search(new GradientButton(u"検索"_s, kRpSearchConditionButtonWidth))
 {
     setObjectName(u"rpSearchCondition"_s);
     setStyleSheet(controlStyle());
@@ -108,7 +108,7 @@ RpSearchCondition::RpSearchCondition(ProviderContainer &container, std::function
     rows->setObjectName(u"rpSearchRows"_s);
     auto *grid = new QGridLayout(rows);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(kRowGap);
+    grid->setVerticalSpacing(kRpSearchConditionRowGap);
     const QList<std::pair<QString, QWidget *>> labelled{{u"利用拠点\nグループ："_s, _group},
                                                         {u"拠点："_s, _location},
                                                         {u"都道府県："_s, _prefecture},
@@ -136,7 +136,7 @@ RpSearchCondition::RpSearchCondition(ProviderContainer &container, std::function
     auto *reset = new OutlinedButton(u"リセット"_s, AppStyle::blackFontButton(), AppStyle::kBodyBold);
     reset->setObjectName(u"rpResetButton"_s);
     _search->setObjectName(u"rpSearchButton"_s);
-    _search->setIcon(HovantaIcons::icon(HovantaIcons::search, kSearchIconSize, AppStyle::kWhite));
+    _search->setIcon(HovantaIcons::icon(HovantaIcons::search, kRpSearchConditionSearchIconSize, AppStyle::kWhite));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(reset);
     buttons->addStretch();
@@ -217,11 +217,12 @@ void RpSearchCondition::render()
 {
     const RpSearchConditionState state = _container.read(rpSearchConditionProvider);
 
-    QList<std::pair<QString, QString>> groups{{kAllGroups, kNoChoice}};
+    QList<std::pair<QString, QString>> groups{{kAllGroups, kRpSearchConditionNoChoice}};
     for (const auto &group : _container.read(rpSearchLocationGroupsProvider)) {
         groups.append({group->locationGroupName, QString::number(group->locationGroupId)});
     }
-    const QString groupCode = state.selectedLocationGroupCode.isEmpty() ? kNoChoice : state.selectedLocationGroupCode;
+    const QString groupCode =
+        state.selectedLocationGroupCode.isEmpty() ? kRpSearchConditionNoChoice : state.selectedLocationGroupCode;
     fill(_group, groups, indexOf(groups, groupCode));
 
     QList<std::pair<QString, QString>> locations{{QString(), QString()}};
@@ -231,7 +232,7 @@ void RpSearchCondition::render()
     fill(_location, locations,
          state.selectedLocationName.isEmpty() ? -1 : indexOf(locations, state.selectedLocationName));
 
-    QList<std::pair<QString, QString>> prefectures{{QString(), kNoChoice}};
+    QList<std::pair<QString, QString>> prefectures{{QString(), kRpSearchConditionNoChoice}};
     for (const auto &prefecture : _container.read(_prefecturesInLocationProvider)) {
         prefectures.append({prefecture->prefectureName, prefecture->prefectureCode});
     }
@@ -246,7 +247,7 @@ void RpSearchCondition::render()
     _fireHeadquarters->setEnabled(_container.read(_enalbeFireHeadquarterProvider));
 
     const bool cityEnabled = _container.read(_enalbeCityProvider);
-    QList<std::pair<QString, QString>> cities{{QString(), kNoChoice}};
+    QList<std::pair<QString, QString>> cities{{QString(), kRpSearchConditionNoChoice}};
     for (const auto &city : _container.read(_citiesListProvider)) {
         cities.append({city->cityName, city->cityCode});
     }

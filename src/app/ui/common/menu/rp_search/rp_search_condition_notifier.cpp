@@ -18,7 +18,7 @@ namespace hv {
 
 namespace {
 
-const QString kNoChoice = u"-1"_s;
+const QString kRpSearchConditionNotifierNoChoice = u"-1"_s;
 
 QList<std::shared_ptr<City>> sortedByRubyThenCode(QList<std::shared_ptr<City>> cities)
 {
@@ -44,14 +44,14 @@ QList<T> valueOr(const AsyncValue<QList<T>> &value)
 QString defaultLocationGroupCode(const User *user)
 {
     if (user == nullptr) {
-        return kNoChoice;
+        return kRpSearchConditionNotifierNoChoice;
     }
     const UserRole role = user->authority();
     if (role != UserRole::general && role != UserRole::cs) {
-        return kNoChoice;
+        return kRpSearchConditionNotifierNoChoice;
     }
     if (!user->accountAttribute || !user->accountAttribute->rendezvousPointDisplayGroup) {
-        return kNoChoice;
+        return kRpSearchConditionNotifierNoChoice;
     }
     return QString::number(user->accountAttribute->rendezvousPointDisplayGroup->locationGroupId);
 }
@@ -60,7 +60,7 @@ QStringList offeredLocationNames(const QString &groupCode, const QList<std::shar
                                  const RpSearchIndex &index)
 {
     QList<std::shared_ptr<LocationGroup>> chosen;
-    if (groupCode == kNoChoice) {
+    if (groupCode == kRpSearchConditionNotifierNoChoice) {
         chosen = groups;
     } else {
         const auto found = std::find_if(groups.begin(), groups.end(), [&groupCode](const auto &group) {
@@ -94,7 +94,7 @@ QList<std::shared_ptr<Prefecture>> offeredPrefectures(const RpSearchConditionSta
         if (offeredBases.isEmpty()) {
             return {};
         }
-        if (state.selectedLocationGroupCode == kNoChoice) {
+        if (state.selectedLocationGroupCode == kRpSearchConditionNotifierNoChoice) {
             return prefectures;
         }
     }
@@ -130,7 +130,7 @@ QStringList offeredFireHeadquarters(QList<FireHeadquartersPair> pairs)
 QList<std::shared_ptr<City>> offeredCities(const RpSearchConditionState &state,
                                            const QList<std::shared_ptr<City>> &cities, const RpSearchIndex &index)
 {
-    const bool hasPrefecture = state.selectedPrefectureCode != kNoChoice;
+    const bool hasPrefecture = state.selectedPrefectureCode != kRpSearchConditionNotifierNoChoice;
     const QString headquarters = state.rpFireHeadquartersNameState.trimmed();
     if (!hasPrefecture && headquarters.isEmpty()) {
         return {};
@@ -184,8 +184,8 @@ void RpSearchConditionNotifier::selectLocationGroup(const QString &code)
     next.rpLocationNameState.clear();
     next.rpPrefectureNameState.clear();
     next.rpFireHeadquartersNameState.clear();
-    next.selectedPrefectureCode = kNoChoice;
-    next.selectedCityCode = kNoChoice;
+    next.selectedPrefectureCode = kRpSearchConditionNotifierNoChoice;
+    next.selectedCityCode = kRpSearchConditionNotifierNoChoice;
     next.rpCityNameState.clear();
     next.fireHeadquarterSearchQuery = nullptr;
     setState(std::move(next));
@@ -196,8 +196,8 @@ void RpSearchConditionNotifier::selectLocation(const QString &name)
     RpSearchConditionState next = state();
     next.selectedLocationName = name;
     next.rpLocationNameState = name;
-    next.selectedPrefectureCode = kNoChoice;
-    next.selectedCityCode = kNoChoice;
+    next.selectedPrefectureCode = kRpSearchConditionNotifierNoChoice;
+    next.selectedCityCode = kRpSearchConditionNotifierNoChoice;
     next.rpPrefectureNameState.clear();
     next.rpFireHeadquartersNameState.clear();
     next.rpCityNameState.clear();
@@ -210,7 +210,7 @@ void RpSearchConditionNotifier::selectPrefecture(const QString &code, const QStr
     RpSearchConditionState next = state();
     next.selectedPrefectureCode = code;
     next.rpPrefectureNameState = name;
-    next.selectedCityCode = kNoChoice;
+    next.selectedCityCode = kRpSearchConditionNotifierNoChoice;
     next.rpCityNameState.clear();
     next.rpFireHeadquartersNameState.clear();
     next.fireHeadquarterSearchQuery = buildFireHeadquarterSearchQuery(next);
@@ -221,7 +221,7 @@ void RpSearchConditionNotifier::selectFireHeadquarters(const QString &name)
 {
     edit([&](RpSearchConditionState &next) {
         next.rpFireHeadquartersNameState = name;
-        next.selectedCityCode = kNoChoice;
+        next.selectedCityCode = kRpSearchConditionNotifierNoChoice;
         next.rpCityNameState.clear();
     });
 }
@@ -348,7 +348,7 @@ QStringList watchOfferedFireHeadquarters(Ref ref)
 QList<std::shared_ptr<City>> watchOfferedCities(Ref ref)
 {
     const RpSearchConditionState state = ref.watch(rpSearchConditionProvider);
-    const QList<std::shared_ptr<City>> cities = state.selectedPrefectureCode == kNoChoice
+    const QList<std::shared_ptr<City>> cities = state.selectedPrefectureCode == kRpSearchConditionNotifierNoChoice
                                                     ? valueOr(ref.watch(allCitiesProvider))
                                                     : valueOr(ref.watch(citiesProvider(state.selectedPrefectureCode)));
     return offeredCities(state, cities, *watchIndex(ref));

@@ -22,25 +22,25 @@ namespace hv {
 
 namespace {
 
-constexpr int kWidth = 552;
-constexpr int kPadding = 16;
+constexpr int kRpSearchResultWidth = 552;
+constexpr int kRpSearchResultPadding = 16;
 constexpr int kBackSize = 52;
-constexpr QStringView kBackImage = u"asset/image/search_back_52px.png";
+constexpr QStringView kRpSearchResultBackImage = u"asset/image/search_back_52px.png";
 
-using PointModel = RecordTableModel<std::shared_ptr<RendezvousPoint>>;
+using RpSearchResultPointModel = RecordTableModel<std::shared_ptr<RendezvousPoint>>;
 
 } // namespace
 
 RpSearchResult::RpSearchResult(ProviderContainer &container, RendezvousPointResultTap onTapRendezvousPointResult,
                                QWidget *parent)
     : QWidget(parent), _container(container), _onTap(std::move(onTapRendezvousPointResult)),
-      _model(new PointModel({RecordColumn<RendezvousPoint>::of(u"RP名称"_s, &RendezvousPoint::rendezvousPointName)},
-                            this)),
+      _model(new RpSearchResultPointModel(
+          {RecordColumn<RendezvousPoint>::of(u"RP名称"_s, &RendezvousPoint::rendezvousPointName)}, this)),
       _delegate(new RpResultDelegate(this)), _heading(AppStyle::kMapPanelTitle.label(QString())),
-      _back(AppStyle::imageLabel(kBackImage, kBackSize)), _list(new QListView)
+      _back(AppStyle::imageLabel(kRpSearchResultBackImage, kBackSize)), _list(new QListView)
 {
     setObjectName(u"rpSearchResult"_s);
-    setFixedWidth(kWidth);
+    setFixedWidth(kRpSearchResultWidth);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(u"#rpSearchResult { background: rgba(27, 27, 27, 230); }"
                   u"QListView { background: transparent; border: none; }"_s);
@@ -65,7 +65,7 @@ RpSearchResult::RpSearchResult(ProviderContainer &container, RendezvousPointResu
     header->addWidget(_back);
     header->addWidget(_heading, 1);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, 0, 0);
+    column->setContentsMargins(kRpSearchResultPadding, kRpSearchResultPadding, 0, 0);
     column->addLayout(header);
     column->addWidget(_list, 1);
 

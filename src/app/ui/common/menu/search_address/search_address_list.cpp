@@ -19,10 +19,10 @@ namespace hv {
 
 namespace {
 
-constexpr int kRowPadding = 10;
-constexpr int kLabelWidth = 18;
-constexpr int kLabelGap = 20;
-constexpr int kNameWidth = 139;
+constexpr int kSearchAddressListRowPadding = 10;
+constexpr int kSearchAddressListLabelWidth = 18;
+constexpr int kSearchAddressListLabelGap = 20;
+constexpr int kSearchAddressListNameWidth = 139;
 constexpr int kRubyWidth = 120;
 constexpr int kRowRadius = 8;
 constexpr int kSmallestLabel = 9;
@@ -32,7 +32,7 @@ constexpr QColor kSelectedRow{0x01, 0x84, 0xFC};
 // A head without rows is drawn in the bar's own colour, so only the usable heads show.
 constexpr QColor kIndexBar{0x24, 0x24, 0x24};
 constexpr TextStyle kLabelText{16, QFont::Bold, AppStyle::kWhite};
-constexpr TextStyle kNameText{16, QFont::Normal, AppStyle::kWhite};
+constexpr TextStyle kSearchAddressListNameText{16, QFont::Normal, AppStyle::kWhite};
 constexpr TextStyle kSelectedNameText{16, QFont::Bold, AppStyle::kWhite};
 constexpr TextStyle kRubyText{13, QFont::Normal, AppStyle::kWhite};
 
@@ -49,7 +49,7 @@ void drawText(QPainter &painter, const QRect &area, const TextStyle &style, cons
 void drawLabel(QPainter &painter, const QRect &area, const QString &label)
 {
     QFont font = kLabelText.font();
-    const QRect room(area.topLeft(), QSize(area.width() + kLabelGap - 2, area.height()));
+    const QRect room(area.topLeft(), QSize(area.width() + kSearchAddressListLabelGap - 2, area.height()));
     for (int size = kLabelText.pixelSize; size > kSmallestLabel; --size) {
         font.setPixelSize(size);
         if (QFontMetrics(font).horizontalAdvance(label) <=
@@ -127,19 +127,21 @@ void SearchAddressRowDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         shape.addRoundedRect(QRectF(area), kRowRadius, kRowRadius);
         painter->fillPath(shape, kSelectedRow);
     }
-    int x = area.left() + kRowPadding;
-    drawLabel(*painter, QRect(x, area.top(), kLabelWidth, area.height()), row.label);
-    x += kLabelWidth + kLabelGap;
-    drawText(*painter, QRect(x, area.top(), kNameWidth, area.height()), row.selected ? kSelectedNameText : kNameText,
-             row.name);
-    x += kNameWidth;
+    int x = area.left() + kSearchAddressListRowPadding;
+    drawLabel(*painter, QRect(x, area.top(), kSearchAddressListLabelWidth, area.height()), row.label);
+    x += kSearchAddressListLabelWidth + kSearchAddressListLabelGap;
+    drawText(*painter, QRect(x, area.top(), kSearchAddressListNameWidth, area.height()),
+             row.selected ? kSelectedNameText : kSearchAddressListNameText, row.name);
+    x += kSearchAddressListNameWidth;
     drawText(*painter, QRect(x, area.top(), kRubyWidth, area.height()), kRubyText, row.ruby);
     painter->restore();
 }
 
 QSize SearchAddressRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return {kRowPadding * 2 + kLabelWidth + kLabelGap + kNameWidth + kRubyWidth, kAddressRowHeight};
+    return {kSearchAddressListRowPadding * 2 + kSearchAddressListLabelWidth + kSearchAddressListLabelGap +
+                kSearchAddressListNameWidth + kRubyWidth,
+            kAddressRowHeight};
 }
 
 SearchAddressIndexBar::SearchAddressIndexBar(QWidget *parent) : QWidget(parent)

@@ -23,19 +23,19 @@ namespace hv {
 
 namespace {
 
-constexpr int kHeaderHeight = 52;
-constexpr int kDropdownWidth = 224;
+constexpr int kSearchAddressViewHeaderHeight = 52;
+constexpr int kSearchAddressViewDropdownWidth = 224;
 constexpr int kDropdownHeight = 42;
-constexpr int kGap = 20;
+constexpr int kSearchAddressViewGap = 20;
 constexpr int kBackHeight = 44;
 constexpr int kBackIcon = 20;
 constexpr int kCardPadding = 8;
 constexpr int kCardRadius = 8;
-constexpr int kPopupRows = 14;
+constexpr int kSearchAddressViewPopupRows = 14;
 constexpr QColor kCard{0x2E, 0x2E, 0x2E};
 constexpr TextStyle kHeaderText{16, QFont::Bold, AppStyle::kWhite};
 constexpr TextStyle kFullNameText{16, QFont::Bold, AppStyle::kWhite};
-constexpr QStringView kBackImage = u"asset/image/search_back.png";
+constexpr QStringView kSearchAddressViewBackImage = u"asset/image/search_back.png";
 
 } // namespace
 
@@ -50,25 +50,25 @@ SearchAddressView::SearchAddressView(ProviderContainer &container, QWidget *pare
     column->setSpacing(0);
 
     auto *header = new QWidget;
-    header->setFixedHeight(kHeaderHeight);
+    header->setFixedHeight(kSearchAddressViewHeaderHeight);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->addWidget(kHeaderText.label(u"都道府県："_s));
     _prefectures->setObjectName(u"prefectures_dropdown_button"_s);
-    _prefectures->setFixedSize(kDropdownWidth, kDropdownHeight);
+    _prefectures->setFixedSize(kSearchAddressViewDropdownWidth, kDropdownHeight);
     // The popup drops down under the box and scrolls past its rows instead of covering the screen.
     _prefectures->setStyleSheet(u"QComboBox { combobox-popup: 0; }"_s);
-    _prefectures->setMaxVisibleItems(kPopupRows);
+    _prefectures->setMaxVisibleItems(kSearchAddressViewPopupRows);
     headerRow->addWidget(_prefectures);
     headerRow->addStretch(1);
     column->addWidget(header);
-    column->addSpacing(kGap);
+    column->addSpacing(kSearchAddressViewGap);
 
     _fullName->setObjectName(u"address_full_name"_s);
     _fullName->setWordWrap(true);
     _fullName->setMaximumHeight(_fullName->fontMetrics().lineSpacing() * 2);
     column->addWidget(_fullName);
-    column->addSpacing(kGap);
+    column->addSpacing(kSearchAddressViewGap);
 
     auto *card = new QWidget;
     card->setObjectName(u"address_card"_s);
@@ -79,7 +79,7 @@ SearchAddressView::SearchAddressView(ProviderContainer &container, QWidget *pare
     cardColumn->setSpacing(0);
     _back->setObjectName(u"address_back_button"_s);
     _back->setText(u"戻る"_s);
-    _back->setIcon(QPixmap::fromImage(BundledImages::image(kBackImage)));
+    _back->setIcon(QPixmap::fromImage(BundledImages::image(kSearchAddressViewBackImage)));
     _back->setIconSize({kBackIcon, kBackIcon});
     _back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     _back->setFixedHeight(kBackHeight);

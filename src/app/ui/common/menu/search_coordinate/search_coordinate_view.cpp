@@ -31,8 +31,8 @@ constexpr int kLabelRowHeight = 40;
 constexpr int kButtonsTop = 30;
 constexpr int kButtonGap = 10;
 constexpr int kResetWidth = 172;
-constexpr int kSearchWidth = 160;
-constexpr int kSearchIconSize = 24;
+constexpr int kSearchCoordinateViewSearchWidth = 160;
+constexpr int kSearchCoordinateViewSearchIconSize = 24;
 
 ButtonStyle resetButtonStyle()
 {
@@ -40,7 +40,7 @@ ButtonStyle resetButtonStyle()
             QSize(kResetWidth, AppStyle::kButtonHeight)};
 }
 
-QLabel *panelLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+QLabel *searchCoordinateViewPanelLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
     return AppStyle::kMapPanelLabel.label(text, alignment);
 }
@@ -72,10 +72,10 @@ SearchCoordinateView::SearchCoordinateView(ProviderContainer &container, QWidget
     auto *titleLayout = new QHBoxLayout(titleRow);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(0);
-    QLabel *latitudeTitle = panelLabel(u"緯度（北緯）："_s, Qt::AlignLeft | Qt::AlignBottom);
+    QLabel *latitudeTitle = searchCoordinateViewPanelLabel(u"緯度（北緯）："_s, Qt::AlignLeft | Qt::AlignBottom);
     latitudeTitle->setFixedWidth(kSwitchLeft);
     titleLayout->addWidget(latitudeTitle);
-    titleLayout->addWidget(panelLabel(u"テキスト入力"_s));
+    titleLayout->addWidget(searchCoordinateViewPanelLabel(u"テキスト入力"_s));
     titleLayout->addWidget(textModeSwitch());
     titleLayout->addStretch();
     column->addWidget(titleRow);
@@ -179,7 +179,7 @@ void CoordinateEntryView::wireBox(DmsFieldBox *box, CoordinateField field)
 
 QLabel *CoordinateEntryView::longitudeTitle()
 {
-    QLabel *title = panelLabel(u"経度（東経）："_s, Qt::AlignLeft | Qt::AlignBottom);
+    QLabel *title = searchCoordinateViewPanelLabel(u"経度（東経）："_s, Qt::AlignLeft | Qt::AlignBottom);
     title->setFixedHeight(kLabelRowHeight);
     return title;
 }
@@ -189,9 +189,9 @@ QHBoxLayout *CoordinateEntryView::buttonRow()
     auto *buttons = new QHBoxLayout;
     auto *reset = new OutlinedButton(u"リセット"_s, resetButtonStyle(), AppStyle::kButtonLabel);
     reset->setObjectName(u"coordinateResetButton"_s);
-    _search = new GradientButton(u"検索"_s, kSearchWidth);
+    _search = new GradientButton(u"検索"_s, kSearchCoordinateViewSearchWidth);
     _search->setObjectName(u"coordinateSearchButton"_s);
-    _search->setIcon(HovantaIcons::icon(HovantaIcons::search, kSearchIconSize, AppStyle::kWhite));
+    _search->setIcon(HovantaIcons::icon(HovantaIcons::search, kSearchCoordinateViewSearchIconSize, AppStyle::kWhite));
     buttons->addStretch();
     buttons->addWidget(reset);
     buttons->addWidget(_search);
