@@ -2,6 +2,7 @@
 // deletes one point, then bulk-deletes two of which one was deleted meanwhile; each change is followed by a
 // search and a pull, and the local copy loses both points. A data administrator registers a point with a PDF
 // and a photo, then renames it: the pulls store it with its position and move its files along.
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -214,10 +215,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_program->shown<hv::DetailRendezvousPointPage>(), kLimitMs);
         auto *detail = _program->shown<hv::DetailRendezvousPointPage>();
         QCOMPARE(detail->type(), hv::DetailRendezvousPointPageType::rpPage);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->referenceFiles().size() == 1 && detail->vicinityPhotoFiles().size() == 1,
-                                 kLimitMs);
+        // The entries come with the record and their paths when the local files are looked up.
+        const auto bothOnDisk = [detail] {
+            const QList<hv::AttachmentEntry> entries = detail->referenceFiles() + detail->vicinityPhotoFiles();
+            return detail->referenceFiles().size() == 1 && detail->vicinityPhotoFiles().size() == 1 &&
+                   std::all_of(entries.cbegin(), entries.cend(), [](const hv::AttachmentEntry &entry) {
+                       return entry.path && QFileInfo::exists(*entry.path);
+                   });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(bothOnDisk(), kLimitMs);
         for (const hv::AttachmentEntry &entry : detail->referenceFiles() + detail->vicinityPhotoFiles()) {
-            QVERIFY(entry.path && QFileInfo::exists(*entry.path));
             QVERIFY(entry.path->contains(u"南広場"_s));
         }
     }

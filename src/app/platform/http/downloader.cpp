@@ -28,12 +28,20 @@ namespace hv {
 
 namespace {
 
+QPointer<QNetworkAccessManager> &sharedManagerSlot()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    return manager;
+}
+
 QNetworkAccessManager &sharedManager()
 {
-    // Owned by the application object, so it never outlives the event loop it belongs to.
-    static QPointer<QNetworkAccessManager> manager;
+    QPointer<QNetworkAccessManager> &manager = sharedManagerSlot();
     if (!manager) {
+        // Owned by the application object, so it never outlives the event loop it belongs to, and deleted as the
+        // application ends, while its last turns still run: the downloads still going end there as cancelled.
         manager = createNetworkManager(QCoreApplication::instance());
+        qAddPostRoutine([] { delete sharedManagerSlot().data(); });
     }
     return *manager;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -356,7 +357,10 @@ struct ReplyEnd {
             Qt::QueuedConnection);
         connections->second = QObject::connect(reply, &QObject::destroyed, [waiter, disconnect] {
             disconnect();
-            resumeLater({waiter});
+            // Past the application's end nothing may go on: the frame stays.
+            if (QCoreApplication::instance()) {
+                resumeLater({waiter});
+            }
         });
     }
     void await_resume() const noexcept {}
