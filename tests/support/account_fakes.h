@@ -25,8 +25,7 @@
 namespace hv::test {
 
 struct AccountServer {
-    // Ends with the server (fake_detail::laterTurn).
-    std::shared_ptr<const int> life = std::make_shared<const int>(0);
+    fake_detail::ServerLife life;
     QList<std::shared_ptr<User>> users;
     QList<AccountLink> links;
     QList<AccountAttribute> attributes;

@@ -53,8 +53,7 @@ inline Answer thrown()
 }
 
 struct AdminServer {
-    // Ends with the server (fake_detail::laterTurn).
-    std::shared_ptr<const int> life = std::make_shared<const int>(0);
+    fake_detail::ServerLife life;
     QList<std::shared_ptr<Location>> locations;
     QList<std::shared_ptr<LocationGroup>> groups;
     QList<AccountAttribute> attributes;

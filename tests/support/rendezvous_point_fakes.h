@@ -12,14 +12,14 @@
 
 #include "model/repository/fire_headquarters_repository.h"
 #include "support/change_list_fakes.h"
+#include "support/fake_turn.h"
 #include "support/gate.h"
 #include "support/group_attribute_fakes.h"
 
 namespace hv::test {
 
 struct RpServer {
-    // Ends with the server (fake_detail::laterTurn).
-    std::shared_ptr<const int> life = std::make_shared<const int>(0);
+    fake_detail::ServerLife life;
     QList<std::shared_ptr<RendezvousPoint>> points;
     qsizetype pageSize = 20;
     // "search {...}", "DELETE 3", "bulk-delete [1,2]", "fireheadquarters 5"
