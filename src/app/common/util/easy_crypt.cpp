@@ -182,6 +182,11 @@ QCoro::Task<QString> EasyCrypt::generatePasswordHash(QString password, QString s
             } catch (...) {
                 outcome.error = u"the password hash could not be computed"_s;
             }
+            // The pool's thread ends on its own, possibly after the program has cleaned libcrypto up at exit,
+            // and then nothing frees the thread's libcrypto state (its error queue): free it here.
+            if (outcome.error.isEmpty()) {
+                LibCrypto::instance().threadStop();
+            }
             return outcome;
         });
     return awaitHash(std::move(future));

@@ -71,6 +71,7 @@ LibCrypto LibCrypto::load(const QString &fileName, int version)
     resolve(library, crypto.decryptFinal, "EVP_DecryptFinal_ex", missing);
     resolve(library, crypto.sha256, "EVP_sha256", missing);
     resolve(library, crypto.pbkdf2HmacSha, "PKCS5_PBKDF2_HMAC", missing);
+    resolve(library, crypto.threadStop, "OPENSSL_thread_stop", missing);
     if (!missing.isEmpty()) {
         throw CryptError(
             u"the cipher library %1 lacks %2"_s.arg(library.fileName(), missing.join(u", ")).toStdString());

@@ -23,6 +23,7 @@ struct LibCrypto {
     decltype(&::EVP_DecryptFinal_ex) decryptFinal = nullptr;
     decltype(&::EVP_sha256) sha256 = nullptr;
     decltype(&::PKCS5_PBKDF2_HMAC) pbkdf2HmacSha = nullptr;
+    decltype(&::OPENSSL_thread_stop) threadStop = nullptr;
 
     // The process's libcrypto of the major version the code was built against, loaded on the first call from
     // any thread; later calls return the same table. Throws CryptError naming the library when it is missing
