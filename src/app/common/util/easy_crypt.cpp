@@ -183,9 +183,12 @@ QCoro::Task<QString> EasyCrypt::generatePasswordHash(QString password, QString s
                 outcome.error = u"the password hash could not be computed"_s;
             }
             // The pool's thread ends on its own, possibly after the program has cleaned libcrypto up at exit,
-            // and then nothing frees the thread's libcrypto state (its error queue): free it here.
-            if (outcome.error.isEmpty()) {
+            // and then nothing frees the thread's libcrypto state (its error queue): free it here, after a
+            // failed hash as well.
+            try {
                 LibCrypto::instance().threadStop();
+            } catch (const CryptError &) {
+                // The library did not load, so the thread holds none of its state.
             }
             return outcome;
         });
