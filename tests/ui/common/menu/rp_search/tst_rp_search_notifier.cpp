@@ -2,8 +2,11 @@
 #include <memory>
 #include <optional>
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "model/entity/operational_schemas.h"
 #include "model/local_db/local_db.h"
@@ -334,11 +337,22 @@ private slots:
         cleanup();
         _store.emplace();
         _container = &_store->container();
+        // The pool the index is built on is held until the search is pressed, so the index cannot be done before
+        // it.
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const int poolThreads = pool.maxThreadCount();
+        const auto poolHeld = std::make_shared<QSemaphore>(); // outlives the test if a thread starts late
+        for (int i = 0; i < poolThreads; ++i) {
+            pool.start([poolHeld] { poolHeld->acquire(); });
+        }
+        auto releasePool = qScopeGuard([&] { poolHeld->release(poolThreads); }); // on a failed check too
         _container->set(hv::loginUserProvider, userOf(hv::UserRole::general, 1));
         const hv::ProviderSubscription menu = _container->listen(hv::menuStateProvider, [](auto, auto) {});
         form().applyDefaultGroup();
         QVERIFY(_container->read(hv::_rpSearchIndexProvider).isLoading());
         form().search();
+        releasePool.dismiss();
+        poolHeld->release(poolThreads);
         QVERIFY(_container->read(hv::rpSearchConditionProvider).searchPending);
         QTRY_VERIFY(!_container->read(hv::rpSearchConditionProvider).searchPending &&
                     _container->read(hv::rpListProvider).hasValue() &&
