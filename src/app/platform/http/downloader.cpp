@@ -28,22 +28,15 @@ namespace hv {
 
 namespace {
 
-QPointer<QNetworkAccessManager> &sharedManagerSlot()
+// Made with the application object's first download and gone with that object, the downloads still going
+// ending as cancelled; without an application object a download fails as cancelled at once.
+QNetworkAccessManager *sharedManager()
 {
     static QPointer<QNetworkAccessManager> manager;
-    return manager;
-}
-
-QNetworkAccessManager &sharedManager()
-{
-    QPointer<QNetworkAccessManager> &manager = sharedManagerSlot();
-    if (!manager) {
-        // Owned by the application object, so it never outlives the event loop it belongs to, and deleted as the
-        // application ends, while its last turns still run: the downloads still going end there as cancelled.
-        manager = createNetworkManager(QCoreApplication::instance());
-        qAddPostRoutine([] { delete sharedManagerSlot().data(); });
+    if (!manager && QCoreApplication::instance()) {
+        manager = createNetworkManager();
     }
-    return *manager;
+    return manager;
 }
 
 PreparedExchange downloaderPrepare(DownloadRequest &request)

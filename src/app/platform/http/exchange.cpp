@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QHttpMultiPart>
@@ -16,6 +17,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -44,6 +46,30 @@ public:
     QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
+
+// The managers made on the application's thread that may still live, deleted as the application object ends.
+// Only that thread touches them.
+struct LiveManagers {
+    std::vector<QPointer<QNetworkAccessManager>> managers;
+    bool endHooked = false;
+};
+
+LiveManagers &liveManagers()
+{
+    static LiveManagers instance;
+    return instance;
+}
+
+// Each manager's replies go with it: their exchanges resume on a later turn, which the application's end still
+// gives them (resumeLater), and fail as cancelled.
+void deleteLiveManagers()
+{
+    LiveManagers &live = liveManagers();
+    live.endHooked = false;
+    for (const QPointer<QNetworkAccessManager> &manager : std::exchange(live.managers, {})) {
+        delete manager.data();
+    }
+}
 
 bool is2xx(int status)
 {
@@ -382,7 +408,7 @@ void Exchange::fail(const QList<std::shared_ptr<Interceptor>> &interceptors, con
     throw std::move(error);
 }
 
-QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExchange exchange, BodySink *sink,
+QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExchange exchange, BodySink *sink,
                                     std::shared_ptr<OutgoingRequest> sent)
 {
     for (const auto &interceptor : exchange.interceptors) {
@@ -399,7 +425,7 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
         }
         fail(exchange.interceptors, exchange.request, TransportError(kind, std::move(reply), described));
     };
-    if (exchange.cancelToken && exchange.cancelToken->isCancelled()) {
+    if (!manager || (exchange.cancelToken && exchange.cancelToken->isCancelled())) {
         failWith(TransportErrorKind::cancelled);
     }
     if (exchange.unbuildable || !exchange.request.url.isValid()) {
@@ -418,7 +444,7 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
                          BearerRule::redirectPolicy(exchange.request.headers.contains("authorization")));
 
     const QPointer<QHttpMultiPart> multipart = exchange.multipart.get();
-    const QPointer<QNetworkReply> reply = send(manager, request, exchange);
+    const QPointer<QNetworkReply> reply = send(*manager, request, exchange);
     // Never deleted synchronously: this coroutine may be resumed from inside the reply's own signals.
     const auto deleteReply = qScopeGuard([reply] {
         if (reply) {
@@ -500,11 +526,21 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager &manager, PreparedExch
     co_return RawReply{status, std::move(headers), monitor->takeBody(), described};
 }
 
-QNetworkAccessManager *createNetworkManager(QObject *parent)
+QPointer<QNetworkAccessManager> createNetworkManager()
 {
-    auto *manager = new QNetworkAccessManager(parent);
+    auto *manager = new QNetworkAccessManager;
     manager->setProxy(QNetworkProxy::NoProxy);
     manager->setCookieJar(new NullCookieJar(manager));
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && app->thread() == QThread::currentThread()) {
+        LiveManagers &live = liveManagers();
+        std::erase_if(live.managers, [](const QPointer<QNetworkAccessManager> &gone) { return gone.isNull(); });
+        live.managers.emplace_back(manager);
+        if (!live.endHooked) {
+            live.endHooked = true;
+            qAddPostRoutine(&deleteLiveManagers);
+        }
+    }
     return manager;
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHttpMultiPart>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -18,7 +19,6 @@
 #include "platform/http/transport_error.h"
 
 class QNetworkAccessManager;
-class QObject;
 
 namespace hv {
 
@@ -78,7 +78,8 @@ public:
     // which is discarded. A non-2xx body is read only as far as the error keeps it. When given, `sent`
     // receives the request as it went out, after the interceptors' onRequest, for a failure the caller finds in the
     // reply later.
-    static QCoro::Task<RawReply> run(QNetworkAccessManager &manager, PreparedExchange exchange,
+    // A manager that has gone (the application ended) fails the exchange as cancelled.
+    static QCoro::Task<RawReply> run(QNetworkAccessManager *manager, PreparedExchange exchange,
                                      BodySink *sink = nullptr, std::shared_ptr<OutgoingRequest> sent = nullptr);
 
     // Lets the interceptors see the error and the request it belongs to, then throws it.
@@ -86,7 +87,10 @@ public:
                                   TransportError error);
 };
 
-// A manager that never uses a proxy and never keeps a cookie, so no server state outlives a logout.
-[[nodiscard]] QNetworkAccessManager *createNetworkManager(QObject *parent = nullptr);
+// A manager that never uses a proxy and never keeps a cookie, so no server state outlives a logout. Its owner
+// holds it by QPointer and deletes it when done. A manager made on the application's thread goes as the
+// application object ends at the latest, its requests still going ending as cancelled: the thread each manager
+// runs its connections on would otherwise outlive the application and handle events while it is being torn down.
+[[nodiscard]] QPointer<QNetworkAccessManager> createNetworkManager();
 
 } // namespace hv

@@ -58,7 +58,10 @@ PreparedExchange httpClientPrepare(const ClientOptions &options, HttpRequest &re
 
 HttpClient::HttpClient(ClientOptions options) : _options(std::move(options)), _manager(createNetworkManager()) {}
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    delete _manager.data();
+}
 
 QUrl HttpClient::urlOf(const HttpRequest &request) const
 {
@@ -67,12 +70,12 @@ QUrl HttpClient::urlOf(const HttpRequest &request) const
 
 QCoro::Task<RawReply> HttpClient::exchange(HttpRequest request)
 {
-    return Exchange::run(*_manager, httpClientPrepare(_options, request));
+    return Exchange::run(_manager, httpClientPrepare(_options, request));
 }
 
 QCoro::Task<RawReply> HttpClient::exchangeRecording(HttpRequest request, std::shared_ptr<OutgoingRequest> sent)
 {
-    return Exchange::run(*_manager, httpClientPrepare(_options, request), nullptr, std::move(sent));
+    return Exchange::run(_manager, httpClientPrepare(_options, request), nullptr, std::move(sent));
 }
 
 ReplyLimits HttpClient::replyLimitsOf(const HttpRequest &request) const

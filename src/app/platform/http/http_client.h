@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include "platform/http/client_options.h"
@@ -72,7 +74,7 @@ private:
     [[noreturn]] void failMalformed(const OutgoingRequest &sent, const RawReply &reply) const;
 
     ClientOptions _options;
-    std::unique_ptr<QNetworkAccessManager> _manager;
+    QPointer<QNetworkAccessManager> _manager;
 };
 
 } // namespace hv
