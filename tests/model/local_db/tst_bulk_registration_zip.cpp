@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <quazip/quacrc32.h>
 #include <quazip/quazip.h>
@@ -47,6 +48,28 @@ bool writeZip(const QString &path, const QList<Entry> &entries)
     return true;
 }
 
+// Moves the sizes that the entry called `name` declares, in its local header and in the central directory.
+void moveDeclaredSizes(QByteArray &bytes, const QByteArray &name, int compressedBy, int uncompressedBy)
+{
+    struct Header {
+        const char *signature;
+        qsizetype nameOffset, compressedOffset, uncompressedOffset;
+    };
+    qsizetype from = 0;
+    for (const Header &header : {Header{"PK\x03\x04", 30, 18, 22}, Header{"PK\x01\x02", 46, 20, 24}}) {
+        const qsizetype nameAt = bytes.indexOf(name, from);
+        const qsizetype start = nameAt - header.nameOffset;
+        QVERIFY(nameAt >= 0 && bytes.sliced(start, 4) == header.signature);
+        const auto move = [&bytes, start](qsizetype offset, int by) {
+            char *field = bytes.data() + start + offset;
+            qToLittleEndian<quint32>(qFromLittleEndian<quint32>(field) + by, field);
+        };
+        move(header.compressedOffset, compressedBy);
+        move(header.uncompressedOffset, uncompressedBy);
+        from = nameAt + name.size();
+    }
+}
+
 QStringList filesBelow(const QString &root)
 {
     QStringList files;
@@ -72,6 +95,9 @@ private slots:
     void entries();
     void damagedEntriesGiveNothing_data();
     void damagedEntriesGiveNothing();
+    void anEntryUnlikeItsHeaderGivesNothing_data();
+    void anEntryUnlikeItsHeaderGivesNothing();
+    void longNamesKeepTheSuffix_data();
     void longNamesKeepTheSuffix();
 
 private:
@@ -130,7 +156,6 @@ void BulkRegistrationZipTest::entries()
 void BulkRegistrationZipTest::damagedEntriesGiveNothing_data()
 {
     QTest::addColumn<QString>("damage");
-    QTest::newRow("bad crc") << u"crc"_s;
     QTest::newRow("over the cap") << u"cap"_s;
     QTest::newRow("too many entries") << u"entries"_s;
     QTest::newRow("no zip") << u"no zip"_s;
@@ -144,9 +169,7 @@ void BulkRegistrationZipTest::damagedEntriesGiveNothing()
     QFile file(_zip);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
-    if (damage == u"crc") {
-        bytes[bytes.indexOf("A1") + 1] = '2';
-    } else if (damage == u"cap") {
+    if (damage == u"cap") {
         limits.maxCsvBytes = csv.size() - 1;
     } else if (damage == u"entries") {
         limits.maxEntries = 1;
@@ -164,13 +187,59 @@ void BulkRegistrationZipTest::damagedEntriesGiveNothing()
     QVERIFY(BulkRegistrationZip::extractCsv(_zip, _folder, {.maxCsvBytes = csv.size()}));
 }
 
+// An entry whose bytes are not the ones its header declares, in size or in CRC, leaves nothing: the archive reader
+// checks the CRC only when the declared size was read in full.
+void BulkRegistrationZipTest::anEntryUnlikeItsHeaderGivesNothing_data()
+{
+    QTest::addColumn<int>("compressedBy");
+    QTest::addColumn<int>("uncompressedBy");
+    QTest::addColumn<bool>("changedByte");
+    QTest::newRow("declared size one byte over") << 0 << 1 << false;
+    QTest::newRow("stored entry cut short") << -2 << 0 << false;
+    QTest::newRow("changed byte, declared size one byte over") << 0 << 1 << true;
+    QTest::newRow("changed byte under a good size") << 0 << 0 << true;
+}
+
+void BulkRegistrationZipTest::anEntryUnlikeItsHeaderGivesNothing()
+{
+    QFETCH(int, compressedBy);
+    QFETCH(int, uncompressedBy);
+    QFETCH(bool, changedByte);
+    QVERIFY(writeZip(_zip, {{u"a.pdf"_s, "%PDF"}, {u"RP.csv"_s, csv}}));
+    QFile file(_zip);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    moveDeclaredSizes(bytes, "RP.csv", compressedBy, uncompressedBy);
+    if (changedByte) {
+        bytes[bytes.indexOf("A1") + 1] = '2';
+    }
+    QVERIFY(file.resize(0));
+    file.write(bytes);
+    file.close();
+    QCOMPARE(BulkRegistrationZip::extractCsv(_zip, _folder), std::nullopt);
+    QCOMPARE(filesBelow(_folder), QStringList{});
+}
+
+// A long name keeps the suffix and as much of its stem, in whole characters, as fits beside it.
+void BulkRegistrationZipTest::longNamesKeepTheSuffix_data()
+{
+    QTest::addColumn<QString>("entryName");
+    QTest::addColumn<QString>("expected");
+    const QString emoji = u"😀"_s;
+    QTest::newRow("short") << u"RP.csv"_s << u"RP.csv"_s;
+    QTest::newRow("japanese") << u"dir/"_s + QString(150, u'あ') + u"RP.csv"_s << QString(64, u'あ') + u"RP.csv"_s;
+    QTest::newRow("surrogate pairs") << emoji.repeated(100) + u"RP.csv"_s << emoji.repeated(48) + u"RP.csv"_s;
+    // The longest name an archive can hold.
+    QTest::newRow("65,006 bytes") << QString(65'000, u'x') + u"RP.csv"_s << QString(194, u'x') + u"RP.csv"_s;
+}
+
 void BulkRegistrationZipTest::longNamesKeepTheSuffix()
 {
-    const QString name = BulkRegistrationZip::csvFileName(u"dir/"_s + QString(150, u'あ') + u"RP.csv"_s);
-    QVERIFY(name.endsWith(u"RP.csv"_s));
+    QFETCH(QString, entryName);
+    QFETCH(QString, expected);
+    const QString name = BulkRegistrationZip::csvFileName(entryName);
+    QCOMPARE(name, expected);
     QVERIFY(name.toUtf8().size() <= kMaxPathComponentBytes);
-    QVERIFY(name.startsWith(u"あああ"_s));
-    QCOMPARE(BulkRegistrationZip::csvFileName(u"RP.csv"_s), u"RP.csv"_s);
 }
 
 } // namespace hv

@@ -1,5 +1,6 @@
 #include "common/util/path_component.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QTextBoundaryFinder>
@@ -39,20 +40,6 @@ qsizetype utf8Size(QStringView text)
     return text.toUtf8().size();
 }
 
-// The longest leading part of text that fits in maxBytes of UTF-8 and ends at a character boundary.
-QString leadingPart(const QString &text, qsizetype maxBytes)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype fits = 0;
-    for (qsizetype position = finder.toNextBoundary(); position > 0; position = finder.toNextBoundary()) {
-        if (utf8Size(QStringView(text).first(position)) > maxBytes) {
-            break;
-        }
-        fits = position;
-    }
-    return text.first(fits);
-}
-
 QString shortened(const QString &name)
 {
     if (utf8Size(name) <= kMaxPathComponentBytes) {
@@ -63,13 +50,13 @@ QString shortened(const QString &name)
         const QString extension = name.sliced(dot);
         const qsizetype extensionBytes = utf8Size(extension);
         if (extensionBytes <= kMaxExtensionBytes) {
-            const QString stem = leadingPart(name.first(dot), kMaxPathComponentBytes - extensionBytes);
+            const QString stem = leadingPartWithin(name.first(dot), kMaxPathComponentBytes - extensionBytes);
             if (!stem.isEmpty()) {
                 return stem + extension;
             }
         }
     }
-    return withoutTrailingJunk(leadingPart(name, kMaxPathComponentBytes));
+    return withoutTrailingJunk(leadingPartWithin(name, kMaxPathComponentBytes));
 }
 
 bool isDeviceName(const QString &name)
@@ -89,6 +76,25 @@ bool isDeviceName(const QString &name)
 }
 
 } // namespace
+
+QString leadingPartWithin(const QString &text, qsizetype maxBytes)
+{
+    // No part of more than maxBytes code units fits, and whether a position is a boundary depends on the characters
+    // before it and the one at it: the finder needs to see no further.
+    const QString head = text.first(std::min(text.size(), std::max<qsizetype>(0, maxBytes) + 1));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);
+    qsizetype fits = 0;
+    qsizetype fitsBytes = 0;
+    for (qsizetype position = finder.toNextBoundary(); position > 0; position = finder.toNextBoundary()) {
+        const qsizetype bytes = fitsBytes + utf8Size(QStringView(head).sliced(fits, position - fits));
+        if (bytes > maxBytes) {
+            break;
+        }
+        fits = position;
+        fitsBytes = bytes;
+    }
+    return text.first(fits);
+}
 
 QString sanitizePathComponent(QStringView component)
 {

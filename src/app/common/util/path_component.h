@@ -20,4 +20,8 @@ inline constexpr qsizetype kMaxPathComponentBytes = 200;
 // Every other name stays unchanged.
 [[nodiscard]] QString sanitizePathComponent(QStringView component);
 
+// The longest leading part of text whose UTF-8 fits in maxBytes, cut at a character boundary. It reads no more of
+// text than maxBytes code units, however long text is.
+[[nodiscard]] QString leadingPartWithin(const QString &text, qsizetype maxBytes);
+
 } // namespace hv

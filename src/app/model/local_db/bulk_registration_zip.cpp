@@ -24,8 +24,9 @@ bool isFile(const QuaZipFileInfo64 &info)
     return !isFolderEntry(info) && !info.isSymbolicLink() && !info.isEncrypted();
 }
 
-// Streams the current entry into file; false on a read error, a broken cap or a CRC mismatch.
-bool copyEntry(QuaZip &zip, QSaveFile &file, const BulkRegistrationZipLimits &limits)
+// Streams the current entry into file; false on a read error, a broken cap, a size other than the declared one or
+// a CRC mismatch.
+bool copyEntry(QuaZip &zip, QSaveFile &file, quint64 declaredBytes, const BulkRegistrationZipLimits &limits)
 {
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::ReadOnly)) {
@@ -46,9 +47,10 @@ bool copyEntry(QuaZip &zip, QSaveFile &file, const BulkRegistrationZipLimits &li
             return false;
         }
     }
-    // A CRC mismatch shows only once the entry has been read to its end and closed.
+    // A CRC mismatch shows only once the entry has been read to its end and closed, and the CRC is checked only
+    // when every declared byte came: an entry whose data ends early would pass cut, or altered.
     entry.close();
-    return entry.getZipError() == UNZ_OK;
+    return static_cast<quint64>(total) == declaredBytes && entry.getZipError() == UNZ_OK;
 }
 
 } // namespace
@@ -62,10 +64,7 @@ QString BulkRegistrationZip::csvFileName(const QString &entryName)
         return safe;
     }
     // Cut for length (or changed at its end): keep the suffix the server looks for, shorten the stem.
-    QString stem = last.chopped(kCsvSuffix.size());
-    while (!stem.isEmpty() && stem.toUtf8().size() + kCsvSuffix.size() > kMaxPathComponentBytes) {
-        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
-    }
+    const QString stem = leadingPartWithin(last.chopped(kCsvSuffix.size()), kMaxPathComponentBytes - kCsvSuffix.size());
     return sanitizePathComponent(stem) + kCsvSuffix;
 }
 
@@ -93,7 +92,8 @@ std::optional<QString> BulkRegistrationZip::extractCsv(const QString &zipPath, c
             continue;
         }
         QSaveFile file(QDir(folder).filePath(csvFileName(info.name)));
-        if (!file.open(QIODevice::WriteOnly) || !copyEntry(zip, file, limits) || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || !copyEntry(zip, file, info.uncompressedSize, limits) ||
+            !file.commit()) {
             debugPrint(u"bulk registration: cannot take out the CSV entry"_s);
             return std::nullopt;
         }

@@ -24,7 +24,7 @@ public:
     // zip on disk into folder, under the entry name's last component made safe (still ending in "RP.csv"); the
     // raw name is never joined to a path. Folders, symbolic links and encrypted entries are not files. Returns
     // the written file's path, or nothing when there is no such entry or reading it failed (a damaged archive,
-    // a CRC mismatch, a broken cap); then nothing is left in folder.
+    // fewer bytes than the entry declares, a CRC mismatch, a broken cap); then nothing is left in folder.
     [[nodiscard]] static std::optional<QString> extractCsv(const QString &zipPath, const QString &folder,
                                                            const BulkRegistrationZipLimits &limits = {});
 
