@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 
+#include <QSemaphore>
 #include <QTest>
 
 #include "common/constant/preference_key.h"
@@ -453,6 +454,30 @@ private slots:
         QVERIFY(!_server->rendezvousPoints.cancelledToken);
         QCOMPARE(stored(Key::kRendezvousPointUpdatedAt), std::optional<QString>(u"t1"_s));
         QCOMPARE(idsOf(database(), hv::rendezvousPointSchema()), QList<qint64>{1});
+    }
+
+    // A cancel that comes once the reply is in leaves the records it stored shown: the kind's announcement goes out
+    // with them. The change time stays, so the next run asks for the same changes.
+    void aCancelAfterTheReplyStillAnnouncesWhatItStored()
+    {
+        QCOMPARE(hv::test::awaitProvider(*_container, hv::rendezvousPointProvider).size(), 0);
+        _server->rendezvousPoints.hold = Gate();
+        _server->rendezvousPoints.reply = {.rendezvousPoints = {{point(1, u"a"_s)}}, .latestUpdatedAt = u"t1"_s};
+        QCoro::Task<> run = notifier().fetchLocalDb();
+        QTRY_COMPARE(_server->rendezvousPoints.asked.size(), 1);
+        // The writer thread held, so the cancel lands between the reply and the end of its write.
+        QSemaphore writer;
+        QCoro::Task<> holding = database()->write([&writer](hv::WriteTxn &) { writer.acquire(); });
+        _server->rendezvousPoints.hold.open();
+        QVERIFY(!_server->rendezvousPoints.cancelledToken);
+        notifier().cancel();
+        writer.release();
+        awaitTask(std::move(holding));
+        awaitTask(std::move(run));
+
+        QCOMPARE(idsOf(database(), hv::rendezvousPointSchema()), QList<qint64>{1});
+        QCOMPARE(hv::test::awaitProvider(*_container, hv::rendezvousPointProvider).size(), 1);
+        QVERIFY(!stored(Key::kRendezvousPointUpdatedAt));
     }
 
     // A manual sync during a periodic run waits for it, then runs itself and completes.

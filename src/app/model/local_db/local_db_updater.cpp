@@ -65,7 +65,8 @@ QCoro::Task<> fetchKind(LocalDbUpdaterRunPtr run)
                                                  : turn.storedChangeTime();
     // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
     const std::optional<CancellationToken> token = run->cancelToken;
-    QCoro::Task<> pulling = pullForEveryOwner<Kind>(run->container, run->database, token, std::move(turn), updatedAt);
+    QCoro::Task<> pulling = pullForEveryOwner<Kind>(run->container, run->database, token, std::move(turn), updatedAt,
+                                                    PulledListTarget::storedRecords);
     co_await std::move(pulling);
     run->raise(Kind::kDoneFlag);
 }

@@ -84,13 +84,16 @@ QCoro::Task<bool> storePulledChanges(PullScope scope, typename Kind::Reply reply
     static_assert(std::tuple_size_v<typename Kind::Passes> == 2);
 
     const RecordList<typename Kind::Record> records = listOf(Kind::records(reply));
-    const QList<qint64> deletedIds = listOf(reply.deletedIds);
+    const QList<qint64> deletedIds =
+        scope.target == PulledListTarget::emptiedCollection ? QList<qint64>() : listOf(reply.deletedIds);
     co_await scope.database->write(&pulledChangesApplyChanges<Kind>, records, deletedIds);
+    // What is stored is shown, cancelled or not: the readers would otherwise keep the old records until the next
+    // pull.
+    if (scope.container && (!records.isEmpty() || !deletedIds.isEmpty())) {
+        announceChange(*scope.container, Kind::kAnnouncement);
+    }
     if (ended(scope)) {
         co_return false;
-    }
-    if (!records.isEmpty() || !deletedIds.isEmpty()) {
-        announceChange(*scope.container, Kind::kAnnouncement);
     }
     co_await runPassAsTheKindSays<First, Kind>(scope, records);
     if (ended(scope)) {
@@ -103,7 +106,7 @@ QCoro::Task<bool> storePulledChanges(PullScope scope, typename Kind::Reply reply
 template <class Kind>
 QCoro::Task<> pullForEveryOwner(QPointer<ProviderContainer> container, std::shared_ptr<LocalDb> database,
                                 std::optional<CancellationToken> token, ChangeListPull turn,
-                                std::optional<QString> since)
+                                std::optional<QString> since, PulledListTarget target)
 {
     if (!container) {
         co_return;
@@ -111,7 +114,7 @@ QCoro::Task<> pullForEveryOwner(QPointer<ProviderContainer> container, std::shar
     QCoro::Task<Result<typename Kind::Reply>> call = Kind::fetch(*container, std::move(since), token);
     const Result<typename Kind::Reply> result = co_await std::move(call);
     if (const std::optional<typename Kind::Reply> reply = changeListReply(result)) {
-        const PullScope scope{container, std::move(database), AttachmentSweep::everyOwner, token};
+        const PullScope scope{container, std::move(database), AttachmentSweep::everyOwner, token, target};
         QCoro::Task<bool> storing = storePulledChanges<Kind>(scope, *reply);
         if (co_await std::move(storing)) {
             co_await turn.advance(reply->latestUpdatedAt);
@@ -136,10 +139,10 @@ template QCoro::Task<bool> storePulledChanges<CautionPull>(PullScope, ApiCaution
 template QCoro::Task<bool> storePulledChanges<RendezvousPointPull>(PullScope, ApiRendezvousPoints);
 template QCoro::Task<> pullForEveryOwner<CautionPull>(QPointer<ProviderContainer>, std::shared_ptr<LocalDb>,
                                                       std::optional<CancellationToken>, ChangeListPull,
-                                                      std::optional<QString>);
+                                                      std::optional<QString>, PulledListTarget);
 template QCoro::Task<> pullForEveryOwner<RendezvousPointPull>(QPointer<ProviderContainer>, std::shared_ptr<LocalDb>,
                                                               std::optional<CancellationToken>, ChangeListPull,
-                                                              std::optional<QString>);
+                                                              std::optional<QString>, PulledListTarget);
 template QCoro::Task<bool> storeEditedChanges<CautionPull>(Ref, ApiCautions);
 template QCoro::Task<bool> storeEditedChanges<RendezvousPointPull>(Ref, ApiRendezvousPoints);
 

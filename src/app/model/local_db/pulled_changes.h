@@ -41,7 +41,8 @@ class LocalDb;
 // | announcement     | cautionsChangedProvider | rendezvousPointsChangedProvider |
 //
 // The write is one transaction: the records put (a stored one of the same id replaced), then the deleted ids
-// removed in the reply's order, an id naming no record passed over. The rules are the same for both kinds:
+// removed in the reply's order, an id naming no record passed over; the fill, whose collection was emptied, uses
+// no deleted ids. The rules are the same for both kinds:
 // - A pass that fails or does not end keeps the change time: it moves only once the records are stored and their
 //   attachments are in step, so the next pull asks for the same changes and runs their passes again (a record
 //   stored twice is harmless). Moved past a failed pass, those attachments would wait for the next full pass.
@@ -49,7 +50,8 @@ class LocalDb;
 //   is the smaller; a connection that drops during a pull leaves the documents on disk.
 // - The kind's announcement, never a provider: the writer names no reader, so the map, the side panel and the
 //   management page reload alike. It goes right after the write, before the downloads, so the markers move at
-//   once, and only when the reply changed something, so an idle periodic update reloads nothing.
+//   once, and only when the reply changed something, so an idle periodic update reloads nothing. A cancel that
+//   comes after the reply does not hold it back: the records are stored by then.
 struct CautionPull {
     using Reply = ApiCautions;
     using Record = Caution;
@@ -90,28 +92,35 @@ struct RendezvousPointPull {
 // against every stored owner either way.
 enum class AttachmentSweep { everyOwner, changedOwners };
 
+// What a pulled list is written over: the stored records, whose deleted ids it removes after its records are put
+// (the update and the pull after an edit), or a collection the fill has just emptied, where the list's deleted
+// ids are not used: a whole list that names a record both ways keeps it.
+enum class PulledListTarget { storedRecords, emptiedCollection };
+
 struct PullScope {
     // Null once the program has closed: the store then stops after its next step.
     QPointer<ProviderContainer> container;
     std::shared_ptr<LocalDb> database;
     AttachmentSweep sweep = AttachmentSweep::everyOwner;
     std::optional<CancellationToken> token;
+    PulledListTarget target = PulledListTarget::storedRecords;
 };
 
 // Stores one pulled change list of the kind: the write, the announcement when the list changed anything, then
 // the attachment passes in the kind's order. True when the change time may move on: the passes ran to their end.
-// False when the token was cancelled or the program closed on the way. Throws with the write's error (nothing
+// False when the token was cancelled or the program closed on the way. A write that ended is announced while the
+// program lives, even when the token was cancelled during it. Throws with the write's error (nothing
 // stored) and, where the kind keeps the change time then, with a failed pass's.
 template <class Kind>
 [[nodiscard]] QCoro::Task<bool> storePulledChanges(PullScope scope, typename Kind::Reply reply);
 
-// The pull of the fill and the update: the change list since `since` (none: the whole list), stored with passes
-// over every stored owner, and the change time moved on only when those ended. A cancelled request stores
-// nothing; any other failed request throws LocalDbStepError.
+// The pull of the fill and the update: the change list since `since` (none: the whole list), stored over `target`
+// with passes over every stored owner, and the change time moved on only when those ended. A cancelled request
+// stores nothing; any other failed request throws LocalDbStepError.
 template <class Kind>
 [[nodiscard]] QCoro::Task<> pullForEveryOwner(QPointer<ProviderContainer> container, std::shared_ptr<LocalDb> database,
                                               std::optional<CancellationToken> token, ChangeListPull turn,
-                                              std::optional<QString> since);
+                                              std::optional<QString> since, PulledListTarget target);
 
 // The store of a pull after an edit, over the owners in the list, through the database the Ref's container opens.
 // False once the Ref's provider is gone.
@@ -122,11 +131,11 @@ extern template QCoro::Task<bool> storePulledChanges<CautionPull>(PullScope, Api
 extern template QCoro::Task<bool> storePulledChanges<RendezvousPointPull>(PullScope, ApiRendezvousPoints);
 extern template QCoro::Task<> pullForEveryOwner<CautionPull>(QPointer<ProviderContainer>, std::shared_ptr<LocalDb>,
                                                              std::optional<CancellationToken>, ChangeListPull,
-                                                             std::optional<QString>);
+                                                             std::optional<QString>, PulledListTarget);
 extern template QCoro::Task<> pullForEveryOwner<RendezvousPointPull>(QPointer<ProviderContainer>,
                                                                      std::shared_ptr<LocalDb>,
                                                                      std::optional<CancellationToken>, ChangeListPull,
-                                                                     std::optional<QString>);
+                                                                     std::optional<QString>, PulledListTarget);
 extern template QCoro::Task<bool> storeEditedChanges<CautionPull>(Ref, ApiCautions);
 extern template QCoro::Task<bool> storeEditedChanges<RendezvousPointPull>(Ref, ApiRendezvousPoints);
 

@@ -131,7 +131,9 @@ public:
                 hv::FileDetail{.fileId = u"f1"_s, .url = u"https://files.example/a.pdf"_s, .fileName = u"a.pdf"_s})};
         }
         co_return Success<hv::ApiRendezvousPoints>{
-            {.rendezvousPoints = {{std::make_shared<hv::RendezvousPoint>(point)}}, .latestUpdatedAt = u"rp-time"_s}};
+            {.rendezvousPoints = {{std::make_shared<hv::RendezvousPoint>(point)}},
+             .deletedIds = server->deletedIds,
+             .latestUpdatedAt = u"rp-time"_s}};
     }
 };
 
@@ -145,7 +147,8 @@ public:
             co_return hv::test::transportFailure(*server->cautionFailure);
         }
         auto caution = std::make_shared<hv::Caution>(hv::Caution{.cautionId = 3, .cautionName = u"鉄塔"_s});
-        co_return Success<hv::ApiCautions>{{.cautions = {{caution}}, .latestUpdatedAt = u"c-time"_s}};
+        co_return Success<hv::ApiCautions>{
+            {.cautions = {{caution}}, .deletedIds = server->deletedIds, .latestUpdatedAt = u"c-time"_s}};
     }
 };
 
@@ -166,7 +169,8 @@ public:
                                                             std::optional<hv::CancellationToken>) override
     {
         auto base = std::make_shared<hv::Location>(hv::Location{.locationId = 1, .locationName = u"本部"_s});
-        co_return Success<hv::ApiLocation>{{.locations = QList{base}, .latestUpdatedAt = u"l-time"_s}};
+        co_return Success<hv::ApiLocation>{
+            {.locations = QList{base}, .deletedIds = server->deletedIds, .latestUpdatedAt = u"l-time"_s}};
     }
 };
 

@@ -37,7 +37,8 @@ struct Server {
         std::make_shared<hv::test::FakeFlightMemoRepository>();
     bool usersSynced = true;
     int userFetches = 0;
-    bool attachment = false; // one reference file on the rendezvous point
+    bool attachment = false;  // one reference file on the rendezvous point
+    QList<qint64> deletedIds; // named as deleted by the rendezvous-point, caution and base lists
     Gate attachmentHold;
     QStringList downloads;
 };

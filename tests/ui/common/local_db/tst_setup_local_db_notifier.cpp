@@ -333,6 +333,20 @@ private slots:
         QVERIFY(!didSetupLocalDb());
     }
 
+    // The fill puts whole lists into emptied collections and uses no deleted ids: a record that a list names both
+    // ways stays.
+    void aWholeListNamingARecordBothWaysKeepsIt()
+    {
+        _server->deletedIds = {7, 3, 1};
+        awaitTask(notifier().setupLocalDb());
+        QVERIFY(_states.last().didSetupAllData);
+        const std::shared_ptr<hv::LocalDb> db = database();
+        QCOMPARE(countOf(db, hv::rendezvousPointSchema()), 1);
+        QCOMPARE(countOf(db, hv::cautionSchema()), 1);
+        QCOMPARE(countOf(db, hv::locationSchema()), 1);
+        QCOMPARE(hv::test::awaitProvider(*_container, hv::cautionsProvider).size(), 1);
+    }
+
     void aCancelledChangeListIsSkippedAndTheFillStillCompletes()
     {
         _server->cautionFailure = TransportErrorKind::cancelled;

@@ -10,7 +10,9 @@ QCoro::Task<> fetchKind(RunPtr run, ChangeListPull turn)
 {
     // Named here: GCC 12 may destroy a temporary of a co_await expression twice.
     const std::optional<CancellationToken> token = run->cancelToken;
-    QCoro::Task<> pulling = pullForEveryOwner<Kind>(run->container, run->database, token, std::move(turn), kWholeList);
+    // Into the collection the fill emptied: the list's deleted ids are not used.
+    QCoro::Task<> pulling = pullForEveryOwner<Kind>(run->container, run->database, token, std::move(turn), kWholeList,
+                                                    PulledListTarget::emptiedCollection);
     co_await std::move(pulling);
     run->raise(Kind::kDoneFlag);
 }
