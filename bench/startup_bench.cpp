@@ -1,4 +1,5 @@
-// Time from process start to the first painted frame of hovanta, against the least a right first screen needs: a
+// Time from process start to the first painted frame of hovanta as it ships (one self-contained data/app.so; in a
+// tree of shared libraries the one bench/CMakeLists.txt links), against the least a right first screen needs: a
 // window that reads the token from the same keychain and draws a regular and a bold line of Japanese text in the
 // program's face. A bare window with one line of text is timed too, for information. hovanta reads its token
 // from the Secret Service at start: run it on a private bus with a throw-away keyring and profile,
