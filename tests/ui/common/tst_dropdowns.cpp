@@ -62,35 +62,32 @@ class TestDropdowns final : public QObject
 private slots:
     void initTestCase() { hv::installAppLookAndFeel(*qApp); }
 
-    // A notch over a dropdown the user is not working in scrolls the panel around it and leaves its value; a
-    // focused one steps through its items as Qt's does; an open one is scrolled in its list only. With or without a
-    // style sheet of its own (the side panel's dropdowns carry one).
-    void aDropdownTakesTheWheelOnlyWithTheFocus_data()
+    // A notch over a closed dropdown scrolls the panel around it and leaves its value, also while it has the focus
+    // (it keeps it after a pick); an open one is scrolled in its list only. With or without a style sheet of its
+    // own (the side panel's dropdowns carry one).
+    void aClosedDropdownLeavesTheWheelToItsPanel_data()
     {
         QTest::addColumn<bool>("open");
         QTest::addColumn<bool>("focused");
         QTest::addColumn<QString>("styleSheet");
         QTest::addColumn<int>("angle");
-        QTest::addColumn<int>("index");
-        QTest::addColumn<bool>("scrolled");
 
         const QString own = u"QComboBox { background: white; border-radius: 6px; combobox-popup: 0; }"_s;
-        QTest::newRow("closed, unfocused, down") << false << false << QString() << -120 << 5 << true;
-        QTest::newRow("closed, unfocused, up") << false << false << QString() << 120 << 5 << true;
-        QTest::newRow("closed, unfocused, own style sheet") << false << false << own << -120 << 5 << true;
-        QTest::newRow("closed, focused") << false << true << QString() << -120 << 6 << false;
-        QTest::newRow("closed, focused, own style sheet") << false << true << own << 120 << 4 << false;
-        QTest::newRow("open, unfocused") << true << false << QString() << -120 << 5 << false;
-        QTest::newRow("open, focused") << true << true << own << -120 << 5 << false;
+        QTest::newRow("closed, unfocused, down") << false << false << QString() << -120;
+        QTest::newRow("closed, unfocused, up") << false << false << QString() << 120;
+        QTest::newRow("closed, unfocused, own style sheet") << false << false << own << -120;
+        QTest::newRow("closed, focused") << false << true << QString() << -120;
+        QTest::newRow("closed, focused, up") << false << true << QString() << 120;
+        QTest::newRow("closed, focused, own style sheet") << false << true << own << 120;
+        QTest::newRow("open, unfocused") << true << false << QString() << -120;
+        QTest::newRow("open, focused") << true << true << own << -120;
     }
-    void aDropdownTakesTheWheelOnlyWithTheFocus()
+    void aClosedDropdownLeavesTheWheelToItsPanel()
     {
         QFETCH(bool, open);
         QFETCH(bool, focused);
         QFETCH(QString, styleSheet);
         QFETCH(int, angle);
-        QFETCH(int, index);
-        QFETCH(bool, scrolled);
 
         ScrollingForm form(styleSheet);
         form.area.show();
@@ -107,9 +104,9 @@ private slots:
 
         wheelOver(form.box, angle);
 
-        QCOMPARE(form.box->currentIndex(), index);
-        QCOMPARE(activated.size(), index == 5 ? 0 : 1);
-        QCOMPARE(form.area.verticalScrollBar()->value() != 100, scrolled);
+        QCOMPARE(form.box->currentIndex(), 5);
+        QCOMPARE(activated.size(), 0);
+        QCOMPARE(form.area.verticalScrollBar()->value() != 100, !open);
         if (!focused) {
             QVERIFY(!form.box->hasFocus());
         }

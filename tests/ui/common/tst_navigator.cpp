@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "common/constant/error_dialog_type.h"
 #include "support/await_task.h"
@@ -135,6 +136,41 @@ private slots:
         window.navigator().open(box, RouteOptions::dialog().withAlignment(alignment));
         QCOMPARE(box->mapTo(&window.navigator(), QPoint(0, 0)), topLeft);
         QCOMPARE(box->size(), QSize(200, 100));
+    }
+
+    // A shown dialog whose content grows or shrinks keeps its top, so what the user points at stays put; it moves
+    // up only as far as the window's bottom asks, and a new window size centres it again.
+    void aShownDialogKeepsItsTopAsItsContentChanges_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("top");
+        // Centred at 250 (see above); the area ends at 576.
+        QTest::newRow("grows") << 200 << 250;
+        QTest::newRow("shrinks") << 50 << 250;
+        QTest::newRow("grows past the bottom") << 400 << 176;
+    }
+    void aShownDialogKeepsItsTopAsItsContentChanges()
+    {
+        QFETCH(int, height);
+        QFETCH(int, top);
+        NavigatorWindow window;
+        auto *dialog = new QWidget;
+        auto *layout = new QVBoxLayout(dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget *content = fixedBox({200, 100});
+        layout->addWidget(content);
+        window.navigator().open(dialog, RouteOptions::dialog());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->repaint(); // now on the screen
+        QCOMPARE(dialog->mapTo(&window.navigator(), QPoint(0, 0)), QPoint(300, 250));
+
+        content->setFixedHeight(height);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->height(), height, 5000);
+        QCOMPARE(dialog->mapTo(&window.navigator(), QPoint(0, 0)), QPoint(300, top));
+
+        window.navigator().window()->resize(800, 700);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->mapTo(&window.navigator(), QPoint(0, 0)),
+                                  QPoint(300, 24 + (652 - height) / 2), 5000);
     }
 
     void pagesFillTheNavigatorAndFollowItsSize()

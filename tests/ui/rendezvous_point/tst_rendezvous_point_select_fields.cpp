@@ -3,14 +3,19 @@
 #include <memory>
 #include <optional>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/constant/rendezvous_point_bubble_background_color.h"
 #include "model/entity/auth.h"
 #include "state/shared_preference.h"
 #include "support/await_task.h"
@@ -147,6 +152,99 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] { return (picker = rig.window().top()) && picker->objectName() == u"registerDatePicker"_s; }));
         QCOMPARE(picker->findChild<QCalendarWidget *>(u"registerDateCalendar"_s)->selectedDate(), QDate(2025, 3, 10));
+    }
+
+    // The picker opens on the held date, highlighted and selected, in the Japanese calendar's names and week order
+    // without week numbers, also in a window made before the program's locale was set (as the runner's is). OK
+    // without a pick stores the held day; for a held date outside the range it keeps the held date as it is.
+    void thePickerShowsTheHeldDateInJapanese_data()
+    {
+        QTest::addColumn<QDateTime>("held");
+        QTest::addColumn<QDate>("selected");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QDateTime>("afterOk");
+        const QDateTime inRange = QDate(2026, 12, 10).startOfDay();
+        const QDateTime early = QDateTime(QDate(2020, 6, 1), QTime(9, 30));
+        QTest::newRow("none: today") << QDateTime() << QDate(2026, 12, 17) << u"12月"_s
+                                     << QDate(2026, 12, 17).startOfDay();
+        QTest::newRow("in the range") << inRange << QDate(2026, 12, 10) << u"12月"_s << inRange;
+        QTest::newRow("first day") << QDate(2025, 1, 1).startOfDay() << QDate(2025, 1, 1) << u"1月"_s
+                                   << QDate(2025, 1, 1).startOfDay();
+        QTest::newRow("before the range") << early << QDate(2025, 1, 1) << u"1月"_s << early;
+        QTest::newRow("after the range") << QDate(2028, 3, 3).startOfDay() << QDate(2027, 12, 31) << u"12月"_s
+                                         << QDate(2028, 3, 3).startOfDay();
+    }
+    void thePickerShowsTheHeldDateInJapanese()
+    {
+        QFETCH(QDateTime, held);
+        QFETCH(QDate, selected);
+        QFETCH(QString, month);
+        QFETCH(QDateTime, afterOk);
+        hv::installAppLookAndFeel(*qApp);
+        const QLocale japanese;
+        QLocale::setDefault(QLocale::c());
+        hv::test::ScriptedServerRig rig({}, QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+        QLocale::setDefault(japanese);
+        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
+        const hv::ProviderSubscription keep =
+            rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
+        auto &form = rig.container().notifier(hv::editingRendezvousPointProvider);
+        if (held.isValid()) {
+            form.onRegisterDateChanged(held);
+        }
+        QWidget *page = showDateField(rig);
+        QVERIFY(page);
+        rig.window().click(page->findChild<QPushButton *>(u"registerDateButton"_s));
+        QWidget *picker = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (picker = rig.window().top()) && picker->objectName() == u"registerDatePicker"_s; }));
+        auto *calendar = picker->findChild<QCalendarWidget *>(u"registerDateCalendar"_s);
+        QCOMPARE(calendar->selectedDate(), selected);
+        auto *cells = calendar->findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+        const QModelIndexList marked = cells->selectionModel()->selectedIndexes();
+        QCOMPARE(marked.size(), 1);
+        QCOMPARE(marked.first().data().toInt(), selected.day());
+        QCOMPARE(calendar->locale().language(), QLocale::Japanese);
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
+        QCOMPARE(cells->model()->index(0, 0).data().toString(), u"日"_s);
+        QCOMPARE(calendar->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
+        QCOMPARE(calendar->findChild<QToolButton *>(u"qt_calendar_monthbutton"_s)->text(), month);
+
+        rig.window().click(picker->findChild<QWidget *>(u"okButton"_s));
+        QTRY_COMPARE(rig.window().top(), page);
+        QCOMPARE(form.state().registerDate, std::optional<QDateTime>(afterOk));
+    }
+
+    // The open colour list shows each colour's swatch in its row, beside the name.
+    void theOpenColourListPaintsTheSwatches()
+    {
+        hv::installAppLookAndFeel(*qApp);
+        hv::test::ScriptedServerRig rig;
+        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
+        const hv::ProviderSubscription keep =
+            rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
+        std::unique_ptr<QWidget> field(hv::selectBubbleBackgroundColorField(rig.container()));
+        field->resize(300, field->sizeHint().height());
+        field->show();
+        QVERIFY(QTest::qWaitForWindowExposed(field.get()));
+        auto *box = field->findChild<QComboBox *>(u"bubbleBackgroundColorDropdown"_s);
+        box->showPopup();
+        QTRY_VERIFY(box->view()->isVisible());
+        const QImage list = box->view()->viewport()->grab().toImage();
+        const qreal ratio = list.devicePixelRatio();
+        using C = hv::RendezvousPointBubbleBackgroundColor;
+        for (const C colour : {C::red, C::yellowGreen, C::blue, C::redPurple}) {
+            const int row = static_cast<int>(colour);
+            const QRect rect = box->view()->visualRect(box->model()->index(row, 0));
+            int swatch = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    swatch += list.pixel(qRound(x * ratio), qRound(y * ratio)) == hv::color(colour) ? 1 : 0;
+                }
+            }
+            QVERIFY2(swatch > 20, qPrintable(hv::label(colour).toString()));
+        }
+        box->hidePopup();
     }
 
     // The kind's note shows while none, also after choosing the empty item; a disabled status shows nothing and

@@ -55,6 +55,11 @@ void installQtTranslation(QApplication &app, const QLocale &locale)
 
 } // namespace
 
+QLocale appLocale()
+{
+    return QLocale(QLocale::Japanese, QLocale::Japan);
+}
+
 int registerFontsIn(const QString &folder)
 {
     int registered = 0;
@@ -74,7 +79,7 @@ void installAppLookAndFeel(QApplication &app)
 {
     registerFontsIn(QCoreApplication::applicationDirPath() + u"/data/fonts");
     QFont::insertSubstitution(AppStyle::kFontFamily.toString(), kJapaneseFace);
-    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    const QLocale japanese = appLocale();
     QLocale::setDefault(japanese);
     installQtTranslation(app, japanese);
     if (!qobject_cast<AppWidgetStyle *>(QApplication::style())) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QLocale>
+
 class QApplication;
 class QString;
 
@@ -10,6 +12,11 @@ namespace hv {
 // controls.
 // Start-up calls it once, before the first widget; calling it again changes nothing.
 void installAppLookAndFeel(QApplication &app);
+
+// The program's locale, Japanese, which installAppLookAndFeel makes the default. A widget takes the locale of its
+// parent, and the window the program is shown in can be older than the default (the runner makes it first), so a
+// control that shows dates (the date picker, the file dialog's dates) sets this one itself.
+[[nodiscard]] QLocale appLocale();
 
 // Registers every font file (.otf, .ttf, .ttc) of the folder with the application and returns how many
 // were taken. The Windows package ships the two Noto Sans CJK JP faces in data/fonts beside the program,

@@ -109,14 +109,12 @@ void AppWidgetStyle::unpolish(QWidget *widget)
 
 bool AppWidgetStyle::eventFilter(QObject *watched, QEvent *event)
 {
-    // Ignored, the wheel goes on to the parents and the scroll area around the dropdown scrolls. An open dropdown
-    // never sees it: its list takes the wheel while it is shown.
-    if (event->type() == QEvent::Wheel) {
-        const auto *box = qobject_cast<QComboBox *>(watched);
-        if (box && !box->hasFocus()) {
-            event->ignore();
-            return true;
-        }
+    // Ignored, the wheel goes on to the parents and the scroll area around the dropdown scrolls, focused or not: a
+    // dropdown keeps the focus after a pick, just when the user goes on scrolling the form. An open dropdown never
+    // sees it: its list takes the wheel while it is shown.
+    if (event->type() == QEvent::Wheel && qobject_cast<QComboBox *>(watched)) {
+        event->ignore();
+        return true;
     }
     return QProxyStyle::eventFilter(watched, event);
 }

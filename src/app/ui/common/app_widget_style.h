@@ -11,10 +11,10 @@ namespace hv {
 // transparent track, without arrow buttons, and check boxes of the theme's size and contrast. A style rather than an
 // application style sheet, so that the widgets of every screen keep their plain style and polish fast.
 //
-// Every dropdown leaves the mouse wheel to what encloses it unless it has the focus: Qt's dropdown takes a notch as a
+// A closed dropdown leaves the mouse wheel to what encloses it, focused or not: Qt's dropdown takes a notch as a
 // choice (and emits activated), so a pointer resting on one while the user scrolls a panel would change the
-// conditions. The wheel no longer gives a dropdown the focus either; a click or Tab does, and a focused dropdown
-// steps through its items as before.
+// conditions, and a dropdown keeps the focus after a pick. The wheel does not give a dropdown the focus either; the
+// keys still step a focused one through its items, and an open one's list scrolls with the wheel.
 //
 // A dropdown's value ends with an ellipsis where the box cuts it, and its open list has the rows of
 // DropdownItemDelegate, with a style sheet or without and whatever list view it was given: this is the one place

@@ -4,8 +4,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 
 #include <qcoro/qcorosignal.h>
+
+#include "ui/common/app_look_and_feel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +27,26 @@ QString nameFilter(const QString &filterName, const QStringList &extensions)
     return filterName + u" ("_s + patterns.join(u' ') + u')';
 }
 
+// The file list's column of the files' change dates.
+constexpr int kDialogFilePickerDateColumn = 3;
+
+// The dialog's file list, with the dates written in the program's locale: Qt's file model writes them in the
+// system's.
+class AppLocaleDates final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kDialogFilePickerDateColumn) {
+            return appLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 } // namespace
 
 DialogFilePicker::DialogFilePicker(QWidget *parent) : _parent(parent) {}
@@ -34,6 +58,7 @@ QCoro::Task<std::optional<QString>> DialogFilePicker::pickOne(QString filterName
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(nameFilter(filterName, extensions));
+    dialog->setProxyModel(new AppLocaleDates(dialog));
     auto picked = std::make_shared<std::optional<QString>>();
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [picked](const QString &file) { *picked = file; });
     dialog->open();

@@ -10,6 +10,13 @@
 
 namespace hv {
 
+namespace {
+
+// Between an item's icon and its text, as in the closed dropdown.
+constexpr int kDropdownItemIconGap = 4;
+
+} // namespace
+
 DropdownItemDelegate::DropdownItemDelegate(QComboBox *box) : QStyledItemDelegate(box), _box(box) {}
 
 DropdownItemDelegate::~DropdownItemDelegate() = default;
@@ -35,7 +42,14 @@ void DropdownItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setFont(font);
     painter->setPen(marked ? AppStyle::kWhite : (enabled ? AppStyle::kBlack : AppStyle::kThemeDisabled));
     const int inset = textInset();
-    const QRect text = item.rect.adjusted(inset, 0, -inset, 0);
+    QRect text = item.rect.adjusted(inset, 0, -inset, 0);
+    if (item.features.testFlag(QStyleOptionViewItem::HasDecoration) && !item.icon.isNull()) {
+        // At the closed dropdown's icon size, the text after it as the closed dropdown places its value.
+        const QSize size = _box->iconSize();
+        const QRect icon(QPoint(text.left(), text.top() + (text.height() - size.height()) / 2), size);
+        item.icon.paint(painter, icon, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+        text.setLeft(icon.right() + 1 + kDropdownItemIconGap);
+    }
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(font).elidedText(item.text, Qt::ElideRight, text.width()));
     painter->restore();

@@ -18,7 +18,8 @@ namespace hv {
 class RouteLayer;
 
 // The in-window navigator: shows the routes of a RouteStack as layers over each other, one navigator per
-// window. Pages fill it; dialogs take their size hint and sit at their alignment over their barrier.
+// window. Pages fill it; dialogs take their size hint and sit at their alignment over their barrier, and once shown
+// keep their top as their content changes size (until the window does).
 // Keyboard and focus stay in the topmost modal route and the routes above it; the routes below keep their
 // look (nothing is disabled). A route's widget is deleted only after its awaiters got their value.
 //

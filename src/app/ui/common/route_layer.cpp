@@ -72,6 +72,9 @@ bool RouteLayer::event(QEvent *event)
 
 bool RouteLayer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _content && event->type() == QEvent::Paint) {
+        _contentShown = true;
+    }
     if (watched == _content && event->type() == QEvent::LayoutRequest) {
         placeContent();
     }
@@ -153,7 +156,14 @@ void RouteLayer::placeContent()
         size.setHeight(std::clamp(_content->heightForWidth(size.width()), 0, std::max(area.height(), 0)));
     }
     const int x = area.left() + qRound((area.width() - size.width()) * (options.alignment.x() + 1) / 2);
-    const int y = area.top() + qRound((area.height() - size.height()) * (options.alignment.y() + 1) / 2);
+    int y = area.top() + qRound((area.height() - size.height()) * (options.alignment.y() + 1) / 2);
+    // A dialog the user sees keeps its top as its content grows or shrinks (a form's chips), so what lies under the
+    // pointer stays put; it moves up only as far as the window's bottom asks. A new size of the window places it
+    // anew.
+    if (_contentShown && _placedIn == this->size() && options.alignment.y() < 1) {
+        y = std::max(area.top(), std::min(_content->y(), area.bottom() + 1 - size.height()));
+    }
+    _placedIn = this->size();
     _content->setGeometry(QRect(QPoint(x, y), size));
     if (options.barrier.kind == RouteBarrier::Kind::none) {
         setMask(QRegion(_content->geometry()));

@@ -50,6 +50,9 @@ private:
     QPointer<QWidget> _chosenFocus;
     QVariantAnimation *_fade = nullptr;
     qreal _barrierOpacity = 1;
+    // The route's widget has been painted, and the layer's size it was last placed in.
+    bool _contentShown = false;
+    QSize _placedIn;
 };
 
 } // namespace hv

@@ -88,12 +88,9 @@ FlightMemoEditHeader::FlightMemoEditHeader(ProviderContainer &container, std::fu
     texts->addWidget(AppStyle::kMapPanelTitle.label(
         DateFormatter::dateStringForViewFromDateTime(container.clock().now().toLocalTime())));
     auto *place = new QHBoxLayout;
-    QLabel *label = AppStyle::kMapPanelLabel.label(u"拠点名："_s);
-    place->addWidget(label);
-    // The name takes what the buttons leave of the row and ends with an ellipsis beyond that.
-    const int room = kFlightMemoEditColumnWidth - 2 * kHeaderMargin - label->sizeHint().width() -
-                     buttons->sizeHint().width() - 2 * row->spacing();
-    QPushButton *name = linkButton(base ? base->locationName : QString(), std::clamp(room, 0, kBaseNameWidth));
+    place->addWidget(AppStyle::kMapPanelLabel.label(u"拠点名："_s));
+    // The name takes what the buttons leave of the row, at most its own width, and ends with an ellipsis beyond.
+    QPushButton *name = fittingLinkButton(base ? base->locationName : QString(), kBaseNameWidth);
     name->setObjectName(u"locationName"_s);
     if (base && base->latitude && base->longitude) {
         connect(name, &QPushButton::clicked, this,

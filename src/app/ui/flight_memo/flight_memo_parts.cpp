@@ -4,6 +4,7 @@
 
 #include "ui/common/app_style.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/elided_link.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,19 +44,39 @@ QPlainTextEdit *remarkField(const QString &name)
     return field;
 }
 
-QPushButton *linkButton(const QString &text, int width, int lines)
+namespace {
+
+QFont linkFont()
 {
     QFont font = AppStyle::kMapPanelLabel.font();
     font.setUnderline(true);
-    const QStringList shown = ElidedLabel::linesOf(text, font, lines, width);
-    auto *button = new QPushButton(shown.join(u'\n'));
+    return font;
+}
+
+void dressAsLink(QPushButton *button, const QString &text, int width)
+{
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(font);
+    button->setFont(linkFont());
     button->setToolTip(text);
     button->setStyleSheet(u"QPushButton { color: white; border: none; padding: 0; text-align: left;"
                           " background: transparent; }"_s);
     button->setMaximumWidth(width);
+}
+
+} // namespace
+
+QPushButton *linkButton(const QString &text, int width, int lines)
+{
+    auto *button = new QPushButton(ElidedLabel::linesOf(text, linkFont(), lines, width).join(u'\n'));
+    dressAsLink(button, text, width);
+    return button;
+}
+
+QPushButton *fittingLinkButton(const QString &text, int maxWidth)
+{
+    auto *button = new ElidedLink(text);
+    dressAsLink(button, text, maxWidth);
     return button;
 }
 

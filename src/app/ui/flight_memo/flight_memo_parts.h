@@ -24,6 +24,8 @@ inline constexpr QColor kDisabledText{0x6C, 0x6C, 0x6C};
 [[nodiscard]] QPlainTextEdit *remarkField(const QString &name);
 // Underlined white text that can be tapped, cut with an ellipsis on `lines` lines within `width`.
 [[nodiscard]] QPushButton *linkButton(const QString &text, int width, int lines = 1);
+// The same link on one line that takes what its row leaves it, up to `maxWidth`, and ends with an ellipsis there.
+[[nodiscard]] QPushButton *fittingLinkButton(const QString &text, int maxWidth);
 
 } // namespace flight_memo_parts
 

@@ -1,6 +1,7 @@
 #include "ui/rendezvous_point/rendezvous_point_register_date_field.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include "common/util/date_formatter.h"
 #include "state/detach.h"
 #include "ui/caution/caution_cancel_button.h"
+#include "ui/common/app_look_and_feel.h"
 #include "ui/common/app_style.h"
 #include "ui/common/kit/alert_dialog.h"
 #include "ui/common/kit/gradient_button.h"
@@ -26,18 +28,26 @@ namespace {
 constexpr int kRpRegisterDateFieldFieldHeight = 48;
 constexpr int kRpRegisterDateFieldButtonWidth = 140;
 
-// The picker's route: a calendar within the range, "キャンセル" and "OK".
+// The picker's route: a calendar within the range, in the program's locale, "キャンセル" and "OK". It opens on the
+// held date, selected; a held date outside the range opens on the nearest end, and an OK without a pick keeps
+// the held date, since a confirm would otherwise store a date nobody chose.
 class RegisterDatePicker final : public AlertDialog
 {
 public:
-    RegisterDatePicker(QDate shown, std::pair<QDate, QDate> range)
+    RegisterDatePicker(QDate held, std::pair<QDate, QDate> range)
     {
         setObjectName(u"registerDatePicker"_s);
         auto *calendar = new QCalendarWidget;
         calendar->setObjectName(u"registerDateCalendar"_s);
+        // Set on the calendar itself: it would otherwise take the locale of the window it is shown in, and a
+        // locale that changes after it was built shifts its highlighted day off the selected one.
+        calendar->setLocale(appLocale());
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         calendar->setDateRange(range.first, range.second);
-        // A date outside the range opens on its nearest end.
-        calendar->setSelectedDate(std::clamp(shown, range.first, range.second));
+        calendar->setSelectedDate(std::clamp(held, range.first, range.second));
+        const bool heldOutside = held < range.first || held > range.second;
+        auto picked = std::make_shared<bool>(false);
+        connect(calendar, &QCalendarWidget::selectionChanged, this, [picked] { *picked = true; });
         column()->addWidget(calendar);
         QHBoxLayout *buttons = addButtonRow();
         auto *cancel = new CautionCancelButton;
@@ -46,9 +56,13 @@ public:
         auto *done = new GradientButton(u"OK"_s, kRpRegisterDateFieldButtonWidth);
         done->setObjectName(u"okButton"_s);
         buttons->addWidget(done);
-        connect(done, &GradientButton::clicked, this, [this, calendar] {
+        connect(done, &GradientButton::clicked, this, [this, calendar, heldOutside, picked] {
             if (Navigator *navigator = Navigator::of(this)) {
-                navigator->close(this, calendar->selectedDate());
+                if (heldOutside && !*picked) {
+                    navigator->close(this);
+                } else {
+                    navigator->close(this, calendar->selectedDate());
+                }
             }
         });
     }

@@ -30,6 +30,9 @@ constexpr int kRpSelectFieldsFieldHeight = 48;
 constexpr int kSwatchSize = 20;
 constexpr QColor kSwatchRing = AppStyle::kThemeDisabled;
 constexpr TextStyle kNote{12, QFont::Normal, AppStyle::kThemeDisabled};
+// The kind's note starts where the dropdown's value does (its padding), a little above the box's bottom.
+constexpr int kTypeNoteInset = 12;
+constexpr int kTypeNoteBottom = 4;
 
 // A circle of the colour inside a thin grey ring.
 QIcon swatch(QRgb colour)
@@ -238,7 +241,7 @@ RendezvousPointSelectField *selectStatusField(ProviderContainer &container)
     return field;
 }
 
-QWidget *selectTypeField(ProviderContainer &container)
+RendezvousPointSelectField *selectTypeField(ProviderContainer &container)
 {
     using T = RendezvousPointType;
     auto *field = new FixedSelectField<T>(
@@ -249,21 +252,22 @@ QWidget *selectTypeField(ProviderContainer &container)
         const QSignalBlocker blocker(field->box());
         field->box()->addItems({QString(), u"医療機関RP"_s, u"高速道路RP"_s});
     }
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(field);
+    // The note sits in the dropdown's box, under where its value shows (empty while it shows), and lets clicks
+    // through to the box.
     QLabel *note = kNote.label(u"RP種別を選択してください"_s);
     note->setObjectName(u"typeNote"_s);
-    layout->addWidget(note);
+    note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    note->setContentsMargins(kTypeNoteInset, 0, 0, kTypeNoteBottom);
+    if (auto *inBox = qobject_cast<QBoxLayout *>(field->box()->layout())) {
+        inBox->insertWidget(0, note, 0, Qt::AlignLeft | Qt::AlignBottom);
+    }
     const auto showNote = [note, &container] {
         note->setVisible(container.read(editingRendezvousPointProvider).rendezvousPointType == T::none);
     };
     // The note follows the form's kind.
     field->setAfterRefresh(showNote);
     field->start();
-    return box;
+    return field;
 }
 
 RendezvousPointSelectField *selectAdizField(ProviderContainer &container)

@@ -49,11 +49,11 @@ private:
     ProviderSubscription _form;
 };
 
-// Prefecture ("都道府県"), city ("市区町村"), status, kind (with its grey note while none), ADIZ and colour.
+// Prefecture ("都道府県"), city ("市区町村"), status, kind (with its grey note in its box while none), ADIZ and colour.
 RendezvousPointSelectField *selectPrefectureField(ProviderContainer &container);
 RendezvousPointSelectField *selectCityField(ProviderContainer &container);
 RendezvousPointSelectField *selectStatusField(ProviderContainer &container);
-QWidget *selectTypeField(ProviderContainer &container);
+RendezvousPointSelectField *selectTypeField(ProviderContainer &container);
 RendezvousPointSelectField *selectAdizField(ProviderContainer &container);
 RendezvousPointSelectField *selectBubbleBackgroundColorField(ProviderContainer &container);
 

@@ -15,6 +15,7 @@
 #include "ui/common/attachment/attachment_loader_notifier.h"
 #include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/elided_link.h"
 
 using namespace Qt::StringLiterals;
 
@@ -143,7 +144,9 @@ AttachmentFileList::AttachmentFileList(QList<AttachmentEntry> entries, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < entries.size(); ++i) {
-        QPushButton *link = attachmentLink(entries.at(i).fileName.value_or(QString()), AppStyle::kPrimary);
+        // Cut at the list's width with its start kept.
+        auto *link = new ElidedLink(entries.at(i).fileName.value_or(QString()));
+        dressAsAttachmentLink(link, AppStyle::kPrimary);
         link->setObjectName(u"fileName"_s);
         connect(link, &QPushButton::clicked, this, [this, i] { emit fileTapped(i); });
         column->addWidget(link, 0, Qt::AlignLeft);

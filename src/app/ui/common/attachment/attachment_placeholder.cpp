@@ -37,6 +37,12 @@ QPushButton *attachmentLink(const QString &text, const QColor &colour, int pixel
 {
     // Names come from the server: an "&" is shown, never taken as a mnemonic.
     auto *link = new QPushButton(QString(text).replace(u'&', u"&&"_s));
+    dressAsAttachmentLink(link, colour, pixelSize);
+    return link;
+}
+
+void dressAsAttachmentLink(QPushButton *link, const QColor &colour, int pixelSize)
+{
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     QFont font = link->font();
@@ -44,9 +50,8 @@ QPushButton *attachmentLink(const QString &text, const QColor &colour, int pixel
     font.setUnderline(true);
     link->setFont(font);
     link->setStyleSheet(
-        u"QPushButton { border: none; background: transparent; padding: 0; color: %1; }"
+        u"QPushButton { border: none; background: transparent; padding: 0; color: %1; text-align: left; }"
         u"QPushButton:disabled { color: %2; }"_s.arg(colour.name(QColor::HexArgb), AppStyle::kThemeDisabled.name()));
-    return link;
 }
 
 QToolButton *viewerCloseButton()

@@ -23,9 +23,10 @@ public:
     ~AttachmentPlaceholder() override;
 };
 
-// An underlined text link of the attachment views (the viewers' paging, the details' PDF names, the forms'
-// "ファイル選択").
+// An underlined text link of the attachment views (the viewers' paging, the forms' "ファイル選択").
 QPushButton *attachmentLink(const QString &text, const QColor &colour, int pixelSize = 16);
+// Gives `link` the look of attachmentLink (the details' PDF names, which cut their text themselves).
+void dressAsAttachmentLink(QPushButton *link, const QColor &colour, int pixelSize = 16);
 // The viewers' close button: the close glyph, 36 px, white.
 QToolButton *viewerCloseButton();
 

@@ -169,7 +169,12 @@ QComboBox *FormDialog::dropdown(const QString &hint)
     box->setStyleSheet(inputStyleSheet(u"QComboBox"_s) + u"QComboBox::drop-down { border: none; width: 40px; }"
                                                          "QComboBox::down-arrow { image: none; }"_s);
     box->view()->setObjectName(u"dropdownList"_s);
-    // The expand glyph over the arrow's place; it lets clicks through to the box.
+    showExpandIcon(box);
+    return box;
+}
+
+void FormDialog::showExpandIcon(QComboBox *box)
+{
     auto *expand = new QLabel(box);
     expand->setObjectName(u"expandIcon"_s);
     expand->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -179,7 +184,6 @@ QComboBox *FormDialog::dropdown(const QString &hint)
     layout->setContentsMargins(0, 0, 8, 0);
     layout->addStretch(1);
     layout->addWidget(expand);
-    return box;
 }
 
 void FormDialog::setItems(QComboBox *box, const QStringList &texts, int current)

@@ -59,6 +59,9 @@ public:
     static QLineEdit *textBox(const QString &hint = {}, int width = 0);
     // A dropdown in the forms' look with the expand icon, showing `hint` while nothing is selected.
     static QComboBox *dropdown(const QString &hint);
+    // The forms' expand icon in the arrow's place of `box`, for a dropdown whose style sheet draws no arrow (its
+    // `::down-arrow` without an image); clicks go through it to the box.
+    static void showExpandIcon(QComboBox *box);
     // Fills `box` with `texts` without a signal and selects `current` (-1: the hint). An equal list stays, so that
     // a refill on every change of the owner's state leaves an open list alone.
     static void setItems(QComboBox *box, const QStringList &texts, int current);

@@ -16,6 +16,7 @@
 #include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/kit/form_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/outlined_button.h"
 #include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
@@ -43,8 +44,10 @@ QString controlStyle()
 {
     return u"QComboBox, QLineEdit { background: white; color: black; border-radius: 6px; padding: 0 8px; "
            u"font-size: 16px; combobox-popup: 0; }"
-           // The arrow's part without a square frame of its own, inside the rounded corners.
-           u"QComboBox::drop-down { border: none; width: 28px; }"
+           // The arrow's part without a square frame of its own, inside the rounded corners; the forms' expand icon
+           // sits in its place.
+           u"QComboBox::drop-down { border: none; width: 36px; }"
+           u"QComboBox::down-arrow { image: none; }"
            u"QComboBox:disabled { background: #6C6C6C; color: #C9C9C9; }"
            u"QCheckBox { color: white; font-size: 16px; spacing: 10px; }"
            u"QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid white; border-radius: 3px; }"
@@ -58,6 +61,7 @@ QComboBox *dropdown(const QString &name)
     box->setFixedSize(kControlWidth, kControlHeight);
     box->setMaxVisibleItems(kRpSearchConditionPopupRows);
     box->setView(new QListView(box)); // the style sheet's popup cap needs a plain list view
+    FormDialog::showExpandIcon(box);
     return box;
 }
 

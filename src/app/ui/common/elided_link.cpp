@@ -1,0 +1,64 @@
+#include "ui/common/elided_link.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace hv {
+
+ElidedLink::ElidedLink(QString text, QWidget *parent) : QPushButton(parent), _text(std::move(text))
+{
+    setText(QString(_text).replace(u'&', u"&&"_s));
+    // A button's own policy keeps it at least as wide as its hint.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+ElidedLink::~ElidedLink() = default;
+
+QString ElidedLink::shownText() const
+{
+    return QString(text()).replace(u"&&"_s, u"&"_s);
+}
+
+QSize ElidedLink::sizeHint() const
+{
+    // The button's hint for the whole text, whatever part of it shows now.
+    QSize hint = QPushButton::sizeHint();
+    hint.rwidth() += fontMetrics().horizontalAdvance(_text) - fontMetrics().horizontalAdvance(shownText());
+    return hint;
+}
+
+QSize ElidedLink::minimumSizeHint() const
+{
+    return {0, QPushButton::minimumSizeHint().height()};
+}
+
+void ElidedLink::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    fit();
+}
+
+void ElidedLink::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    // A font or a style sheet given later measures the text anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fit();
+    }
+}
+
+void ElidedLink::fit()
+{
+    // The button's own room around its text, as it measures it for the text it shows.
+    const int margins = QPushButton::sizeHint().width() - fontMetrics().horizontalAdvance(shownText());
+    const QString shown = fontMetrics().elidedText(_text, Qt::ElideRight, std::max(width() - margins, 0));
+    if (shown != shownText()) {
+        setText(QString(shown).replace(u'&', u"&&"_s));
+    }
+}
+
+} // namespace hv
