@@ -158,7 +158,8 @@ private slots:
     }
 
     // Which memo is today's, in the local time zone; a new one is dated local midnight of today and carries
-    // the base; without a base, or for a base without speed while nothing stored is today's, there is none.
+    // the base; without a base, or for a base without speed while nothing stored is today's, there is none,
+    // until a memo of today is stored.
     void todaysMemo_data()
     {
         QTest::addColumn<bool>("hasBase");
@@ -196,6 +197,13 @@ private slots:
         start(hasBase ? base : nullptr, stored);
         QCOMPARE(creatable(), created);
         if (!created) {
+            if (hasBase) {
+                // A memo of today pulled later makes one.
+                _stored->setMemos({memoOn(*_clock, 11, *base, 0, 1)});
+                hv::announceChange(*_container, hv::flightMemosChangedProvider);
+                QTRY_VERIFY(creatable());
+                QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(11));
+            }
             return;
         }
         const ApiFlightMemo &memo = *notifier().state();

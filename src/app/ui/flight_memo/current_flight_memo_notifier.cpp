@@ -394,19 +394,27 @@ void CurrentFlightMemoNotifier::lostOnServer(qint64 flightMemoId)
 
 void CurrentFlightMemoNotifier::followStore()
 {
-    if (!_ref.mounted() || !state()) {
+    if (!_ref.mounted()) {
         return;
     }
     const std::optional<ApiFlightMemos> memos = _ref.read(flightMemosNotifierProvider).value();
     if (!memos) {
         return;
     }
-    const std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> chain =
-        _ref.read(flightMemoSaveChainProvider(saveChainKey(_companyId, *state())));
+    const std::optional<ApiFlightMemo> stored = storedTodayOf(*memos, _ref.clock());
+    const std::optional<qint64> storedId = stored ? stored->flightMemoId : std::nullopt;
+    if (!state()) {
+        // No memo could be made; another stored memo of today may make one.
+        if (storedId != std::exchange(_storedId, storedId)) {
+            makeAgain();
+        }
+        return;
+    }
+    const QString key = saveChainKey(_companyId, *state());
+    const std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> chain = _ref.read(flightMemoSaveChainProvider(key));
     if (chain->waiting > 0) {
         return;
     }
-    const std::optional<ApiFlightMemo> stored = storedTodayOf(*memos, _ref.clock());
     if (chain->ahead()) {
         if (stored != chain->stored) {
             return;
@@ -414,19 +422,25 @@ void CurrentFlightMemoNotifier::followStore()
         // Pulled by another pull meanwhile.
         chain->landed = chain->answered;
     }
-    chain->stored = stored;
-    const std::optional<qint64> storedId = stored ? stored->flightMemoId : std::nullopt;
+    if (!stored || saveChainKey(_companyId, *stored) == key) {
+        chain->stored = stored;
+    }
     if (storedId != std::exchange(_storedId, storedId) && storedId != state()->flightMemoId) {
-        std::optional<ApiFlightMemo> made = _ref.notifier(flightMemosNotifierProvider).getCurrentFlightMemo();
-        _initial = made;
-        ++_revision;
-        setState(std::move(made));
+        makeAgain();
         return;
     }
     if (stored && stored->flightMemoId == state()->flightMemoId && _initial != stored && _initial == state()) {
         _initial = stored;
         edit(*stored);
     }
+}
+
+void CurrentFlightMemoNotifier::makeAgain()
+{
+    std::optional<ApiFlightMemo> made = _ref.notifier(flightMemosNotifierProvider).getCurrentFlightMemo();
+    _initial = made;
+    ++_revision;
+    setState(std::move(made));
 }
 
 void CurrentFlightMemoNotifier::canceled()

@@ -92,6 +92,8 @@ private:
     // every answered one: made again when another memo is today's in the store (one deleted, one made
     // elsewhere), else the stored content taken while the memo holds no unsaved change.
     void followStore();
+    // Today's memo as a new notifier would start: the stored one, or a new one.
+    void makeAgain();
 
     Ref _ref;
     std::optional<ApiFlightMemo> _initial;
