@@ -89,8 +89,9 @@ private:
     void saved(quint64 sentRevision, const ApiFlightMemo &stored);
     void lostOnServer(qint64 flightMemoId);
     // Follows the stored memo of today while no save of the day's memo is unanswered and the store holds
-    // every answered one: made again when another memo is today's in the store (one deleted, one made
-    // elsewhere), else the stored content taken while the memo holds no unsaved change.
+    // every answered one: made again when the id of today's stored memo changes to one the memo does not carry
+    // (the memo deleted, or one made elsewhere); under the same id the stored content is taken while the memo
+    // holds no unsaved change.
     void followStore();
     // Today's memo as a new notifier would start: the stored one, or a new one.
     void makeAgain();
