@@ -21,6 +21,13 @@ inline Failure transportFailure(TransportErrorKind kind)
     return Failure{std::make_shared<const TransportError>(kind)};
 }
 
+// A reply with an error status.
+inline Failure httpFailure(int statusCode)
+{
+    return Failure{std::make_shared<const TransportError>(TransportErrorKind::badResponse,
+                                                          TransportReply{.statusCode = statusCode})};
+}
+
 // Repositories of which a test serves only the change list, the one call a fill or an update makes; every
 // other call fails.
 class RendezvousPointChangeListFake : public RendezvousPointRepository

@@ -22,17 +22,26 @@ QCoro::Task<Result<void>> FakeFlightMemoRepository::deleteFlightMemos(QList<qint
     if (deleteFailure) {
         co_return *deleteFailure;
     }
+    for (const qint64 id : flightMemoIds) {
+        held.remove(id);
+    }
     co_return Success<void>{};
 }
 
 QCoro::Task<Result<FlightMemo>> FakeFlightMemoRepository::save(ApiFlightMemo memo, qint64 id)
 {
     SaveReply reply = takeFront(saveReplies);
+    const std::shared_ptr<Gate> gate = takeFront(heldSaves);
     co_await hold;
+    if (gate) {
+        co_await *gate;
+    }
     if (reply) {
         co_return reply(memo);
     }
-    co_return Success<FlightMemo>{stored(memo, id)};
+    const FlightMemo saved = stored(memo, id);
+    held.insert(id, saved);
+    co_return Success<FlightMemo>{saved};
 }
 
 } // namespace hv::test

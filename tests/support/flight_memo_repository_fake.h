@@ -2,10 +2,12 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include "model/repository/flight_memo_repository.h"
@@ -16,7 +18,8 @@ namespace hv::test {
 
 // The flight-memo server of a test: records every call, answers from queued replies, else a success (the
 // memo stored under a fresh id for a POST, as sent for a PATCH, an empty change list), and holds each
-// reply at `hold` while that gate is shut.
+// reply at `hold` while that gate is shut, and each save's reply at the next of `heldSaves` as well. The
+// memos its successful saves stored, less those it deleted, are in `held`.
 class FakeFlightMemoRepository final : public FlightMemoRepository
 {
 public:
@@ -27,6 +30,10 @@ public:
     std::deque<DiffReply> diffReplies;
     QList<ApiFlightMemo> posted;
     QList<ApiFlightMemo> patched;
+    // Posts and patches in the order they came.
+    QList<ApiFlightMemo> saves;
+    std::deque<std::shared_ptr<Gate>> heldSaves;
+    QMap<qint64, FlightMemo> held;
     std::deque<SaveReply> saveReplies;
     QList<QList<qint64>> deleted;
     std::optional<Failure> deleteFailure;
@@ -39,11 +46,13 @@ public:
     QCoro::Task<Result<FlightMemo>> addFlightMemo(ApiFlightMemo memo) override
     {
         posted.append(memo);
+        saves.append(memo);
         return save(std::move(memo), nextId++);
     }
     QCoro::Task<Result<FlightMemo>> modifyFlightMemo(ApiFlightMemo memo) override
     {
         patched.append(memo);
+        saves.append(memo);
         const qint64 id = memo.flightMemoId.value_or(0);
         return save(std::move(memo), id);
     }

@@ -9,6 +9,7 @@
 
 #include "model/entity/emergency_user.h"
 #include "platform/resume_later.h"
+#include "state/provider_container.h"
 #include "state/shared_preference.h"
 
 namespace hv {
@@ -138,6 +139,16 @@ QCoro::Task<> SessionStateNotifier::logout()
     if (error) {
         std::rethrow_exception(error);
     }
+}
+
+AskingSession::AskingSession(ProviderContainer *container)
+    : _container(container), _session(container != nullptr ? container->read(sessionStateProvider) : nullptr)
+{}
+
+bool AskingSession::inForce() const
+{
+    return _container && _container->read(sessionStateProvider) == _session &&
+           !_container->notifier(sessionStateProvider).isEnding();
 }
 
 } // namespace hv

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include "model/entity/auth.h"
@@ -9,6 +11,7 @@
 
 namespace hv {
 
+class ProviderContainer;
 struct EmergencyUser;
 
 namespace detail {
@@ -54,5 +57,22 @@ private:
 
 // Lives for the whole run.
 inline constexpr NotifierProvider<SessionStateNotifier> sessionStateProvider;
+
+// The session some work was asked for: the work's later steps (a request that waited for its turn, the second
+// request of a change) go on only while that session is in force and not on its way out, so that they never go
+// out under, or are reported to, the next one.
+class AskingSession final
+{
+public:
+    // The session in force now; none without a container.
+    explicit AskingSession(ProviderContainer *container);
+
+    // False once the container is gone or another session (or none) is in force.
+    [[nodiscard]] bool inForce() const;
+
+private:
+    QPointer<ProviderContainer> _container;
+    std::shared_ptr<const Auth> _session;
+};
 
 } // namespace hv

@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include "state/provider_container.h"
+#include "state/session_state_notifier.h"
 #include "support/account_fakes.h"
+#include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "ui/account/add_account_notifier.h"
@@ -65,6 +67,7 @@ class TestAccountRequestNotifiers final : public QObject
     Q_OBJECT
 
 private:
+    std::optional<hv::test::AppFixture> _app;
     hv::test::FakeClock _clock;
     hv::test::AccountServer _server;
     std::unique_ptr<hv::ProviderContainer> _container;
@@ -72,10 +75,15 @@ private:
 private slots:
     void init()
     {
+        _app.emplace();
         _server = {};
         _container = std::make_unique<hv::ProviderContainer>(_clock, hv::test::accountRepositoryFakes(_server));
     }
-    void cleanup() { _container.reset(); }
+    void cleanup()
+    {
+        _container.reset();
+        _app.reset();
+    }
 
     // The user first; the link with the ID the server answered, only when an attribute was chosen.
     void registering_data()
@@ -231,6 +239,47 @@ private slots:
         awaitTask(notifier.deleteTapAction(user(u"u1"_s, role, withAttribute)));
         QCOMPARE(_server.calls, calls);
         QCOMPARE(outcomeOf(notifier.state()), outcome);
+    }
+
+    // A sign-out (and the next sign-in) while the first request of a change travels: its second request is
+    // never sent, so it cannot go out under the next session's token.
+    void noSecondRequestAfterASignOut_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("registering") << u"add"_s << u"addUser"_s << QStringList{u"POST user u1 heli_cs"_s};
+        QTest::newRow("changing") << u"edit"_s << u"modifyUser"_s << QStringList{u"PATCH user u1 heli_cs"_s};
+        QTest::newRow("deleting") << u"delete"_s << u"deleteLink"_s << QStringList{u"DELETE link u1"_s};
+    }
+    void noSecondRequestAfterASignOut()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, held);
+        QFETCH(QStringList, calls);
+        auto &session = _container->notifier(hv::sessionStateProvider);
+        awaitTask(session.login({.accessToken = u"first"_s, .companyId = u"demo"_s, .userId = u"admin1"_s}));
+        const auto gate = std::make_shared<hv::test::Gate>();
+        _server.gates[held] = gate;
+        const auto keepAdd = _container->listen(hv::addAccountNotifierProvider, [](const auto &, const auto &) {});
+        const auto keepEdit = _container->listen(hv::editingAccountNotifierProvider, [](const auto &, const auto &) {});
+        const auto keepDelete = _container->listen(hv::deleteAccountProvider, [](const auto &, const auto &) {});
+        QCoro::Task<> task;
+        if (change == u"add"_s) {
+            task = _container->notifier(hv::addAccountNotifierProvider)
+                       .addAccount({.companyId = u"demo"_s, .userId = u"u1"_s, .role = u"heli_cs"_s}, 3);
+        } else if (change == u"edit"_s) {
+            task = _container->notifier(hv::editingAccountNotifierProvider)
+                       .editAccount({.companyId = u"demo"_s, .userId = u"u1"_s, .role = u"heli_cs"_s}, 3,
+                                    UserRole::general);
+        } else {
+            task = _container->notifier(hv::deleteAccountProvider).deleteTapAction(user(u"u1"_s, u"heli_cs", true));
+        }
+        awaitTask(session.logout());
+        awaitTask(session.login({.accessToken = u"next"_s, .companyId = u"demo"_s, .userId = u"admin2"_s}));
+        gate->open();
+        awaitTask(std::move(task));
+        QCOMPARE(_server.calls, calls);
     }
 
     void aSystemAdministratorIsNeverDeleted()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -12,11 +14,13 @@
 #include "model/local_db/flight_memos_service.h"
 #include "platform/clock.h"
 #include "support/flight_memo_repository_fake.h"
+#include "support/gate.h"
 
 namespace hv::test {
 
 // The stored memos, answered for their base only, newest first as the store keeps them. A sync counts
-// itself and answers `synced`, or throws when `syncThrows`; it changes nothing.
+// itself, waits for the next of `heldSyncs` (if any), and answers `synced`, or throws when `syncThrows`; it
+// changes nothing itself, but calls `onSync` when it answers true.
 class StoredFlightMemos final : public FlightMemosService
 {
 public:
@@ -25,14 +29,24 @@ public:
     int syncs = 0;
     bool synced = true;
     bool syncThrows = false;
+    std::deque<std::shared_ptr<Gate>> heldSyncs;
+    std::function<void()> onSync;
 
     void setMemos(QList<FlightMemo> memos) { _memos = std::move(memos); }
 
     QCoro::Task<bool> sync() override
     {
         ++syncs;
+        if (!heldSyncs.empty()) {
+            const std::shared_ptr<Gate> gate = heldSyncs.front();
+            heldSyncs.pop_front();
+            co_await *gate;
+        }
         if (syncThrows) {
             throw std::runtime_error("the store cannot be written");
+        }
+        if (synced && onSync) {
+            onSync();
         }
         co_return synced;
     }

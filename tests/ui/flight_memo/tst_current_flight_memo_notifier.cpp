@@ -23,7 +23,17 @@ using hv::CurrentFlightMemoNotifier;
 using hv::test::awaitTask;
 using hv::test::memoOn;
 
-enum class Step { deleteThenAdd, cancelDuringSave, pinAddsAcrossDisposal };
+enum class Step {
+    deleteThenAdd,
+    cancelDuringSave,
+    pinAddsAcrossDisposal,
+    editBeforeThePullLands,
+    threePinAddsAcrossTwoPulls,
+    deletedByAPullThenAdd,
+    patchNotFound,
+    signOutWhileASaveWaits,
+    changedElsewhere,
+};
 Q_DECLARE_METATYPE(Step)
 
 namespace {
@@ -49,11 +59,16 @@ private:
     int _creations = 0;
 
     // The user at `base` with these stored memos; the current memo is listened to until it has settled.
-    void start(std::shared_ptr<hv::Location> base, QList<hv::FlightMemo> stored)
+    void start(std::shared_ptr<hv::Location> base, const QList<hv::FlightMemo> &stored)
     {
-        auto memos = std::make_shared<hv::test::StoredFlightMemos>(std::move(stored));
+        auto memos = std::make_shared<hv::test::StoredFlightMemos>(stored);
         _stored = memos;
         _server = std::make_shared<hv::test::FakeFlightMemoRepository>();
+        for (const hv::FlightMemo &memo : std::as_const(stored)) {
+            _server->held.insert(memo.flightMemoId, memo);
+        }
+        // A pull brings what the server holds.
+        memos->onSync = [this] { pullFromServer(); };
         _container.emplace(*_clock, hv::test::memoFakes(memos, _server));
         _container->set(hv::loginUserProvider, hv::test::userAt(u"heli_cs"_s, std::move(base)));
         listenToMemo();
@@ -63,6 +78,31 @@ private:
     {
         _memo = _container->listen(hv::currentFlightMemoNotifierProvider,
                                    [](const std::optional<ApiFlightMemo> &, const std::optional<ApiFlightMemo> &) {});
+    }
+    // `userId` of the company signs in, at `base`.
+    void signIn(const QString &userId, const std::shared_ptr<hv::Location> &base)
+    {
+        awaitTask(_container->notifier(hv::sessionStateProvider)
+                      .login({.accessToken = u"token-"_s + userId, .companyId = u"C001"_s, .userId = userId}));
+        const std::shared_ptr<hv::User> user = hv::test::userAt(u"heli_cs"_s, base);
+        user->userId = userId;
+        _container->set(hv::loginUserProvider, user);
+        QTRY_VERIFY(_container->read(hv::currentFlightMemoNotifierProvider).has_value());
+    }
+    // A pull of the change list: the store holds what the server holds, and the memos reload.
+    void pullFromServer()
+    {
+        _stored->setMemos(_server->held.values());
+        hv::announceChange(*_container, hv::flightMemosChangedProvider);
+    }
+    // The next save's reply, and the next pull, wait for the gate returned.
+    std::shared_ptr<hv::test::Gate> holdNextSave()
+    {
+        return _server->heldSaves.emplace_back(std::make_shared<hv::test::Gate>());
+    }
+    std::shared_ptr<hv::test::Gate> holdNextPull()
+    {
+        return _stored->heldSyncs.emplace_back(std::make_shared<hv::test::Gate>());
     }
     // The notifier goes with its last listener, as when the map's pin is cleared, and a new one comes.
     void disposeAndListenAgain()
@@ -87,16 +127,13 @@ private:
         }
         return names;
     }
-    // The saves the server got, in order: "POST names" or "PATCH id names". The fake records posts and
-    // patches apart; a post always comes before the patches of its memo here.
+    // The saves the server got, in order: "POST names" or "PATCH id names".
     QStringList sentRequests() const
     {
         QStringList sent;
-        for (const ApiFlightMemo &memo : _server->posted) {
-            sent << u"POST "_s + namesOf(memo.destinations.list()).join(u',');
-        }
-        for (const ApiFlightMemo &memo : _server->patched) {
-            sent << u"PATCH %1 "_s.arg(memo.flightMemoId.value_or(0)) + namesOf(memo.destinations.list()).join(u',');
+        for (const ApiFlightMemo &memo : _server->saves) {
+            const QString names = namesOf(memo.destinations.list()).join(u',');
+            sent << (memo.flightMemoId ? u"PATCH %1 "_s.arg(*memo.flightMemoId) + names : u"POST "_s + names);
         }
         return sent;
     }
@@ -121,7 +158,8 @@ private slots:
     }
 
     // Which memo is today's, in the local time zone; a new one is dated local midnight of today and carries
-    // the base; without a base, or for a base without speed while nothing stored is today's, there is none.
+    // the base; without a base, or for a base without speed while nothing stored is today's, there is none,
+    // until a memo of today is stored.
     void todaysMemo_data()
     {
         QTest::addColumn<bool>("hasBase");
@@ -159,6 +197,13 @@ private slots:
         start(hasBase ? base : nullptr, stored);
         QCOMPARE(creatable(), created);
         if (!created) {
+            if (hasBase) {
+                // A memo of today pulled later makes one.
+                _stored->setMemos({memoOn(*_clock, 11, *base, 0, 1)});
+                hv::announceChange(*_container, hv::flightMemosChangedProvider);
+                QTRY_VERIFY(creatable());
+                QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(11));
+            }
             return;
         }
         const ApiFlightMemo &memo = *notifier().state();
@@ -289,7 +334,8 @@ private slots:
     }
 
     // While the memos load today's memo is a new one; once loaded with today's stored memo the notifier is
-    // made again with it; a reload of the same memo keeps it (and its edits), another memo of today replaces it.
+    // made again with it; a reload keeps it and its unsaved edits, also one that changes the memo; another
+    // memo of today replaces the memo shown.
     void recreatedOnlyWhenMemosGainValue()
     {
         const auto base = hv::test::baseOne();
@@ -318,60 +364,118 @@ private slots:
         hv::announceChange(*_container, hv::flightMemosChangedProvider);
         QTRY_COMPARE(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.size(), 2);
         QCOMPARE(&notifier(), created);
+        // Another computer's change of the same memo while the remark is unsaved: the edit stays, and the
+        // change shows once the edit is cancelled.
         memos->setMemos({memoOn(*_clock, 7, *base, 0, 3)});
         hv::announceChange(*_container, hv::flightMemosChangedProvider);
-        QTRY_COMPARE(notifier().state()->destinations.size(), 3);
+        QTRY_COMPARE(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.size(), 1);
+        QCOMPARE(&notifier(), created);
+        QCOMPARE(notifier().state()->remarks, u"編集中"_s);
+        QCOMPARE(notifier().state()->destinations.size(), 2);
+        notifier().canceled();
+        QCOMPARE(notifier().state()->destinations.size(), 3);
         QCOMPARE(notifier().state()->remarks, QString());
+        // Another memo of today (the first one deleted elsewhere) makes it again.
+        memos->setMemos({memoOn(*_clock, 8, *base, 0, 1)});
+        hv::announceChange(*_container, hv::flightMemosChangedProvider);
+        QTRY_COMPARE(notifier().state()->flightMemoId, std::optional<qint64>(8));
+        QCOMPARE(notifier().state()->destinations.size(), 1);
     }
 
-    // What the user does while a request travels, and what today's memo and the server end with. A deletion
-    // in the history leaves today's memo as it is, refused or accepted; a cancel during a save lands on what
-    // the server stored; two adds from the map's pin with the pin cleared between them post once, and the
-    // second patch carries both entries.
+    // What the user does while requests travel, in which order the save replies and the pulls after them land,
+    // and what today's memo and the server end with. A deletion in the history leaves today's memo as it is,
+    // refused or accepted; a cancel during a save lands on what the server stored; adds from the map's pin with
+    // the pin cleared between them post once, and the later patch carries every entry; an edit made after a
+    // reply survives the pull that follows it, a new memo's own id coming in with the pull included; three pin
+    // adds over two pulls each patch every entry; a memo deleted by a pull is forgotten, so the next save posts
+    // only what is shown; a patch answered "not found" is reported once and the next save posts what is shown;
+    // a save still waiting at a sign-out is never sent; a change made elsewhere shows while nothing is unsaved.
     void memoOverRequests_data()
     {
         QTest::addColumn<Step>("step");
+        QTest::addColumn<bool>("storedToday");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<std::optional<qint64>>("memoId");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<quint64>("reports");
 
         const QStringList stored{u"地点0"_s, u"地点1"_s};
+        const auto entries = [&stored](const QStringList &added) { return stored + added; };
+        const auto patch7 = [&stored](const QStringList &added) -> QString {
+            return u"PATCH 7 "_s + (stored + added).join(u',');
+        };
         QTest::newRow("refused deletion, then an add")
-            << Step::deleteThenAdd << true << std::optional<qint64>(7) << (stored + QStringList{u"A"_s})
-            << QStringList{u"PATCH 7 地点0,地点1,A"_s};
+            << Step::deleteThenAdd << true << true << std::optional<qint64>(7) << entries({u"A"_s})
+            << QStringList{patch7({u"A"_s})} << quint64{0};
         QTest::newRow("accepted deletion held, an add meanwhile")
-            << Step::deleteThenAdd << false << std::optional<qint64>(7) << (stored + QStringList{u"A"_s})
-            << QStringList{u"PATCH 7 地点0,地点1,A"_s};
+            << Step::deleteThenAdd << true << false << std::optional<qint64>(7) << entries({u"A"_s})
+            << QStringList{patch7({u"A"_s})} << quint64{0};
         QTest::newRow("cancel during a held save, then an add")
-            << Step::cancelDuringSave << false << std::optional<qint64>(100)
+            << Step::cancelDuringSave << false << false << std::optional<qint64>(100)
             << QStringList{u"基地病院1"_s, u"A"_s, u"B"_s}
-            << QStringList{u"POST 基地病院1,A"_s, u"PATCH 100 基地病院1,A,B"_s};
+            << QStringList{u"POST 基地病院1,A"_s, u"PATCH 100 基地病院1,A,B"_s} << quint64{0};
         QTest::newRow("two pin adds across a disposal")
-            << Step::pinAddsAcrossDisposal << false << std::optional<qint64>(100)
+            << Step::pinAddsAcrossDisposal << false << false << std::optional<qint64>(100)
             << QStringList{u"基地病院1"_s, u"A"_s, u"B"_s}
-            << QStringList{u"POST 基地病院1,A"_s, u"PATCH 100 基地病院1,A,B"_s};
+            << QStringList{u"POST 基地病院1,A"_s, u"PATCH 100 基地病院1,A,B"_s} << quint64{0};
+        QTest::newRow("stored memo, an add after the reply, before the pull")
+            << Step::editBeforeThePullLands << true << false << std::optional<qint64>(7) << entries({u"A"_s, u"B"_s})
+            << QStringList{patch7({u"A"_s}), patch7({u"A"_s, u"B"_s})} << quint64{0};
+        QTest::newRow("new memo, an add after the reply, before the pull")
+            << Step::editBeforeThePullLands << false << false << std::optional<qint64>(100)
+            << QStringList{u"基地病院1"_s, u"A"_s, u"B"_s}
+            << QStringList{u"POST 基地病院1,A"_s, u"PATCH 100 基地病院1,A,B"_s} << quint64{0};
+        QTest::newRow("three pin adds across two pulls")
+            << Step::threePinAddsAcrossTwoPulls << true << false << std::optional<qint64>(7)
+            << entries({u"A"_s, u"B"_s, u"C"_s})
+            << QStringList{patch7({u"A"_s}), patch7({u"A"_s, u"B"_s}), patch7({u"A"_s, u"B"_s, u"C"_s})} << quint64{0};
+        QTest::newRow("saved memo deleted by a pull, then an add")
+            << Step::deletedByAPullThenAdd << true << false << std::optional<qint64>(101)
+            << QStringList{u"基地病院1"_s, u"B"_s} << QStringList{patch7({u"A"_s}), u"POST 基地病院1,B"_s}
+            << quint64{0};
+        QTest::newRow("patch answered not found, saved again")
+            << Step::patchNotFound << true << false << std::optional<qint64>(100) << entries({u"A"_s})
+            << QStringList{patch7({u"A"_s}), u"POST "_s + entries({u"A"_s}).join(u',')} << quint64{1};
+        QTest::newRow("sign-out while a second save waits")
+            << Step::signOutWhileASaveWaits << true << false << std::optional<qint64>(7) << entries({u"A"_s})
+            << QStringList{patch7({u"A"_s})} << quint64{0};
+        QTest::newRow("changed elsewhere, nothing unsaved")
+            << Step::changedElsewhere << true << false << std::optional<qint64>(7) << entries({u"地点2"_s})
+            << QStringList{} << quint64{0};
+        QTest::newRow("changed elsewhere, then an add")
+            << Step::changedElsewhere << true << true << std::optional<qint64>(7) << entries({u"地点2"_s, u"A"_s})
+            << QStringList{patch7({u"地点2"_s, u"A"_s})} << quint64{0};
     }
     void memoOverRequests()
     {
         QFETCH(Step, step);
+        QFETCH(bool, storedToday);
         QFETCH(bool, refused);
         QFETCH(std::optional<qint64>, memoId);
         QFETCH(QStringList, entries);
         QFETCH(QStringList, requests);
+        QFETCH(quint64, reports);
         const auto base = hv::test::baseOne();
-        if (step == Step::deleteThenAdd) {
-            start(base, {memoOn(*_clock, 7, *base, 0, 2), memoOn(*_clock, 6, *base, -1)});
-        } else {
-            start(base, {});
+        QList<hv::FlightMemo> stored;
+        if (storedToday) {
+            stored << memoOn(*_clock, 7, *base, 0, 2);
         }
-        _server->hold = hv::test::Gate();
+        if (step == Step::deleteThenAdd) {
+            stored << memoOn(*_clock, 6, *base, -1);
+        }
+        start(base, stored);
+        quint64 heard = 0;
+        const hv::ProviderSubscription failures =
+            _container->listen(hv::flightMemoSaveFailureProvider, [&heard](quint64, quint64) { ++heard; });
         const hv::ProviderSubscription deletion =
             _container->listen(hv::flightMemoDeletionProvider, [](hv::FlightMemoDeletion, hv::FlightMemoDeletion) {});
         QCoro::Task<> first;
         QCoro::Task<> second;
+        QCoro::Task<> third;
         switch (step) {
         case Step::deleteThenAdd: {
+            _server->hold = hv::test::Gate();
             if (refused) {
                 _server->deleteFailure = hv::test::transportFailure(hv::TransportErrorKind::badResponse);
             }
@@ -381,46 +485,123 @@ private slots:
             QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(7));
             QVERIFY(notifier().addDestinationToLastCommon(u"A"_s, 35.7, 139.4));
             second = notifier().updateFlightMemo();
+            _server->hold.open();
+            awaitTask(std::move(first));
+            awaitTask(std::move(second));
+            QCOMPARE(_container->read(hv::flightMemoDeletionProvider),
+                     refused ? hv::FlightMemoDeletion::refused : hv::FlightMemoDeletion::idle);
+            QCOMPARE(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.size(), refused ? 2 : 1);
             break;
         }
         case Step::cancelDuringSave:
+            _server->hold = hv::test::Gate();
             addFromPin(u"A"_s);
             first = notifier().updateFlightMemo();
             QTRY_COMPARE(_server->posted.size(), 1);
             notifier().canceled();
+            _server->hold.open();
+            awaitTask(std::move(first));
+            QCOMPARE(notifier().state()->destinations.size(), 2);
+            addFromPin(u"B"_s);
+            awaitTask(notifier().updateFlightMemo());
             break;
         case Step::pinAddsAcrossDisposal:
+            _server->hold = hv::test::Gate();
             addFromPin(u"A"_s);
             first = notifier().updateFlightMemo();
             disposeAndListenAgain();
             addFromPin(u"B"_s);
             second = notifier().updateFlightMemo();
             disposeAndListenAgain();
+            _server->hold.open();
+            awaitTask(std::move(first));
+            awaitTask(std::move(second));
+            QTRY_COMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
+            break;
+        case Step::editBeforeThePullLands: {
+            const std::shared_ptr<hv::test::Gate> pull = holdNextPull();
+            addFromPin(u"A"_s);
+            awaitTask(notifier().updateFlightMemo());
+            addFromPin(u"B"_s);
+            pull->open();
+            QCOMPARE(namesOf(notifier().state()->destinations.list()), entries);
+            awaitTask(notifier().updateFlightMemo());
             break;
         }
-        _server->hold.open();
-        awaitTask(std::move(first));
-        if (step == Step::cancelDuringSave) {
-            QCOMPARE(notifier().state()->destinations.size(), 2);
+        case Step::threePinAddsAcrossTwoPulls: {
+            const std::shared_ptr<hv::test::Gate> firstReply = holdNextSave();
+            const std::shared_ptr<hv::test::Gate> secondReply = holdNextSave();
+            const std::shared_ptr<hv::test::Gate> firstPull = holdNextPull();
+            const std::shared_ptr<hv::test::Gate> secondPull = holdNextPull();
+            addFromPin(u"A"_s);
+            first = notifier().updateFlightMemo();
             addFromPin(u"B"_s);
             second = notifier().updateFlightMemo();
+            firstReply->open();
+            awaitTask(std::move(first));
+            QTRY_COMPARE(_server->saves.size(), 2);
+            firstPull->open();
+            addFromPin(u"C"_s);
+            third = notifier().updateFlightMemo();
+            secondReply->open();
+            awaitTask(std::move(second));
+            awaitTask(std::move(third));
+            secondPull->open();
+            break;
         }
-        awaitTask(std::move(second));
-        if (step == Step::deleteThenAdd) {
-            QCOMPARE(_container->read(hv::flightMemoDeletionProvider),
-                     refused ? hv::FlightMemoDeletion::refused : hv::FlightMemoDeletion::idle);
-            QCOMPARE(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.size(), refused ? 2 : 1);
+        case Step::deletedByAPullThenAdd:
+            addFromPin(u"A"_s);
+            awaitTask(notifier().updateFlightMemo());
+            // Deleted on the server (another computer's history), and pulled.
+            _server->held.remove(7);
+            pullFromServer();
+            QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>());
+            QVERIFY(notifier().state()->destinations.isEmpty());
+            _server->nextId = 101;
+            addFromPin(u"B"_s);
+            awaitTask(notifier().updateFlightMemo());
+            break;
+        case Step::patchNotFound:
+            _server->held.remove(7);
+            _server->saveReplies.push_back(
+                [](const ApiFlightMemo &) { return hv::Result<hv::FlightMemo>(hv::test::httpFailure(404)); });
+            addFromPin(u"A"_s);
+            awaitTask(notifier().updateFlightMemo());
+            QCOMPARE(namesOf(notifier().state()->destinations.list()), entries);
+            awaitTask(notifier().updateFlightMemo());
+            break;
+        case Step::signOutWhileASaveWaits: {
+            signIn(u"u1"_s, base);
+            const std::shared_ptr<hv::test::Gate> reply = holdNextSave();
+            addFromPin(u"A"_s);
+            first = notifier().updateFlightMemo();
+            addFromPin(u"B"_s);
+            second = notifier().updateFlightMemo();
+            awaitTask(_container->notifier(hv::sessionStateProvider).logout());
+            signIn(u"u2"_s, base);
+            reply->open();
+            awaitTask(std::move(first));
+            awaitTask(std::move(second));
+            // The next user's memo is what the server holds.
+            QTRY_COMPARE(notifier().state()->destinations.size(), 3);
+            break;
         }
-        if (step == Step::pinAddsAcrossDisposal) {
-            // The pull after the saves brings the server's memo into the store.
-            QCOMPARE(_server->patched.size(), 1);
-            _stored->setMemos({hv::test::FakeFlightMemoRepository::stored(_server->patched.at(0), 100)});
-            hv::announceChange(*_container, hv::flightMemosChangedProvider);
-            QTRY_COMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
+        case Step::changedElsewhere:
+            if (refused) {
+                // Unsaved while the change comes: kept, and the save carries it after the stored entries.
+                addFromPin(u"A"_s);
+            }
+            _server->held.insert(7, memoOn(*_clock, 7, *base, 0, 3));
+            pullFromServer();
+            if (refused) {
+                awaitTask(notifier().updateFlightMemo());
+            }
+            break;
         }
         QCOMPARE(notifier().state()->flightMemoId, memoId);
         QCOMPARE(namesOf(notifier().state()->destinations.list()), entries);
         QCOMPARE(sentRequests(), requests);
+        QCOMPARE(heard, reports);
     }
 
     // A save of the previous session that fails after the next sign-in is not reported to the next user.

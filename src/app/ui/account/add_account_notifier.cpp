@@ -6,6 +6,7 @@
 
 #include "model/repository/account_link_repository.h"
 #include "model/repository/account_repository.h"
+#include "state/session_state_notifier.h"
 
 namespace hv {
 
@@ -16,7 +17,7 @@ using AddAccountOutcome = AccountOutcome<std::optional<std::shared_ptr<User>>>;
 // The link goes with the user ID of the reply: the server may have normalised it.
 QCoro::Task<AddAccountOutcome> registerAccount(std::shared_ptr<AccountRepository> accounts,
                                                std::shared_ptr<AccountLinkRepository> links, AddAccountEntity entity,
-                                               std::optional<qint64> accountAttributeId)
+                                               std::optional<qint64> accountAttributeId, AskingSession asking)
 {
     const Result<std::shared_ptr<User>> created = co_await accounts->addUser(std::move(entity));
     if (created.isFailure()) {
@@ -25,6 +26,9 @@ QCoro::Task<AddAccountOutcome> registerAccount(std::shared_ptr<AccountRepository
     const std::shared_ptr<User> user = created.value();
     if (!accountAttributeId) {
         co_return AddAccountOutcome(std::optional(user));
+    }
+    if (!asking.inForce()) {
+        co_return AddAccountOutcome(ApiFailure::halfDone(ErrorDialogType::addAccountLink));
     }
     const AddAccountLinkEntity link{.userId = user->userId, .accountAttributeId = accountAttributeId};
     const Result<void> linked = co_await links->addAccountLink(link);
@@ -38,7 +42,7 @@ QCoro::Task<AddAccountOutcome> registerAccount(std::shared_ptr<AccountRepository
 
 AddAccountNotifier::AddAccountNotifier(Ref ref)
     : AccountRequestNotifier(std::nullopt), _accounts(ref.read(accountRepositoryProvider)),
-      _links(ref.read(accountLinkRepositoryProvider))
+      _links(ref.read(accountLinkRepositoryProvider)), _container(&ref.container())
 {}
 
 AddAccountNotifier::~AddAccountNotifier() = default;
@@ -47,8 +51,8 @@ QCoro::Task<> AddAccountNotifier::addAccount(AddAccountEntity entity, std::optio
 {
     const QPointer<AddAccountNotifier> self(this);
     startLoading();
-    QCoro::Task<AddAccountOutcome> steps =
-        guardedSteps(registerAccount(_accounts, _links, std::move(entity), accountAttributeId));
+    QCoro::Task<AddAccountOutcome> steps = guardedSteps(
+        registerAccount(_accounts, _links, std::move(entity), accountAttributeId, AskingSession(_container)));
     AddAccountOutcome outcome = co_await std::move(steps);
     if (!self) {
         co_return;

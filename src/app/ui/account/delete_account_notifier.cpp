@@ -6,6 +6,7 @@
 
 #include "model/repository/account_link_repository.h"
 #include "model/repository/account_repository.h"
+#include "state/session_state_notifier.h"
 #include "ui/account/editing_account_notifier.h"
 
 namespace hv {
@@ -30,12 +31,15 @@ QCoro::Task<DeleteAccountOutcome> deleteAccount(std::shared_ptr<AccountRepositor
 
 QCoro::Task<DeleteAccountOutcome> deleteAccountLink(std::shared_ptr<AccountRepository> accounts,
                                                     std::shared_ptr<AccountLinkRepository> links,
-                                                    std::shared_ptr<const User> user)
+                                                    std::shared_ptr<const User> user, AskingSession asking)
 {
     const QString userId = user->userId;
     const Result<void> unlinked = co_await links->deleteAccountLink(userId);
     if (unlinked.isFailure()) {
         co_return DeleteAccountOutcome(ApiFailure::fromTransport(*unlinked.exception()));
+    }
+    if (!asking.inForce()) {
+        co_return DeleteAccountOutcome(ApiFailure::halfDone(ErrorDialogType::deleteAccountWithLink));
     }
     QCoro::Task<DeleteAccountOutcome> next = deleteAccount(std::move(accounts), std::move(user));
     DeleteAccountOutcome outcome = co_await std::move(next);
@@ -46,7 +50,7 @@ QCoro::Task<DeleteAccountOutcome> deleteAccountLink(std::shared_ptr<AccountRepos
 
 DeleteAccountNotifier::DeleteAccountNotifier(Ref ref)
     : AccountRequestNotifier(ApiProcessResult{.success = false}), _accounts(ref.read(accountRepositoryProvider)),
-      _links(ref.read(accountLinkRepositoryProvider))
+      _links(ref.read(accountLinkRepositoryProvider)), _container(&ref.container())
 {}
 
 DeleteAccountNotifier::~DeleteAccountNotifier() = default;
@@ -58,8 +62,9 @@ QCoro::Task<> DeleteAccountNotifier::deleteTapAction(std::shared_ptr<const User>
     }
     const QPointer<DeleteAccountNotifier> self(this);
     startLoading();
-    QCoro::Task<DeleteAccountOutcome> steps = guardedSteps(
-        user->accountAttribute ? deleteAccountLink(_accounts, _links, user) : deleteAccount(_accounts, user));
+    QCoro::Task<DeleteAccountOutcome> steps =
+        guardedSteps(user->accountAttribute ? deleteAccountLink(_accounts, _links, user, AskingSession(_container))
+                                            : deleteAccount(_accounts, user));
     DeleteAccountOutcome outcome = co_await std::move(steps);
     if (!self) {
         co_return;

@@ -2,11 +2,14 @@
 
 #include <memory>
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include "model/entity/api_process_result.h"
 #include "model/entity/user.h"
 #include "state/provider.h"
+#include "state/provider_container.h"
 #include "ui/account/account_request_notifier.h"
 
 namespace hv {
@@ -32,6 +35,7 @@ public:
 private:
     std::shared_ptr<AccountRepository> _accounts;
     std::shared_ptr<AccountLinkRepository> _links;
+    QPointer<ProviderContainer> _container;
 };
 
 // Lives while the deletion dialog shows.

@@ -6,6 +6,7 @@
 
 #include "model/repository/account_link_repository.h"
 #include "model/repository/account_repository.h"
+#include "state/session_state_notifier.h"
 
 namespace hv {
 
@@ -16,7 +17,7 @@ using EditingAccountOutcome = AccountOutcome<std::optional<ApiProcessResult>>;
 QCoro::Task<EditingAccountOutcome> changeAccount(std::shared_ptr<AccountRepository> accounts,
                                                  std::shared_ptr<AccountLinkRepository> links,
                                                  EditingAccountEntity entity, std::optional<qint64> accountAttributeId,
-                                                 UserRole previousRole)
+                                                 UserRole previousRole, AskingSession asking)
 {
     const QString userId = entity.userId;
     const UserRole newRole = userRoleFrom(entity.role);
@@ -31,6 +32,9 @@ QCoro::Task<EditingAccountOutcome> changeAccount(std::shared_ptr<AccountReposito
     if (!carriesAccountLink(newRole) && !carriesAccountLink(previousRole)) {
         co_return EditingAccountOutcome(std::optional(changed.value()));
     }
+    if (!asking.inForce()) {
+        co_return EditingAccountOutcome(ApiFailure::halfDone(ErrorDialogType::addAccountLink));
+    }
     const AddAccountLinkEntity link{
         .userId = userId, .accountAttributeId = carriesAccountLink(newRole) ? accountAttributeId : std::nullopt};
     const Result<void> linked = co_await links->addAccountLink(link);
@@ -44,7 +48,7 @@ QCoro::Task<EditingAccountOutcome> changeAccount(std::shared_ptr<AccountReposito
 
 EditingAccountNotifier::EditingAccountNotifier(Ref ref)
     : AccountRequestNotifier(std::nullopt), _accounts(ref.read(accountRepositoryProvider)),
-      _links(ref.read(accountLinkRepositoryProvider))
+      _links(ref.read(accountLinkRepositoryProvider)), _container(&ref.container())
 {}
 
 EditingAccountNotifier::~EditingAccountNotifier() = default;
@@ -54,8 +58,8 @@ QCoro::Task<> EditingAccountNotifier::editAccount(EditingAccountEntity entity, s
 {
     const QPointer<EditingAccountNotifier> self(this);
     startLoading();
-    QCoro::Task<EditingAccountOutcome> steps =
-        guardedSteps(changeAccount(_accounts, _links, std::move(entity), accountAttributeId, previousRole));
+    QCoro::Task<EditingAccountOutcome> steps = guardedSteps(changeAccount(
+        _accounts, _links, std::move(entity), accountAttributeId, previousRole, AskingSession(_container)));
     EditingAccountOutcome outcome = co_await std::move(steps);
     if (!self) {
         co_return;

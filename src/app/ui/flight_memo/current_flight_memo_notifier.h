@@ -71,19 +71,30 @@ public:
     void updateRemark(const QString &text);
     // Saves the memo on the server: POST without an id, else PATCH. Saves of the day's memo run one at a time
     // (flightMemoSaveChainProvider): a save waits for the one in flight and then sends the memo as it is at that
-    // moment, with the id the earlier one was given; a memo begun before the day's first save came back sends its
-    // additions after the entries the server holds. The reply becomes the memo (and what cancel restores) unless
-    // the memo was edited meanwhile, which keeps the edits and takes the server's id; a cancel meanwhile lands
-    // on the reply. Then the local store is brought in step, without waiting. A failure keeps the memo as it is
-    // and bumps flightMemoSaveFailureProvider. Ends when the reply has been handled.
+    // moment, with the id the earlier one was given; a memo begun from an older state of the server's memo (before
+    // an earlier save came back) sends its additions after the entries the server holds. The reply becomes the
+    // memo (and what cancel restores) unless the memo was edited meanwhile, which keeps the edits and takes the
+    // server's id; a cancel meanwhile lands on the reply. Then the local store is brought in step, without
+    // waiting. A failure keeps the memo as it is and bumps flightMemoSaveFailureProvider; a PATCH answered "not
+    // found" also drops the id, so the next save posts the memo as it is shown. A save whose session has ended
+    // before its turn sends nothing. Ends when the reply has been handled.
     QCoro::Task<> updateFlightMemo();
-    // Back to the memo the notifier was created with or last saved.
+    // Back to the memo the notifier was created with or last saved, or to the stored one when the store
+    // brought a change of it meanwhile.
     void canceled();
 
 private:
     friend struct flight_memo_detail::FlightMemoSaveChain;
     void edit(ApiFlightMemo next);
     void saved(quint64 sentRevision, const ApiFlightMemo &stored);
+    void lostOnServer(qint64 flightMemoId);
+    // Follows the stored memo of today while no save of the day's memo is unanswered and the store holds
+    // every answered one: made again when the id of today's stored memo changes to one the memo does not carry
+    // (the memo deleted, or one made elsewhere); under the same id the stored content is taken while the memo
+    // holds no unsaved change.
+    void followStore();
+    // Today's memo as a new notifier would start: the stored one, or a new one.
+    void makeAgain();
 
     Ref _ref;
     std::optional<ApiFlightMemo> _initial;
@@ -91,10 +102,12 @@ private:
     // Counts the changes; a cancel remembers the count it left, so a reply knows what happened since its send.
     quint64 _revision = 0;
     quint64 _canceledAt = 0;
+    // The id of today's stored memo when the store was last followed (none while none is stored).
+    std::optional<qint64> _storedId;
 };
 
-// Disposed with its last listener; created anew when the stored memos are first loaded and when a reload
-// brings another memo of today, not when they merely reload or a deletion runs or fails.
+// Disposed with its last listener; created anew when the stored memos first have a value, not when they
+// reload or a deletion runs or fails. What a reload brings the notifier follows itself (followStore).
 inline constexpr NotifierProvider<CurrentFlightMemoNotifier> currentFlightMemoNotifierProvider{
     &flight_memo_detail::buildCurrentFlightMemo, ProviderLifetime::autoDispose};
 

@@ -26,16 +26,17 @@ ApiFlightMemo apiMemoOf(const FlightMemo &memo)
 }
 
 // Through the container: the notifier that started it may be gone.
-QCoro::Task<> syncFlightMemos(QPointer<ProviderContainer> container)
+QCoro::Task<bool> syncFlightMemos(QPointer<ProviderContainer> container)
 {
     if (!container) {
-        co_return;
+        co_return false;
     }
     const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
     const bool synced = co_await service->sync();
     if (!synced) {
         log.info(QStringLiteral("flight memo sync after a change failed"));
     }
+    co_return synced;
 }
 
 } // namespace flight_memo_detail
@@ -112,7 +113,7 @@ QCoro::Task<bool> FlightMemosNotifier::deleteFlightMemos(QList<qint64> ids)
         co_return false;
     }
     try {
-        co_await flight_memo_detail::syncFlightMemos(container);
+        (void)co_await flight_memo_detail::syncFlightMemos(container);
     } catch (const std::exception &error) {
         log.error(error);
     }

@@ -26,8 +26,8 @@ namespace flight_memo_detail {
 [[nodiscard]] std::unique_ptr<FlightMemosNotifier> buildFlightMemos(Ref ref);
 // The memo as the server's flight memo calls hold it.
 [[nodiscard]] ApiFlightMemo apiMemoOf(const FlightMemo &memo);
-// Brings the local memos in step with the server after a change there.
-QCoro::Task<> syncFlightMemos(QPointer<ProviderContainer> container);
+// Brings the local memos in step with the server after a change there; false when the pull failed.
+QCoro::Task<bool> syncFlightMemos(QPointer<ProviderContainer> container);
 } // namespace flight_memo_detail
 
 // How a deletion in the history stands: the list keeps its memos meanwhile and shows these instead.

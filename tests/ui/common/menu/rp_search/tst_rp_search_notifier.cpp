@@ -362,6 +362,42 @@ private slots:
         QCOMPARE(_container->read(hv::menuStateProvider), hv::StackMenuState::menuNotExtendeWithRpSearchResult);
     }
 
+    // "検索" pressed while an update's points are indexed waits for that index: a base the update brings (listed
+    // by a group, without points before) is offered, and its points are found.
+    void searchDuringTheRebuild()
+    {
+        form().selectLocationGroup(u"-1"_s);
+        QVERIFY(!searched().contains(30));
+        hv::test::awaitTask(_store->db().write([](hv::WriteTxn &txn) {
+            auto point = RpFixture::points().at(0);
+            point->rendezvousPointId = 30;
+            point->locationName = u"空き基地"_s;
+            txn.collection(hv::rendezvousPointSchema()).put(point);
+        }),
+                            kLimit);
+        // The pool the index is built on is held until the search is pressed, so the new index cannot be done
+        // before it.
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const int poolThreads = pool.maxThreadCount();
+        const auto poolHeld = std::make_shared<QSemaphore>();
+        for (int i = 0; i < poolThreads; ++i) {
+            pool.start([poolHeld] { poolHeld->acquire(); });
+        }
+        auto releasePool = qScopeGuard([&] { poolHeld->release(poolThreads); });
+        _container->invalidate(hv::rendezvousPointProvider);
+        QTRY_VERIFY(_container->read(hv::_rpSearchIndexProvider).isLoading());
+        QVERIFY(_container->read(hv::_rpSearchIndexProvider).hasValue());
+        form().search();
+        releasePool.dismiss();
+        poolHeld->release(poolThreads);
+        QTRY_VERIFY(!_container->read(hv::rpSearchConditionProvider).searchPending &&
+                    !_container->read(hv::_rpSearchIndexProvider).isLoading() &&
+                    _container->read(hv::rpListProvider).hasValue() &&
+                    !_container->read(hv::rpListProvider).isLoading());
+        QVERIFY(_container->read(hv::_rpSearchQueryProvider)->locationNames.contains(u"空き基地"_s));
+        QVERIFY(idsOf(*_container->read(hv::rpListProvider).value()).contains(30));
+    }
+
     void sortKey()
     {
         const auto point = [](qint64 id, std::optional<QString> sub, std::optional<QString> major,

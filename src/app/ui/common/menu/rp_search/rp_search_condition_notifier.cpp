@@ -295,7 +295,10 @@ bool RpSearchConditionNotifier::offeredBasesReady() const
 {
     // A list that failed without a value counts as there: the search then runs with what there is.
     const auto settled = [](const auto &value) { return value.hasValue() || (!value.isLoading() && value.hasError()); };
-    return settled(_ref.read(_rpSearchIndexProvider)) && settled(_ref.read(locationGroupRPDisplayProvider));
+    // The results are answered by the index being built, so the query waits for it too: the last index would
+    // leave out a base the new points bring.
+    const AsyncValue<std::shared_ptr<const RpSearchIndex>> index = _ref.read(_rpSearchIndexProvider);
+    return !index.isLoading() && settled(index) && settled(_ref.read(locationGroupRPDisplayProvider));
 }
 
 void RpSearchConditionNotifier::searchNow()

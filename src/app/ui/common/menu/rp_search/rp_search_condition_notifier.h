@@ -37,7 +37,7 @@ struct RpSearchConditionState {
     bool rpStatus = true;
     // The condition whose points give the fire-headquarters list; null while none is set.
     RendezvousPointFilter fireHeadquarterSearchQuery{};
-    // "検索" pressed before the stored points were first indexed: the search runs once they are.
+    // "検索" pressed while the stored points are indexed: the search runs once they are.
     bool searchPending = false;
 
     friend bool operator==(const RpSearchConditionState &, const RpSearchConditionState &) = default;
@@ -93,15 +93,17 @@ public:
     // Sets the signed-in user's default group while none is set; reads the user when it runs, and does nothing
     // while no user is signed in.
     void applyDefaultGroup();
-    // Stores the search of the current state and opens its results; before the stored points are first
-    // indexed and the groups read (the bases offered come from them) it waits for them, the search pending.
+    // Stores the search of the current state and opens its results; while the stored points are indexed (the
+    // first time, or again after they changed) and before the groups are read (the bases offered come from
+    // them) it waits for them, the search pending.
     void search();
     // With isLogout the group is left unset, for the next user's default. A pending search is dropped.
     void reset(bool isLogout);
 
 private:
     void searchNow();
-    // Whether the index of the stored points and the groups, which the offered bases come from, are there.
+    // Whether the index of the stored points, built to the end, and the groups, which the offered bases come
+    // from, are there.
     [[nodiscard]] bool offeredBasesReady() const;
     // Writes the state as `change` edits a copy of it.
     template <class F>
