@@ -92,7 +92,16 @@ private slots:
         startFresh();
     }
 
-    void cleanup() { _rig.reset(); }
+    void cleanup()
+    {
+        if (!_rig) {
+            return;
+        }
+        const bool ended = _rig->end();
+        const QString fault = _rig->lastError();
+        _rig.reset();
+        QVERIFY2(ended, qPrintable(fault));
+    }
 
     void aSignInFillsEverythingAndTheDialogOpensTheMap()
     {
