@@ -1,4 +1,5 @@
-// The development server program: prints where it listens, then serves until it is stopped.
+// The development server program: prints where it listens, then serves until it is stopped (SIGTERM ends it
+// normally).
 #include <cstdio>
 
 #include <QCommandLineParser>
@@ -6,6 +7,7 @@
 
 #include "dev_server.h"
 #include "land_tile_renderer.h"
+#include "termination_request.h"
 
 using namespace Qt::StringLiterals;
 
@@ -121,5 +123,7 @@ int main(int argc, char **argv)
     std::printf("devserver: listening on http://127.0.0.1:%u\n", server.gatewayPort());
     std::printf("devserver: listening on http://127.0.0.1:%u\n", server.authServerPort());
     std::fflush(stdout);
+    // Ended from outside, the server still runs its destructors (and the sanitizers' leak check).
+    QuitOnTerminationRequest([] { QCoreApplication::quit(); });
     return QGuiApplication::exec();
 }

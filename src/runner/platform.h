@@ -25,6 +25,10 @@ void OpenDebugConsole();
 // Keeps DLL loads out of the working directory.
 void UseSafeDllSearchPath();
 
+// A request from outside to end the process (SIGTERM), caught from the first call on: the descriptor that turns
+// readable once one came. None on Windows, where a program is ended through its window.
+std::optional<int> CatchTerminationRequests();
+
 // COM for the thread (single-threaded apartment) for the scope's lifetime.
 class ComScope final
 {

@@ -78,6 +78,11 @@ ComScope::~ComScope()
     ::CoUninitialize();
 }
 
+std::optional<int> CatchTerminationRequests()
+{
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> ReadAppsUseLightTheme()
 {
     DWORD value = 0;

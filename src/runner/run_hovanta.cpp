@@ -3,8 +3,10 @@
 #include <memory>
 
 #include <QApplication>
+#include <QPointer>
 
 #include "engine_host_window.h"
+#include "termination_request.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +29,12 @@ int RunHovanta(const std::vector<std::string> &arguments, const char *programNam
             return 1;
         }
         window->SetExitOnClose(true);
+        // Asked to end from outside, the program ends as when its window is closed.
+        QuitOnTerminationRequest([host = QPointer<EngineHostWindow>(window.get())] {
+            if (host) {
+                host->close();
+            }
+        });
         exitCode = QApplication::exec();
         // The window and the application's widgets go while QApplication (and COM on Windows) still lives.
         window.reset();

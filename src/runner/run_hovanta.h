@@ -5,5 +5,6 @@
 #include <vector>
 
 // Creates the application and the host window, runs the event loop and returns the exit code: 0 after a
-// normal end, 1 when the window or the engine cannot be created.
+// normal end (the window closed, also by a termination request from outside), 1 when the window or the engine
+// cannot be created.
 int RunHovanta(const std::vector<std::string> &arguments, const char *programName);

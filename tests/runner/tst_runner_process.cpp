@@ -1,6 +1,9 @@
 // The real program in temporary install folders.
+#include <csignal>
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -17,6 +20,23 @@ namespace {
 
 const QString kHovanta = QStringLiteral(HV_HOVANTA);
 const QString kProbeApp = QStringLiteral(HV_PROBE_APP);
+
+// Whether the process catches SIGTERM, from its signal masks in /proc.
+bool catchesTermination(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const qulonglong caught = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (caught & (1ULL << (SIGTERM - 1))) != 0;
+        }
+    }
+    return false;
+}
 
 QStringList probeLines(const QByteArray &output, const QString &key)
 {
@@ -116,6 +136,27 @@ private slots:
         const auto result = runProcess(layout.programPath(), {}, options);
         QVERIFY2(result.finished, result.standardError.constData());
         QCOMPARE(probeLines(result.standardOutput, u"frame"_s), QStringList{frame});
+    }
+
+    // Asked to end from outside, the program closes its window and ends as a user's close ends it.
+    void aTerminationRequestEndsTheProgramNormally()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the caught signals are read from /proc, on Linux");
+#else
+        InstallLayout layout(kHovanta, QStringLiteral(HV_LATE_ROOT_APP));
+        QVERIFY(layout.isValid());
+        QProcess program;
+        program.setWorkingDirectory(layout.folder());
+        program.start(layout.programPath(), {});
+        QVERIFY(program.waitForStarted());
+        // Sent before the program catches it, the request would end the process by the signal's default.
+        QVERIFY(QTest::qWaitFor([&program] { return catchesTermination(program.processId()); }, 30000));
+        program.terminate();
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+#endif
     }
 
     // The cipher library is loaded by the offline login's first hash, not with the module at every start.

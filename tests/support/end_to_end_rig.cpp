@@ -28,6 +28,7 @@ namespace hv::test {
 
 namespace {
 
+// The end of a child that a failed test leaves behind: asked first, killed when it does not end.
 void stop(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning) {
@@ -37,6 +38,16 @@ void stop(QProcess &process)
     if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(5000);
+    }
+}
+
+// The sanitizers of the program and the development server write their reports to files named after the
+// program, in the profile's folder of reports, where the rig reads them.
+void reportSanitizersTo(QProcessEnvironment &environment, const QString &filePrefix)
+{
+    for (const QString &name : {u"ASAN_OPTIONS"_s, u"UBSAN_OPTIONS"_s, u"LSAN_OPTIONS"_s}) {
+        const QString options = environment.value(name);
+        environment.insert(name, (options.isEmpty() ? QString() : options + u':') + u"log_path="_s + filePrefix);
     }
 }
 
@@ -78,6 +89,59 @@ EndToEndRig::~EndToEndRig()
     stop(_xvfb);
 }
 
+bool EndToEndRig::endChild(QProcess &process, const QString &name)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return sanitizerReportsAreEmpty();
+    }
+    // As a user's close: the program turns the request into a normal end, destructors and leak check included.
+    process.terminate();
+    if (!process.waitForFinished(kLimitMs)) {
+        stop(process);
+        return fail(name + u" did not end on its termination request"_s);
+    }
+    if (!sanitizerReportsAreEmpty()) {
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return fail(name + u" ended with "_s +
+                    (process.exitStatus() == QProcess::NormalExit ? u"exit status %1"_s.arg(process.exitCode())
+                                                                  : u"a crash"_s));
+    }
+    return true;
+}
+
+bool EndToEndRig::sanitizerReportsAreEmpty()
+{
+    QString reports;
+    const QDir folder(sanitizerReportFolder());
+    for (const QString &name : folder.entryList(QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        const QByteArray report = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+        if (!report.trimmed().isEmpty()) {
+            reports += name + u":\n"_s + QString::fromUtf8(report) + u'\n';
+        }
+    }
+    return reports.isEmpty() ? true : fail(u"sanitizer reports:\n"_s + reports);
+}
+
+QString EndToEndRig::sanitizerReportFolder() const
+{
+    return _profile.filePath(u"sanitizer_reports"_s);
+}
+
+bool EndToEndRig::end()
+{
+    // Both are ended whatever the first one's end says; the first fault is the one reported.
+    const bool programEnded = stopProgram();
+    const QString programFault = _lastError;
+    const bool serverEnded = stopDevServer();
+    if (!programEnded) {
+        _lastError = programFault;
+    }
+    return programEnded && serverEnded;
+}
+
 bool EndToEndRig::fail(const QString &reason)
 {
     _lastError = reason;
@@ -104,6 +168,10 @@ bool EndToEndRig::startDisplay()
 
 bool EndToEndRig::startDevServer(const QStringList &arguments)
 {
+    QDir().mkpath(sanitizerReportFolder());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    reportSanitizersTo(environment, QDir(sanitizerReportFolder()).filePath(u"devserver"_s));
+    _devServer.setProcessEnvironment(environment);
     _devServer.start(_devServerPath, arguments);
     if (!_devServer.waitForStarted()) {
         return fail(u"the devserver does not start"_s);
@@ -139,6 +207,8 @@ QProcessEnvironment EndToEndRig::programEnvironment() const
         environment.insert(QString::fromLatin1(name), folder);
     }
     environment.insert(u"HV_UI_PROBE"_s, probeName());
+    QDir().mkpath(sanitizerReportFolder());
+    reportSanitizersTo(environment, QDir(sanitizerReportFolder()).filePath(u"hovanta"_s));
     return environment;
 }
 
@@ -191,9 +261,9 @@ void EndToEndRig::killProgram()
     }
 }
 
-void EndToEndRig::stopProgram()
+bool EndToEndRig::stopProgram()
 {
-    stop(_program);
+    return endChild(_program, u"the program"_s);
 }
 
 bool EndToEndRig::signIn(DemoRole role)
@@ -449,9 +519,9 @@ bool EndToEndRig::moveMouse(QPoint at)
     return done ? true : fail(u"the move failed"_s);
 }
 
-void EndToEndRig::stopDevServer()
+bool EndToEndRig::stopDevServer()
 {
-    stop(_devServer);
+    return endChild(_devServer, u"the development server"_s);
 }
 
 QString EndToEndRig::applicationSupportFolder() const

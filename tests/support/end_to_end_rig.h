@@ -25,7 +25,8 @@ QCoro::Task<std::optional<QByteArray>> send(QByteArray method, QUrl url, QByteAr
 
 // The real program under Xvfb against the development server on the build settings' ports, with its folders
 // in a fresh temporary profile. Runs on the private session bus and keyring of with_keyring.sh. Everything
-// started here is ended by this object.
+// started here is ended by this object. Under the sanitizers the program and the server write their reports to
+// files in the profile, which stopProgram, stopDevServer and end read.
 //
 // The program runs in its test mode (ui/common/ui_probe.h): widgets are found by objectName paths ("a/b/c",
 // each name inside the shown widget of the name before), clicks land in the middle of the widget, and every
@@ -46,7 +47,9 @@ public:
     // Starts the program and waits until its window shows the first screen and has the focus.
     bool startProgram();
     void killProgram(); // as a power cut would: no chance to clean up
-    void stopProgram();
+    // Ends the program as a user does (a termination request, which it turns into its window's close) and
+    // waits for its end: false when it does not end with exit status 0 or a sanitizer reported anything.
+    bool stopProgram();
     [[nodiscard]] bool programRunning() const { return _program.state() == QProcess::Running; }
     [[nodiscard]] const QString &lastError() const { return _lastError; }
 
@@ -88,7 +91,11 @@ public:
     bool clickMouse(QPoint at, int button, int times);
     // Moves the pointer to `at` in the window without a button.
     bool moveMouse(QPoint at);
-    void stopDevServer();
+    // The same for the development server.
+    bool stopDevServer();
+    // Ends the program and the development server as above; false at the first fault of either. A test ends
+    // with it, so that the children's ends are checked too.
+    bool end();
     // The program's application-support folder (its store, preferences and caches).
     [[nodiscard]] QString applicationSupportFolder() const;
 
@@ -114,6 +121,10 @@ private:
     // The window's position on the screen, from xdotool.
     std::optional<QPoint> windowOrigin();
     bool fail(const QString &reason);
+    bool endChild(QProcess &process, const QString &name);
+    // False, with the reports, when a sanitizer of the program or the server wrote anything.
+    bool sanitizerReportsAreEmpty();
+    QString sanitizerReportFolder() const;
     // The program's answer to one request of its test mode, {} when it gives none.
     std::optional<QJsonObject> ask(const QByteArray &request);
     std::optional<qint64> inputs();

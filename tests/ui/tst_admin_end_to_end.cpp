@@ -76,6 +76,8 @@ private slots:
         waitForShown(u"mapPage"_s);
     }
 
+    void cleanupTestCase() { QVERIFY2(_rig.end(), qPrintable(_rig.lastError())); }
+
     void theBaseListIsReachedThroughBothMenus()
     {
         openFromExtendedMenu(u"locationManagementEntry"_s);

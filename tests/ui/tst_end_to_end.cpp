@@ -238,6 +238,8 @@ private slots:
         QVERIFY2(_rig.startDevServer({u"--tile-style"_s, u"coded"_s}), qPrintable(_rig.lastError()));
     }
 
+    void cleanupTestCase() { QVERIFY2(_rig.end(), qPrintable(_rig.lastError())); }
+
     void aDemoAccountTypedIntoTheLoginScreenReachesTheMapPage()
     {
         QVERIFY2(_rig.startProgram(), qPrintable(_rig.lastError()));
@@ -504,8 +506,8 @@ private slots:
         QVERIFY2(waitForTiles(u"zoom12"_s), "three wheel clicks did not zoom out to level 12");
 
         // Without the server, and with every tile past its age, a restarted program shows the same map.
-        _rig.stopDevServer();
-        _rig.stopProgram();
+        QVERIFY2(_rig.stopDevServer(), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.stopProgram(), qPrintable(_rig.lastError()));
         const QString tiles = _rig.applicationSupportFolder() + u"/map"_s;
         QStringList files;
         QStringList strays;

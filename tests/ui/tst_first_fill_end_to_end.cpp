@@ -1,6 +1,6 @@
 // The first-time fill of the real program under Xvfb against the development server with a large block
 // archive: a sign-in fills everything and opens the map; "キャンセル" mid-fill returns to the login screen; a
-// program killed mid-fill never counts the database as filled, and the next sign-in fills it again.
+// program closed or killed mid-fill never counts the database as filled, and the next sign-in fills it again.
 #include <QJsonObject>
 #include <QTest>
 
@@ -92,7 +92,16 @@ private slots:
         startFresh();
     }
 
-    void cleanup() { _rig.reset(); }
+    void cleanup()
+    {
+        if (!_rig) {
+            return;
+        }
+        const bool ended = _rig->end();
+        const QString fault = _rig->lastError();
+        _rig.reset();
+        QVERIFY2(ended, qPrintable(fault));
+    }
 
     void aSignInFillsEverythingAndTheDialogOpensTheMap()
     {
@@ -124,6 +133,24 @@ private slots:
         QCOMPARE(_rig->preferences().value(u"did_setup_local_db"_s), QJsonValue(false));
         QVERIFY(_rig->screenshot(shot(u"login_after_cancel"_s)));
         QVERIFY(_rig->programRunning());
+    }
+
+    // Closed while the archive is imported, the program ends normally (the clean-up checks its end, under the
+    // sanitizers too) without counting the database as filled, and the next sign-in fills it.
+    void aCloseMidImportEndsTheProgramNormally()
+    {
+        // The steps after the archive wait, so the close always lands before the fill's end.
+        QVERIFY(_rig->addFault(delay(u"/heli/api/v1/rendezvous-points/diff"_s, 30000)));
+        QVERIFY2(_rig->signInWithDemoAccount(), qPrintable(_rig->lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(u"block1s_archive.zip"_s) > 0, EndToEndRig::kLimitMs);
+        QTest::qWait(300);
+        QVERIFY2(_rig->stopProgram(), qPrintable(_rig->lastError()));
+        QVERIFY(!filled());
+        QVERIFY(_rig->clearFaults());
+
+        QVERIFY2(_rig->startProgram(), qPrintable(_rig->lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(signedOut(), EndToEndRig::kLimitMs);
+        signInAndFill();
     }
 
     void aKillMidFillNeverCountsAsFilled_data()

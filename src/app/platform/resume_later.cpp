@@ -1,5 +1,6 @@
 #include "platform/resume_later.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -25,6 +26,8 @@ struct Pending {
     // signal that one was.
     int expected = 0;
     std::condition_variable handedOver;
+    // The application object's end has begun; read on any thread.
+    std::atomic_bool ending = false;
 };
 
 Pending &pending()
@@ -59,6 +62,7 @@ std::optional<Waiters> take(std::optional<quint64> batch)
 void resumeAbandoned()
 {
     Pending &all = pending();
+    all.ending = true;
     for (;;) {
         while (const std::optional<Waiters> waiters = take(std::nullopt)) {
             resumeAll(*waiters);
@@ -72,6 +76,13 @@ void resumeAbandoned()
         }
     }
 }
+
+// The end of an earlier application object refuses nothing of the next one.
+void resumeLaterForgetTheLastEnd()
+{
+    pending().ending = false;
+}
+Q_COREAPP_STARTUP_FUNCTION(resumeLaterForgetTheLastEnd)
 
 // Under the mutex.
 void hookEnd(Pending &all)
@@ -113,6 +124,11 @@ void resumeLater(std::vector<std::coroutine_handle<>> waiters)
     Pending &all = pending();
     const std::scoped_lock lock(all.mutex);
     postBatch(all, app, std::move(waiters));
+}
+
+bool applicationEnding()
+{
+    return pending().ending;
 }
 
 void announceResumption()

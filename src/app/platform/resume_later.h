@@ -18,6 +18,11 @@ void resumeLater(std::vector<std::coroutine_handle<>> waiters);
 void announceResumption();
 void resumeAnnounced(std::coroutine_handle<> waiter);
 
+// Whether the application object's end has begun (it resumes the waiters left to a later turn): from then on the
+// store and the network refuse new work, so that a coroutine resumed there ends at its next step instead of
+// going on inside the application's destructor. False again once another application object is made.
+bool applicationEnding();
+
 // Resumes on a later turn of the event loop: a long run on the UI thread gives way between its slices.
 struct NextTurn final {
     bool await_ready() const noexcept { return false; }

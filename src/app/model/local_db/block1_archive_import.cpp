@@ -33,6 +33,7 @@
 #include "model/local_db/storage_file_dictionary.h"
 #include "model/local_db/zip_entry.h"
 #include "model/repository/address_repositories.h"
+#include "platform/resume_later.h"
 #include "state/app_directory_provider.h"
 #include "state/provider.h"
 #include "state/shared_preference.h"
@@ -419,6 +420,18 @@ private:
     std::shared_ptr<ArchiveReader> _reader;
 };
 
+// A result of the worker. At the application's end no future's watcher is signalled any more: the result is then
+// waited for here, as the end waits for the store's transactions, and the import goes on to its next step, which
+// the store refuses.
+template <class T>
+QCoro::Task<T> fromReader(QFuture<T> future)
+{
+    if (applicationEnding()) {
+        future.waitForFinished();
+    }
+    co_return co_await future;
+}
+
 template <Block1Partition P>
 void block1ArchiveImportPutBlocks(WriteTxn &txn, const QList<std::shared_ptr<Block1PartOf<P>>> &blocks)
 {
@@ -525,7 +538,8 @@ QCoro::Task<std::optional<QDateTime>> importBlock1Archive(std::shared_ptr<LocalD
     std::shared_ptr<const Block1PartLists> written;
     try {
         while (true) {
-            ArchiveBatch batch = co_await ahead;
+            QCoro::Task<ArchiveBatch> reading = fromReader(ahead);
+            ArchiveBatch batch = co_await reading;
             pending = false;
             if (batch.error) {
                 std::rethrow_exception(batch.error);
@@ -557,9 +571,10 @@ QCoro::Task<std::optional<QDateTime>> importBlock1Archive(std::shared_ptr<LocalD
     }
     if (pending) {
         // Dropped, errors included: the worker is only let finish its batch.
-        co_await ahead;
+        QCoro::Task<ArchiveBatch> dropped = fromReader(ahead);
+        co_await dropped;
     }
-    const QFuture<void> closed = worker.finish();
+    QCoro::Task<void> closed = fromReader(worker.finish());
     co_await closed;
     written.reset();
     // On every path: the batches written stay, and the indexes are built. What the caller writes after the

@@ -66,9 +66,10 @@ using Block1PutObserver = std::function<void(Block1Partition partition, qsizetyp
 // The writes form one bulk load of the five collections (ObjectStore::beginBulkLoad): they share transactions
 // that are not waited onto the disk one by one, and the indexes are built at the end (a fill that did not
 // finish is redone from scratch). However it ends, the import commits every batch it wrote and builds the
-// indexes before it returns, and then all of it is on disk. Entries that are folders, links or unsafe names
-// are skipped. The cancel flag is read before each entry and after each batch: a cancel ends the import after
-// the running batch.
+// indexes before it returns, and then all of it is on disk; only at the application's end, where the store refuses
+// the rest, its close commits the batches and the next open builds the indexes. Entries that are folders, links or
+// unsafe names are skipped. The cancel flag is read before each entry and after each batch: a cancel ends the import
+// after the running batch.
 //
 // Yields the date of the first imported entry whose last name component matches
 // block1s_<yyyyMMdd>_<HHmmss>_ (local time; a match that is no valid date counts as none), or nothing when

@@ -425,7 +425,8 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
         }
         fail(exchange.interceptors, exchange.request, TransportError(kind, std::move(reply), described));
     };
-    if (!manager || (exchange.cancelToken && exchange.cancelToken->isCancelled())) {
+    // Once the application's end has begun nothing new goes out: a coroutine resumed there stops here.
+    if (!manager || applicationEnding() || (exchange.cancelToken && exchange.cancelToken->isCancelled())) {
         failWith(TransportErrorKind::cancelled);
     }
     if (exchange.unbuildable || !exchange.request.url.isValid()) {

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 #include "platform/object_store/sql_connection.h"
+#include "platform/resume_later.h"
 
 using namespace Qt::StringLiterals;
 
@@ -289,6 +290,15 @@ constexpr qint64 kCallingThreadInstructions = 10000;
 DbError closedError(const QString &operation)
 {
     return DbError(operation, u"the store is closed"_s);
+}
+
+// Once the application's end has begun the store takes no new work, so that a coroutine resumed there ends at
+// its next step instead of writing on inside the application's destructor. Closing is no new work: it runs.
+void refuseAtTheEnd(const QString &operation)
+{
+    if (applicationEnding()) {
+        throw DbError(operation, u"the program is ending"_s);
+    }
 }
 
 } // namespace
@@ -639,6 +649,7 @@ struct ObjectStore::Engine {
 QCoro::Task<std::shared_ptr<ObjectStore>> ObjectStore::open(QString name, QString directory, qint64 maxSizeMiB,
                                                             QList<const SchemaBase *> schemas)
 {
+    refuseAtTheEnd(u"open"_s);
     auto engine = std::make_shared<Engine>();
     engine->path = QDir(directory).filePath(name + u".sqlite"_s);
     for (const SchemaBase *schema : std::as_const(schemas)) {
@@ -689,6 +700,7 @@ QCoro::Task<void> ObjectStore::close()
 
 QCoro::Task<void> ObjectStore::flush()
 {
+    refuseAtTheEnd(u"flush"_s);
     const QCoro::Task<void> flushed = runOn(*_writer, [engine = _engine] {
         const QString operation = u"flush"_s;
         if (!engine->writer) {
@@ -702,12 +714,15 @@ QCoro::Task<void> ObjectStore::flush()
 
 QCoro::Task<void> ObjectStore::beginBulkLoad(QList<const SchemaBase *> schemas)
 {
+    refuseAtTheEnd(u"bulk load"_s);
     const QCoro::Task<void> begun = runOn(*_writer, [engine = _engine, schemas] { engine->beginLoad(schemas); });
     co_await begun;
 }
 
 QCoro::Task<void> ObjectStore::endBulkLoad()
 {
+    // Its indexes are built by the next open: close() commits the load's rows.
+    refuseAtTheEnd(u"bulk load"_s);
     const QCoro::Task<void> ended = runOn(*_writer, [engine = _engine] { engine->endLoad(); });
     co_await ended;
 }
@@ -719,11 +734,18 @@ const QString &ObjectStore::path() const
 
 bool ObjectStore::readOnCallingThread(const std::function<void(ReadTxn &)> &body)
 {
-    return _engine->readOnCallingThread(body);
+    // A refused read is answered by postRead.
+    return !applicationEnding() && _engine->readOnCallingThread(body);
 }
 
 void ObjectStore::postRead(std::function<void(ReadTxn &)> body, std::function<void(std::exception_ptr)> done)
 {
+    try {
+        refuseAtTheEnd(u"read"_s);
+    } catch (const DbError &) {
+        done(std::current_exception());
+        return;
+    }
     _reader->post([engine = _engine, body = std::move(body), done = std::move(done)] {
         std::exception_ptr error;
         try {
@@ -738,6 +760,12 @@ void ObjectStore::postRead(std::function<void(ReadTxn &)> body, std::function<vo
 void ObjectStore::postWrite(Durability durability, std::function<void(WriteTxn &)> body,
                             std::function<void(std::exception_ptr, store_detail::AfterCommit)> done)
 {
+    try {
+        refuseAtTheEnd(u"write"_s);
+    } catch (const DbError &) {
+        done(std::current_exception(), {});
+        return;
+    }
     _writer->post(
         [engine = _engine, onDisk = durability == Durability::onDisk, body = std::move(body), done = std::move(done)] {
             std::exception_ptr error;

@@ -30,6 +30,9 @@
 // reason; its error then comes from the reader thread. So `fn` may run twice and should do nothing but
 // read and return its value.
 //
+// Once the application's end has begun (applicationEnding), every call but close() fails with DbError without
+// touching the file: a coroutine resumed at the end stops at its next step.
+//
 // Hand data over as arguments, not as lambda captures: GCC 12 destroys the captures of a lambda written
 // inside a co_await expression twice. A capturing lambda is safe only when the task is created in a
 // statement of its own (`auto task = store->write([x](WriteTxn &) {...}); co_await task;`).
