@@ -299,12 +299,14 @@ private slots:
         _rig->picker->answers = {zip};
         QVERIFY(click(u"selectZipFileButtonKey"_s));
         QTRY_VERIFY_WITH_TIMEOUT(state() == UploadState::uploaded || state() == UploadState::invalid, kLimitMs);
+        int requests = 1;
         if (state() == UploadState::uploaded) {
             QVERIFY(click(u"uploadZipFileButtonKey"_s));
             QTRY_COMPARE_WITH_TIMEOUT(state(), UploadState::invalid, kLimitMs);
+            requests = 2;
         }
-        // Each request went out once on the one connection; a dropped one is not sent again on a new one.
-        QCOMPARE(_rig->server.connectionCount(), 1);
+        // Each request went out once, on a connection of its own; a dropped one is not sent again on a new one.
+        QCOMPARE(_rig->server.connectionCount(), requests);
         QCOMPARE(labels(u"errorMessage"_s), QStringList{message});
         QCOMPARE(labels(u"errorCount"_s), count);
         QCOMPARE(labels(u"errorRow"_s), rows);

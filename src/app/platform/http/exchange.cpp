@@ -335,6 +335,17 @@ bool mayResend(const QByteArray &method)
     return method == "GET" || method == "HEAD";
 }
 
+// The manager of a request that may not go out twice: one of its own, so that the request goes out on a new
+// connection. On a pooled connection that had been idle it could cross the server's close of that connection: the
+// server never reads it, and it fails as dropped although nothing was done. It goes with the exchange, or with the
+// pooled manager when that goes first (its client ended), so a request never outlives its client.
+QPointer<QNetworkAccessManager> connectionOfItsOwn(QNetworkAccessManager *pooled)
+{
+    QPointer<QNetworkAccessManager> own = createNetworkManager();
+    own->setParent(pooled);
+    return own;
+}
+
 QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &request, PreparedExchange &exchange)
 {
     const QByteArray &method = exchange.request.method;
@@ -442,9 +453,23 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
     }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          BearerRule::redirectPolicy(exchange.request.headers.contains("authorization")));
+    QPointer<QNetworkAccessManager> own;
+    if (!mayResend(exchange.request.method)) {
+        own = connectionOfItsOwn(manager);
+        // HTTP/1.1, where the connection ends with this exchange and Qt's resend after a drop is the one that the
+        // send-once body refuses.
+        request.setRawHeader("Connection", "close");
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    }
+    // Never deleted synchronously, for the reply's sake (below); its connection closes as it goes.
+    const auto deleteOwn = qScopeGuard([own] {
+        if (own) {
+            own->deleteLater();
+        }
+    });
 
     const QPointer<QHttpMultiPart> multipart = exchange.multipart.get();
-    const QPointer<QNetworkReply> reply = send(*manager, request, exchange);
+    const QPointer<QNetworkReply> reply = send(own ? *own : *manager, request, exchange);
     // Never deleted synchronously: this coroutine may be resumed from inside the reply's own signals.
     const auto deleteReply = qScopeGuard([reply] {
         if (reply) {
