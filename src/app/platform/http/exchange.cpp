@@ -120,7 +120,7 @@ class ReplyMonitor final : public QObject
 public:
     ReplyMonitor(QNetworkReply *reply, const PreparedExchange &exchange, BodySink *sink)
         : QObject(reply), _reply(reply), _sink(sink), _limits(exchange.limits), _maxBody(exchange.maxBodyBytes),
-          _hasBody(exchange.hasBody)
+          _keptErrorBytes(exchange.errorBodyLimits.bytes), _hasBody(exchange.hasBody)
     {
         for (QTimer *timer : {&_connectTimer, &_sendTimer, &_receiveTimer}) {
             timer->setSingleShot(true);
@@ -212,8 +212,8 @@ public:
             return;
         }
         if (!is2xx(statusOf(_reply))) {
-            _errorBody += chunk.first(std::min(chunk.size(), kKeptReplyBodyBytes - _errorBody.size()));
-            if (_errorBody.size() >= kKeptReplyBodyBytes && canAbort()) {
+            _errorBody += chunk.first(std::min(chunk.size(), _keptErrorBytes - _errorBody.size()));
+            if (_errorBody.size() >= _keptErrorBytes && canAbort()) {
                 // Nothing more of an error body is kept, so nothing more is read; the status still decides.
                 _reply->abort();
             }
@@ -314,6 +314,7 @@ private:
     BodySink *_sink;
     HttpLimits _limits;
     std::optional<qsizetype> _maxBody;
+    qsizetype _keptErrorBytes;
     bool _hasBody;
     Phase _phase = Phase::waiting;
     QTimer _connectTimer;
@@ -510,8 +511,10 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
             return std::nullopt;
         }
         const bool json = isJsonMediaType(headers.value("content-type").value_or(QByteArray()));
-        return TransportReply{status, replyBodyValue(is2xx(status) ? monitor->body() : monitor->errorBody(), json),
-                              headers};
+        if (is2xx(status)) {
+            return TransportReply{status, replyBodyValue(monitor->body(), json), headers};
+        }
+        return TransportReply{status, replyBodyValue(monitor->errorBody(), json, exchange.errorBodyLimits), headers};
     };
     if (monitor->sinkError()) {
         sink->discard();
