@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -176,6 +177,11 @@ public:
         });
         if (_sink) {
             reply->setReadBufferSize(kReadBufferSize);
+            _sink->whenRoom([self = QPointer<ReplyMonitor>(this)] {
+                if (self) {
+                    self->resumeTaking();
+                }
+            });
         }
     }
     Q_DISABLE_COPY_MOVE(ReplyMonitor)
@@ -202,15 +208,39 @@ public:
         _reply->abort();
     }
 
+    // Takes what the reply holds: all of it, but of a 2xx body for a sink only as much as the sink has room for. The
+    // rest waits in the reply, whose bounded buffer then holds the transfer back, until the sink has made room.
     void drain()
     {
-        if (!_reply->isOpen()) {
-            return; // aborted
+        while (_reply->isOpen()) { // closed: aborted
+            const qint64 available = _reply->bytesAvailable();
+            const bool bySink = _sink && is2xx(statusOf(_reply));
+            const qint64 wanted = bySink ? std::min(available, _sink->room()) : available;
+            _holding = wanted < available;
+            if (_holding) {
+                // The transfer waits for the disk, not for the server.
+                _receiveTimer.stop();
+            }
+            const QByteArray chunk = wanted <= 0           ? QByteArray()
+                                     : wanted == available ? _reply->readAll()
+                                                           : _reply->read(wanted);
+            if (chunk.isEmpty()) {
+                break;
+            }
+            take(chunk);
         }
-        const QByteArray chunk = _reply->readAll();
-        if (chunk.isEmpty()) {
-            return;
+        if (_bodyTaken && !bodyLeft()) {
+            std::exchange(_bodyTaken, {})();
         }
+    }
+
+    // Some of the body still waits in the reply for the sink.
+    bool bodyLeft() const { return _reply->isOpen() && _reply->bytesAvailable() > 0; }
+    // Calls `taken` once nothing of the body waits in the reply any more.
+    void whenBodyTaken(std::function<void()> taken) { _bodyTaken = std::move(taken); }
+
+    void take(const QByteArray &chunk)
+    {
         if (!is2xx(statusOf(_reply))) {
             _errorBody += chunk.first(std::min(chunk.size(), _keptErrorBytes - _errorBody.size()));
             if (_errorBody.size() >= _keptErrorBytes && canAbort()) {
@@ -250,6 +280,13 @@ private:
     enum class Phase { waiting, connecting, sending, receiving };
 
     bool canAbort() const { return !_abortKind && !_sinkError && !_bodyRefused && !_reply->isFinished(); }
+
+    void resumeTaking()
+    {
+        _holding = false;
+        activity();
+        drain();
+    }
 
     template <typename Work>
     void guardSink(Work work)
@@ -305,7 +342,7 @@ private:
 
     void activity()
     {
-        if (_phase == Phase::receiving) {
+        if (_phase == Phase::receiving && !_holding) {
             arm(_receiveTimer, _limits.receive);
         }
     }
@@ -324,6 +361,9 @@ private:
     std::exception_ptr _sinkError;
     bool _bodyRefused = false;
     bool _sinkOpened = false;
+    // Part of the body waits in the reply for the sink to make room.
+    bool _holding = false;
+    std::function<void()> _bodyTaken;
     QByteArray _body;
     qint64 _received = 0; // of a 2xx body, in memory or in the sink
     QByteArray _errorBody;
@@ -399,6 +439,28 @@ struct ReplyEnd {
             if (QCoreApplication::instance()) {
                 resumeLater({waiter});
             }
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
+// Waits, once the reply has finished, for the sink to take the end of the body, on the turn after; or, as ReplyEnd,
+// for the reply to go with its manager first.
+struct BodyTaken {
+    ReplyMonitor *monitor;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const
+    {
+        auto gone = std::make_shared<QMetaObject::Connection>();
+        *gone = QObject::connect(monitor, &QObject::destroyed, [waiter] {
+            if (QCoreApplication::instance()) {
+                resumeLater({waiter});
+            }
+        });
+        monitor->whenBodyTaken([waiter, gone] {
+            QObject::disconnect(*gone);
+            resumeLater({waiter});
         });
     }
     void await_resume() const noexcept {}
@@ -495,6 +557,14 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
         failWith(TransportErrorKind::cancelled);
     }
     monitor->drain();
+    if (monitor->bodyLeft()) {
+        // The end of the body waits in the reply until the sink has room for it.
+        const BodyTaken taken{monitor};
+        co_await taken;
+        if (!reply) {
+            failWith(TransportErrorKind::cancelled);
+        }
+    }
     if (multipart) {
         // The form's files close now, not when the reply is deleted on a later turn: the caller may remove them
         // as soon as it resumes, and an open file cannot be removed on Windows.

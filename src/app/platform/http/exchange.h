@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -63,6 +64,11 @@ public:
     virtual void commit() = 0;
     // Any failure: nothing of the body may remain.
     virtual void discard() noexcept = 0;
+    // How many more bytes the sink takes now. The exchange leaves the rest of the body in the reply, whose buffer is
+    // bounded, so that a slow sink slows the transfer down instead of the body piling up in memory; it takes more
+    // when the sink calls the function given to whenRoom, on the exchange's thread, once it has made room.
+    [[nodiscard]] virtual qint64 room() const = 0;
+    virtual void whenRoom(std::function<void()> resume) = 0;
 
 protected:
     BodySink() = default;
