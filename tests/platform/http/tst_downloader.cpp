@@ -1,8 +1,8 @@
 #include <memory>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +11,7 @@
 
 #include "platform/http/download_roots.h"
 #include "platform/http/downloader.h"
+#include "platform/http/file_sink.h"
 #include "support/http_test_helpers.h"
 #include "support/scripted_http_server.h"
 
@@ -33,6 +34,32 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// Keeps every worker of the global pool busy until released (or until it goes).
+class BusyWorkers final
+{
+public:
+    BusyWorkers() : _workers(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < _workers; ++i) {
+            QThreadPool::globalInstance()->start([busy = _busy, release = _release] {
+                busy->release();
+                release->acquire();
+            });
+        }
+        _busy->acquire(_workers);
+    }
+    ~BusyWorkers() { release(); }
+    Q_DISABLE_COPY_MOVE(BusyWorkers)
+
+    void release() { _release->release(std::exchange(_workers, 0)); }
+
+private:
+    int _workers;
+    // Shared with the workers, which may still be inside acquire() when this object goes.
+    std::shared_ptr<QSemaphore> _busy = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> _release = std::make_shared<QSemaphore>();
+};
 
 } // namespace
 
@@ -101,29 +128,40 @@ private slots:
         const QString folder = QFileInfo(_target).path();
         ScriptedHttpServer server;
         server.enqueue(ReplyScript::text(200, "NEW", "image/png"));
-        QThreadPool &pool = *QThreadPool::globalInstance();
-        const int workers = pool.maxThreadCount();
-        // Shared with the workers, which may still be inside acquire() when this function returns.
-        const auto busy = std::make_shared<QSemaphore>();
-        const auto release = std::make_shared<QSemaphore>();
-        for (int i = 0; i < workers; ++i) {
-            pool.start([busy, release] {
-                busy->release();
-                release->acquire();
-            });
-        }
-        busy->acquire(workers);
-        auto freeWorkers = qScopeGuard([release, workers] { release->release(workers); });
+        BusyWorkers busy;
         QCoro::Task<DownloadReply> download = Downloader::toFile(request(server), _target);
         QTRY_COMPARE(server.connectionCount(), 1);
         QTest::qWait(100);
         QCOMPARE(QFileInfo::exists(folder), !previous.isEmpty());
         QCOMPARE(readFile(_target), previous);
-        freeWorkers.dismiss();
-        release->release(workers);
+        busy.release();
         QCOMPARE(awaitTask(std::move(download), kTaskLimit).statusCode, 200);
         QCOMPARE(readFile(_target), QByteArray("NEW"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"photo.png"_s});
+    }
+
+    // A disk slower than the network: while every worker is busy, no more of a large body waits for them than the
+    // bound (the rest stays in the reply, holding the server back), and the wait is not taken for an idle server;
+    // the file is whole once the workers are free.
+    void holdsLittleOfTheBodyWhileTheDiskLags()
+    {
+        QByteArray body(32 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i) {
+            body[i] = static_cast<char>(i % 251);
+        }
+        ScriptedHttpServer server;
+        server.enqueue(ReplyScript::text(200, body, "application/zip"));
+        BusyWorkers busy;
+        const auto sink = std::make_shared<FileSink>(_target);
+        QCoro::Task<DownloadReply> download = Downloader::toFile(request(server, kShortLimits), sink);
+        QTRY_COMPARE(sink->room(), 0);
+        QTest::qWait(4 * kShortLimits.receive.count());
+        busy.release();
+        QCOMPARE(awaitTask(std::move(download), kTaskLimit).statusCode, 200);
+        QVERIFY2(sink->peakWaitingBytes() <= kMaxWaitingBodyBytes,
+                 QByteArray::number(sink->peakWaitingBytes()).constData());
+        QCOMPARE(sink->waitingBytes(), 0);
+        QVERIFY(readFile(_target) == body);
     }
 
     // Whatever ends the exchange early, the previous file stays byte for byte and nothing partial remains.

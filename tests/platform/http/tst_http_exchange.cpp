@@ -1,3 +1,7 @@
+#include <chrono>
+#include <memory>
+#include <vector>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -14,6 +18,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 #include "model/entity/app_version.h"
 #include "model/entity/file_ids.h"
@@ -108,6 +114,105 @@ private:
     int _drops;
     int _received = 0;
 };
+
+// A server at the far end of a slow link: what the client sends reaches it `delay` later, and what it sends
+// reaches the client `delay` later. It closes a connection that stayed idle for `idle` (the end of a kept-alive
+// connection); a request still on its way then is never read. Answers each request with 200 and "{}" and counts
+// the requests of each path.
+class SlowLinkServer final
+{
+public:
+    SlowLinkServer(std::chrono::milliseconds delay, std::chrono::milliseconds idle) : _delay(delay), _idle(idle)
+    {
+        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                accept(socket);
+            }
+        });
+        _server.listen(QHostAddress::LocalHost, 0);
+    }
+    Q_DISABLE_COPY_MOVE(SlowLinkServer)
+
+    [[nodiscard]] QString origin() const { return u"http://127.0.0.1:%1"_s.arg(_server.serverPort()); }
+    [[nodiscard]] int received(const QByteArray &path) const { return _received.value(path); }
+
+private:
+    struct Connection {
+        QByteArray buffer;
+        bool closed = false;
+        QTimer idleTimer;
+    };
+
+    void accept(QTcpSocket *socket)
+    {
+        auto *connection = new Connection;
+        QObject::connect(socket, &QObject::destroyed, [connection] { delete connection; });
+        connection->idleTimer.setSingleShot(true);
+        QObject::connect(&connection->idleTimer, &QTimer::timeout, socket, [this, socket, connection] {
+            connection->closed = true;
+            QTimer::singleShot(_delay, socket, [socket] { socket->disconnectFromHost(); });
+        });
+        connection->idleTimer.start(_idle);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection] {
+            QTimer::singleShot(_delay, socket, [this, socket, connection, bytes = socket->readAll()] {
+                arrive(socket, *connection, bytes);
+            });
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    void arrive(QTcpSocket *socket, Connection &connection, const QByteArray &bytes)
+    {
+        if (connection.closed) {
+            return;
+        }
+        connection.idleTimer.stop();
+        connection.buffer += bytes;
+        for (;;) {
+            const qsizetype end = connection.buffer.indexOf("\r\n\r\n");
+            if (end < 0) {
+                return;
+            }
+            qsizetype length = 0;
+            const QList<QByteArray> lines = connection.buffer.left(end).split('\n');
+            for (const QByteArray &line : lines) {
+                if (line.toLower().startsWith("content-length:")) {
+                    length = line.mid(15).trimmed().toLongLong();
+                }
+            }
+            if (connection.buffer.size() < end + 4 + length) {
+                return;
+            }
+            connection.buffer.remove(0, end + 4 + length);
+            ++_received[lines.at(0).split(' ').value(1)];
+            connection.idleTimer.start(_idle);
+            QTimer::singleShot(_delay, socket, [socket] {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+            });
+        }
+    }
+
+    QTcpServer _server;
+    std::chrono::milliseconds _delay;
+    std::chrono::milliseconds _idle;
+    QHash<QByteArray, int> _received;
+};
+
+// Reads (which leaves its connection kept alive), waits `after` and saves: whether the save succeeded.
+QCoro::Task<bool> readThenSave(HttpClient &client, QString path, std::chrono::milliseconds after)
+{
+    QCoro::Task<void> reading = client.send({.path = u"/list"_s});
+    co_await std::move(reading);
+    co_await QCoro::sleepFor(after);
+    try {
+        QCoro::Task<void> saving =
+            client.send({.method = "POST", .path = path, .body = HttpBody::jsonBytes(R"({"name":"北広場"})")});
+        co_await std::move(saving);
+    } catch (const TransportError &) {
+        co_return false;
+    }
+    co_return true;
+}
 
 // Writes a file into the folder and gives its path; an empty path when it could not be written.
 QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
@@ -740,6 +845,41 @@ private slots:
 
         awaitTask(client.send(request()), kTaskLimit);
         QCOMPARE(server.received(), 2);
+    }
+
+    // A save sent while the server closes its idle kept-alive connection, before the client has heard of the close:
+    // a save sent at any moment around the close reaches the server once and succeeds.
+    void aWriteNeverCrossesAnIdleConnectionsClose()
+    {
+        constexpr auto kDelay = 80ms;
+        constexpr auto kIdle = 1000ms;
+        SlowLinkServer server(kDelay, kIdle);
+        // One client each, so that each save meets its own idle connection; the close reaches the client kIdle after
+        // the read's reply, and a save sent within two delays before that arrives after it.
+        std::vector<std::unique_ptr<HttpClient>> clients;
+        std::vector<QCoro::Task<bool>> saves;
+        QStringList paths;
+        for (auto after = kIdle - 3 * kDelay; after <= kIdle + kDelay; after += 20ms) {
+            paths << u"/save/%1"_s.arg(after.count());
+            clients.push_back(std::make_unique<HttpClient>(
+                ClientOptions{server.origin(), {{"content-type", "application/json"}}, kPatientLimits, {}}));
+            saves.push_back(readThenSave(*clients.back(), paths.back(), after));
+        }
+        QStringList failed;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            if (!awaitTask(std::move(saves.at(i)), kTaskLimit)) {
+                failed << paths.at(i);
+            }
+        }
+        QTest::qWait(2 * kDelay.count());
+        QStringList notOnce;
+        for (const QString &path : paths) {
+            if (server.received(path.toUtf8()) != 1) {
+                notOnce << path;
+            }
+        }
+        QCOMPARE(failed, QStringList());
+        QCOMPARE(notOnce, QStringList());
     }
 
     // A form's files are closed when its exchange ends, answered or dropped, before the caller resumes: the caller

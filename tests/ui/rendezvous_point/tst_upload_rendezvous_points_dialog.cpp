@@ -3,6 +3,7 @@
 // the refusals and failures shown, the close results, and a cancel while a request runs.
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,6 +42,23 @@ const QByteArray kFileInfoList = R"([{"csvRowNumber":2,"referenceFileIds":["up-1
                                  R"({"csvRowNumber":3,"referenceFileIds":[],"vicinityPhotoFileIds":["up-2","up-3"]}])";
 
 using Entry = hv::test::ZipEntry;
+
+// A DataError refusal of `count` faulty rows from row 12 on, each with two faulty columns, and the row texts shown.
+std::pair<ReplyScript, QStringList> dataErrorOf(int count)
+{
+    QByteArray rows;
+    QStringList texts;
+    for (int i = 0; i < count; ++i) {
+        rows += (i ? "," : "") + QByteArray(R"({"row":)") + QByteArray::number(12 + i) +
+                R"(,"amountOfErrorColumns":2,"errorColumns":[{"column":"GPS番号","value":"x","errorMessage":"m"},)"
+                R"({"column":"RP名称","value":"","errorMessage":"m"}]})";
+        texts << u"%1行目 GPS番号, RP名称"_s.arg(12 + i);
+    }
+    return {
+        ReplyScript::json(400, R"({"errors":[{"code":"DataError","message":"m","additionalInfo":{"amountOfErrors":)" +
+                                   QByteArray::number(count) + R"(,"dataErrors":[)" + rows + "]}}]}"),
+        texts};
+}
 
 QStringList filesBelow(const QString &root)
 {
@@ -255,17 +273,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("count");
         QTest::addColumn<QStringList>("rows");
-        QByteArray rows;
-        QStringList texts;
-        for (int i = 0; i < 8; ++i) {
-            rows += (i ? "," : "") + QByteArray(R"({"row":)") + QByteArray::number(12 + i) +
-                    R"(,"amountOfErrorColumns":2,"errorColumns":[{"column":"GPS番号","value":"x","errorMessage":"m"},)"
-                    R"({"column":"RP名称","value":"","errorMessage":"m"}]})";
-            texts << u"%1行目 GPS番号, RP名称"_s.arg(12 + i);
-        }
-        const ReplyScript dataError = ReplyScript::json(
-            400, R"({"errors":[{"code":"DataError","message":"m","additionalInfo":{"amountOfErrors":8,"dataErrors":[)" +
-                     rows + "]}}]}");
+        const auto [dataError, texts] = dataErrorOf(8);
+        // One misspelt base faults every row of a 7,000-row CSV: a refusal of more than a megabyte.
+        const auto [longDataError, longTexts] = dataErrorOf(7000);
         const QString dataMessage = u"次のデータでエラーが発生しました。\n修正の上、再度一括登録してください。"_s;
         const QString other = u"データの記録に失敗しました。\nネットワークを確認して再試行してください。"_s;
         const ReplyScript ok = ReplyScript::json(200, kResults);
@@ -273,6 +283,10 @@ private slots:
         QTest::newRow("DataError first") << dataError << none << dataMessage << QStringList{u"8件"_s}
                                          << texts.mid(0, 5);
         QTest::newRow("DataError second") << ok << dataError << dataMessage << QStringList{u"8件"_s} << texts.mid(0, 5);
+        QTest::newRow("long DataError first")
+            << longDataError << none << dataMessage << QStringList{u"7000件"_s} << longTexts.mid(0, 5);
+        QTest::newRow("long DataError second")
+            << ok << longDataError << dataMessage << QStringList{u"7000件"_s} << longTexts.mid(0, 5);
         QTest::newRow("NoDataInCsv") << ReplyScript::json(400, R"({"errors":[{"code":"NoDataInCsv","message":"m"}]})")
                                      << none
                                      << u"RP.csv内にデータがありません。\n修正の上、再度一括登録してください。"_s
@@ -299,12 +313,14 @@ private slots:
         _rig->picker->answers = {zip};
         QVERIFY(click(u"selectZipFileButtonKey"_s));
         QTRY_VERIFY_WITH_TIMEOUT(state() == UploadState::uploaded || state() == UploadState::invalid, kLimitMs);
+        int requests = 1;
         if (state() == UploadState::uploaded) {
             QVERIFY(click(u"uploadZipFileButtonKey"_s));
             QTRY_COMPARE_WITH_TIMEOUT(state(), UploadState::invalid, kLimitMs);
+            requests = 2;
         }
-        // Each request went out once on the one connection; a dropped one is not sent again on a new one.
-        QCOMPARE(_rig->server.connectionCount(), 1);
+        // Each request went out once, on a connection of its own; a dropped one is not sent again on a new one.
+        QCOMPARE(_rig->server.connectionCount(), requests);
         QCOMPARE(labels(u"errorMessage"_s), QStringList{message});
         QCOMPARE(labels(u"errorCount"_s), count);
         QCOMPARE(labels(u"errorRow"_s), rows);

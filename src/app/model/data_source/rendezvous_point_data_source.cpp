@@ -11,7 +11,9 @@ namespace hv {
 
 namespace {
 
-// The bulk uploads carry whole archives: no connect limit, an hour to send and to wait for the reply.
+// The bulk uploads carry whole archives: no connect limit, an hour to send and to wait for the reply. Their
+// refusals list every faulty row of the archive's CSV (a 7,000-row one measures over a megabyte), so they are kept
+// as far as a reply may go.
 constexpr HttpLimits kBulkUploadLimits{0ms, 3600s, 3600s};
 
 } // namespace
@@ -83,7 +85,8 @@ QCoro::Task<ApiUploadResultEntities> RendezvousPointDataSource::fileBulkUpload(Q
          .body = HttpBody::multipart(
              {MultipartPart::file(u"rendezvousPointZip"_s, zipPath), MultipartPart::field(u"userId"_s, userId)}),
          .limits = kBulkUploadLimits,
-         .replyLimits = kUploadResultReplyLimits});
+         .replyLimits = kUploadResultReplyLimits,
+         .refusalWithinReplyLimits = true});
 }
 
 QCoro::Task<void> RendezvousPointDataSource::bulkUpload(QString csvPath, QString fileInfoList, QString userId)
@@ -95,7 +98,8 @@ QCoro::Task<void> RendezvousPointDataSource::bulkUpload(QString csvPath, QString
                              .body = HttpBody::multipart({MultipartPart::file(u"rendezvousPointCsv"_s, csvPath),
                                                           MultipartPart::field(u"fileInfoList"_s, fileInfoList),
                                                           MultipartPart::field(u"userId"_s, userId)}),
-                             .limits = kBulkUploadLimits});
+                             .limits = kBulkUploadLimits,
+                             .refusalWithinReplyLimits = true});
 }
 
 } // namespace hv

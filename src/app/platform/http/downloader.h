@@ -17,6 +17,8 @@
 
 namespace hv {
 
+class FileSink;
+
 // One download: no base and no default headers, only what the caller gives.
 struct DownloadRequest {
     QUrl url{};
@@ -45,9 +47,11 @@ public:
     // the target only when everything arrived: any failure leaves the previous file as it was and no partial
     // file. Every file operation (the folders, the save file, its writes and the replacement, which syncs the
     // file to disk) runs on workers of the global thread pool, one after the other; the UI thread only hands
-    // the body over. The target must lie below an installed download root (DownloadFileError otherwise,
-    // before any request).
+    // the body over, a few MiB at most ahead of the disk (FileSink). The target must lie below an installed
+    // download root (DownloadFileError otherwise, before any request).
     static QCoro::Task<DownloadReply> toFile(DownloadRequest request, QString target);
+    // The same into a sink made for the target, which tells what waited for its worker.
+    static QCoro::Task<DownloadReply> toFile(DownloadRequest request, std::shared_ptr<FileSink> sink);
     // The whole body in memory; for single images and documents.
     static QCoro::Task<QByteArray> toBytes(DownloadRequest request);
 };

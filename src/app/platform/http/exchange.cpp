@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -120,7 +121,7 @@ class ReplyMonitor final : public QObject
 public:
     ReplyMonitor(QNetworkReply *reply, const PreparedExchange &exchange, BodySink *sink)
         : QObject(reply), _reply(reply), _sink(sink), _limits(exchange.limits), _maxBody(exchange.maxBodyBytes),
-          _hasBody(exchange.hasBody)
+          _keptErrorBytes(exchange.errorBodyLimits.bytes), _hasBody(exchange.hasBody)
     {
         for (QTimer *timer : {&_connectTimer, &_sendTimer, &_receiveTimer}) {
             timer->setSingleShot(true);
@@ -176,6 +177,11 @@ public:
         });
         if (_sink) {
             reply->setReadBufferSize(kReadBufferSize);
+            _sink->whenRoom([self = QPointer<ReplyMonitor>(this)] {
+                if (self) {
+                    self->resumeTaking();
+                }
+            });
         }
     }
     Q_DISABLE_COPY_MOVE(ReplyMonitor)
@@ -202,18 +208,42 @@ public:
         _reply->abort();
     }
 
+    // Takes what the reply holds: all of it, but of a 2xx body for a sink only as much as the sink has room for. The
+    // rest waits in the reply, whose bounded buffer then holds the transfer back, until the sink has made room.
     void drain()
     {
-        if (!_reply->isOpen()) {
-            return; // aborted
+        while (_reply->isOpen()) { // closed: aborted
+            const qint64 available = _reply->bytesAvailable();
+            const bool bySink = _sink && is2xx(statusOf(_reply));
+            const qint64 wanted = bySink ? std::min(available, _sink->room()) : available;
+            _holding = wanted < available;
+            if (_holding) {
+                // The transfer waits for the disk, not for the server.
+                _receiveTimer.stop();
+            }
+            const QByteArray chunk = wanted <= 0           ? QByteArray()
+                                     : wanted == available ? _reply->readAll()
+                                                           : _reply->read(wanted);
+            if (chunk.isEmpty()) {
+                break;
+            }
+            take(chunk);
         }
-        const QByteArray chunk = _reply->readAll();
-        if (chunk.isEmpty()) {
-            return;
+        if (_bodyTaken && !bodyLeft()) {
+            std::exchange(_bodyTaken, {})();
         }
+    }
+
+    // Some of the body still waits in the reply for the sink.
+    bool bodyLeft() const { return _reply->isOpen() && _reply->bytesAvailable() > 0; }
+    // Calls `taken` once nothing of the body waits in the reply any more.
+    void whenBodyTaken(std::function<void()> taken) { _bodyTaken = std::move(taken); }
+
+    void take(const QByteArray &chunk)
+    {
         if (!is2xx(statusOf(_reply))) {
-            _errorBody += chunk.first(std::min(chunk.size(), kKeptReplyBodyBytes - _errorBody.size()));
-            if (_errorBody.size() >= kKeptReplyBodyBytes && canAbort()) {
+            _errorBody += chunk.first(std::min(chunk.size(), _keptErrorBytes - _errorBody.size()));
+            if (_errorBody.size() >= _keptErrorBytes && canAbort()) {
                 // Nothing more of an error body is kept, so nothing more is read; the status still decides.
                 _reply->abort();
             }
@@ -250,6 +280,13 @@ private:
     enum class Phase { waiting, connecting, sending, receiving };
 
     bool canAbort() const { return !_abortKind && !_sinkError && !_bodyRefused && !_reply->isFinished(); }
+
+    void resumeTaking()
+    {
+        _holding = false;
+        activity();
+        drain();
+    }
 
     template <typename Work>
     void guardSink(Work work)
@@ -305,7 +342,7 @@ private:
 
     void activity()
     {
-        if (_phase == Phase::receiving) {
+        if (_phase == Phase::receiving && !_holding) {
             arm(_receiveTimer, _limits.receive);
         }
     }
@@ -314,6 +351,7 @@ private:
     BodySink *_sink;
     HttpLimits _limits;
     std::optional<qsizetype> _maxBody;
+    qsizetype _keptErrorBytes;
     bool _hasBody;
     Phase _phase = Phase::waiting;
     QTimer _connectTimer;
@@ -323,6 +361,9 @@ private:
     std::exception_ptr _sinkError;
     bool _bodyRefused = false;
     bool _sinkOpened = false;
+    // Part of the body waits in the reply for the sink to make room.
+    bool _holding = false;
+    std::function<void()> _bodyTaken;
     QByteArray _body;
     qint64 _received = 0; // of a 2xx body, in memory or in the sink
     QByteArray _errorBody;
@@ -333,6 +374,17 @@ private:
 bool mayResend(const QByteArray &method)
 {
     return method == "GET" || method == "HEAD";
+}
+
+// The manager of a request that may not go out twice: one of its own, so that the request goes out on a new
+// connection. On a pooled connection that had been idle it could cross the server's close of that connection: the
+// server never reads it, and it fails as dropped although nothing was done. It goes with the exchange, or with the
+// pooled manager when that goes first (its client ended), so a request never outlives its client.
+QPointer<QNetworkAccessManager> connectionOfItsOwn(QNetworkAccessManager *pooled)
+{
+    QPointer<QNetworkAccessManager> own = createNetworkManager();
+    own->setParent(pooled);
+    return own;
 }
 
 QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &request, PreparedExchange &exchange)
@@ -392,6 +444,28 @@ struct ReplyEnd {
     void await_resume() const noexcept {}
 };
 
+// Waits, once the reply has finished, for the sink to take the end of the body, on the turn after; or, as ReplyEnd,
+// for the reply to go with its manager first.
+struct BodyTaken {
+    ReplyMonitor *monitor;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const
+    {
+        auto gone = std::make_shared<QMetaObject::Connection>();
+        *gone = QObject::connect(monitor, &QObject::destroyed, [waiter] {
+            if (QCoreApplication::instance()) {
+                resumeLater({waiter});
+            }
+        });
+        monitor->whenBodyTaken([waiter, gone] {
+            QObject::disconnect(*gone);
+            resumeLater({waiter});
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
 } // namespace
 
 bool RawReply::isJson() const
@@ -443,9 +517,23 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
     }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          BearerRule::redirectPolicy(exchange.request.headers.contains("authorization")));
+    QPointer<QNetworkAccessManager> own;
+    if (!mayResend(exchange.request.method)) {
+        own = connectionOfItsOwn(manager);
+        // HTTP/1.1, where the connection ends with this exchange and Qt's resend after a drop is the one that the
+        // send-once body refuses.
+        request.setRawHeader("Connection", "close");
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    }
+    // Never deleted synchronously, for the reply's sake (below); its connection closes as it goes.
+    const auto deleteOwn = qScopeGuard([own] {
+        if (own) {
+            own->deleteLater();
+        }
+    });
 
     const QPointer<QHttpMultiPart> multipart = exchange.multipart.get();
-    const QPointer<QNetworkReply> reply = send(*manager, request, exchange);
+    const QPointer<QNetworkReply> reply = send(own ? *own : *manager, request, exchange);
     // Never deleted synchronously: this coroutine may be resumed from inside the reply's own signals.
     const auto deleteReply = qScopeGuard([reply] {
         if (reply) {
@@ -470,6 +558,14 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
         failWith(TransportErrorKind::cancelled);
     }
     monitor->drain();
+    if (monitor->bodyLeft()) {
+        // The end of the body waits in the reply until the sink has room for it.
+        const BodyTaken taken{monitor};
+        co_await taken;
+        if (!reply) {
+            failWith(TransportErrorKind::cancelled);
+        }
+    }
     if (multipart) {
         // The form's files close now, not when the reply is deleted on a later turn: the caller may remove them
         // as soon as it resumes, and an open file cannot be removed on Windows.
@@ -486,8 +582,10 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
             return std::nullopt;
         }
         const bool json = isJsonMediaType(headers.value("content-type").value_or(QByteArray()));
-        return TransportReply{status, replyBodyValue(is2xx(status) ? monitor->body() : monitor->errorBody(), json),
-                              headers};
+        if (is2xx(status)) {
+            return TransportReply{status, replyBodyValue(monitor->body(), json), headers};
+        }
+        return TransportReply{status, replyBodyValue(monitor->errorBody(), json, exchange.errorBodyLimits), headers};
     };
     if (monitor->sinkError()) {
         sink->discard();

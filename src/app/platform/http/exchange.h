@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "platform/http/http_headers.h"
 #include "platform/http/http_limits.h"
 #include "platform/http/interceptor.h"
+#include "platform/http/reply_limits.h"
 #include "platform/http/transport_error.h"
 
 class QNetworkAccessManager;
@@ -33,6 +35,8 @@ struct PreparedExchange {
     HttpLimits limits{};
     // The largest 2xx body, kept in memory or taken by a sink; absent: no limit.
     std::optional<qsizetype> maxBodyBytes{};
+    // How much of a body outside 2xx the error keeps, and what it may hold to be kept as JSON.
+    ReplyLimits errorBodyLimits = kKeptReplyBodyLimits;
     std::optional<CancellationToken> cancelToken{};
     QList<std::shared_ptr<Interceptor>> interceptors{};
 };
@@ -60,6 +64,11 @@ public:
     virtual void commit() = 0;
     // Any failure: nothing of the body may remain.
     virtual void discard() noexcept = 0;
+    // How many more bytes the sink takes now. The exchange leaves the rest of the body in the reply, whose buffer is
+    // bounded, so that a slow sink slows the transfer down instead of the body piling up in memory; it takes more
+    // when the sink calls the function given to whenRoom, on the exchange's thread, once it has made room.
+    [[nodiscard]] virtual qint64 room() const = 0;
+    virtual void whenRoom(std::function<void()> resume) = 0;
 
 protected:
     BodySink() = default;
@@ -75,11 +84,11 @@ public:
 
     // Fails with TransportError, with the sink's own exception, or when a 2xx body is announced or grows beyond
     // maxBodyBytes (the exchange is then aborted at once) with JsonTypeError, or DownloadFileError for a sink,
-    // which is discarded. A non-2xx body is read only as far as the error keeps it. When given, `sent`
-    // receives the request as it went out, after the interceptors' onRequest, for a failure the caller finds in the
-    // reply later.
-    // A manager that has gone (the application ended) fails the exchange as cancelled, and so does the
-    // application's end once it has begun (applicationEnding): nothing new goes out then.
+    // which is discarded. A non-2xx body is read only as far as the error keeps it (errorBodyLimits). When given,
+    // `sent` receives the request as it went out, after the interceptors' onRequest, for a failure the caller finds in
+    // the reply later. A request other than GET and HEAD goes out on a connection of its own, never on one of the
+    // manager's pooled connections, and once. A manager that has gone (the application ended) fails the exchange as
+    // cancelled, and so does the application's end once it has begun (applicationEnding): nothing new goes out then.
     static QCoro::Task<RawReply> run(QNetworkAccessManager *manager, PreparedExchange exchange,
                                      BodySink *sink = nullptr, std::shared_ptr<OutgoingRequest> sent = nullptr);
 

@@ -18,6 +18,11 @@ QUrl urlFor(const ClientOptions &options, const HttpRequest &request)
                                     request.pathValues, request.query);
 }
 
+ReplyLimits replyLimitsFor(const ClientOptions &options, const HttpRequest &request)
+{
+    return request.replyLimits.value_or(ReplyLimits{.bytes = options.maxReplyBytes});
+}
+
 PreparedExchange httpClientPrepare(const ClientOptions &options, HttpRequest &request)
 {
     PreparedExchange exchange;
@@ -48,7 +53,11 @@ PreparedExchange httpClientPrepare(const ClientOptions &options, HttpRequest &re
         },
         request.body.content());
     exchange.limits = request.limits.value_or(options.limits);
-    exchange.maxBodyBytes = request.replyLimits ? request.replyLimits->bytes : options.maxReplyBytes;
+    const ReplyLimits replyLimits = replyLimitsFor(options, request);
+    exchange.maxBodyBytes = replyLimits.bytes;
+    if (request.refusalWithinReplyLimits) {
+        exchange.errorBodyLimits = replyLimits;
+    }
     exchange.cancelToken = request.cancelToken;
     exchange.interceptors = options.interceptors;
     return exchange;
@@ -80,12 +89,7 @@ QCoro::Task<RawReply> HttpClient::exchangeRecording(HttpRequest request, std::sh
 
 ReplyLimits HttpClient::replyLimitsOf(const HttpRequest &request) const
 {
-    if (request.replyLimits) {
-        return *request.replyLimits;
-    }
-    ReplyLimits limits;
-    limits.bytes = _options.maxReplyBytes;
-    return limits;
+    return replyLimitsFor(_options, request);
 }
 
 QString HttpClient::requestName(const OutgoingRequest &request)

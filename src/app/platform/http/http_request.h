@@ -114,6 +114,9 @@ struct HttpRequest {
     std::optional<CancellationToken> cancelToken{};
     // Replaces the client's limits on the reply for this call (its body's size, and what the body may hold).
     std::optional<ReplyLimits> replyLimits{};
+    // Keeps a refusal's body (a status outside 2xx) within this call's reply limits instead of its first
+    // kKeptReplyBodyBytes: for a refusal that lists everything it refused.
+    bool refusalWithinReplyLimits = false;
 };
 
 } // namespace hv

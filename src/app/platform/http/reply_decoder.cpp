@@ -161,10 +161,15 @@ bool isJsonMediaType(QByteArrayView contentType)
     return type.startsWith("application/") && type.endsWith("+json");
 }
 
-std::variant<QJsonValue, QString> replyBodyValue(QByteArrayView body, bool json)
+std::variant<QJsonValue, QString> replyBodyValue(QByteArrayView body, bool json, const ReplyLimits &limits)
 {
-    const QByteArrayView kept = keptPart(body, kKeptReplyBodyBytes);
+    const QByteArrayView kept = keptPart(body, limits.bytes);
     if (json) {
+        try {
+            checkJsonCounts(kept, limits);
+        } catch (const JsonTypeError &) {
+            return QString::fromUtf8(kept);
+        }
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(kept.toByteArray(), &error);
         if (error.error == QJsonParseError::NoError) {

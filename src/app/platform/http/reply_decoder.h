@@ -20,15 +20,12 @@ namespace hv {
 // freeing the parsed document stalls the UI.
 inline constexpr qsizetype kWorkerDecodeThreshold = 256 * 1024;
 
-// An error keeps at most this much of a reply body, so that a hostile or broken server cannot fill memory
-// through its errors.
-inline constexpr qsizetype kKeptReplyBodyBytes = 1024 * 1024;
-
 // application/json or application/*+json, in any letter case, parameters ignored.
 [[nodiscard]] bool isJsonMediaType(QByteArrayView contentType);
-// The body an error keeps: its first kKeptReplyBodyBytes (cut between two characters), as JSON when the
-// reply declared JSON and that parses, else as text.
-[[nodiscard]] std::variant<QJsonValue, QString> replyBodyValue(QByteArrayView body, bool json);
+// The body an error keeps: its first `limits.bytes` (cut between two characters), as JSON when the reply declared
+// JSON and that parses within the counts of `limits` (as checkJsonCounts), else as text.
+[[nodiscard]] std::variant<QJsonValue, QString> replyBodyValue(QByteArrayView body, bool json,
+                                                               const ReplyLimits &limits = kKeptReplyBodyLimits);
 // Throws the decode error (JsonTypeError) when a JSON body holds more objects and arrays, or more values,
 // than the limits let a reply hold, or more objects and arrays than its size allows. The error names the limit
 // and `request` (its method and path), never the body.

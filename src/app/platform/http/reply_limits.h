@@ -36,4 +36,10 @@ struct ReplyLimits {
     friend bool operator==(const ReplyLimits &, const ReplyLimits &) = default;
 };
 
+// An error keeps at most this much of a reply body, so that a hostile or broken server cannot fill memory
+// through its errors.
+inline constexpr qsizetype kKeptReplyBodyBytes = 1024 * 1024;
+// What an error keeps of a reply body unless its call reads its refusals within its reply limits.
+inline constexpr ReplyLimits kKeptReplyBodyLimits{.bytes = kKeptReplyBodyBytes};
+
 } // namespace hv
