@@ -4,11 +4,15 @@
 #include <utility>
 #include <variant>
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include "model/api/api_failure.h"
 #include "state/async_value.h"
 #include "state/notifier.h"
+#include "state/provider_container.h"
+#include "state/session_state_notifier.h"
 
 namespace hv {
 
@@ -35,7 +39,8 @@ QCoro::Task<AccountOutcome<T>> guardedSteps(QCoro::Task<AccountOutcome<T>> steps
 }
 
 // The state shape the account dialogs follow: loading while a request runs, then data with the result, or
-// the error as its ApiFailure.
+// the error as its ApiFailure. A request whose steps send a second request holds the session that asked for it
+// (askingSession), so that the second one never goes out after a sign-out.
 template <class T>
 class AccountRequestNotifier : public Notifier<AsyncValue<T>>
 {
@@ -43,7 +48,12 @@ public:
     using Value = T;
 
 protected:
-    explicit AccountRequestNotifier(T initial) : Notifier<AsyncValue<T>>(AsyncValue<T>::data(std::move(initial))) {}
+    AccountRequestNotifier(T initial, ProviderContainer &container)
+        : Notifier<AsyncValue<T>>(AsyncValue<T>::data(std::move(initial))), _container(&container)
+    {}
+
+    // The session in force as a request starts.
+    [[nodiscard]] AskingSession askingSession() const { return AskingSession(_container); }
 
     void startLoading() { this->setState(AsyncValue<T>()); }
     void settle(AccountOutcome<T> outcome)
@@ -54,6 +64,9 @@ protected:
             this->setState(AsyncValue<T>().failed(std::make_exception_ptr(std::get<ApiFailure>(outcome))));
         }
     }
+
+private:
+    QPointer<ProviderContainer> _container;
 };
 
 } // namespace hv

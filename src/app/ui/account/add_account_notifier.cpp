@@ -6,7 +6,6 @@
 
 #include "model/repository/account_link_repository.h"
 #include "model/repository/account_repository.h"
-#include "state/session_state_notifier.h"
 
 namespace hv {
 
@@ -41,8 +40,8 @@ QCoro::Task<AddAccountOutcome> registerAccount(std::shared_ptr<AccountRepository
 } // namespace
 
 AddAccountNotifier::AddAccountNotifier(Ref ref)
-    : AccountRequestNotifier(std::nullopt), _accounts(ref.read(accountRepositoryProvider)),
-      _links(ref.read(accountLinkRepositoryProvider)), _container(&ref.container())
+    : AccountRequestNotifier(std::nullopt, ref.container()), _accounts(ref.read(accountRepositoryProvider)),
+      _links(ref.read(accountLinkRepositoryProvider))
 {}
 
 AddAccountNotifier::~AddAccountNotifier() = default;
@@ -51,8 +50,8 @@ QCoro::Task<> AddAccountNotifier::addAccount(AddAccountEntity entity, std::optio
 {
     const QPointer<AddAccountNotifier> self(this);
     startLoading();
-    QCoro::Task<AddAccountOutcome> steps = guardedSteps(
-        registerAccount(_accounts, _links, std::move(entity), accountAttributeId, AskingSession(_container)));
+    QCoro::Task<AddAccountOutcome> steps =
+        guardedSteps(registerAccount(_accounts, _links, std::move(entity), accountAttributeId, askingSession()));
     AddAccountOutcome outcome = co_await std::move(steps);
     if (!self) {
         co_return;

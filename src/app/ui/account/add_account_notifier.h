@@ -3,14 +3,11 @@
 #include <memory>
 #include <optional>
 
-#include <QPointer>
-
 #include <qcoro/qcorotask.h>
 
 #include "model/entity/add_account_entity.h"
 #include "model/entity/user.h"
 #include "state/provider.h"
-#include "state/provider_container.h"
 #include "ui/account/account_request_notifier.h"
 
 namespace hv {
@@ -34,7 +31,6 @@ public:
 private:
     std::shared_ptr<AccountRepository> _accounts;
     std::shared_ptr<AccountLinkRepository> _links;
-    QPointer<ProviderContainer> _container;
 };
 
 inline constexpr NotifierProvider<AddAccountNotifier> addAccountNotifierProvider{ProviderLifetime::autoDispose};

@@ -6,7 +6,6 @@
 
 #include "model/repository/account_link_repository.h"
 #include "model/repository/account_repository.h"
-#include "state/session_state_notifier.h"
 #include "ui/account/editing_account_notifier.h"
 
 namespace hv {
@@ -49,8 +48,8 @@ QCoro::Task<DeleteAccountOutcome> deleteAccountLink(std::shared_ptr<AccountRepos
 } // namespace
 
 DeleteAccountNotifier::DeleteAccountNotifier(Ref ref)
-    : AccountRequestNotifier(ApiProcessResult{.success = false}), _accounts(ref.read(accountRepositoryProvider)),
-      _links(ref.read(accountLinkRepositoryProvider)), _container(&ref.container())
+    : AccountRequestNotifier(ApiProcessResult{.success = false}, ref.container()),
+      _accounts(ref.read(accountRepositoryProvider)), _links(ref.read(accountLinkRepositoryProvider))
 {}
 
 DeleteAccountNotifier::~DeleteAccountNotifier() = default;
@@ -63,7 +62,7 @@ QCoro::Task<> DeleteAccountNotifier::deleteTapAction(std::shared_ptr<const User>
     const QPointer<DeleteAccountNotifier> self(this);
     startLoading();
     QCoro::Task<DeleteAccountOutcome> steps =
-        guardedSteps(user->accountAttribute ? deleteAccountLink(_accounts, _links, user, AskingSession(_container))
+        guardedSteps(user->accountAttribute ? deleteAccountLink(_accounts, _links, user, askingSession())
                                             : deleteAccount(_accounts, user));
     DeleteAccountOutcome outcome = co_await std::move(steps);
     if (!self) {

@@ -2,14 +2,11 @@
 
 #include <memory>
 
-#include <QPointer>
-
 #include <qcoro/qcorotask.h>
 
 #include "model/entity/api_process_result.h"
 #include "model/entity/user.h"
 #include "state/provider.h"
-#include "state/provider_container.h"
 #include "ui/account/account_request_notifier.h"
 
 namespace hv {
@@ -35,7 +32,6 @@ public:
 private:
     std::shared_ptr<AccountRepository> _accounts;
     std::shared_ptr<AccountLinkRepository> _links;
-    QPointer<ProviderContainer> _container;
 };
 
 // Lives while the deletion dialog shows.

@@ -6,7 +6,6 @@
 
 #include "model/repository/account_link_repository.h"
 #include "model/repository/account_repository.h"
-#include "state/session_state_notifier.h"
 
 namespace hv {
 
@@ -47,8 +46,8 @@ QCoro::Task<EditingAccountOutcome> changeAccount(std::shared_ptr<AccountReposito
 } // namespace
 
 EditingAccountNotifier::EditingAccountNotifier(Ref ref)
-    : AccountRequestNotifier(std::nullopt), _accounts(ref.read(accountRepositoryProvider)),
-      _links(ref.read(accountLinkRepositoryProvider)), _container(&ref.container())
+    : AccountRequestNotifier(std::nullopt, ref.container()), _accounts(ref.read(accountRepositoryProvider)),
+      _links(ref.read(accountLinkRepositoryProvider))
 {}
 
 EditingAccountNotifier::~EditingAccountNotifier() = default;
@@ -58,8 +57,8 @@ QCoro::Task<> EditingAccountNotifier::editAccount(EditingAccountEntity entity, s
 {
     const QPointer<EditingAccountNotifier> self(this);
     startLoading();
-    QCoro::Task<EditingAccountOutcome> steps = guardedSteps(changeAccount(
-        _accounts, _links, std::move(entity), accountAttributeId, previousRole, AskingSession(_container)));
+    QCoro::Task<EditingAccountOutcome> steps = guardedSteps(
+        changeAccount(_accounts, _links, std::move(entity), accountAttributeId, previousRole, askingSession()));
     EditingAccountOutcome outcome = co_await std::move(steps);
     if (!self) {
         co_return;

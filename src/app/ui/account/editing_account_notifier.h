@@ -3,15 +3,12 @@
 #include <memory>
 #include <optional>
 
-#include <QPointer>
-
 #include <qcoro/qcorotask.h>
 
 #include "common/constant/user_role.h"
 #include "model/entity/add_account_entity.h"
 #include "model/entity/api_process_result.h"
 #include "state/provider.h"
-#include "state/provider_container.h"
 #include "ui/account/account_request_notifier.h"
 
 namespace hv {
@@ -38,7 +35,6 @@ public:
 private:
     std::shared_ptr<AccountRepository> _accounts;
     std::shared_ptr<AccountLinkRepository> _links;
-    QPointer<ProviderContainer> _container;
 };
 
 inline constexpr NotifierProvider<EditingAccountNotifier> editingAccountNotifierProvider{ProviderLifetime::autoDispose};

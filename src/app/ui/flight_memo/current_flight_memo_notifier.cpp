@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "common/constant/http_status.h"
 #include "common/util/log.h"
@@ -160,16 +161,13 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::save(QPointer<CurrentFlig
                                                             QPointer<ProviderContainer> container,
                                                             ApiFlightMemo requested, ApiFlightMemo begun)
 {
-    ++chain->waiting;
-    try {
+    {
+        ++chain->waiting;
+        const auto done = qScopeGuard([&chain] { --chain->waiting; });
         QCoro::Task<> sending =
             send(std::move(self), chain, std::move(repository), container, std::move(requested), std::move(begun));
         co_await std::move(sending);
-    } catch (...) {
-        --chain->waiting;
-        throw;
     }
-    --chain->waiting;
     followStoreIn(container);
 }
 
