@@ -4,6 +4,8 @@
 #include <utility>
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -25,9 +27,10 @@ QString ElidedLink::shownText() const
 
 QSize ElidedLink::sizeHint() const
 {
-    // The button's hint for the whole text, whatever part of it shows now.
+    // The button's hint for the whole text, whatever part of it shows now, at the text's full width: the whole
+    // pixels of an advance can fall short of it.
     QSize hint = QPushButton::sizeHint();
-    hint.rwidth() += fontMetrics().horizontalAdvance(_text) - fontMetrics().horizontalAdvance(shownText());
+    hint.rwidth() += wholeTextWidth() - fontMetrics().horizontalAdvance(shownText());
     return hint;
 }
 
@@ -51,11 +54,17 @@ void ElidedLink::changeEvent(QEvent *event)
     }
 }
 
+int ElidedLink::wholeTextWidth() const
+{
+    return qCeil(QFontMetricsF(font()).horizontalAdvance(_text));
+}
+
 void ElidedLink::fit()
 {
     // The button's own room around its text, as it measures it for the text it shows.
     const int margins = QPushButton::sizeHint().width() - fontMetrics().horizontalAdvance(shownText());
-    const QString shown = fontMetrics().elidedText(_text, Qt::ElideRight, std::max(width() - margins, 0));
+    const int room = std::max(width() - margins, 0);
+    const QString shown = wholeTextWidth() <= room ? _text : fontMetrics().elidedText(_text, Qt::ElideRight, room);
     if (shown != shownText()) {
         setText(QString(shown).replace(u'&', u"&&"_s));
     }

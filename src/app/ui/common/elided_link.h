@@ -29,6 +29,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The whole text's width in whole pixels, rounded up.
+    [[nodiscard]] int wholeTextWidth() const;
     void fit();
 
     QString _text;

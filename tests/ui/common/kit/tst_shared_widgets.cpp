@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,8 +10,10 @@
 #include "support/await_task.h"
 #include "support/navigator_window.h"
 #include "ui/common/app_style.h"
+#include "ui/common/attachment/attachment_placeholder.h"
 #include "ui/common/circular_progress_indicator.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/elided_link.h"
 #include "ui/common/kit/delete_page_title_description.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/common/kit/gradient_button.h"
@@ -187,6 +190,42 @@ private slots:
         if (line) {
             QCOMPARE(line->text(), *warning);
             QCOMPARE(line->palette().color(QPalette::WindowText), hv::AppStyle::kDanger);
+        }
+    }
+
+    // A link as wide as its room shows its whole text when it fits, and else keeps its start and ends with "…".
+    void elidedLinkCutsOnlyWhatItsRoomCannotHold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short Japanese name, wide room") << u"資料.pdf"_s << 400 << true;
+        QTest::newRow("short Latin name, wide room") << u"guide.pdf"_s << 400 << true;
+        QTest::newRow("an ampersand") << u"A&B 資料.pdf"_s << 400 << true;
+        QTest::newRow("long name, narrow room")
+            << u"令和八年度_河川敷臨時離着陸場_周辺状況及び進入経路の確認資料_最終版.pdf"_s << 240 << false;
+    }
+
+    void elidedLinkCutsOnlyWhatItsRoomCannotHold()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, room);
+        QFETCH(bool, whole);
+        QWidget panel;
+        panel.setFixedWidth(room);
+        auto *row = new QHBoxLayout(&panel);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *link = new hv::ElidedLink(name);
+        hv::dressAsAttachmentLink(link, hv::AppStyle::kPrimary);
+        row->addWidget(link, 0, Qt::AlignLeft);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(link->width() <= room);
+        if (whole) {
+            QCOMPARE(link->shownText(), name);
+        } else {
+            QVERIFY(link->shownText().endsWith(u'…'));
+            QVERIFY(name.startsWith(link->shownText().chopped(1)));
         }
     }
 
