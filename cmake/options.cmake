@@ -73,8 +73,14 @@ function(hv_add_test name)
     endif()
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    # intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 takes a dynamic TLS block that starts 16 bytes
+    # into a page for one with the header glibc dropped in 2.25 and reads its bounds from the two words before
+    # it; the leak check at the exit then scans a range of garbage and dies ("Tracer caught signal 11", after a
+    # "DTLS … at 0x6a97-0x800007b99" under log_threads=1), in about 1 of 70 runs of a test with plugins loaded.
+    # Without the interception the blocks stay reachable through glibc's thread vectors, which the check
+    # follows. The children of the end-to-end tests inherit these options.
     set(env QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 XDG_RUNTIME_DIR=${HV_TEST_RUNTIME_DIR}
-        LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp)
+        LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:intercept_tls_get_addr=0)
     if(T_TZ)
         foreach(zone IN LISTS T_TZ)
             string(REPLACE "/" "_" suffix ${zone})
