@@ -127,8 +127,13 @@ public:
     static void attach(QWidget *form, const QString &linkKey, const QString &chipsKey)
     {
         QVERIFY(form);
+        const auto chips = [form, &chipsKey] {
+            return form->findChild<QWidget *>(chipsKey)->findChildren<RemovableChip *>().size();
+        };
+        // A form in edit shows the record's files already; the picked one is there once its upload has ended.
+        const qsizetype before = chips();
         click(form->findChild<QAbstractButton *>(linkKey));
-        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<QWidget *>(chipsKey)->findChild<RemovableChip *>(), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(chips() > before, kLimitMs);
     }
 
     // Through the login form as the demo account of that role, then past the first fill of the local

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -24,6 +25,7 @@
 #include "ui/common/attachment/pdf_viewer_popup.h"
 #include "ui/common/provider/detail_caution_provider.h"
 #include "ui/map/map_page.h"
+#include "ui/map/marker/map_main_markers_notifier.h"
 #include "ui/map/marker/map_marker_detail.h"
 
 using namespace Qt::StringLiterals;
@@ -77,8 +79,11 @@ private:
         }
         return nullptr;
     }
+    // As a tap on the caution's marker opens it: the tap clears the last detail's checks first, so the wait
+    // below sees this detail's.
     hv::DetailCautionPage *openDetail(const Caution &caution)
     {
+        _rig->container().read(hv::mapMainMarkersNotifierProvider)->tapCaution();
         hv::showCautionDetail(_rig->shown(u"mapPage"_s), _rig->container(), caution);
         hv::DetailCautionPage *detail = nullptr;
         [&] {
@@ -92,6 +97,21 @@ private:
         QCoreApplication::processEvents();
         const QString path = QStringLiteral(HV_SCREENSHOTS) + u'/' + name + u".png"_s;
         QVERIFY(_rig->window().grab().save(path));
+    }
+    // The names of the caution's attachments whose stored record carries the path of a file on disk.
+    QStringList filedOnDisk(qint64 id)
+    {
+        QStringList names;
+        const auto take = [&names, id](const auto &records) {
+            for (const auto &record : records) {
+                if (record->cautionId == id && record->path && QFileInfo::exists(*record->path)) {
+                    names << record->fileName.value_or(QString());
+                }
+            }
+        };
+        take(hv::test::awaitProvider(_rig->container(), hv::cautionFileProvider));
+        take(hv::test::awaitProvider(_rig->container(), hv::cautionImageProvider));
+        return names;
     }
     QString cautionFolder(qint64 id)
     {
@@ -132,10 +152,10 @@ private slots:
         screenshot(u"caution_form"_s);
         ProgramRig::click(form->findChild<QAbstractButton *>(u"submitButton"_s));
 
-        // The pull stores the two rows and downloads their files into the caution's folder.
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(cautionFolder(id)).entryList(QDir::Files).contains(u"three.pdf"_s) &&
-                                     QDir(cautionFolder(id)).entryList(QDir::Files).contains(u"site.jpg"_s),
+        // The pull downloads the two files into the caution's folder and stores their records with the paths.
+        QTRY_VERIFY_WITH_TIMEOUT(filedOnDisk(id).contains(u"three.pdf"_s) && filedOnDisk(id).contains(u"site.jpg"_s),
                                  kLimitMs);
+        QVERIFY(QDir(cautionFolder(id)).entryList(QDir::Files).contains(u"three.pdf"_s));
         const std::shared_ptr<Caution> changed = stored(id);
         QVERIFY(changed);
         QCOMPARE(changed->cautionReferenceFiles->list().last()->fileName, std::optional<QString>(u"three.pdf"_s));

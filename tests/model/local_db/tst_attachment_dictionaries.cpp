@@ -1,5 +1,6 @@
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include "model/api/file_download.h"
 #include "model/local_db/caution_dictionaries.h"
 #include "model/local_db/isar_provider.h"
+#include "model/local_db/local_read_providers.h"
 #include "model/local_db/rendezvous_point_dictionaries.h"
 #include "model/repository/attachment_download.h"
 #include "model/repository/caution_files_repository.h"
@@ -400,6 +402,30 @@ private slots:
         QFile file(root() + u'/' + path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), revised.url().toUtf8());
+    }
+
+    // A detail reads the records through the kind's read provider: once a pass ends, the provider shows what the
+    // pass stored, moved or deleted, also where no re-download step followed (a new record last, an orphan).
+    void readersSeeWhatAPassStored_data() { revisedAttachmentUnderTheSameNameIsFetched_data(); }
+
+    void readersSeeWhatAPassStored()
+    {
+        QFETCH(QString, member);
+        QFETCH(bool, diff);
+        const Attachment a = attachment(u"f1"_s, u"a.pdf"_s);
+        const Attachment b = attachment(u"f2"_s, u"b.pdf"_s);
+        // Watched, as an open detail watches it.
+        const std::vector<hv::ProviderSubscription> watching = watchReaders();
+        const QStringList steps[] = {{u"a"_s}, {u"a"_s, u"b"_s}, {u"b"_s}};
+        for (const QStringList &step : steps) {
+            QList<Attachment> list;
+            for (const QString &name : step) {
+                list.append(name == u"a"_s ? a : b);
+            }
+            passOver(member, diff, list);
+            QCOMPARE(readerLines(member), recordLines());
+            QCOMPARE(readerLines(member).size(), step.size());
+        }
     }
 
     // Two attachments of one owner under one file name (two cameras' "IMG_0001.JPG") are two files: the first keeps
@@ -851,6 +877,40 @@ private:
         add(u"image"_s, all(hv::rendezvousPointImageSchema()));
         add(u"cautionFile"_s, all(hv::cautionFileSchema()));
         add(u"cautionImage"_s, all(hv::cautionImageSchema()));
+        lines.sort();
+        return lines;
+    }
+
+    std::vector<hv::ProviderSubscription> watchReaders()
+    {
+        const auto ignore = [](const auto &, const auto &) {};
+        std::vector<hv::ProviderSubscription> subscriptions;
+        subscriptions.push_back(_container->listen(hv::rendezvousPointFileProvider, ignore));
+        subscriptions.push_back(_container->listen(hv::rendezvousPointImageProvider, ignore));
+        subscriptions.push_back(_container->listen(hv::cautionFileProvider, ignore));
+        subscriptions.push_back(_container->listen(hv::cautionImageProvider, ignore));
+        return subscriptions;
+    }
+
+    // recordLines' lines of the member as its read provider shows them.
+    QStringList readerLines(const QString &member)
+    {
+        QStringList lines;
+        const auto add = [&](const auto &records) {
+            for (const auto &record : records) {
+                const QString path = record->path ? QDir(root()).relativeFilePath(*record->path) : u"-"_s;
+                lines.append(member + u' ' + record->fileId.value_or(u"?"_s) + u' ' + path);
+            }
+        };
+        if (member == u"file"_s) {
+            add(awaitProvider(*_container, hv::rendezvousPointFileProvider));
+        } else if (member == u"image"_s) {
+            add(awaitProvider(*_container, hv::rendezvousPointImageProvider));
+        } else if (member == u"cautionFile"_s) {
+            add(awaitProvider(*_container, hv::cautionFileProvider));
+        } else {
+            add(awaitProvider(*_container, hv::cautionImageProvider));
+        }
         lines.sort();
         return lines;
     }

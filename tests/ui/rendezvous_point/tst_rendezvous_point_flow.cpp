@@ -209,7 +209,8 @@ private slots:
         QCOMPARE(sorted(log.mid(1, 2)), (QStringList{u"GET /diff"_s, u"POST /search"_s}));
         QCOMPARE(log.mid(3), downloads);
 
-        // The management page's detail shows both from disk.
+        // The management page's detail shows both from disk, once the pull has stored their records.
+        QTRY_COMPARE_WITH_TIMEOUT(filedOnDisk(u"南広場"_s), (QStringList{u"guide.pdf"_s, u"site.jpg"_s}), kLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(_program->listShows(u"rendezvousPointName"_s, u"南広場"_s), kLimitMs);
         emit list()->cellClicked(list()->rowWhere(u"rendezvousPointName"_s, u"南広場"_s), u"gpsNumber"_s);
         QTRY_VERIFY_WITH_TIMEOUT(_program->shown<hv::DetailRendezvousPointPage>(), kLimitMs);
@@ -261,6 +262,23 @@ private:
             }
         }
         return nullptr;
+    }
+    // The names of the attachments of the points named so whose stored record carries the path of a file on disk,
+    // sorted.
+    QStringList filedOnDisk(const QString &pointName)
+    {
+        QStringList names;
+        const auto take = [&names, &pointName](const auto &records) {
+            for (const auto &record : records) {
+                if (record->rendezvousPointName == pointName && record->path && QFileInfo::exists(*record->path)) {
+                    names << record->fileName.value_or(QString());
+                }
+            }
+        };
+        take(hv::test::awaitProvider(_program->container(), hv::rendezvousPointFileProvider));
+        take(hv::test::awaitProvider(_program->container(), hv::rendezvousPointImageProvider));
+        names.sort();
+        return names;
     }
     // The files in the attachment folders of the points named so, sorted; none without such a folder.
     QStringList folderFiles(const QString &pointName) const

@@ -93,7 +93,8 @@ struct CautionImageTraits final : CautionOwned {
 // through, so passes of two containers never wait for each other. A pass reads the database through isarProvider
 // and downloads through the kind's repository provider, both from the container, which must outlive it. A
 // cancelled token stops a pass between two attachments, before it deletes anything. Database errors are thrown;
-// a failed download only leaves the record's path null, for a later pass to fetch again.
+// a failed download only leaves the record's path null, for a later pass to fetch again. When a pass ends, however
+// it ends, the kind's read provider reloads, so a detail finds the records the pass stored, moved or deleted.
 //
 // An attachment without fileId or fileName is left out with a debug line, so its record, when one is stored,
 // goes as an orphan.

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QMultiHash>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringList>
 
@@ -511,6 +512,18 @@ QCoro::Task<std::optional<Turn<Traits>>> takeTurn(ProviderContainer *container, 
     co_return Turn<Traits>{std::move(guard), std::move(pass)};
 }
 
+// The kind's readers reload once the pass ends, however it ends: its steps also store new records, move them and
+// delete orphans, where no re-download step follows to say so.
+template <class Traits>
+auto readersReloadAtEnd(const Pass<Traits> &pass)
+{
+    return qScopeGuard([container = pass.container] {
+        if (container) {
+            Traits::invalidateRecords(*container);
+        }
+    });
+}
+
 template <class Traits>
 QCoro::Task<OwnerList<Traits>> readAllOwners(Pass<Traits> pass)
 {
@@ -541,6 +554,7 @@ QCoro::Task<> AttachmentDictionary<Traits>::fullPass(ProviderContainer &containe
         co_return;
     }
     const Pass<Traits> &pass = turn->pass;
+    const auto reload = readersReloadAtEnd(pass);
     const OwnerList<Traits> owners = co_await readAllOwners(pass);
     const Records<Traits> wanted = wantedRecords<Traits>(owners);
     const QSet<QString> listed = fileIdsOf<Traits>(wanted);
@@ -561,6 +575,7 @@ QCoro::Task<> AttachmentDictionary<Traits>::diffPass(ProviderContainer &containe
         co_return;
     }
     const Pass<Traits> &pass = turn->pass;
+    const auto reload = readersReloadAtEnd(pass);
     // Named: GCC 12 may destroy a temporary of a co_await expression twice.
     const Records<Traits> changed = wantedRecords<Traits>(owners);
     const OwnerList<Traits> ownersBefore = co_await readAllOwners(pass);
@@ -585,6 +600,7 @@ QCoro::Task<> AttachmentDictionary<Traits>::detailPass(std::shared_ptr<Record> r
         co_return;
     }
     const Pass<Traits> &pass = turn->pass;
+    const auto reload = readersReloadAtEnd(pass);
     // The place is the pass's to give: getPath's for a new record, as the caller computed it, unless another
     // attachment holds it.
     Q_UNUSED(path)
