@@ -122,8 +122,8 @@ public:
         emit box->activated(index);
     }
 
-    // In a form with attachments: presses the link `linkKey` and waits until the chip list `chipsKey` shows a
-    // chip (the file dialog answers from filePicker()).
+    // In a form with attachments: presses the link `linkKey` and waits until the chip list `chipsKey` shows one
+    // chip more (the file dialog answers from filePicker()).
     static void attach(QWidget *form, const QString &linkKey, const QString &chipsKey)
     {
         QVERIFY(form);
