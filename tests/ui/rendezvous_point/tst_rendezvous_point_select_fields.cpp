@@ -37,6 +37,13 @@ std::shared_ptr<City> city(const QString &code, const QString &name, std::option
         City{.cityCode = code, .prefectureCode = u"01"_s, .cityName = name, .cityNameRuby = std::move(ruby)});
 }
 
+// Signs in as a data administrator; the form's state lives while the subscription returned does.
+[[nodiscard]] hv::ProviderSubscription signInToTheForm(hv::test::ScriptedServerRig &rig)
+{
+    hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
+    return rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
+}
+
 // A page of the date field alone, shown; nullptr when it never showed.
 QWidget *showDateField(hv::test::ScriptedServerRig &rig)
 {
@@ -89,9 +96,7 @@ private slots:
     {
         hv::installAppLookAndFeel(*qApp);
         hv::test::ScriptedServerRig rig({}, QDateTime(QDate(2025, 5, 15), QTime(12, 0)));
-        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
-        const hv::ProviderSubscription keep =
-            rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
+        const hv::ProviderSubscription keep = signInToTheForm(rig);
         auto &form = rig.container().notifier(hv::editingRendezvousPointProvider);
         QWidget *page = showDateField(rig);
         QVERIFY(page);
@@ -139,9 +144,7 @@ private slots:
         QFETCH(QDateTime, stored);
         hv::installAppLookAndFeel(*qApp);
         hv::test::ScriptedServerRig rig({}, QDateTime(QDate(2025, 5, 15), QTime(12, 0)));
-        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
-        const hv::ProviderSubscription keep =
-            rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
+        const hv::ProviderSubscription keep = signInToTheForm(rig);
         rig.container().notifier(hv::editingRendezvousPointProvider).onRegisterDateChanged(stored);
         QWidget *page = showDateField(rig);
         QVERIFY(page);
@@ -185,9 +188,7 @@ private slots:
         QLocale::setDefault(QLocale::c());
         hv::test::ScriptedServerRig rig({}, QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
         QLocale::setDefault(japanese);
-        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
-        const hv::ProviderSubscription keep =
-            rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
+        const hv::ProviderSubscription keep = signInToTheForm(rig);
         auto &form = rig.container().notifier(hv::editingRendezvousPointProvider);
         if (held.isValid()) {
             form.onRegisterDateChanged(held);
@@ -220,9 +221,7 @@ private slots:
     {
         hv::installAppLookAndFeel(*qApp);
         hv::test::ScriptedServerRig rig;
-        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
-        const hv::ProviderSubscription keep =
-            rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
+        const hv::ProviderSubscription keep = signInToTheForm(rig);
         std::unique_ptr<QWidget> field(hv::selectBubbleBackgroundColorField(rig.container()));
         field->resize(300, field->sizeHint().height());
         field->show();
@@ -253,9 +252,7 @@ private slots:
     {
         hv::installAppLookAndFeel(*qApp);
         hv::test::ScriptedServerRig rig;
-        hv::test::awaitTask(hv::SharedPreference::login(hv::Auth{.role = u"heli_data_admin"_s}));
-        const hv::ProviderSubscription keep =
-            rig.container().listen(hv::editingRendezvousPointProvider, [](const auto &, const auto &) {});
+        const hv::ProviderSubscription keep = signInToTheForm(rig);
         auto &form = rig.container().notifier(hv::editingRendezvousPointProvider);
         std::unique_ptr<QWidget> type(hv::selectTypeField(rig.container()));
         std::unique_ptr<QWidget> status(hv::selectStatusField(rig.container()));
