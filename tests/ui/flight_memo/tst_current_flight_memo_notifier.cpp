@@ -622,6 +622,26 @@ private slots:
         QCOMPARE(heard, reports);
     }
 
+    // Another computer filled the memo while the crew's addition was unsaved: the save keeps the server's entries
+    // and reports the addition as a full memo; the memo shown is what the server holds.
+    void anAdditionThatFindsTheMemoFullIsReported()
+    {
+        const auto base = hv::test::baseOne();
+        start(base, {memoOn(*_clock, 7, *base, 0, 24)});
+        quint64 full = 0;
+        const hv::ProviderSubscription notices =
+            _container->listen(hv::flightMemoFullProvider, [&full](quint64, quint64) { ++full; });
+        QVERIFY(notifier().addDestinationToLastCommon(u"A"_s, 35.7, 139.4));
+        _server->held.insert(7, memoOn(*_clock, 7, *base, 0, 25));
+        awaitTask(notifier().updateFlightMemo());
+        QCOMPARE(full, quint64{1});
+        QCOMPARE(_server->patched.size(), 1);
+        QCOMPARE(_server->patched.at(0).destinations.size(), 25);
+        QVERIFY(!namesOf(_server->patched.at(0).destinations.list()).contains(u"A"_s));
+        QCOMPARE(notifier().state()->destinations.size(), 25);
+        QCOMPARE(notifier().state()->destinations.at(24).rendezvousPointName, u"地点24"_s);
+    }
+
     // A save of the previous session that fails after the next sign-in is not reported to the next user.
     void failureOfThePreviousSessionIsNotReported()
     {
