@@ -100,8 +100,12 @@ private:
     {
         return _server->heldSaves.emplace_back(std::make_shared<hv::test::Gate>());
     }
-    std::shared_ptr<hv::test::Gate> holdNextPull()
+    // The pull after the next save waits for the gate returned; the pull the save makes before its write does not.
+    std::shared_ptr<hv::test::Gate> holdPullAfterNextSave()
     {
+        auto before = std::make_shared<hv::test::Gate>();
+        before->open();
+        _stored->heldSyncs.push_back(std::move(before));
         return _stored->heldSyncs.emplace_back(std::make_shared<hv::test::Gate>());
     }
     // The notifier goes with its last listener, as when the map's pin is cleared, and a new one comes.
@@ -236,9 +240,9 @@ private slots:
         QCOMPARE(notifier().state()->destinations, created.destinations);
     }
 
-    // The first save posts and the next patches; a second save started while the first travels waits and
-    // then patches with the id of the first reply, sending the memo as it is then. An edit made while a save
-    // travels survives its reply; cancel after a save shows the saved memo.
+    // The first save posts and the next patches, each after a pull of its own; a second save started while the
+    // first travels waits and then patches with the id of the first reply, sending the memo as it is then. An
+    // edit made while a save travels survives its reply; cancel after a save shows the saved memo.
     void savesRunOneAtATime()
     {
         const auto base = hv::test::baseOne();
@@ -247,7 +251,8 @@ private slots:
         awaitTask(notifier().updateFlightMemo());
         QCOMPARE(_server->posted.size(), 1);
         QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
-        QCOMPARE(_stored->syncs, 1);
+        // One pull before the write, one after it.
+        QCOMPARE(_stored->syncs, 2);
 
         notifier().updateRemark(u"風強し"_s);
         awaitTask(notifier().updateFlightMemo());
@@ -301,7 +306,8 @@ private slots:
         QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
     }
 
-    // A refused or failed save keeps the memo and is reported once; a cancelled one is not reported.
+    // A refused or failed save keeps the memo and is reported once, with no pull after it; a cancelled one is not
+    // reported. A save whose own pull fails sends nothing and is reported too.
     void failedSaveIsReported_data()
     {
         QTest::addColumn<hv::TransportErrorKind>("kind");
@@ -326,17 +332,24 @@ private slots:
         awaitTask(notifier().updateFlightMemo());
         QCOMPARE(heard, reports);
         QCOMPARE(*notifier().state(), edited);
-        QCOMPARE(_stored->syncs, 0);
+        QCOMPARE(_stored->syncs, 1);
         // Saved again: posted again.
         awaitTask(notifier().updateFlightMemo());
         QCOMPARE(_server->posted.size(), 2);
         QCOMPARE(heard, reports);
+        // The pull before the write fails: nothing is sent, the failure shows and the memo stays.
+        notifier().updateRemark(u"未保存"_s);
+        _stored->synced = false;
+        awaitTask(notifier().updateFlightMemo());
+        QCOMPARE(_server->saves.size(), 2);
+        QCOMPARE(heard, reports + 1);
+        QCOMPARE(notifier().state()->remarks, u"未保存"_s);
     }
 
-    // While the memos load today's memo is a new one; once loaded with today's stored memo the notifier is
-    // made again with it; a reload keeps it and its unsaved edits, also one that changes the memo; another
-    // memo of today replaces the memo shown.
-    void recreatedOnlyWhenMemosGainValue()
+    // While the memos load today's memo is a new one; once they are loaded the same notifier shows today's
+    // stored memo. A change of the stored memo shows at once, with the unsaved edits kept on it; a cancel drops
+    // the edits only; another memo of today replaces the memo shown.
+    void followsTheStore()
     {
         const auto base = hv::test::baseOne();
         auto memos =
@@ -364,14 +377,14 @@ private slots:
         hv::announceChange(*_container, hv::flightMemosChangedProvider);
         QTRY_COMPARE(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.size(), 2);
         QCOMPARE(&notifier(), created);
-        // Another computer's change of the same memo while the remark is unsaved: the edit stays, and the
-        // change shows once the edit is cancelled.
+        // Another computer's change of the same memo while the remark is unsaved: the change shows, and the edit
+        // stays on it.
         memos->setMemos({memoOn(*_clock, 7, *base, 0, 3)});
         hv::announceChange(*_container, hv::flightMemosChangedProvider);
         QTRY_COMPARE(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.size(), 1);
         QCOMPARE(&notifier(), created);
         QCOMPARE(notifier().state()->remarks, u"編集中"_s);
-        QCOMPARE(notifier().state()->destinations.size(), 2);
+        QCOMPARE(notifier().state()->destinations.size(), 3);
         notifier().canceled();
         QCOMPARE(notifier().state()->destinations.size(), 3);
         QCOMPARE(notifier().state()->remarks, QString());
@@ -388,8 +401,9 @@ private slots:
     // the pin cleared between them post once, and the later patch carries every entry; an edit made after a
     // reply survives the pull that follows it, a new memo's own id coming in with the pull included; three pin
     // adds over two pulls each patch every entry; a memo deleted by a pull is forgotten, so the next save posts
-    // only what is shown; a patch answered "not found" is reported once and the next save posts what is shown;
-    // a save still waiting at a sign-out is never sent; a change made elsewhere shows while nothing is unsaved.
+    // only what is shown; a patch answered "not found" is reported once, the pull after it leaves the crew's
+    // additions on a new memo, and the next save posts them; a save still waiting at a sign-out is never sent; a
+    // change made elsewhere shows, with an unsaved addition kept on it.
     void memoOverRequests_data()
     {
         QTest::addColumn<Step>("step");
@@ -435,8 +449,8 @@ private slots:
             << QStringList{u"基地病院1"_s, u"B"_s} << QStringList{patch7({u"A"_s}), u"POST 基地病院1,B"_s}
             << quint64{0};
         QTest::newRow("patch answered not found, saved again")
-            << Step::patchNotFound << true << false << std::optional<qint64>(100) << entries({u"A"_s})
-            << QStringList{patch7({u"A"_s}), u"POST "_s + entries({u"A"_s}).join(u',')} << quint64{1};
+            << Step::patchNotFound << true << false << std::optional<qint64>(100) << QStringList{u"A"_s}
+            << QStringList{patch7({u"A"_s}), u"POST A"_s} << quint64{1};
         QTest::newRow("sign-out while a second save waits")
             << Step::signOutWhileASaveWaits << true << false << std::optional<qint64>(7) << entries({u"A"_s})
             << QStringList{patch7({u"A"_s})} << quint64{0};
@@ -519,7 +533,7 @@ private slots:
             QTRY_COMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
             break;
         case Step::editBeforeThePullLands: {
-            const std::shared_ptr<hv::test::Gate> pull = holdNextPull();
+            const std::shared_ptr<hv::test::Gate> pull = holdPullAfterNextSave();
             addFromPin(u"A"_s);
             awaitTask(notifier().updateFlightMemo());
             addFromPin(u"B"_s);
@@ -531,8 +545,8 @@ private slots:
         case Step::threePinAddsAcrossTwoPulls: {
             const std::shared_ptr<hv::test::Gate> firstReply = holdNextSave();
             const std::shared_ptr<hv::test::Gate> secondReply = holdNextSave();
-            const std::shared_ptr<hv::test::Gate> firstPull = holdNextPull();
-            const std::shared_ptr<hv::test::Gate> secondPull = holdNextPull();
+            const std::shared_ptr<hv::test::Gate> firstPull = holdPullAfterNextSave();
+            const std::shared_ptr<hv::test::Gate> secondPull = holdPullAfterNextSave();
             addFromPin(u"A"_s);
             first = notifier().updateFlightMemo();
             addFromPin(u"B"_s);
@@ -562,11 +576,15 @@ private slots:
             awaitTask(notifier().updateFlightMemo());
             break;
         case Step::patchNotFound:
-            _server->held.remove(7);
-            _server->saveReplies.push_back(
-                [](const ApiFlightMemo &) { return hv::Result<hv::FlightMemo>(hv::test::httpFailure(404)); });
+            // Deleted elsewhere between the save's pull and its write.
+            _server->saveReplies.push_back([this](const ApiFlightMemo &) {
+                _server->held.remove(7);
+                return hv::Result<hv::FlightMemo>(hv::test::httpFailure(404));
+            });
             addFromPin(u"A"_s);
             awaitTask(notifier().updateFlightMemo());
+            // The pull after the refusal drops the memo; the crew's addition stays, on a new memo.
+            QTRY_COMPARE(notifier().state()->flightMemoId, std::optional<qint64>());
             QCOMPARE(namesOf(notifier().state()->destinations.list()), entries);
             awaitTask(notifier().updateFlightMemo());
             break;
@@ -602,6 +620,26 @@ private slots:
         QCOMPARE(namesOf(notifier().state()->destinations.list()), entries);
         QCOMPARE(sentRequests(), requests);
         QCOMPARE(heard, reports);
+    }
+
+    // Another computer filled the memo while the crew's addition was unsaved: the save keeps the server's entries
+    // and reports the addition as a full memo; the memo shown is what the server holds.
+    void anAdditionThatFindsTheMemoFullIsReported()
+    {
+        const auto base = hv::test::baseOne();
+        start(base, {memoOn(*_clock, 7, *base, 0, 24)});
+        quint64 full = 0;
+        const hv::ProviderSubscription notices =
+            _container->listen(hv::flightMemoFullProvider, [&full](quint64, quint64) { ++full; });
+        QVERIFY(notifier().addDestinationToLastCommon(u"A"_s, 35.7, 139.4));
+        _server->held.insert(7, memoOn(*_clock, 7, *base, 0, 25));
+        awaitTask(notifier().updateFlightMemo());
+        QCOMPARE(full, quint64{1});
+        QCOMPARE(_server->patched.size(), 1);
+        QCOMPARE(_server->patched.at(0).destinations.size(), 25);
+        QVERIFY(!namesOf(_server->patched.at(0).destinations.list()).contains(u"A"_s));
+        QCOMPARE(notifier().state()->destinations.size(), 25);
+        QCOMPARE(notifier().state()->destinations.at(24).rendezvousPointName, u"地点24"_s);
     }
 
     // A save of the previous session that fails after the next sign-in is not reported to the next user.

@@ -18,6 +18,18 @@ std::optional<FlightMemo> ApiFlightMemos::currentFlightMemo(const Clock &clock) 
     return *found;
 }
 
+std::optional<FlightMemo> ApiFlightMemos::memoOfDay(const QDateTime &day) const
+{
+    const QDate date = day.toLocalTime().date();
+    const auto found = std::find_if(flightMemos.begin(), flightMemos.end(), [&date](const FlightMemo &memo) {
+        return memo.takeoffDate.toLocalTime().date() == date;
+    });
+    if (found == flightMemos.end()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
 QList<FlightMemo> ApiFlightMemos::flightMemoWithoutToday(const Clock &clock) const
 {
     const QDateTime now = clock.now();

@@ -23,6 +23,8 @@ struct ApiFlightMemos final {
 
     // The first memo dated on the clock's current local day, if any.
     [[nodiscard]] std::optional<FlightMemo> currentFlightMemo(const Clock &clock = systemClock()) const;
+    // The first memo dated on the local day of `day`, if any.
+    [[nodiscard]] std::optional<FlightMemo> memoOfDay(const QDateTime &day) const;
     // Every memo not dated on the current day, in list order. Further memos of today are in neither.
     [[nodiscard]] QList<FlightMemo> flightMemoWithoutToday(const Clock &clock = systemClock()) const;
 };

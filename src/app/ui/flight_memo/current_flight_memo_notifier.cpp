@@ -1,6 +1,5 @@
 #include "ui/flight_memo/current_flight_memo_notifier.h"
 
-#include <algorithm>
 #include <utility>
 
 #include <QPointer>
@@ -8,6 +7,8 @@
 
 #include "common/constant/http_status.h"
 #include "common/util/log.h"
+#include "model/entity/flight_memo_edits.h"
+#include "model/local_db/flight_memos_service.h"
 #include "model/repository/flight_memo_repository.h"
 #include "state/detach.h"
 #include "state/fifo_lock.h"
@@ -20,18 +21,6 @@ using namespace Qt::StringLiterals;
 namespace hv {
 
 namespace {
-
-// Today's memo is made again when the stored memos first have a value, not when they reload or a deletion
-// runs or fails; what a reload brings the notifier follows on its own.
-inline constexpr Provider<bool> storedMemosLoadedProvider{
-    [](Ref ref) { return ref.watch(flightMemosNotifierProvider).value().has_value(); }, ProviderLifetime::autoDispose};
-
-// Today's memo in the stored memos, as the server's calls hold it.
-std::optional<ApiFlightMemo> storedTodayOf(const ApiFlightMemos &memos, const Clock &clock)
-{
-    const std::optional<FlightMemo> today = memos.currentFlightMemo(clock);
-    return today ? std::optional(flight_memo_detail::apiMemoOf(*today)) : std::nullopt;
-}
 
 // The save chain of one company's memo of one base and day.
 QString saveChainKey(const QString &companyId, const ApiFlightMemo &memo)
@@ -46,76 +35,22 @@ QString companyOf(const std::shared_ptr<User> &user)
     return user ? user->companyId : QString();
 }
 
-// A memo begun from an older state of the server's memo (before a save came back, or before a change made
-// elsewhere was pulled), sent after it: what it added goes after the entries the server holds. On an empty
-// memo the first addition is the departure entry its caller put in first, which the server's memo has
-// already. Edits that are more than additions (an entry replaced or removed) are sent as they stand.
-ApiFlightMemo rebasedOnto(const ApiFlightMemo &stored, const ApiFlightMemo &begun, const ApiFlightMemo &edited)
+// The stored memo of the base and day of `memo`, or a new memo of them when none is stored.
+ApiFlightMemo storedOfDay(const ApiFlightMemos &memos, const ApiFlightMemo &memo)
 {
-    const QList<Destination> before = begun.destinations.list();
-    const QList<Destination> after = edited.destinations.list();
-    ApiFlightMemo sent = edited;
-    sent.flightMemoId = stored.flightMemoId;
-    if (after.mid(0, before.size()) != before) {
-        return sent;
+    if (const std::optional<FlightMemo> stored = memos.memoOfDay(memo.takeoffDate)) {
+        return flight_memo_detail::apiMemoOf(*stored);
     }
-    QList<Destination> added = after.mid(before.size());
-    if (before.isEmpty() && !stored.destinations.isEmpty() && !added.isEmpty()) {
-        added.removeFirst();
-    }
-    QList<Destination> entries = stored.destinations.list();
-    for (const Destination &entry : added) {
-        if (entries.size() < kMaxFlightMemoEntries) {
-            entries.append(entry);
-        }
-    }
-    sent.destinations = ConstList<Destination>(entries);
-    sent.remarks = edited.remarks != begun.remarks ? edited.remarks : stored.remarks;
-    return sent;
+    return {.location = memo.location, .takeoffDate = memo.takeoffDate};
 }
 
-} // namespace
-
-struct flight_memo_detail::FlightMemoSaveChain {
-    FifoLock lock;
-    // The server's memo as far as this run knows: the latest reply, or the stored memo of today while the chain
-    // is idle. Nothing while the server holds none that the chain knows of.
-    std::optional<ApiFlightMemo> stored;
-    // Saves asked for and not answered yet.
-    int waiting = 0;
-    // Saves answered, and how many of them the local store held when the chain's last pull landed.
-    quint64 answered = 0;
-    quint64 landed = 0;
-
-    // The store lacks an answered save: it is behind `stored`.
-    [[nodiscard]] bool ahead() const { return landed < answered; }
-
-    static QCoro::Task<> save(QPointer<CurrentFlightMemoNotifier> self, std::shared_ptr<FlightMemoSaveChain> chain,
-                              std::shared_ptr<FlightMemoRepository> repository, QPointer<ProviderContainer> container,
-                              ApiFlightMemo requested, ApiFlightMemo begun);
-    static QCoro::Task<> send(QPointer<CurrentFlightMemoNotifier> self, std::shared_ptr<FlightMemoSaveChain> chain,
-                              std::shared_ptr<FlightMemoRepository> repository, QPointer<ProviderContainer> container,
-                              ApiFlightMemo requested, ApiFlightMemo begun);
-    static QCoro::Task<> pull(std::shared_ptr<FlightMemoSaveChain> chain, quint64 answered,
-                              QPointer<ProviderContainer> container);
-    // The memo shown follows the store once the chain is idle.
-    static void followStoreIn(const QPointer<ProviderContainer> &container);
-};
-
-std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> flight_memo_detail::buildSaveChain(Ref, QString)
+// Only to the session that asked: the next user never sees the previous one's failure.
+void bumpFor(const QPointer<ProviderContainer> &container, const AskingSession &asking,
+             const StateProvider<quint64> &provider)
 {
-    return std::make_shared<FlightMemoSaveChain>();
-}
-
-namespace {
-
-// Only to the session that saved: the next user never sees the previous one's failure.
-void reportSaveFailure(const QPointer<ProviderContainer> &container, const AskingSession &asking)
-{
-    if (!container || !asking.inForce()) {
-        return;
+    if (container && asking.inForce()) {
+        container->set(provider, container->read(provider) + 1);
     }
-    container->set(flightMemoSaveFailureProvider, container->read(flightMemoSaveFailureProvider) + 1);
 }
 
 bool isNotFound(const TransportError &error)
@@ -125,6 +60,23 @@ bool isNotFound(const TransportError &error)
 
 } // namespace
 
+struct flight_memo_detail::FlightMemoSaveChain {
+    FifoLock lock;
+    // A write is on its way: the memo shown waits for its reply before it follows the store again.
+    bool sending = false;
+
+    static QCoro::Task<> send(QPointer<CurrentFlightMemoNotifier> self, std::shared_ptr<FlightMemoSaveChain> chain,
+                              QPointer<ProviderContainer> container, ApiFlightMemo requested, ApiFlightMemo begun);
+    // Brings the store in step after a write, without anyone waiting; the memo shown follows what it brings.
+    static QCoro::Task<> pull(QPointer<ProviderContainer> container);
+    static void followStoreIn(const QPointer<ProviderContainer> &container);
+};
+
+std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> flight_memo_detail::buildSaveChain(Ref, QString)
+{
+    return std::make_shared<FlightMemoSaveChain>();
+}
+
 void flight_memo_detail::FlightMemoSaveChain::followStoreIn(const QPointer<ProviderContainer> &container)
 {
     if (container && container->exists(currentFlightMemoNotifierProvider)) {
@@ -132,48 +84,18 @@ void flight_memo_detail::FlightMemoSaveChain::followStoreIn(const QPointer<Provi
     }
 }
 
-QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::pull(std::shared_ptr<FlightMemoSaveChain> chain,
-                                                            quint64 answered, QPointer<ProviderContainer> container)
+QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::pull(QPointer<ProviderContainer> container)
 {
-    bool synced = false;
     try {
         QCoro::Task<bool> syncing = flight_memo_detail::syncFlightMemos(container);
-        synced = co_await std::move(syncing);
+        (void)co_await std::move(syncing);
     } catch (const std::exception &error) {
         log.error(error);
     }
-    if (!synced || !container) {
-        // The store may lack the answered saves: the memo keeps to what the server answered.
-        co_return;
-    }
-    // Read the store as the pull left it, so that what follows compares with it.
-    if (container->exists(flightMemosNotifierProvider)) {
-        QCoro::Task<> reading = container->notifier(flightMemosNotifierProvider).reload();
-        co_await std::move(reading);
-    }
-    chain->landed = std::max(chain->landed, answered);
-    followStoreIn(container);
-}
-
-QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::save(QPointer<CurrentFlightMemoNotifier> self,
-                                                            std::shared_ptr<FlightMemoSaveChain> chain,
-                                                            std::shared_ptr<FlightMemoRepository> repository,
-                                                            QPointer<ProviderContainer> container,
-                                                            ApiFlightMemo requested, ApiFlightMemo begun)
-{
-    {
-        ++chain->waiting;
-        const auto done = qScopeGuard([&chain] { --chain->waiting; });
-        QCoro::Task<> sending =
-            send(std::move(self), chain, std::move(repository), container, std::move(requested), std::move(begun));
-        co_await std::move(sending);
-    }
-    followStoreIn(container);
 }
 
 QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(QPointer<CurrentFlightMemoNotifier> self,
                                                             std::shared_ptr<FlightMemoSaveChain> chain,
-                                                            std::shared_ptr<FlightMemoRepository> repository,
                                                             QPointer<ProviderContainer> container,
                                                             ApiFlightMemo requested, ApiFlightMemo begun)
 {
@@ -184,85 +106,97 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(QPointer<CurrentFlig
     if (!asking.inForce()) {
         co_return;
     }
-    const bool live = self && self->state();
-    ApiFlightMemo sent = live ? *self->state() : std::move(requested);
-    const quint64 sentRevision = live ? self->_revision : 0;
-    if (live && self->_initial) {
-        begun = *self->_initial;
-    }
-    if (chain->stored && begun != *chain->stored) {
-        sent = rebasedOnto(*chain->stored, begun, sent);
-    }
-    std::optional<Result<FlightMemo>> result;
+    // The edits go onto what the server holds now, never onto what this program last knew of it: a removal made
+    // on a stale copy would also remove what the copy never had.
+    bool synced = false;
     try {
-        if (sent.flightMemoId) {
-            Result<FlightMemo> reply = co_await repository->modifyFlightMemo(sent);
-            result.emplace(std::move(reply));
-        } else {
-            Result<FlightMemo> reply = co_await repository->addFlightMemo(sent);
-            result.emplace(std::move(reply));
-        }
+        QCoro::Task<bool> syncing = flight_memo_detail::syncFlightMemos(container);
+        synced = co_await std::move(syncing);
     } catch (const std::exception &error) {
-        // A reply that does not decode: the memo is not known to be saved.
         log.error(error);
-        reportSaveFailure(container, asking);
+    }
+    if (!asking.inForce()) {
         co_return;
     }
-    if (result->isFailure()) {
-        const TransportError &error = *result->exception();
-        if (sent.flightMemoId && isNotFound(error)) {
-            // Deleted on the server: forgotten here too, and the store is told.
-            chain->stored.reset();
-            if (live && self) {
-                self->lostOnServer(*sent.flightMemoId);
+    std::optional<ApiFlightMemos> memos;
+    if (synced) {
+        try {
+            const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
+            QCoro::Task<ApiFlightMemos> fetching = service->fetch(requested.location.locationId);
+            memos = co_await std::move(fetching);
+        } catch (const std::exception &error) {
+            log.error(error);
+        }
+    }
+    if (!asking.inForce()) {
+        co_return;
+    }
+    if (!memos) {
+        bumpFor(container, asking, flightMemoSaveFailureProvider);
+        followStoreIn(container);
+        co_return;
+    }
+    // The memo as it is shown now, while its notifier still edits the memo of this day.
+    const bool live = self && self->state() && self->_initial &&
+                      saveChainKey(self->_companyId, *self->state()) == saveChainKey(self->_companyId, requested);
+    const ApiFlightMemo from = live ? *self->_initial : begun;
+    const ApiFlightMemo shown = live ? *self->state() : requested;
+    const quint64 sentRevision = live ? self->_revision : 0;
+    const FlightMemoMerge merged =
+        applyFlightMemoEdits(from, shown, storedOfDay(*memos, requested), kMaxFlightMemoEntries);
+    if (merged.dropped > 0) {
+        bumpFor(container, asking, flightMemoFullProvider);
+    }
+    const ApiFlightMemo sent = merged.memo;
+    const std::shared_ptr<FlightMemoRepository> repository = container->read(flightMemoRepositoryProvider);
+    std::optional<Result<FlightMemo>> result;
+    {
+        chain->sending = true;
+        const auto answered = qScopeGuard([&chain] { chain->sending = false; });
+        try {
+            if (sent.flightMemoId) {
+                Result<FlightMemo> reply = co_await repository->modifyFlightMemo(sent);
+                result.emplace(std::move(reply));
+            } else {
+                Result<FlightMemo> reply = co_await repository->addFlightMemo(sent);
+                result.emplace(std::move(reply));
             }
-            detach(pull(chain, ++chain->answered, container));
+        } catch (const std::exception &error) {
+            // A reply that does not decode: the memo is not known to be saved.
+            log.error(error);
         }
-        if (error.kind() != TransportErrorKind::cancelled) {
-            reportSaveFailure(container, asking);
+    }
+    if (!result || result->isFailure()) {
+        const std::shared_ptr<const TransportError> error = result ? result->exception() : nullptr;
+        if (!error || error->kind() != TransportErrorKind::cancelled) {
+            bumpFor(container, asking, flightMemoSaveFailureProvider);
         }
+        if (error && sent.flightMemoId && isNotFound(*error)) {
+            // Deleted on the server: the pull tells the store, and the edits go onto a new memo.
+            detach(pull(container));
+        }
+        // What the store brought meanwhile shows, with the edits still unsaved.
+        followStoreIn(container);
         co_return;
     }
     const ApiFlightMemo stored = flight_memo_detail::apiMemoOf(result->value());
-    chain->stored = stored;
-    const quint64 answered = ++chain->answered;
     if (live && self) {
-        self->saved(sentRevision, stored);
+        self->saved(sentRevision, shown, stored);
     }
-    detach(pull(chain, answered, container));
+    detach(pull(container));
 }
 
 std::unique_ptr<CurrentFlightMemoNotifier> flight_memo_detail::buildCurrentFlightMemo(Ref ref)
 {
-    const bool loaded = ref.watch(storedMemosLoadedProvider);
+    // A new session starts from the store: the previous one's unsaved edits are not the next user's.
+    const QString companyId = companyOf(ref.watch(loginUserProvider));
     std::optional<ApiFlightMemo> memo = ref.notifier(flightMemosNotifierProvider).getCurrentFlightMemo();
-    const QString companyId = companyOf(ref.read(loginUserProvider));
-    if (memo) {
-        const std::shared_ptr<FlightMemoSaveChain> chain =
-            ref.read(flightMemoSaveChainProvider(saveChainKey(companyId, *memo)));
-        if (chain->ahead()) {
-            // A save of today's memo whose pull has not reached the store yet knows better than the store.
-            if (chain->stored) {
-                memo = chain->stored;
-            }
-        } else if (loaded && chain->waiting == 0) {
-            // Idle: the store knows what the server holds.
-            chain->stored.reset();
-            if (memo->flightMemoId) {
-                chain->stored = memo;
-            }
-        }
-    }
     return std::make_unique<CurrentFlightMemoNotifier>(std::move(ref), std::move(memo), companyId);
 }
 
 CurrentFlightMemoNotifier::CurrentFlightMemoNotifier(Ref ref, std::optional<ApiFlightMemo> initial, QString companyId)
     : Notifier(initial), _ref(std::move(ref)), _initial(std::move(initial)), _companyId(std::move(companyId))
 {
-    if (const std::optional<ApiFlightMemos> memos = _ref.read(flightMemosNotifierProvider).value()) {
-        const std::optional<ApiFlightMemo> stored = storedTodayOf(*memos, _ref.clock());
-        _storedId = stored ? stored->flightMemoId : std::nullopt;
-    }
     _ref.listen(flightMemosNotifierProvider, [this](const auto &, const auto &) { followStore(); });
 }
 
@@ -355,38 +289,31 @@ void CurrentFlightMemoNotifier::updateRemark(const QString &text)
 
 QCoro::Task<> CurrentFlightMemoNotifier::updateFlightMemo()
 {
-    if (!_ref.mounted() || !state()) {
+    if (!_ref.mounted() || !state() || !_initial) {
         return nothingToDo();
     }
     const std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> chain =
         _ref.read(flightMemoSaveChainProvider(saveChainKey(_companyId, *state())));
-    return flight_memo_detail::FlightMemoSaveChain::save(this, chain, _ref.read(flightMemoRepositoryProvider),
-                                                         &_ref.container(), *state(), _initial.value_or(*state()));
+    return flight_memo_detail::FlightMemoSaveChain::send(this, chain, &_ref.container(), *state(), *_initial);
 }
 
-void CurrentFlightMemoNotifier::saved(quint64 sentRevision, const ApiFlightMemo &stored)
+void CurrentFlightMemoNotifier::saved(quint64 sentRevision, const ApiFlightMemo &shownAtSend,
+                                      const ApiFlightMemo &stored)
 {
-    _initial = stored;
-    // Untouched since the send, or cancelled since: the memo is what the server stored.
-    const bool canceledSince = _canceledAt == _revision && _canceledAt > sentRevision;
-    if (_revision == sentRevision || canceledSince) {
-        setState(stored);
-    } else {
-        setState(state()->copyWith(&ApiFlightMemo::flightMemoId, stored.flightMemoId));
+    // A cancel since the send dropped what was shown then: only what was edited after the cancel is unsaved.
+    const bool canceledSince = _canceledAt > sentRevision;
+    rebase(canceledSince && _initial ? *_initial : shownAtSend, stored);
+}
+
+void CurrentFlightMemoNotifier::rebase(const ApiFlightMemo &reference, ApiFlightMemo onto)
+{
+    const FlightMemoMerge merged = applyFlightMemoEdits(reference, *state(), onto, kMaxFlightMemoEntries);
+    _initial = std::move(onto);
+    if (merged.memo != state()) {
+        edit(merged.memo);
     }
-}
-
-void CurrentFlightMemoNotifier::lostOnServer(qint64 flightMemoId)
-{
-    const auto withoutId = [flightMemoId](std::optional<ApiFlightMemo> memo) {
-        if (memo && memo->flightMemoId == flightMemoId) {
-            memo->flightMemoId.reset();
-        }
-        return memo;
-    };
-    _initial = withoutId(_initial);
-    if (state() && state()->flightMemoId == flightMemoId) {
-        edit(*withoutId(state()));
+    if (merged.dropped > 0) {
+        _ref.set(flightMemoFullProvider, _ref.read(flightMemoFullProvider) + 1);
     }
 }
 
@@ -399,46 +326,24 @@ void CurrentFlightMemoNotifier::followStore()
     if (!memos) {
         return;
     }
-    const std::optional<ApiFlightMemo> stored = storedTodayOf(*memos, _ref.clock());
-    const std::optional<qint64> storedId = stored ? stored->flightMemoId : std::nullopt;
-    if (!state()) {
-        // No memo could be made; another stored memo of today may make one.
-        if (storedId != std::exchange(_storedId, storedId)) {
-            makeAgain();
+    if (state() && _ref.read(flightMemoSaveChainProvider(saveChainKey(_companyId, *state())))->sending) {
+        return;
+    }
+    if (state() && _initial && unsaved()) {
+        // The edits stay with the memo of their own day, also past midnight, until saved or cancelled.
+        ApiFlightMemo stored = storedOfDay(*memos, *state());
+        if (stored != _initial) {
+            const ApiFlightMemo reference = *_initial;
+            rebase(reference, std::move(stored));
         }
         return;
     }
-    const QString key = saveChainKey(_companyId, *state());
-    const std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> chain = _ref.read(flightMemoSaveChainProvider(key));
-    if (chain->waiting > 0) {
-        return;
+    std::optional<ApiFlightMemo> today = _ref.notifier(flightMemosNotifierProvider).getCurrentFlightMemo();
+    _initial = today;
+    if (today != state()) {
+        ++_revision;
+        setState(std::move(today));
     }
-    if (chain->ahead()) {
-        if (stored != chain->stored) {
-            return;
-        }
-        // Pulled by another pull meanwhile.
-        chain->landed = chain->answered;
-    }
-    if (!stored || saveChainKey(_companyId, *stored) == key) {
-        chain->stored = stored;
-    }
-    if (storedId != std::exchange(_storedId, storedId) && storedId != state()->flightMemoId) {
-        makeAgain();
-        return;
-    }
-    if (stored && stored->flightMemoId == state()->flightMemoId && _initial != stored && _initial == state()) {
-        _initial = stored;
-        edit(*stored);
-    }
-}
-
-void CurrentFlightMemoNotifier::makeAgain()
-{
-    std::optional<ApiFlightMemo> made = _ref.notifier(flightMemosNotifierProvider).getCurrentFlightMemo();
-    _initial = made;
-    ++_revision;
-    setState(std::move(made));
 }
 
 void CurrentFlightMemoNotifier::canceled()

@@ -35,15 +35,29 @@ struct FlightMemoSaveChain;
 // error; listening keeps no memo state alive.
 inline constexpr StateProvider<quint64> flightMemoSaveFailureProvider{[](Ref) { return quint64{0}; }};
 
-// The saves of one company's memo of one base and day, one at a time, with the id the server gave it and
-// what it stored. Kept for the whole run: the notifier of the memo goes with its last listener (the map's pin
-// lets it go when the pin is cleared), and a save started by the next one must still wait for the one in
-// flight and take its id.
+// The notice of an entry that found no room in today's memo.
+[[nodiscard]] inline QString flightMemoFullNotice()
+{
+    return QStringLiteral("運航情報の登録に\n失敗しました\n１日の登録上限値を\n超えています");
+}
+
+// Bumped when entries the crew added found no room in the memo the server holds (others filled it meanwhile),
+// while the session that added them is still the current one. The map page shows it as a full memo.
+inline constexpr StateProvider<quint64> flightMemoFullProvider{[](Ref) { return quint64{0}; }};
+
+// The saves of one company's memo of one base and day, one at a time. Kept for the whole run: the notifier of
+// the memo goes with its last listener (the map's pin lets it go when the pin is cleared), and a save started
+// by the next one must still wait for the one in flight.
 inline constexpr ProviderFamily<std::shared_ptr<flight_memo_detail::FlightMemoSaveChain>, QString>
     flightMemoSaveChainProvider{&flight_memo_detail::buildSaveChain};
 
 // Today's flight memo of the user's base while it is viewed and edited; nothing when no memo can be made
 // today (see currentFlightMemoOf), and then every change does nothing. Every change replaces the whole memo.
+//
+// The crew's unsaved edits are what changed from the memo the editing began from (the server's memo as this
+// program last knew it, which a cancel returns to) to the memo shown. No change of the store drops them: when
+// the stored memo of the edited memo's day changes, the memo shown becomes the stored one with the edits
+// applied (applyFlightMemoEdits). With nothing unsaved the memo shown is today's stored memo, or a new one.
 class CurrentFlightMemoNotifier final : public Notifier<std::optional<ApiFlightMemo>>
 {
     Q_OBJECT
@@ -69,45 +83,41 @@ public:
     // Removes the entry at `index` only while it still equals `expected`; false, changing nothing, else.
     bool removeIfUnchanged(qsizetype index, const Destination &expected);
     void updateRemark(const QString &text);
-    // Saves the memo on the server: POST without an id, else PATCH. Saves of the day's memo run one at a time
-    // (flightMemoSaveChainProvider): a save waits for the one in flight and then sends the memo as it is at that
-    // moment, with the id the earlier one was given; a memo begun from an older state of the server's memo (before
-    // an earlier save came back) sends its additions after the entries the server holds. The reply becomes the
-    // memo (and what cancel restores) unless the memo was edited meanwhile, which keeps the edits and takes the
-    // server's id; a cancel meanwhile lands on the reply. Then the local store is brought in step, without
-    // waiting. A failure keeps the memo as it is and bumps flightMemoSaveFailureProvider; a PATCH answered "not
-    // found" also drops the id, so the next save posts the memo as it is shown. A save whose session has ended
-    // before its turn sends nothing. Ends when the reply has been handled.
+    // Saves the crew's edits on the server. Saves of one memo run one at a time (flightMemoSaveChainProvider);
+    // in its turn a save pulls the server's memos first, applies the edits of the memo as it is shown then to the
+    // server's memo of that day and sends the result: PATCH when the server has a memo of that day, else POST.
+    // The reply becomes the memo the editing begins from (and what cancel restores), with the edits made since
+    // the send applied to it. Then the local store is brought in step, without waiting. A failed pull or write
+    // keeps the memo as it is and bumps flightMemoSaveFailureProvider. A save whose session has ended before its
+    // turn sends nothing. Ends when the reply has been handled.
     QCoro::Task<> updateFlightMemo();
-    // Back to the memo the notifier was created with or last saved, or to the stored one when the store
-    // brought a change of it meanwhile.
+    // Drops the unsaved edits: back to the memo the editing began from, then to today's stored memo when the
+    // store brought another.
     void canceled();
 
 private:
     friend struct flight_memo_detail::FlightMemoSaveChain;
     void edit(ApiFlightMemo next);
-    void saved(quint64 sentRevision, const ApiFlightMemo &stored);
-    void lostOnServer(qint64 flightMemoId);
-    // Follows the stored memo of today while no save of the day's memo is unanswered and the store holds
-    // every answered one: made again when the id of today's stored memo changes to one the memo does not carry
-    // (the memo deleted, or one made elsewhere); under the same id the stored content is taken while the memo
-    // holds no unsaved change.
+    [[nodiscard]] bool unsaved() const { return state() != _initial; }
+    // The save sent `shownAtSend` at `sentRevision` and the server stored `stored`.
+    void saved(quint64 sentRevision, const ApiFlightMemo &shownAtSend, const ApiFlightMemo &stored);
+    // The editing begins from `onto` now, with the edits made since `reference` applied to it.
+    void rebase(const ApiFlightMemo &reference, ApiFlightMemo onto);
+    // Follows the stored memos (see the class comment); not while a save of the memo is on its way, whose reply
+    // knows better.
     void followStore();
-    // Today's memo as a new notifier would start: the stored one, or a new one.
-    void makeAgain();
 
     Ref _ref;
+    // The memo the editing began from.
     std::optional<ApiFlightMemo> _initial;
     QString _companyId;
     // Counts the changes; a cancel remembers the count it left, so a reply knows what happened since its send.
     quint64 _revision = 0;
     quint64 _canceledAt = 0;
-    // The id of today's stored memo when the store was last followed (none while none is stored).
-    std::optional<qint64> _storedId;
 };
 
-// Disposed with its last listener; created anew when the stored memos first have a value, not when they
-// reload or a deletion runs or fails. What a reload brings the notifier follows itself (followStore).
+// Disposed with its last listener; made anew for each session, not when the stored memos load or reload, which
+// the notifier follows itself.
 inline constexpr NotifierProvider<CurrentFlightMemoNotifier> currentFlightMemoNotifierProvider{
     &flight_memo_detail::buildCurrentFlightMemo, ProviderLifetime::autoDispose};
 

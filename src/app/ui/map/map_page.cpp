@@ -102,6 +102,10 @@ MapPage::MapPage(ProviderContainer &container, QWidget *parent)
             detach(ErrorDialog::show(*navigator, ErrorDialogType::error));
         }
     }));
+    // Entries of a save that found the memo on the server full.
+    _placing.push_back(container.listen(flightMemoFullProvider, [this](quint64, quint64) {
+        MapNotification::showNotification(this, flightMemoFullNotice(), true);
+    }));
     updatePlacing();
 }
 

@@ -98,7 +98,7 @@ DetailRendezvousPointNotifier::Notice DetailRendezvousPointNotifier::addToFlight
 {
     CurrentFlightMemoNotifier *memo = &_ref.notifier(currentFlightMemoNotifierProvider);
     if (!memo->state()) {
-        return {u"運航情報の登録に\n失敗しました\n１日の登録上限値を\n超えています"_s, true};
+        return {flightMemoFullNotice(), true};
     }
     if (memo->state()->destinations.isEmpty()) {
         const std::shared_ptr<User> user = _ref.read(loginUserProvider);
@@ -110,7 +110,7 @@ DetailRendezvousPointNotifier::Notice DetailRendezvousPointNotifier::addToFlight
     const bool added = memo->addDestinationToLast(point);
     detach(memo->updateFlightMemo());
     if (!added) {
-        return {u"運航情報の登録に\n失敗しました\n１日の登録上限値を\n超えています"_s, true};
+        return {flightMemoFullNotice(), true};
     }
     return {u"運航情報の末尾に\n"_s + point.rendezvousPointName.value_or(QString()) + u"\nを追加しました"_s, false};
 }

@@ -110,8 +110,7 @@ void AddFlightMemoButtonForMapMaker::press(ProviderContainer &container, QWidget
     if (notifier->addDestinationToLastCommon(u"(座標指定)"_s, _latitude, _longitude)) {
         MapNotification::showNotification(context, u"運航情報の末尾に\n(座標指定)\nを追加しました"_s, false);
     } else {
-        MapNotification::showNotification(context,
-                                          u"運航情報の登録に\n失敗しました\n１日の登録上限値を\n超えています"_s, true);
+        MapNotification::showNotification(context, flightMemoFullNotice(), true);
     }
     detach(notifier->updateFlightMemo());
 }
