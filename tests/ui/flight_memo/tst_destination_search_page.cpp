@@ -18,6 +18,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/flight_memo_repository_fake.h"
+#include "support/panel_dropdown_look.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit/record_table_model.h"
 #include "ui/common/menu/dms_field_box.h"
@@ -231,8 +232,9 @@ private slots:
         QTRY_VERIFY(restore() && restore()->isEnabled());
     }
 
-    // The coordinate tab for an existing entry shows its point and name; "リセット" refills them; a new entry
-    // starts from the base's degrees with no name; "登録" without a name writes "(座標指定)" and ends the pick.
+    // The coordinate tab for an existing entry shows its point and name in dropdowns drawn as the "RP検索" tab's;
+    // "リセット" refills them; a new entry starts from the base's degrees with no name; "登録" without a name writes
+    // "(座標指定)" and ends the pick.
     void coordinatePage()
     {
         _container->read(hv::flightMemoPanelNotifierProvider)->pickDestination(1);
@@ -244,6 +246,10 @@ private slots:
         auto *minute = picker->findChild<hv::DmsFieldBox *>(u"latitudeMinuteField"_s);
         QCOMPARE(minute->dropdown()->currentText(), u"00"_s);
         QCOMPARE(picker->findChild<hv::DmsFieldBox *>(u"latitudeDegreeField"_s)->dropdown()->currentText(), u"35"_s);
+        for (hv::DmsFieldBox *box : picker->findChildren<hv::DmsFieldBox *>()) {
+            const QString fault = hv::test::panelDropdownLookFault(box->dropdown());
+            QVERIFY2(fault.isEmpty(), qPrintable(box->objectName() + u": "_s + fault));
+        }
 
         name->setText(u"変更"_s);
         emit name->editingFinished();

@@ -31,6 +31,9 @@ using hv::City;
 
 namespace {
 
+// What the user does on the picker's opened day before OK.
+enum class DayGesture { none, click, enter };
+
 std::shared_ptr<City> city(const QString &code, const QString &name, std::optional<QString> ruby)
 {
     return std::make_shared<City>(
@@ -55,6 +58,8 @@ QWidget *showDateField(hv::test::ScriptedServerRig &rig)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(DayGesture)
 
 class TestRendezvousPointSelectFields final : public QObject
 {
@@ -159,22 +164,29 @@ private slots:
 
     // The picker opens on the held date, highlighted and selected, in the Japanese calendar's names and week order
     // without week numbers, also in a window made before the program's locale was set (as the runner's is). OK
-    // without a pick stores the held day; for a held date outside the range it keeps the held date as it is.
+    // without a pick stores the held day; for a held date outside the range it keeps the held date as it is. A
+    // click or Enter on the day it opened on picks that day.
     void thePickerShowsTheHeldDateInJapanese_data()
     {
         QTest::addColumn<QDateTime>("held");
         QTest::addColumn<QDate>("selected");
         QTest::addColumn<QString>("month");
+        QTest::addColumn<DayGesture>("gesture");
         QTest::addColumn<QDateTime>("afterOk");
         const QDateTime inRange = QDate(2026, 12, 10).startOfDay();
         const QDateTime early = QDateTime(QDate(2020, 6, 1), QTime(9, 30));
-        QTest::newRow("none: today") << QDateTime() << QDate(2026, 12, 17) << u"12月"_s
+        const DayGesture none = DayGesture::none;
+        QTest::newRow("none: today") << QDateTime() << QDate(2026, 12, 17) << u"12月"_s << none
                                      << QDate(2026, 12, 17).startOfDay();
-        QTest::newRow("in the range") << inRange << QDate(2026, 12, 10) << u"12月"_s << inRange;
-        QTest::newRow("first day") << QDate(2025, 1, 1).startOfDay() << QDate(2025, 1, 1) << u"1月"_s
+        QTest::newRow("in the range") << inRange << QDate(2026, 12, 10) << u"12月"_s << none << inRange;
+        QTest::newRow("first day") << QDate(2025, 1, 1).startOfDay() << QDate(2025, 1, 1) << u"1月"_s << none
                                    << QDate(2025, 1, 1).startOfDay();
-        QTest::newRow("before the range") << early << QDate(2025, 1, 1) << u"1月"_s << early;
-        QTest::newRow("after the range") << QDate(2028, 3, 3).startOfDay() << QDate(2027, 12, 31) << u"12月"_s
+        QTest::newRow("before the range") << early << QDate(2025, 1, 1) << u"1月"_s << none << early;
+        QTest::newRow("held before the range, the opened day clicked, OK")
+            << early << QDate(2025, 1, 1) << u"1月"_s << DayGesture::click << QDate(2025, 1, 1).startOfDay();
+        QTest::newRow("held before the range, Enter on the opened day, OK")
+            << early << QDate(2025, 1, 1) << u"1月"_s << DayGesture::enter << QDate(2025, 1, 1).startOfDay();
+        QTest::newRow("after the range") << QDate(2028, 3, 3).startOfDay() << QDate(2027, 12, 31) << u"12月"_s << none
                                          << QDate(2028, 3, 3).startOfDay();
     }
     void thePickerShowsTheHeldDateInJapanese()
@@ -182,6 +194,7 @@ private slots:
         QFETCH(QDateTime, held);
         QFETCH(QDate, selected);
         QFETCH(QString, month);
+        QFETCH(DayGesture, gesture);
         QFETCH(QDateTime, afterOk);
         hv::installAppLookAndFeel(*qApp);
         const QLocale japanese;
@@ -211,6 +224,15 @@ private slots:
         QCOMPARE(calendar->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
         QCOMPARE(calendar->findChild<QToolButton *>(u"qt_calendar_monthbutton"_s)->text(), month);
 
+        if (gesture == DayGesture::click) {
+            rig.window().click(cells->viewport()->mapTo(&rig.navigator(), cells->visualRect(marked.first()).center()));
+        } else if (gesture == DayGesture::enter) {
+            cells->setFocus();
+            QTRY_VERIFY(cells->hasFocus());
+            rig.window().press(Qt::Key_Return);
+        }
+        QCOMPARE(rig.window().top(), picker);
+        QCOMPARE(calendar->selectedDate(), selected);
         rig.window().click(picker->findChild<QWidget *>(u"okButton"_s));
         QTRY_COMPARE(rig.window().top(), page);
         QCOMPARE(form.state().registerDate, std::optional<QDateTime>(afterOk));

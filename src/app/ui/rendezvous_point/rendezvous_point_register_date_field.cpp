@@ -30,7 +30,8 @@ constexpr int kRpRegisterDateFieldButtonWidth = 140;
 
 // The picker's route: a calendar within the range, in the program's locale, "キャンセル" and "OK". It opens on the
 // held date, selected; a held date outside the range opens on the nearest end, and an OK without a pick keeps
-// the held date, since a confirm would otherwise store a date nobody chose.
+// the held date, since a confirm would otherwise store a date nobody chose. A click or Enter on a day is a pick,
+// also on the day already selected, for which the calendar reports no change of selection.
 class RegisterDatePicker final : public AlertDialog
 {
 public:
@@ -47,7 +48,10 @@ public:
         calendar->setSelectedDate(std::clamp(held, range.first, range.second));
         const bool heldOutside = held < range.first || held > range.second;
         auto picked = std::make_shared<bool>(false);
-        connect(calendar, &QCalendarWidget::selectionChanged, this, [picked] { *picked = true; });
+        const auto pick = [picked] { *picked = true; };
+        connect(calendar, &QCalendarWidget::selectionChanged, this, pick);
+        connect(calendar, &QCalendarWidget::clicked, this, pick);
+        connect(calendar, &QCalendarWidget::activated, this, pick);
         column()->addWidget(calendar);
         QHBoxLayout *buttons = addButtonRow();
         auto *cancel = new CautionCancelButton;

@@ -1,8 +1,5 @@
 #include "ui/common/menu/dms_field_box.h"
 
-#include <algorithm>
-
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -15,6 +12,7 @@
 #include "ui/common/app_style.h"
 #include "ui/common/input_filters.h"
 #include "ui/common/kit/line_edit_binder.h"
+#include "ui/common/kit/panel_dropdown.h"
 
 using namespace Qt::StringLiterals;
 
@@ -24,28 +22,21 @@ namespace {
 
 constexpr QSize kDropdownSize(96, 46);
 constexpr int kTextBoxHeight = 42;
-constexpr int kPopupMaxHeight = 600;
 
 } // namespace
 
 DmsFieldBox::DmsFieldBox(TextController *controller, int start, int end, QWidget *parent)
-    : QWidget(parent), _controller(controller), _dropdown(new QComboBox), _textBox(new QLineEdit)
+    : QWidget(parent), _controller(controller), _dropdown(panelDropdown(u"dropdown"_s, kDropdownSize)),
+      _textBox(new QLineEdit)
 {
     auto *stack = new QStackedLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
 
-    _dropdown->setObjectName(u"dropdown"_s);
-    _dropdown->setFixedSize(kDropdownSize);
-    AppStyle::kBody.apply(_dropdown);
-    // A list below the box instead of the platform's menu over it, so that the height cap holds.
-    _dropdown->setStyleSheet(u"QComboBox { combobox-popup: 0; }"_s);
     QStringList items{QString()};
     for (int value = start; value <= end; ++value) {
         items << QString::number(value).rightJustified(2, u'0');
     }
     _dropdown->addItems(items);
-    const int rowHeight = std::max(1, _dropdown->view()->sizeHintForRow(0));
-    _dropdown->setMaxVisibleItems(std::max(1, kPopupMaxHeight / rowHeight));
     connect(_dropdown, &QComboBox::activated, this, [this](int index) { emit chosen(_dropdown->itemText(index)); });
 
     _textBox->setObjectName(u"textBox"_s);

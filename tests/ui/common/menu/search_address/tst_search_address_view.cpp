@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "search_address_fixture.h"
+#include "support/panel_dropdown_look.h"
 #include "ui/common/menu/search_address/search_address_list.h"
 #include "ui/common/menu/search_address/search_address_view.h"
 #include "ui/common/provider/side_panel_search_provider.h"
@@ -78,6 +79,17 @@ private slots:
         QTRY_COMPARE(shown.heads(), u"た は"_s);
         QVERIFY(shown.back()->isHidden());
         QCOMPARE(shown.view->findChild<QLabel *>(u"address_full_name"_s)->text(), u"東京都"_s);
+    }
+
+    // The prefecture dropdown draws as the side panel's other dropdowns: white, rounded, with the expand icon.
+    void thePrefectureDropdownIsThePanels()
+    {
+        Shown shown;
+        QVERIFY(QTest::qWaitForWindowExposed(shown.view.get()));
+        auto *dropdown = shown.view->findChild<QComboBox *>(u"prefectures_dropdown_button"_s);
+        QTRY_COMPARE(dropdown->currentText(), u"東京都"_s);
+        const QString fault = hv::test::panelDropdownLookFault(dropdown);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // Taps walk down; the lone nameless town2 is passed over; "戻る" walks up past it again; the blocks

@@ -11,6 +11,7 @@
 #include "model/map/map_painter_information.h"
 #include "state/provider_container.h"
 #include "support/fake_clock.h"
+#include "support/panel_dropdown_look.h"
 #include "ui/common/menu/dms_field_box.h"
 #include "ui/common/menu/search_coordinate/search_coordinate_notifier.h"
 #include "ui/common/menu/search_coordinate/search_coordinate_view.h"
@@ -123,6 +124,19 @@ private slots:
         QCOMPARE(rig.text(hv::CoordinateField::latitudeMinute), QString());
         QCOMPARE(rig.text(hv::CoordinateField::longitudeDegree), u"140"_s);
         QVERIFY(rig.button(u"coordinateSearchButton"_s)->isEnabled());
+    }
+
+    // The six dropdowns draw as the side panel's other dropdowns: white, rounded, with the expand icon.
+    void theDropdownsAreThePanels()
+    {
+        ViewRig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        const QList<hv::DmsFieldBox *> boxes = rig.view->findChildren<hv::DmsFieldBox *>();
+        QCOMPARE(boxes.size(), 6);
+        for (hv::DmsFieldBox *box : boxes) {
+            const QString fault = hv::test::panelDropdownLookFault(box->dropdown());
+            QVERIFY2(fault.isEmpty(), qPrintable(box->objectName() + u": "_s + fault));
+        }
     }
 
     // After a pan a dropdown choice brings the map back to the searched point; the pan alone does not.

@@ -7,7 +7,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -16,9 +15,9 @@
 #include "common/constant/hovanta_icons.h"
 #include "ui/common/app_style.h"
 #include "ui/common/elided_label.h"
-#include "ui/common/kit/form_dialog.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/outlined_button.h"
+#include "ui/common/kit/panel_dropdown.h"
 #include "ui/common/menu/rp_search/rp_search_condition_notifier.h"
 #include "ui/common/menu/stack_menu_white_title.h"
 #include "ui/common/navigator.h"
@@ -30,39 +29,20 @@ namespace hv {
 
 namespace {
 
-constexpr int kControlWidth = 224;
-constexpr int kControlHeight = 42;
+constexpr QSize kRpSearchConditionControlSize(224, 42);
 constexpr int kRpSearchConditionRowGap = 12;
 constexpr int kRpSearchConditionButtonWidth = 160;
 constexpr int kRpSearchConditionSearchIconSize = 24;
-constexpr int kRpSearchConditionPopupRows = 14; // about 600 px of items
 
 const QString kAllGroups = u"全拠点グループ"_s;
 const QString kRpSearchConditionNoChoice = u"-1"_s;
 
 QString controlStyle()
 {
-    return u"QComboBox, QLineEdit { background: white; color: black; border-radius: 6px; padding: 0 8px; "
-           u"font-size: 16px; combobox-popup: 0; }"
-           // The arrow's part without a square frame of its own, inside the rounded corners; the forms' expand icon
-           // sits in its place.
-           u"QComboBox::drop-down { border: none; width: 36px; }"
-           u"QComboBox::down-arrow { image: none; }"
-           u"QComboBox:disabled { background: #6C6C6C; color: #C9C9C9; }"
+    return panelInputStyleSheet(u"QLineEdit"_s) +
            u"QCheckBox { color: white; font-size: 16px; spacing: 10px; }"
            u"QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid white; border-radius: 3px; }"
            u"QCheckBox::indicator:checked { background: #0085FF; }"_s;
-}
-
-QComboBox *dropdown(const QString &name)
-{
-    auto *box = new QComboBox;
-    box->setObjectName(name);
-    box->setFixedSize(kControlWidth, kControlHeight);
-    box->setMaxVisibleItems(kRpSearchConditionPopupRows);
-    box->setView(new QListView(box)); // the style sheet's popup cap needs a plain list view
-    FormDialog::showExpandIcon(box);
-    return box;
 }
 
 // Replaces the items without telling the listeners: only the user's choices act.
@@ -92,16 +72,19 @@ int indexOf(const QList<std::pair<QString, QString>> &items, const QString &data
 RpSearchCondition::RpSearchCondition(ProviderContainer &container, std::function<void()> onTapResetButton,
                                      QWidget *parent)
     : QWidget(parent), _container(container), _onTapResetButton(std::move(onTapResetButton)),
-      _group(dropdown(u"locationGroupDropdown"_s)), _location(dropdown(u"locationDropdown"_s)),
-      _prefecture(dropdown(u"prefecturesDropdown"_s)), _fireHeadquarters(dropdown(u"fireheadeDropdown"_s)),
-      _city(dropdown(u"citiesDropdown"_s)), _gpsNumber(new QLineEdit), _name(new QLineEdit),
-      _type(dropdown(u"typeDropdown"_s)), _status(new QCheckBox(u"一時停止ステータスを非表示"_s)),
+      _group(panelDropdown(u"locationGroupDropdown"_s, kRpSearchConditionControlSize)),
+      _location(panelDropdown(u"locationDropdown"_s, kRpSearchConditionControlSize)),
+      _prefecture(panelDropdown(u"prefecturesDropdown"_s, kRpSearchConditionControlSize)),
+      _fireHeadquarters(panelDropdown(u"fireheadeDropdown"_s, kRpSearchConditionControlSize)),
+      _city(panelDropdown(u"citiesDropdown"_s, kRpSearchConditionControlSize)), _gpsNumber(new QLineEdit),
+      _name(new QLineEdit), _type(panelDropdown(u"typeDropdown"_s, kRpSearchConditionControlSize)),
+      _status(new QCheckBox(u"一時停止ステータスを非表示"_s)),
       _search(new GradientButton(u"検索"_s, kRpSearchConditionButtonWidth))
 {
     setObjectName(u"rpSearchCondition"_s);
     setStyleSheet(controlStyle());
     for (QLineEdit *field : {_gpsNumber, _name}) {
-        field->setFixedSize(kControlWidth, kControlHeight);
+        field->setFixedSize(kRpSearchConditionControlSize);
         field->setAlignment(Qt::AlignCenter);
     }
     _gpsNumber->setObjectName(u"gpsNumberField"_s);

@@ -13,6 +13,7 @@
 #include "ui/common/app_style.h"
 #include "ui/common/bundled_images.h"
 #include "ui/common/circular_progress_indicator.h"
+#include "ui/common/kit/panel_dropdown.h"
 #include "ui/common/menu/search_address/search_address_list.h"
 #include "ui/common/menu/search_address/search_address_notifier.h"
 #include "ui/common/navigator.h"
@@ -31,7 +32,6 @@ constexpr int kBackHeight = 44;
 constexpr int kBackIcon = 20;
 constexpr int kCardPadding = 8;
 constexpr int kCardRadius = 8;
-constexpr int kSearchAddressViewPopupRows = 14;
 constexpr QColor kCard{0x2E, 0x2E, 0x2E};
 constexpr TextStyle kHeaderText{16, QFont::Bold, AppStyle::kWhite};
 constexpr TextStyle kFullNameText{16, QFont::Bold, AppStyle::kWhite};
@@ -40,9 +40,11 @@ constexpr QStringView kSearchAddressViewBackImage = u"asset/image/search_back.pn
 } // namespace
 
 SearchAddressView::SearchAddressView(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), _container(container), _prefectures(new QComboBox), _fullName(kFullNameText.label({})),
-      _back(new QToolButton), _list(new SearchAddressList), _spinner(new CircularProgressIndicator(_list)),
-      _index(new SearchAddressIndexBar)
+    : QWidget(parent), _container(container),
+      _prefectures(
+          panelDropdown(u"prefectures_dropdown_button"_s, QSize(kSearchAddressViewDropdownWidth, kDropdownHeight))),
+      _fullName(kFullNameText.label({})), _back(new QToolButton), _list(new SearchAddressList),
+      _spinner(new CircularProgressIndicator(_list)), _index(new SearchAddressIndexBar)
 {
     setObjectName(u"SearchAddressView"_s);
     auto *column = new QVBoxLayout(this);
@@ -54,11 +56,6 @@ SearchAddressView::SearchAddressView(ProviderContainer &container, QWidget *pare
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->addWidget(kHeaderText.label(u"都道府県："_s));
-    _prefectures->setObjectName(u"prefectures_dropdown_button"_s);
-    _prefectures->setFixedSize(kSearchAddressViewDropdownWidth, kDropdownHeight);
-    // The popup drops down under the box and scrolls past its rows instead of covering the screen.
-    _prefectures->setStyleSheet(u"QComboBox { combobox-popup: 0; }"_s);
-    _prefectures->setMaxVisibleItems(kSearchAddressViewPopupRows);
     headerRow->addWidget(_prefectures);
     headerRow->addStretch(1);
     column->addWidget(header);
