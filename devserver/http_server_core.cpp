@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace hv::dev {
 
 namespace {
@@ -218,10 +220,14 @@ public:
     Q_DISABLE_COPY_MOVE(HttpConnection)
 
 private:
-    enum class State { head, body, answering, ignoring };
+    enum class State { head, body, answering, ignoring, discarding };
 
     void readMore()
     {
+        if (_state == State::discarding) {
+            _socket->readAll();
+            return;
+        }
         if (_state == State::ignoring || _state == State::answering) {
             return;
         }
@@ -253,9 +259,16 @@ private:
                 return;
             }
             if (_script && _script->stopReadingBody) {
-                // Nothing more is read, so the kernel's buffers fill and the client's writes stall.
-                _state = State::ignoring;
-                _socket->setReadBufferSize(64 * 1024);
+                stopReading();
+                return;
+            }
+            if (_script && _script->answerBeforeBody) {
+                stopReading();
+                const QPointer<HttpConnection> alive(this);
+                emit _core->requestReceived(_request);
+                if (alive) {
+                    answer(*_script, *_script->answerBeforeBody == ReplyScript::AfterEarlyAnswer::close);
+                }
                 return;
             }
             _state = State::body;
@@ -280,6 +293,13 @@ private:
             const bool close = _request.header("connection").value_or(QByteArray()).toLower() == "close";
             answer(script, close);
         }
+    }
+
+    // Nothing more of the request is read, so the kernel's buffers fill and the client's writes stall.
+    void stopReading()
+    {
+        _state = State::ignoring;
+        _socket->setReadBufferSize(64 * 1024);
     }
 
     bool parseHead(const QByteArray &head)
@@ -366,6 +386,15 @@ private:
             _socket->disconnectFromHost();
             return;
         }
+        if (_answer.answerBeforeBody) {
+            if (_closeAfter) {
+                closeInStages();
+            } else {
+                // The rest of the request stays unread.
+                _state = State::ignoring;
+            }
+            return;
+        }
         if (_closeAfter) {
             _socket->disconnectFromHost();
             return;
@@ -374,6 +403,25 @@ private:
         if (!_buffer.isEmpty() || _socket->bytesAvailable() > 0) {
             _buffer += _socket->readAll();
             process();
+        }
+    }
+
+    // Closes as HTTP servers close after an early answer: its own side once the answer has gone, then it reads the
+    // rest of the request away until the client goes. A full close under the unread request would reset the
+    // connection, and a reset can destroy the answer in the client's socket before the client has read it.
+    void closeInStages()
+    {
+        _state = State::discarding;
+        _socket->readAll();
+        connect(_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::closeOwnSideOnceSent);
+        closeOwnSideOnceSent();
+    }
+
+    void closeOwnSideOnceSent()
+    {
+        if (_socket->bytesToWrite() == 0 && !_ownSideClosed) {
+            _ownSideClosed = true;
+            ::shutdown(static_cast<int>(_socket->socketDescriptor()), SHUT_WR);
         }
     }
 
@@ -387,6 +435,7 @@ private:
     std::optional<ReplyScript> _script;
     ReplyScript _answer;
     bool _closeAfter = false;
+    bool _ownSideClosed = false;
 };
 
 HttpServerCore::HttpServerCore(Handler handler, QObject *parent)

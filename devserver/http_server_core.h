@@ -65,6 +65,11 @@ struct ReplyScript {
     bool stopReadingBody = false;
     // Closes the connection as soon as the request head has arrived, without an answer.
     bool closeImmediately = false;
+    // Answers as soon as the request head has arrived, as a server that refuses an upload by its head: then closes
+    // the connection (its own side once the answer has gone, reading the rest of the request away), or keeps it open
+    // and reads nothing more.
+    enum class AfterEarlyAnswer { close, keepOpen };
+    std::optional<AfterEarlyAnswer> answerBeforeBody{};
     // Made elsewhere (on a worker): the request is answered with the script this yields, once it is ready, and
     // the members above are not used. The connection reads no further request meanwhile.
     std::shared_ptr<QFuture<ReplyScript>> later{};

@@ -38,7 +38,8 @@ public:
     ScriptedHttpServer &enqueue(ReplyScript script);
     void setDefault(ReplyScript script) { _default = std::move(script); }
 
-    // Whole requests, in the order they arrived (a request whose body is never read is not listed).
+    // Whole requests, in the order they arrived. A request whose body is never read is not listed, unless it was
+    // answered by its head (answerBeforeBody): it is listed then, without a body.
     [[nodiscard]] const QList<HttpRequestRecord> &requests() const { return _requests; }
     [[nodiscard]] int connectionCount() const { return _core.connectionCount(); }
     // The connections open now: one a client aborts closes.

@@ -1,13 +1,18 @@
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -62,12 +67,27 @@ struct OuterBody final {
     friend bool operator==(const OuterBody &, const OuterBody &) = default;
 };
 
+// The length of the body a request's head announces; 0 without one.
+qsizetype announcedBodyLength(const QByteArray &head)
+{
+    for (const QByteArray &line : head.split('\n')) {
+        if (line.toLower().startsWith("content-length:")) {
+            return line.mid(15).trimmed().toLongLong();
+        }
+    }
+    return 0;
+}
+
+constexpr char kPlainAnswer[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+
 // Reads each request whole (its head and its Content-Length body) and counts it; the first `drops` requests
-// lose their connection right then, without an answer, the later ones get 200 and "{}".
+// lose their connection right then, without an answer, the later ones get `answer` as it stands (by default 200 and
+// "{}"), and with `closeAfterAnswer` their connection closes after it.
 class DroppingServer final
 {
 public:
-    explicit DroppingServer(int drops) : _drops(drops)
+    explicit DroppingServer(int drops, QByteArray answer = kPlainAnswer, bool closeAfterAnswer = false)
+        : _drops(drops), _answer(std::move(answer)), _closeAfterAnswer(closeAfterAnswer)
     {
         QObject::connect(&_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket *socket = _server.nextPendingConnection()) {
@@ -91,12 +111,7 @@ private:
         if (end < 0) {
             return;
         }
-        qsizetype length = 0;
-        for (const QByteArray &line : buffer.left(end).split('\n')) {
-            if (line.toLower().startsWith("content-length:")) {
-                length = line.mid(15).trimmed().toLongLong();
-            }
-        }
+        const qsizetype length = announcedBodyLength(buffer.first(end));
         if (buffer.size() < end + 4 + length) {
             return;
         }
@@ -106,12 +121,17 @@ private:
             socket->disconnectFromHost();
             return;
         }
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+        socket->write(_answer);
+        if (_closeAfterAnswer) {
+            socket->disconnectFromHost();
+        }
     }
 
     QTcpServer _server;
     QHash<QTcpSocket *, QByteArray> _buffers;
     int _drops;
+    QByteArray _answer;
+    bool _closeAfterAnswer;
     int _received = 0;
 };
 
@@ -173,22 +193,15 @@ private:
             if (end < 0) {
                 return;
             }
-            qsizetype length = 0;
-            const QList<QByteArray> lines = connection.buffer.left(end).split('\n');
-            for (const QByteArray &line : lines) {
-                if (line.toLower().startsWith("content-length:")) {
-                    length = line.mid(15).trimmed().toLongLong();
-                }
-            }
+            const QByteArray head = connection.buffer.first(end);
+            const qsizetype length = announcedBodyLength(head);
             if (connection.buffer.size() < end + 4 + length) {
                 return;
             }
             connection.buffer.remove(0, end + 4 + length);
-            ++_received[lines.at(0).split(' ').value(1)];
+            ++_received[head.split(' ').value(1)];
             connection.idleTimer.start(_idle);
-            QTimer::singleShot(_delay, socket, [socket] {
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
-            });
+            QTimer::singleShot(_delay, socket, [socket] { socket->write(kPlainAnswer); });
         }
     }
 
@@ -251,7 +264,93 @@ QCoro::Task<bool> fileOpenAfterSending(HttpClient &client, QString path)
     co_return isOpenHere(path);
 }
 
+// A self-signed certificate for 127.0.0.1 and its key, made by openssl in `folder`.
+struct TestCertificate {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+std::optional<TestCertificate> makeCertificate(const QTemporaryDir &folder)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(folder.path());
+    openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s,
+                                 u"key.pem"_s, u"-out"_s, u"cert.pem"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+                                 u"subjectAltName=IP:127.0.0.1"_s, u"-days"_s, u"1"_s});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        return std::nullopt;
+    }
+    QFile certificateFile(folder.filePath(u"cert.pem"_s));
+    QFile keyFile(folder.filePath(u"key.pem"_s));
+    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return TestCertificate{QSslCertificate(certificateFile.readAll()), QSslKey(keyFile.readAll(), QSsl::Rsa)};
+}
+
+constexpr char kDataErrorRefusal[] = R"({"errors":[{"code":"DataError","additionalInfo":{"count":2,"rows":[3,7]}}]})";
+
+// Answers each request over TLS with 400 and a JSON refusal: once its whole body has arrived, or, with `early`, as
+// soon as its head has, reading nothing more and keeping the connection. Counts the requests.
+class TlsRefusingServer final
+{
+public:
+    TlsRefusingServer(const TestCertificate &certificate, bool early) : _early(early)
+    {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(certificate.certificate);
+        configuration.setPrivateKey(certificate.key);
+        _server.setSslConfiguration(configuration);
+        QObject::connect(&_server, &QTcpServer::pendingConnectionAvailable, &_server, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                read(socket);
+            }
+        });
+        _server.listen(QHostAddress::LocalHost, 0);
+    }
+    Q_DISABLE_COPY_MOVE(TlsRefusingServer)
+
+    [[nodiscard]] QString origin() const { return u"https://127.0.0.1:%1"_s.arg(_server.serverPort()); }
+    [[nodiscard]] int received() const { return _received; }
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        if (_answered.contains(socket)) {
+            return;
+        }
+        QByteArray &buffer = _buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            return;
+        }
+        if (!_early && buffer.size() < end + 4 + announcedBodyLength(buffer.first(end))) {
+            return;
+        }
+        ++_received;
+        _answered.insert(socket);
+        _buffers.remove(socket);
+        socket->setReadBufferSize(64 * 1024);
+        const QByteArray refusal(kDataErrorRefusal);
+        socket->write("HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(refusal.size()) + "\r\n\r\n" + refusal);
+    }
+
+    QSslServer _server;
+    bool _early;
+    QHash<QTcpSocket *, QByteArray> _buffers;
+    QSet<QTcpSocket *> _answered;
+    int _received = 0;
+};
+
 enum class Outcome { success, failureOther, decodeError };
+
+// A read goes out on the pooled connections, any other request on a connection of its own that reads its answer while
+// it writes: what holds for both is checked for one of each.
+const QList<QByteArray> kReadAndWrite{"GET", "POST"};
 
 constexpr qsizetype kBodyPadding = 100 * 1024;
 
@@ -507,24 +606,31 @@ private slots:
     // in the head and without it.
     void limitsBodySize_data()
     {
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<bool>("announce");
         QTest::addColumn<qsizetype>("clientLimit");
         QTest::addColumn<qsizetype>("callLimit"); // 0: the client's
         QTest::addColumn<Outcome>("outcome");
 
         const qsizetype size = appVersionJson(kBodyPadding).size();
-        for (const bool announce : {true, false}) {
-            const char *how = announce ? "length in the head" : "length unknown";
-            QTest::addRow("at the client's limit, %s", how) << announce << size << qsizetype(0) << Outcome::success;
-            QTest::addRow("beyond the client's limit, %s", how)
-                << announce << size - 1 << qsizetype(0) << Outcome::decodeError;
-            QTest::addRow("a call allows more, %s", how) << announce << size - 1 << size << Outcome::success;
-            QTest::addRow("a call allows less, %s", how)
-                << announce << kDefaultReplyBodyLimit << size - 1 << Outcome::decodeError;
+        for (const QByteArray &method : kReadAndWrite) {
+            for (const bool announce : {true, false}) {
+                const char *how = announce ? "length in the head" : "length unknown";
+                const char *m = method.constData();
+                QTest::addRow("%s at the client's limit, %s", m, how)
+                    << method << announce << size << qsizetype(0) << Outcome::success;
+                QTest::addRow("%s beyond the client's limit, %s", m, how)
+                    << method << announce << size - 1 << qsizetype(0) << Outcome::decodeError;
+                QTest::addRow("%s a call allows more, %s", m, how)
+                    << method << announce << size - 1 << size << Outcome::success;
+                QTest::addRow("%s a call allows less, %s", m, how)
+                    << method << announce << kDefaultReplyBodyLimit << size - 1 << Outcome::decodeError;
+            }
         }
     }
     void limitsBodySize()
     {
+        QFETCH(QByteArray, method);
         QFETCH(bool, announce);
         QFETCH(qsizetype, clientLimit);
         QFETCH(qsizetype, callLimit);
@@ -532,7 +638,7 @@ private slots:
         const QByteArray body = appVersionJson(kBodyPadding);
         StreamingServer server(body, {}, body.size(), announce);
         HttpClient client({server.origin(), {}, kPatientLimits, {}, clientLimit});
-        HttpRequest request{.path = u"/v1/version"_s};
+        HttpRequest request{.method = method, .path = u"/v1/version"_s};
         if (callLimit > 0) {
             request.replyLimits = ReplyLimits{.bytes = callLimit};
         }
@@ -573,6 +679,7 @@ private slots:
     // Errors keep the reply's body, at most its first MiB cut between two characters.
     void keepsErrorBodies_data()
     {
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
@@ -580,25 +687,32 @@ private slots:
         QTest::addColumn<qsizetype>("keptBytes"); // of a body kept as text; -1: all of it
         QTest::addColumn<TransportErrorKind>("kind");
 
-        QTest::newRow("404 json") << 404 << QByteArray("application/json")
-                                  << QByteArray("{\"errors\":[{\"code\":\"UserAlreadyExists\"}]}") << true
-                                  << qsizetype(-1) << TransportErrorKind::badResponse;
-        QTest::newRow("500 html") << 500 << QByteArray("text/html") << QByteArray("<h1>oops</h1>") << false
-                                  << qsizetype(-1) << TransportErrorKind::badResponse;
-        QTest::newRow("400 malformed json") << 400 << QByteArray("application/json") << QByteArray("{\"errors\":")
-                                            << false << qsizetype(-1) << TransportErrorKind::badResponse;
         const QByteArray large = "{\"a\":\"" + QByteArray(3 * kKeptReplyBodyBytes, 'x');
-        QTest::newRow("large malformed 2xx json") << 200 << QByteArray("application/json") << large << false
-                                                  << kKeptReplyBodyBytes << TransportErrorKind::other;
-        QTest::newRow("large error body") << 500 << QByteArray("text/plain") << large << false << kKeptReplyBodyBytes
-                                          << TransportErrorKind::badResponse;
-        // Three bytes a character: the last whole character ends one byte before the limit.
-        QTest::newRow("large error body in three-byte characters")
-            << 500 << QByteArray("text/plain; charset=utf-8") << u"あ"_s.repeated(kKeptReplyBodyBytes).toUtf8() << false
-            << kKeptReplyBodyBytes - 1 << TransportErrorKind::badResponse;
+        for (const QByteArray &method : kReadAndWrite) {
+            const char *m = method.constData();
+            QTest::addRow("%s 404 json", m) << method << 404 << QByteArray("application/json")
+                                            << QByteArray("{\"errors\":[{\"code\":\"UserAlreadyExists\"}]}") << true
+                                            << qsizetype(-1) << TransportErrorKind::badResponse;
+            QTest::addRow("%s 500 html", m) << method << 500 << QByteArray("text/html") << QByteArray("<h1>oops</h1>")
+                                            << false << qsizetype(-1) << TransportErrorKind::badResponse;
+            QTest::addRow("%s 400 malformed json", m)
+                << method << 400 << QByteArray("application/json") << QByteArray("{\"errors\":") << false
+                << qsizetype(-1) << TransportErrorKind::badResponse;
+            QTest::addRow("%s large malformed 2xx json", m)
+                << method << 200 << QByteArray("application/json") << large << false << kKeptReplyBodyBytes
+                << TransportErrorKind::other;
+            QTest::addRow("%s large error body", m) << method << 500 << QByteArray("text/plain") << large << false
+                                                    << kKeptReplyBodyBytes << TransportErrorKind::badResponse;
+            // Three bytes a character: the last whole character ends one byte before the limit.
+            QTest::addRow("%s large error body in three-byte characters", m)
+                << method << 500 << QByteArray("text/plain; charset=utf-8")
+                << u"あ"_s.repeated(kKeptReplyBodyBytes).toUtf8() << false << kKeptReplyBodyBytes - 1
+                << TransportErrorKind::badResponse;
+        }
     }
     void keepsErrorBodies()
     {
+        QFETCH(QByteArray, method);
         QFETCH(int, status);
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
@@ -609,7 +723,7 @@ private slots:
         server.enqueue(withType(status, contentType, body));
         HttpClient client(optionsFor(server));
 
-        const auto error = failureOf(client.fetch<AppVersion>({.path = u"/v1/version"_s}));
+        const auto error = failureOf(client.fetch<AppVersion>({.method = method, .path = u"/v1/version"_s}));
         QVERIFY(error);
         QCOMPARE(error->kind(), kind);
         QVERIFY(error->reply());
@@ -630,22 +744,26 @@ private slots:
 
     void mapsBrokenConnections_data()
     {
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<ReplyScript>("script");
 
         ReplyScript immediateClose;
         immediateClose.closeImmediately = true;
-        QTest::newRow("closed right after the request") << immediateClose;
         ReplyScript closeMidBody = ReplyScript::json(200, appVersionJson());
         closeMidBody.closeAfterBytes = 10;
-        QTest::newRow("closed in the middle of the body") << closeMidBody;
+        for (const QByteArray &method : kReadAndWrite) {
+            QTest::addRow("%s closed right after the request", method.constData()) << method << immediateClose;
+            QTest::addRow("%s closed in the middle of the body", method.constData()) << method << closeMidBody;
+        }
     }
     void mapsBrokenConnections()
     {
+        QFETCH(QByteArray, method);
         QFETCH(ReplyScript, script);
         ScriptedHttpServer server;
-        server.setDefault(script); // the manager resends a request whose connection closed before any reply
+        server.setDefault(script); // the manager resends a read whose connection closed before any reply
         HttpClient client(optionsFor(server));
-        const auto error = failureOf(client.fetch<AppVersion>({.path = u"/v1/version"_s}));
+        const auto error = failureOf(client.fetch<AppVersion>({.method = method, .path = u"/v1/version"_s}));
         QVERIFY(error);
         QCOMPARE(error->kind(), TransportErrorKind::connectionError);
     }
@@ -653,33 +771,40 @@ private slots:
     void mapsRefusedConnection()
     {
         HttpClient client({u"http://127.0.0.1:%1"_s.arg(closedPort()), {}, kShortLimits, {}});
-        const auto error = failureOf(client.send({.path = u"/x"_s}));
-        QVERIFY(error);
-        QCOMPARE(error->kind(), TransportErrorKind::connectionError);
-        QVERIFY(!error->reply());
+        for (const QByteArray &method : kReadAndWrite) {
+            const auto error = failureOf(client.send({.method = method, .path = u"/x"_s}));
+            QVERIFY2(error, method.constData());
+            QCOMPARE(error->kind(), TransportErrorKind::connectionError);
+            QVERIFY(!error->reply());
+        }
     }
 
     void timesOutWaitingForReply_data()
     {
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<ReplyScript>("script");
 
         ReplyScript stall;
         stall.stall = true;
-        QTest::newRow("stall before the headers") << stall;
         ReplyScript late = ReplyScript::json(200, appVersionJson());
         late.delayBeforeHeaders = 2s;
-        QTest::newRow("headers later than the limit") << late;
         ReplyScript pause = ReplyScript::json(200, appVersionJson());
         pause.pause = ReplyScript::Pause{10, 2s, false};
-        QTest::newRow("pause in the body beyond the limit") << pause;
+        for (const QByteArray &method : kReadAndWrite) {
+            const char *m = method.constData();
+            QTest::addRow("%s stall before the headers", m) << method << stall;
+            QTest::addRow("%s headers later than the limit", m) << method << late;
+            QTest::addRow("%s pause in the body beyond the limit", m) << method << pause;
+        }
     }
     void timesOutWaitingForReply()
     {
+        QFETCH(QByteArray, method);
         QFETCH(ReplyScript, script);
         ScriptedHttpServer server;
         server.enqueue(script);
         HttpClient client(optionsFor(server, kShortLimits));
-        const auto error = failureOf(client.fetch<AppVersion>({.path = u"/v1/version"_s}));
+        const auto error = failureOf(client.fetch<AppVersion>({.method = method, .path = u"/v1/version"_s}));
         QVERIFY(error);
         QCOMPARE(error->kind(), TransportErrorKind::receiveTimeout);
     }
@@ -715,36 +840,66 @@ private slots:
     {
         BlackholeListener blackhole;
         HttpClient client({u"http://127.0.0.1:%1"_s.arg(blackhole.port()), {}, kShortLimits, {}});
-        const auto error = failureOf(client.send({.path = u"/x"_s}));
-        QVERIFY(error);
-        QCOMPARE(error->kind(), TransportErrorKind::connectTimeout);
+        for (const QByteArray &method : kReadAndWrite) {
+            const auto error = failureOf(client.send({.method = method, .path = u"/x"_s}));
+            QVERIFY2(error, method.constData());
+            QCOMPARE(error->kind(), TransportErrorKind::connectTimeout);
+        }
     }
 
     // Certificate checks are never relaxed: a self-signed server certificate fails the exchange.
     void refusesSelfSignedCertificate()
     {
         QTemporaryDir folder;
-        QProcess openssl;
-        openssl.setWorkingDirectory(folder.path());
-        openssl.start(u"openssl"_s,
-                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, u"key.pem"_s,
-                       u"-out"_s, u"cert.pem"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-days"_s, u"1"_s});
-        QVERIFY(openssl.waitForFinished(30000));
-        QCOMPARE(openssl.exitCode(), 0);
-        QFile certFile(folder.filePath(u"cert.pem"_s));
-        QFile keyFile(folder.filePath(u"key.pem"_s));
-        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        const std::optional<TestCertificate> certificate = makeCertificate(folder);
+        QVERIFY(certificate);
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setLocalCertificate(QSslCertificate(certFile.readAll()));
-        configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        configuration.setLocalCertificate(certificate->certificate);
+        configuration.setPrivateKey(certificate->key);
         QSslServer tlsServer;
         tlsServer.setSslConfiguration(configuration);
         QVERIFY(tlsServer.listen(QHostAddress::LocalHost, 0));
 
         HttpClient client({u"https://127.0.0.1:%1"_s.arg(tlsServer.serverPort()), {}, {2s, 2s, 2s}, {}});
-        const auto error = failureOf(client.send({.path = u"/x"_s}));
+        for (const QByteArray &method : kReadAndWrite) {
+            const auto error = failureOf(client.send({.method = method, .path = u"/x"_s}));
+            QVERIFY2(error, method.constData());
+            QCOMPARE(error->kind(), TransportErrorKind::badCertificate);
+        }
+    }
+
+    // A write goes over TLS as to the servers: its answer after the whole body, and its answer by the head, before the
+    // body could go, the connection kept. Only the certificate of the test's own server is trusted in addition.
+    void writesOverTls_data()
+    {
+        QTest::addColumn<bool>("early");
+        QTest::newRow("answered after the body") << false;
+        QTest::newRow("answered before the body") << true;
+    }
+    void writesOverTls()
+    {
+        QFETCH(bool, early);
+        QTemporaryDir folder;
+        const std::optional<TestCertificate> certificate = makeCertificate(folder);
+        QVERIFY(certificate);
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(certificate->certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const auto restore = qScopeGuard([before] { QSslConfiguration::setDefaultConfiguration(before); });
+        TlsRefusingServer server(*certificate, early);
+        HttpClient client({server.origin(), {{"content-type", "application/json"}}, {10s, 1h, 10s}, {}});
+        // Beyond the kernel's buffers when the server stops reading at the head.
+        const QByteArray upload(early ? 32 << 20 : 256 * 1024, 'z');
+
+        const auto error = failureOf(client.send(
+            {.method = "POST", .path = u"/v1/rendezvous-points/bulk-upload"_s, .body = HttpBody::jsonBytes(upload)}));
         QVERIFY(error);
-        QCOMPARE(error->kind(), TransportErrorKind::badCertificate);
+        QCOMPARE(error->kind(), TransportErrorKind::badResponse);
+        QCOMPARE(error->statusCode(), 400);
+        QCOMPARE(std::get<QJsonValue>(error->reply()->body),
+                 QJsonValue(QJsonDocument::fromJson(kDataErrorRefusal).object()));
+        QCOMPARE(server.received(), 1);
     }
 
     void cancelsBeforeStartWithoutConnecting()
@@ -771,11 +926,14 @@ private slots:
         QTimer::singleShot(200ms, [token] { token.cancel(); });
         auto first = client.fetch<AppVersion>({.path = u"/a"_s, .cancelToken = token});
         auto second = client.fetch<AppVersion>({.path = u"/b"_s, .cancelToken = token});
+        auto write = client.fetch<AppVersion>({.method = "POST", .path = u"/c"_s, .cancelToken = token});
         const auto firstError = failureOf(std::move(first));
         const auto secondError = failureOf(std::move(second));
-        QVERIFY(firstError && secondError);
+        const auto writeError = failureOf(std::move(write));
+        QVERIFY(firstError && secondError && writeError);
         QCOMPARE(firstError->kind(), TransportErrorKind::cancelled);
         QCOMPARE(secondError->kind(), TransportErrorKind::cancelled);
+        QCOMPARE(writeError->kind(), TransportErrorKind::cancelled);
         QVERIFY(token.isCancelled());
     }
 
@@ -903,6 +1061,100 @@ private slots:
         HttpClient client({server.origin(), {{"content-type", "application/json"}}, kPatientLimits, {}});
         QVERIFY(!awaitTask(fileOpenAfterSending(client, path), kTaskLimit));
         QCOMPARE(server.received(), 1);
+    }
+
+    // A write's answer read in each framing an HTTP/1.1 server may give it. The server keeps the connection open
+    // unless the body runs to its close: the answer ends where its framing says, not at a close.
+    void readsAWritesAnswerInEveryFraming_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("status"); // 0: the answer cannot be read, the exchange fails as `other`
+        QTest::addColumn<QByteArray>("body");
+
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        const QByteArray body = R"({"version":"1.2"})";
+        QTest::newRow("length in the head") << ok + "Content-Length: 17\r\n\r\n" + body << false << 200 << body;
+        QTest::newRow("chunks with an extension and a trailer")
+            << ok + "Transfer-Encoding: chunked\r\n\r\n4;note=x\r\n{\"ve\r\nD\r\nrsion\":\"1.2\"}\r\n0\r\nX-Sum: "
+                    "1\r\n\r\n"
+            << false << 200 << body;
+        QTest::newRow("until the connection closes") << ok + "\r\n" + body << true << 200 << body;
+        QTest::newRow("after an interim 100 Continue")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 17\r\n\r\n" + body << false << 200 << body;
+        QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << 204 << QByteArray();
+        QTest::newRow("a chunk longer than its size")
+            << ok + "Transfer-Encoding: chunked\r\n\r\n4\r\n{\"version\":\"1.2\"}\r\n0\r\n\r\n"
+            << false << 0 << QByteArray();
+        QTest::newRow("no status line") << QByteArray("HTTP/1.1 OK\r\n\r\n") << false << 0 << QByteArray();
+    }
+    void readsAWritesAnswerInEveryFraming()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, closes);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        DroppingServer server(0, answer, closes);
+        HttpClient client({server.origin(), {{"content-type", "application/json"}}, kPatientLimits, {}});
+        QCoro::Task<RawReply> exchange =
+            client.exchange({.method = "POST", .path = u"/v1/flight-memos"_s, .body = HttpBody::jsonBytes("{}")});
+        if (status == 0) {
+            const auto error = failureOf(std::move(exchange));
+            QVERIFY(error);
+            QCOMPARE(error->kind(), TransportErrorKind::other);
+            return;
+        }
+        const RawReply reply = awaitTask(std::move(exchange), kTaskLimit);
+        QCOMPARE(reply.statusCode, status);
+        QCOMPARE(reply.body, body);
+        QCOMPARE(server.received(), 1);
+    }
+
+    // A server that refuses an upload by its head answers before it has read the body, then closes the connection or
+    // keeps it open without reading on. The refusal is the exchange's answer as soon as it has arrived: not a dropped
+    // connection, nor a wait for the send limit. The upload went out once.
+    void anAnswerBeforeTheUploadEndsIsTheAnswer_data()
+    {
+        QTest::addColumn<bool>("form"); // a form with a file, else a JSON body
+        QTest::addColumn<bool>("keepOpen");
+
+        for (const bool form : {false, true}) {
+            const char *body = form ? "form with a file" : "JSON body";
+            QTest::addRow("%s, then the server closes", body) << form << false;
+            QTest::addRow("%s, the server keeps the connection", body) << form << true;
+        }
+    }
+    void anAnswerBeforeTheUploadEndsIsTheAnswer()
+    {
+        QFETCH(bool, form);
+        QFETCH(bool, keepOpen);
+        // Far more than the kernel's buffers take, so the upload cannot end before the answer.
+        const QByteArray upload(32 << 20, 'z');
+        QTemporaryDir folder;
+        const QString path = writeFile(folder, u"RP.zip"_s, upload);
+        QVERIFY(!path.isEmpty());
+        const QByteArray refusal(kDataErrorRefusal);
+        ScriptedHttpServer server;
+        ReplyScript early = ReplyScript::json(400, refusal);
+        early.answerBeforeBody =
+            keepOpen ? ReplyScript::AfterEarlyAnswer::keepOpen : ReplyScript::AfterEarlyAnswer::close;
+        server.enqueue(early);
+        // A send limit far beyond the test's own: only the answer ends the exchange in time.
+        HttpClient client(optionsFor(server, {10s, 1h, 10s}));
+        HttpRequest request{.method = "POST", .path = u"/v1/rendezvous-points/bulk-upload"_s};
+        request.body = form ? HttpBody::multipart({MultipartPart::file(u"rendezvousPointZip"_s, path)})
+                            : HttpBody::jsonBytes(upload);
+
+        const auto error = failureOf(client.send(std::move(request)));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), TransportErrorKind::badResponse);
+        QCOMPARE(error->statusCode(), 400);
+        QVERIFY(std::holds_alternative<QJsonValue>(error->reply()->body));
+        QCOMPARE(std::get<QJsonValue>(error->reply()->body), QJsonValue(QJsonDocument::fromJson(refusal).object()));
+        // A resend would have reached the server by now.
+        QTest::qWait(100);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.connectionCount(), 1);
     }
 
     void failsUnreadableUploadAsOther()

@@ -28,6 +28,7 @@
 #include "platform/http/download_roots.h"
 #include "platform/http/reply_decoder.h"
 #include "platform/http/send_once_body.h"
+#include "platform/http/write_connection.h"
 #include "platform/resume_later.h"
 
 namespace hv {
@@ -70,6 +71,24 @@ void deleteLiveManagers()
     for (const QPointer<QNetworkAccessManager> &manager : std::exchange(live.managers, {})) {
         delete manager.data();
     }
+}
+
+// Set up as every manager is, and deleted as the application object ends at the latest when made on its thread.
+QPointer<QNetworkAccessManager> trackedNetworkManager(QNetworkAccessManager *manager)
+{
+    manager->setProxy(QNetworkProxy::NoProxy);
+    manager->setCookieJar(new NullCookieJar(manager));
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && app->thread() == QThread::currentThread()) {
+        LiveManagers &live = liveManagers();
+        std::erase_if(live.managers, [](const QPointer<QNetworkAccessManager> &gone) { return gone.isNull(); });
+        live.managers.emplace_back(manager);
+        if (!live.endHooked) {
+            live.endHooked = true;
+            qAddPostRoutine(&deleteLiveManagers);
+        }
+    }
+    return manager;
 }
 
 bool is2xx(int status)
@@ -379,10 +398,11 @@ bool mayResend(const QByteArray &method)
 // The manager of a request that may not go out twice: one of its own, so that the request goes out on a new
 // connection. On a pooled connection that had been idle it could cross the server's close of that connection: the
 // server never reads it, and it fails as dropped although nothing was done. It goes with the exchange, or with the
-// pooled manager when that goes first (its client ended), so a request never outlives its client.
+// pooled manager when that goes first (its client ended), so a request never outlives its client. It reads the answer
+// while the body goes out (WriteConnectionManager).
 QPointer<QNetworkAccessManager> connectionOfItsOwn(QNetworkAccessManager *pooled)
 {
-    QPointer<QNetworkAccessManager> own = createNetworkManager();
+    QPointer<QNetworkAccessManager> own = trackedNetworkManager(new WriteConnectionManager);
     own->setParent(pooled);
     return own;
 }
@@ -520,10 +540,6 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
     QPointer<QNetworkAccessManager> own;
     if (!mayResend(exchange.request.method)) {
         own = connectionOfItsOwn(manager);
-        // HTTP/1.1, where the connection ends with this exchange and Qt's resend after a drop is the one that the
-        // send-once body refuses.
-        request.setRawHeader("Connection", "close");
-        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     }
     // Never deleted synchronously, for the reply's sake (below); its connection closes as it goes.
     const auto deleteOwn = qScopeGuard([own] {
@@ -627,20 +643,7 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
 
 QPointer<QNetworkAccessManager> createNetworkManager()
 {
-    auto *manager = new QNetworkAccessManager;
-    manager->setProxy(QNetworkProxy::NoProxy);
-    manager->setCookieJar(new NullCookieJar(manager));
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (app && app->thread() == QThread::currentThread()) {
-        LiveManagers &live = liveManagers();
-        std::erase_if(live.managers, [](const QPointer<QNetworkAccessManager> &gone) { return gone.isNull(); });
-        live.managers.emplace_back(manager);
-        if (!live.endHooked) {
-            live.endHooked = true;
-            qAddPostRoutine(&deleteLiveManagers);
-        }
-    }
-    return manager;
+    return trackedNetworkManager(new QNetworkAccessManager);
 }
 
 } // namespace hv

@@ -87,7 +87,8 @@ public:
     // which is discarded. A non-2xx body is read only as far as the error keeps it (errorBodyLimits). When given,
     // `sent` receives the request as it went out, after the interceptors' onRequest, for a failure the caller finds in
     // the reply later. A request other than GET and HEAD goes out on a connection of its own, never on one of the
-    // manager's pooled connections, and once. A manager that has gone (the application ended) fails the exchange as
+    // manager's pooled connections, and once; an answer that arrives before its body has gone ends it, and the rest of
+    // the body is not sent. A manager that has gone (the application ended) fails the exchange as
     // cancelled, and so does the application's end once it has begun (applicationEnding): nothing new goes out then.
     static QCoro::Task<RawReply> run(QNetworkAccessManager *manager, PreparedExchange exchange,
                                      BodySink *sink = nullptr, std::shared_ptr<OutgoingRequest> sent = nullptr);

@@ -6,11 +6,11 @@
 
 namespace hv {
 
-// Request bodies that go out once. Qt's HTTP/1 channel sends a request again, on a new connection, when its
-// connection closes after the request went out and before any reply came (up to three times, whatever the
-// method), rewinding the body for it. The server may have acted on the first one already, so a request that is
-// not idempotent carries its body in one of these: they refuse to be rewound, Qt then gives the request up with
-// ContentReSendError, and the exchange fails as a dropped connection.
+// Request bodies that go out once. A request that is not idempotent goes out on a connection of its own that never
+// sends it again (WriteConnectionManager); its body still refuses to be rewound, so nothing on its way can send it
+// twice. Qt's HTTP/1 channel, which carries any other request with a body, sends a request again on a new connection
+// when its connection closes after the request went out and before any reply came, rewinding the body for it; with
+// one of these it gives the request up with ContentReSendError, and the exchange fails as a dropped connection.
 //
 // Both are random-access devices of a known size, so the network manager streams them as they are instead of
 // buffering them into a copy it could rewind. Reading forward and seeking forward work as usual.

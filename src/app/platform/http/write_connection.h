@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+
+namespace hv {
+
+// The network manager of a request that goes out once (any method but GET and HEAD). Each of its requests goes out
+// on a connection of its own, HTTP/1.1 with "Connection: close", and is never sent again; its answer is read while its
+// body is still being written. So a server that answers before it has read the whole body (the refusal of a large
+// upload) is heard at once: its status and whole body end the exchange and the rest of the body stays unsent, whether
+// the server then closes the connection or keeps it. Qt's own HTTP/1 channel reads nothing of the answer before the
+// whole body is out: such an answer waited for the send limit, or was lost when the server closed.
+//
+// The answer is the server's first one: no redirect is followed. No proxy, no cookies, no compression. A status
+// outside 2xx is no error of the reply; the exchange reads the status.
+class WriteConnectionManager final : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+    Q_DISABLE_COPY_MOVE(WriteConnectionManager)
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *outgoingData) override;
+};
+
+} // namespace hv
