@@ -1,0 +1,176 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <utility>
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "model/entity/api_flight_memo.h"
+#include "model/local_db/local_db.h"
+#include "state/provider_container.h"
+#include "support/app_fixture.h"
+#include "support/fake_clock.h"
+#include "support/flight_memo_model_server.h"
+
+namespace hv::test {
+
+// The pieces both halves of the model use.
+namespace memo_model {
+// The entries the book follows: the crew's are named C1, C2, ..., another computer's O1, O2, ...; the base's
+// departure entries are not followed (they are alike).
+[[nodiscard]] bool isTracked(const QString &name);
+[[nodiscard]] QStringList namesOf(const ConstList<Destination> &entries);
+[[nodiscard]] QStringList trackedOf(const ConstList<Destination> &entries);
+[[nodiscard]] QStringList trackedOf(const std::optional<ApiFlightMemo> &memo);
+[[nodiscard]] QStringList without(QStringList names, const QStringList &removed);
+[[nodiscard]] Destination crewEntry(int number);
+[[nodiscard]] Destination otherEntry(int number);
+[[nodiscard]] Destination baseEntry();
+[[nodiscard]] QDate dayOf(const QDateTime &takeoff);
+[[nodiscard]] QString listText(const QStringList &names);
+[[nodiscard]] QString memoLabel(const std::optional<ApiFlightMemo> &memo);
+[[nodiscard]] QString requestLabel(const FlightMemoModelServer::Request &request);
+// An index of an event's text: as given while it fits the list, else folded into [first, count).
+[[nodiscard]] qsizetype indexOf(const QString &raw, qsizetype first, qsizetype count);
+} // namespace memo_model
+
+// One run of the program's flight memo, from sign-in to the checks, against the model server: the real
+// notifier, save chain and store (a local database in a folder of its own, kept over restarts), driven by
+// a schedule of events given as text, one event a line (see perform). It keeps the book of what the crew
+// meant to keep and to remove, and of what each request found and left on the server, and tells which rule
+// a run broke.
+class FlightMemoModel final
+{
+public:
+    FlightMemoModel();
+    ~FlightMemoModel();
+    Q_DISABLE_COPY_MOVE(FlightMemoModel)
+
+    // An event that can happen now, drawn with the weights that make interesting orders common.
+    [[nodiscard]] QString nextEvent(std::mt19937_64 &random);
+    // Carries out one event and waits until the program has done what follows from it. An event that does
+    // not apply in the present state (an index beyond the memo, a reply when none is held) does nothing.
+    void perform(const QString &event);
+    // No more faults: every held reply is answered, the crew signs in and opens the panel if needed, saves once
+    // more if anything is unsaved, and one pull lands and the memos reload.
+    void settle();
+    // The rules broken, each naming the entries, the requests and the events involved; empty when none.
+    [[nodiscard]] QStringList check();
+
+    // The events performed, each with what it did.
+    [[nodiscard]] const QStringList &log() const { return _log; }
+
+private:
+    // One edit of the crew: an entry added, or removed (by remove or by a replace over it). Pending until 保存
+    // is pressed after it, then committed; given up as the rules at the top of the test say.
+    struct Edit {
+        enum class Kind { addition, removal };
+        enum class State { pending, committed, abandoned };
+
+        Kind kind = Kind::addition;
+        QString name;
+        QDate day;
+        QString session;
+        QString event;
+        quint64 madeAt = 0;
+        State state = State::pending;
+        quint64 abandonedAt = 0;
+    };
+
+    // Program, session and panel.
+    void startProgram();
+    void endProgram(const QList<bool> &reached);
+    void signIn(const QString &user);
+    void signOut();
+    void openPanel();
+    void closePanel();
+    void restart(const QString &reached);
+    void pull();
+    void settleLoop();
+    [[nodiscard]] QString fingerprint();
+    [[nodiscard]] std::optional<ApiFlightMemo> shown();
+    [[nodiscard]] bool signedIn() const { return _token.has_value(); }
+
+    // The crew's edits, recorded from what the memo shown gained and lost.
+    QString crewEdit(const std::function<void()> &edit);
+    void recordEdit(Edit::Kind kind, const QString &name, QDate day);
+    QString crewAdd(bool byPin, bool save);
+    void pressSave();
+    // The edits `which` selects no longer bind where the server does not show them; saved ones stay committed.
+    void abandon(const std::function<bool(const Edit &)> &which);
+    [[nodiscard]] bool reflected(const Edit &edit) const;
+    void saveFailureReported();
+
+    // Another computer.
+    QString otherAdd();
+    QString otherRemove(int raw);
+    QString otherNewMemo();
+    QString otherDelete();
+
+    // The server's book.
+    void requestSent(const FlightMemoModelServer::Request &request);
+    void requestApplied(const FlightMemoModelServer::Request &request);
+    // Keeps the tracked entries of each day's memo at the server's new time.
+    void serverChanged();
+    [[nodiscard]] QStringList viewOf(QDate day) const;
+    [[nodiscard]] bool onCrossedMemo(const QString &name) const;
+    [[nodiscard]] QString memoText(const std::optional<FlightMemo> &memo) const;
+    [[nodiscard]] QDate today() const;
+
+    AppFixture _app;
+    FakeClock _clock;
+    QTemporaryDir _folder;
+    std::shared_ptr<FlightMemoModelServer> _server;
+    std::optional<ProviderContainer> _program;
+    std::shared_ptr<LocalDb> _db;
+    ProviderSubscription _panel;
+    ProviderSubscription _failures;
+    bool _panelOpen = false;
+
+    std::optional<QString> _token;
+    QString _user;
+    int _sessions = 0;
+    int _crewEntries = 0;
+    int _otherEntries = 0;
+    int _remarks = 0;
+    int _midnights = 0;
+    // A remark or an order of entries changed and not saved yet.
+    bool _arrangementPending = false;
+
+    // A stamp for every edit, abandonment and request, so that "before it left" can be told.
+    quint64 _tick = 0;
+    QList<Edit> _edits;
+    // Entry -> the server's time at which another computer removed it (or deleted its memo).
+    QMap<QString, quint64> _otherRemoved;
+    // Entries the server has held at any time, up to the last write checked.
+    QSet<QString> _everHeld;
+    // POSTs that left while the server had no memo of their day, and the memos such a POST made as a second
+    // memo of the day because another computer's came first.
+    QSet<quint64> _postedIntoEmptyDay;
+    QSet<qint64> _crossed;
+    // Entries carried by a write the server refused as over the limit, and the days whose memo was full at
+    // some time: an entry of such a day may have met the limit.
+    QSet<QString> _overLimit;
+    QSet<QDate> _fullDays;
+    // The tracked entries of each day's memo, at each time of the server.
+    QMap<quint64, QMap<QDate, QStringList>> _views;
+    // Request number -> (stamp when it left, the server's time the store was at then).
+    QMap<quint64, std::pair<quint64, quint64>> _left;
+
+    QString _event;
+    // The edits the event gave up, for its line of the log.
+    QStringList _givenUp;
+    QStringList _log;
+    QStringList _broken;
+};
+
+} // namespace hv::test

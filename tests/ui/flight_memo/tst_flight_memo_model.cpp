@@ -1,0 +1,265 @@
+// Today's flight memo over random orders of events. FlightMemoModel drives the real notifier, save chain and
+// store against a server in memory that also takes another computer's writes; a seeded schedule mixes the
+// crew's edits (add by pin, add by search, remove, replace, move, remark), 保存 and キャンセル, the panel
+// closing and opening, replies held and delivered out of order against pulls, failures after and before the
+// server applied a request, the update's pulls, another computer's adds, removals, new memo and deletion,
+// sign-outs and sign-ins of the same and another user, restarts and midnight. Once the schedule has settled
+// (every reply delivered, the crew signed in with the panel open, one more 保存 if anything is unsaved, one
+// pull landed and the memos reloaded), these hold:
+// (a) Every entry the crew added and did not remove or give up is on the server's memo of its day (the first
+//     of that day by id), unless another computer removed it or deleted its memo while the server held it, or
+//     it met the 25-entry limit (the add refused, the day's memo full at some time, or a write over the limit
+//     refused).
+// (b) A write never takes off the server's memo an entry the store held when the write left (the server's
+//     memos at the stored change time), unless the crew removed it, or gave it up as its own addition, before
+//     the write left, or another computer removed it after that time.
+// (c) The panel shows the server's memo of today, or a new memo without entries when the server has none.
+// (d) A write never puts on the server for the first time an entry the crew added in another session than
+//     the write's.
+// The crew's edits, in the book's terms:
+// - An edit (an entry added; an entry removed, or replaced by another) is pending until 保存 is pressed after
+//   it, then committed. A save failure reported to the session makes its committed edits that the server
+//   does not show pending again.
+// - An edit the server does not show yet is given up when キャンセル visibly undoes it, when the panel closes
+//   (the notifier goes) while it is pending, when its session signs out, and when the program restarts; one
+//   the server shows by then is committed.
+// - An entry of another computer that the crew saw and removed is the crew's removal.
+// - A POST that left while the server had no memo of its day and reached it after another computer's new memo
+//   makes a second memo of the day, which no program could have known: its entries count as on the server.
+// Events, one a line: pin (adds, the base first on an empty memo, and saves without waiting, as the map's pin),
+// search (adds a point), remove i, replace i, move i j, remark, save, cancel, close, open,
+// hold-write, hold-pull (the next such request waits), arrive k, deliver k ok|lost|fail (the k-th held
+// request), pull, other-add, other-remove i, other-new, other-delete, sign-out, sign-in user, restart bits
+// (which held requests of the program reach the server as it ends), midnight.
+#include <algorithm>
+#include <optional>
+#include <random>
+
+#include <QFileInfo>
+#include <QTest>
+
+#include "flight_memo_model.h"
+
+using namespace Qt::StringLiterals;
+using hv::test::FlightMemoModel;
+
+namespace {
+
+// Schedules of the random run unless HV_MEMO_MODEL_SCHEDULES says otherwise: some 20 to 40 s in the ci tree;
+// the sanitizer tree, several times slower, runs a fifth of them.
+#ifdef __SANITIZE_ADDRESS__
+constexpr quint64 kMemoModelSchedules = 40;
+#else
+constexpr quint64 kMemoModelSchedules = 200;
+#endif
+// Replays spent on shortening a failing schedule, per rule broken.
+constexpr int kMemoModelShrinkBudget = 60;
+
+struct ModelRun {
+    QStringList events;
+    QStringList log;
+    QStringList broken;
+};
+
+ModelRun runEvents(const QStringList &events)
+{
+    FlightMemoModel model;
+    for (const QString &event : events) {
+        model.perform(event);
+    }
+    model.settle();
+    return {.events = events, .log = model.log(), .broken = model.check()};
+}
+
+ModelRun runSeed(quint64 seed)
+{
+    std::mt19937_64 random(seed);
+    FlightMemoModel model;
+    const int length = std::uniform_int_distribution<int>(25, 60)(random);
+    QStringList events;
+    for (int i = 0; i < length; ++i) {
+        const QString event = model.nextEvent(random);
+        model.perform(event);
+        events.append(event);
+    }
+    model.settle();
+    return {.events = events, .log = model.log(), .broken = model.check()};
+}
+
+// "(a)", "(b)", ...: the rules a run broke.
+QStringList rulesOf(const QStringList &broken)
+{
+    QStringList rules;
+    for (const QString &line : broken) {
+        const QString rule = line.left(3);
+        if (!rules.contains(rule)) {
+            rules.append(rule);
+        }
+    }
+    std::sort(rules.begin(), rules.end());
+    return rules;
+}
+
+// Drops events, a run at a time and then one by one, while the schedule still breaks `rule`.
+ModelRun shrunk(ModelRun run, const QString &rule, int budget)
+{
+    for (qsizetype chunk = run.events.size() / 2; chunk >= 1 && budget > 0; chunk /= 2) {
+        for (qsizetype start = 0; start < run.events.size() && budget > 0;) {
+            QStringList fewer = run.events;
+            fewer.remove(start, std::min(chunk, fewer.size() - start));
+            --budget;
+            ModelRun tried = runEvents(fewer);
+            if (rulesOf(tried.broken).contains(rule)) {
+                run = std::move(tried);
+            } else {
+                start += chunk;
+            }
+        }
+    }
+    return run;
+}
+
+QString report(const ModelRun &run)
+{
+    QString text;
+    for (qsizetype i = 0; i < run.log.size(); ++i) {
+        text += u"  %1. %2\n"_s.arg(i + 1).arg(run.log.at(i));
+    }
+    for (const QString &line : run.broken) {
+        text += u"  broken: "_s + line + u'\n';
+    }
+    return text;
+}
+
+std::optional<quint64> numberFromEnvironment(const char *name)
+{
+    bool ok = false;
+    const quint64 number = qEnvironmentVariable(name).toULongLong(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+} // namespace
+
+class TestFlightMemoModel final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // An unknown zone runs silently as UTC, and then both entries would test the same thing.
+        QVERIFY2(QDate(2026, 1, 15).startOfDay(Qt::LocalTime).offsetFromUtc() != 0, qgetenv("TZ").constData());
+        // A schedule makes some hundred writes of the store and the preferences, each waited onto the disk:
+        // they go to memory where the system has a folder for it.
+        if (QFileInfo(u"/dev/shm"_s).isWritable()) {
+            qputenv("TMPDIR", "/dev/shm");
+        }
+    }
+
+    // Orderings kept as they were found: the three of the last review, then failing seeds shortened.
+    void keptSchedules_data()
+    {
+        QTest::addColumn<QStringList>("events");
+
+        // The save's own pull fails; another computer adds, the update pulls it in, and the next save must not
+        // PATCH over the added entry.
+        QTest::newRow("own pull failed, then another computer's add")
+            << QStringList{u"other-new"_s,      u"pull"_s,      u"hold-pull"_s, u"pin"_s,
+                           u"deliver 0 fail"_s, u"other-add"_s, u"pull"_s,      u"pin"_s};
+        // The window closes while a save reaches the server; after the restart the crew removes one entry
+        // and saves: only that entry may go.
+        QTest::newRow("save cut by the window's close, then a restart") << QStringList{
+            u"other-new"_s, u"pull"_s, u"hold-write"_s, u"pin"_s, u"restart 1"_s, u"remove 1"_s, u"save"_s};
+        // Another computer's memo of today is pulled while the crew's new memo is unsaved: the crew's
+        // entries stay.
+        QTest::newRow("another computer's new memo while a new memo is unsaved")
+            << QStringList{u"search"_s, u"other-new"_s, u"pull"_s};
+        // Found by the random run, shortened. Another computer's memo of today, not pulled yet, when the pin
+        // saves a new memo: the pin's entry goes onto that memo, no second memo of the day.
+        QTest::newRow("pin over another computer's memo not pulled yet") << QStringList{u"other-new"_s, u"pin"_s};
+        // The pull after a save is cut by the window's close; after the restart a save with nothing changed
+        // keeps what that save stored.
+        QTest::newRow("save after a restart that cut a save's pull")
+            << QStringList{u"pin"_s, u"hold-pull"_s, u"pin"_s, u"restart 1"_s, u"save"_s};
+        // A replace, and a removal, on a copy from before another computer's add: the add stays.
+        QTest::newRow("replace on a copy older than another computer's add") << QStringList{
+            u"hold-pull"_s, u"hold-write"_s, u"pin"_s, u"deliver 0 ok"_s, u"replace 3"_s, u"other-add"_s};
+        QTest::newRow("removal on a copy older than another computer's add")
+            << QStringList{u"pin"_s, u"other-add"_s, u"remove 2"_s, u"pull"_s};
+        // Another computer deletes the memo being edited: one 保存 saves the crew's entry.
+        QTest::newRow("save after another computer deleted the memo")
+            << QStringList{u"other-new"_s, u"pull"_s, u"search"_s, u"other-delete"_s};
+        // The pull after a save fails; another computer's add, pulled by the update, shows in the panel.
+        QTest::newRow("panel after a save's pull failed")
+            << QStringList{u"hold-pull"_s, u"pin"_s, u"deliver 0 lost"_s, u"other-add"_s};
+        // Midnight with nothing being edited: the panel shows the new day's memo once the memos reload.
+        QTest::newRow("midnight with nothing being edited") << QStringList{u"midnight"_s};
+    }
+    void keptSchedules()
+    {
+        QFETCH(QStringList, events);
+        const ModelRun run = runEvents(events);
+        if (!run.broken.isEmpty()) {
+            QFAIL(qPrintable(u"\n"_s + report(run)));
+        }
+    }
+
+    // Seeded schedules, HV_MEMO_MODEL_SCHEDULES of them (or the one HV_MEMO_MODEL_SEED, or the events of
+    // HV_MEMO_MODEL_EVENTS); a failure lists every failing seed with its rules and, for each rule, the shortest
+    // failing schedule shortened further (HV_MEMO_MODEL_SHRINK replays per rule).
+    void randomSchedules()
+    {
+        // A schedule as a failure printed it, its events separated by "|", runs alone.
+        if (const QString given = qEnvironmentVariable("HV_MEMO_MODEL_EVENTS"); !given.isEmpty()) {
+            QStringList events = given.split(u'|', Qt::SkipEmptyParts);
+            for (QString &event : events) {
+                event = event.trimmed();
+            }
+            const ModelRun run = runEvents(events);
+            qInfo("\n%s", qPrintable(report(run)));
+            QVERIFY(run.broken.isEmpty());
+            return;
+        }
+        const std::optional<quint64> only = numberFromEnvironment("HV_MEMO_MODEL_SEED");
+        const quint64 count = numberFromEnvironment("HV_MEMO_MODEL_SCHEDULES").value_or(kMemoModelSchedules);
+        const int budget =
+            static_cast<int>(numberFromEnvironment("HV_MEMO_MODEL_SHRINK").value_or(kMemoModelShrinkBudget));
+        const quint64 first = only.value_or(1);
+        const quint64 last = only ? *only : count;
+        QStringList failing;
+        QMap<QString, std::pair<quint64, ModelRun>> shortest;
+        for (quint64 seed = first; seed <= last; ++seed) {
+            ModelRun run = runSeed(seed);
+            if (only) {
+                qInfo("\n%s", qPrintable(report(run)));
+            }
+            if (run.broken.isEmpty()) {
+                continue;
+            }
+            const QStringList rules = rulesOf(run.broken);
+            failing.append(u"seed %1 (%2 events): %3"_s.arg(seed).arg(run.events.size()).arg(rules.join(u' ')));
+            for (const QString &rule : rules) {
+                if (!shortest.contains(rule) || shortest.value(rule).second.events.size() > run.events.size()) {
+                    shortest.insert(rule, {seed, run});
+                }
+            }
+        }
+        qInfo("%llu schedules, %lld failing", last - first + 1, static_cast<long long>(failing.size()));
+        if (failing.isEmpty()) {
+            return;
+        }
+        QString text = u"\n"_s + failing.join(u'\n') + u'\n';
+        for (auto found = shortest.cbegin(); found != shortest.cend(); ++found) {
+            const ModelRun small = shrunk(found.value().second, found.key(), budget);
+            text += u"\n%1, shortest from seed %2 (%3 events, shortened to %4):\n"_s.arg(found.key())
+                        .arg(found.value().first)
+                        .arg(found.value().second.events.size())
+                        .arg(small.events.size());
+            text += u"  events: "_s + small.events.join(u" | "_s) + u'\n' + report(small);
+        }
+        QFAIL(qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TestFlightMemoModel)
+#include "tst_flight_memo_model.moc"
