@@ -145,16 +145,41 @@ void FlightMemoModel::abandon(const std::function<bool(const Edit &)> &which)
 
 bool FlightMemoModel::reflected(const Edit &edit) const
 {
-    const bool held = viewOf(edit.day).contains(edit.name);
-    return edit.kind == Edit::Kind::addition ? held : !held;
+    const auto carries = [&edit](const QStringList &names) {
+        return edit.kind == Edit::Kind::addition ? names.contains(edit.name) : !names.contains(edit.name);
+    };
+    if (carries(viewOf(edit.day))) {
+        return true;
+    }
+    // A write of its session on its way that carries it: a cancel cannot call it back.
+    const QList<std::shared_ptr<const FlightMemoModelServer::Request>> onTheirWay = _server->held();
+    return std::any_of(onTheirWay.cbegin(), onTheirWay.cend(), [&edit, &carries](const auto &request) {
+        const bool write =
+            request->call == FlightMemoModelServer::Call::post || request->call == FlightMemoModelServer::Call::patch;
+        return write && !request->arrived && request->token == edit.session &&
+               request->body.takeoffDate.toLocalTime().date() == edit.day &&
+               carries(trackedOf(request->body.destinations));
+    });
 }
 
 void FlightMemoModel::saveFailureReported()
 {
-    // The crew is told: what that save carried is unsaved again in the crew's eyes.
+    // The crew is told: what that save carried is unsaved again in the crew's eyes while the memo shown still
+    // has it; a cancel or a closed panel dropped the others, which only the save held.
+    const std::optional<ApiFlightMemo> memo = shown();
+    const QStringList names = trackedOf(memo);
     for (Edit &edit : _edits) {
-        if (edit.state == Edit::State::committed && _token && edit.session == *_token && !reflected(edit)) {
+        if (edit.state != Edit::State::committed || !_token || edit.session != *_token || reflected(edit)) {
+            continue;
+        }
+        const bool stillShown =
+            memo && (edit.kind == Edit::Kind::addition ? names.contains(edit.name) : !names.contains(edit.name));
+        if (stillShown) {
             edit.state = Edit::State::pending;
+        } else {
+            edit.state = Edit::State::abandoned;
+            edit.abandonedAt = ++_tick;
+            _givenUp.append((edit.kind == Edit::Kind::addition ? u"+"_s : u"-"_s) + edit.name);
         }
     }
 }

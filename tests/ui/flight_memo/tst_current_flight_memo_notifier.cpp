@@ -401,8 +401,9 @@ private slots:
     // the pin cleared between them post once, and the later patch carries every entry; an edit made after a
     // reply survives the pull that follows it, a new memo's own id coming in with the pull included; three pin
     // adds over two pulls each patch every entry; a memo deleted by a pull is forgotten, so the next save posts
-    // only what is shown; a patch answered "not found" is reported once, the pull after it leaves the crew's
-    // additions on a new memo, and the next save posts them; a save still waiting at a sign-out is never sent; a
+    // only what is shown; a patch answered "not found" (the memo deleted after the save's pull) is made once more
+    // onto what a new pull finds, a new memo of the crew's additions; a save still waiting at a sign-out is never
+    // sent; a
     // change made elsewhere shows, with an unsaved addition kept on it.
     void memoOverRequests_data()
     {
@@ -448,9 +449,9 @@ private slots:
             << Step::deletedByAPullThenAdd << true << false << std::optional<qint64>(101)
             << QStringList{u"基地病院1"_s, u"B"_s} << QStringList{patch7({u"A"_s}), u"POST 基地病院1,B"_s}
             << quint64{0};
-        QTest::newRow("patch answered not found, saved again")
+        QTest::newRow("patch answered not found, made once more")
             << Step::patchNotFound << true << false << std::optional<qint64>(100) << QStringList{u"A"_s}
-            << QStringList{patch7({u"A"_s}), u"POST A"_s} << quint64{1};
+            << QStringList{patch7({u"A"_s}), u"POST A"_s} << quint64{0};
         QTest::newRow("sign-out while a second save waits")
             << Step::signOutWhileASaveWaits << true << false << std::optional<qint64>(7) << entries({u"A"_s})
             << QStringList{patch7({u"A"_s})} << quint64{0};
@@ -582,10 +583,6 @@ private slots:
                 return hv::Result<hv::FlightMemo>(hv::test::httpFailure(404));
             });
             addFromPin(u"A"_s);
-            awaitTask(notifier().updateFlightMemo());
-            // The pull after the refusal drops the memo; the crew's addition stays, on a new memo.
-            QTRY_COMPARE(notifier().state()->flightMemoId, std::optional<qint64>());
-            QCOMPARE(namesOf(notifier().state()->destinations.list()), entries);
             awaitTask(notifier().updateFlightMemo());
             break;
         case Step::signOutWhileASaveWaits: {

@@ -65,8 +65,17 @@ struct flight_memo_detail::FlightMemoSaveChain {
     // A write is on its way: the memo shown waits for its reply before it follows the store again.
     bool sending = false;
 
+    // `cancels` counts the cancels of the notifier that asked, `canceledBefore` those before it asked: a save whose
+    // edits a cancel dropped before its turn sends nothing once that notifier has gone.
     static QCoro::Task<> send(QPointer<CurrentFlightMemoNotifier> self, std::shared_ptr<FlightMemoSaveChain> chain,
-                              QPointer<ProviderContainer> container, ApiFlightMemo requested, ApiFlightMemo begun);
+                              QPointer<ProviderContainer> container, ApiFlightMemo requested, ApiFlightMemo begun,
+                              std::shared_ptr<const quint64> cancels, quint64 canceledBefore);
+    // The base's stored memos after a pull of the server's changes; nothing when the pull or the read failed.
+    static QCoro::Task<std::optional<ApiFlightMemos>> pulledMemos(QPointer<ProviderContainer> container,
+                                                                  qint64 locationId);
+    // The server's answer to the write of `sent`; nothing for a reply that does not decode.
+    static QCoro::Task<std::optional<Result<FlightMemo>>> write(std::shared_ptr<FlightMemoRepository> repository,
+                                                                ApiFlightMemo sent);
     // Brings the store in step after a write, without anyone waiting; the memo shown follows what it brings.
     static QCoro::Task<> pull(QPointer<ProviderContainer> container);
     static void followStoreIn(const QPointer<ProviderContainer> &container);
@@ -94,10 +103,48 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::pull(QPointer<ProviderCon
     }
 }
 
+QCoro::Task<std::optional<ApiFlightMemos>>
+flight_memo_detail::FlightMemoSaveChain::pulledMemos(QPointer<ProviderContainer> container, qint64 locationId)
+{
+    try {
+        QCoro::Task<bool> syncing = flight_memo_detail::syncFlightMemos(container);
+        const bool synced = co_await std::move(syncing);
+        if (!synced || !container) {
+            co_return std::nullopt;
+        }
+        const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
+        QCoro::Task<ApiFlightMemos> fetching = service->fetch(locationId);
+        ApiFlightMemos memos = co_await std::move(fetching);
+        co_return memos;
+    } catch (const std::exception &error) {
+        log.error(error);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Result<FlightMemo>>>
+flight_memo_detail::FlightMemoSaveChain::write(std::shared_ptr<FlightMemoRepository> repository, ApiFlightMemo sent)
+{
+    try {
+        if (sent.flightMemoId) {
+            Result<FlightMemo> reply = co_await repository->modifyFlightMemo(sent);
+            co_return reply;
+        }
+        Result<FlightMemo> reply = co_await repository->addFlightMemo(sent);
+        co_return reply;
+    } catch (const std::exception &error) {
+        // A reply that does not decode: the memo is not known to be saved.
+        log.error(error);
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(QPointer<CurrentFlightMemoNotifier> self,
                                                             std::shared_ptr<FlightMemoSaveChain> chain,
                                                             QPointer<ProviderContainer> container,
-                                                            ApiFlightMemo requested, ApiFlightMemo begun)
+                                                            ApiFlightMemo requested, ApiFlightMemo begun,
+                                                            std::shared_ptr<const quint64> cancels,
+                                                            quint64 canceledBefore)
 {
     const AskingSession asking(container.data());
     const FifoGuard turn = co_await chain->lock.acquire();
@@ -108,26 +155,9 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(QPointer<CurrentFlig
     }
     // The edits go onto what the server holds now, never onto what this program last knew of it: a removal made
     // on a stale copy would also remove what the copy never had.
-    bool synced = false;
-    try {
-        QCoro::Task<bool> syncing = flight_memo_detail::syncFlightMemos(container);
-        synced = co_await std::move(syncing);
-    } catch (const std::exception &error) {
-        log.error(error);
-    }
-    if (!asking.inForce()) {
-        co_return;
-    }
-    std::optional<ApiFlightMemos> memos;
-    if (synced) {
-        try {
-            const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
-            QCoro::Task<ApiFlightMemos> fetching = service->fetch(requested.location.locationId);
-            memos = co_await std::move(fetching);
-        } catch (const std::exception &error) {
-            log.error(error);
-        }
-    }
+    const qint64 locationId = requested.location.locationId;
+    QCoro::Task<std::optional<ApiFlightMemos>> pulling = pulledMemos(container, locationId);
+    std::optional<ApiFlightMemos> memos = co_await std::move(pulling);
     if (!asking.inForce()) {
         co_return;
     }
@@ -139,31 +169,40 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(QPointer<CurrentFlig
     // The memo as it is shown now, while its notifier still edits the memo of this day.
     const bool live = self && self->state() && self->_initial &&
                       saveChainKey(self->_companyId, *self->state()) == saveChainKey(self->_companyId, requested);
+    if (!live && *cancels != canceledBefore) {
+        // Cancelled after the save was asked for, before its turn: nothing of it is left to send.
+        co_return;
+    }
     const ApiFlightMemo from = live ? *self->_initial : begun;
     const ApiFlightMemo shown = live ? *self->state() : requested;
     const quint64 sentRevision = live ? self->_revision : 0;
-    const FlightMemoMerge merged =
-        applyFlightMemoEdits(from, shown, storedOfDay(*memos, requested), kMaxFlightMemoEntries);
-    if (merged.dropped > 0) {
-        bumpFor(container, asking, flightMemoFullProvider);
-    }
-    const ApiFlightMemo sent = merged.memo;
     const std::shared_ptr<FlightMemoRepository> repository = container->read(flightMemoRepositoryProvider);
     std::optional<Result<FlightMemo>> result;
+    ApiFlightMemo sent;
     {
         chain->sending = true;
         const auto answered = qScopeGuard([&chain] { chain->sending = false; });
-        try {
-            if (sent.flightMemoId) {
-                Result<FlightMemo> reply = co_await repository->modifyFlightMemo(sent);
-                result.emplace(std::move(reply));
-            } else {
-                Result<FlightMemo> reply = co_await repository->addFlightMemo(sent);
-                result.emplace(std::move(reply));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const FlightMemoMerge merged =
+                applyFlightMemoEdits(from, shown, storedOfDay(*memos, requested), kMaxFlightMemoEntries);
+            if (merged.dropped > 0 && attempt == 0) {
+                bumpFor(container, asking, flightMemoFullProvider);
             }
-        } catch (const std::exception &error) {
-            // A reply that does not decode: the memo is not known to be saved.
-            log.error(error);
+            sent = merged.memo;
+            QCoro::Task<std::optional<Result<FlightMemo>>> writing = write(repository, sent);
+            result = co_await std::move(writing);
+            const bool deletedMeanwhile =
+                result && result->isFailure() && sent.flightMemoId && isNotFound(*result->exception());
+            if (!deletedMeanwhile || attempt > 0 || !asking.inForce()) {
+                break;
+            }
+            // Deleted between the pull and the write: once more onto what a new pull finds.
+            QCoro::Task<std::optional<ApiFlightMemos>> pullingAgain = pulledMemos(container, locationId);
+            std::optional<ApiFlightMemos> again = co_await std::move(pullingAgain);
+            if (!again || !asking.inForce()) {
+                break;
+            }
+            memos = std::move(again);
         }
     }
     if (!result || result->isFailure()) {
@@ -294,7 +333,8 @@ QCoro::Task<> CurrentFlightMemoNotifier::updateFlightMemo()
     }
     const std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> chain =
         _ref.read(flightMemoSaveChainProvider(saveChainKey(_companyId, *state())));
-    return flight_memo_detail::FlightMemoSaveChain::send(this, chain, &_ref.container(), *state(), *_initial);
+    return flight_memo_detail::FlightMemoSaveChain::send(this, chain, &_ref.container(), *state(), *_initial, _cancels,
+                                                         *_cancels);
 }
 
 void CurrentFlightMemoNotifier::saved(quint64 sentRevision, const ApiFlightMemo &shownAtSend,
@@ -348,6 +388,7 @@ void CurrentFlightMemoNotifier::followStore()
 
 void CurrentFlightMemoNotifier::canceled()
 {
+    ++*_cancels;
     ++_revision;
     _canceledAt = _revision;
     setState(_initial);

@@ -89,7 +89,9 @@ public:
     // The reply becomes the memo the editing begins from (and what cancel restores), with the edits made since
     // the send applied to it. Then the local store is brought in step, without waiting. A failed pull or write
     // keeps the memo as it is and bumps flightMemoSaveFailureProvider. A save whose session has ended before its
-    // turn sends nothing. Ends when the reply has been handled.
+    // turn sends nothing, and so does one whose edits a cancel dropped before its turn. A PATCH answered "not found"
+    // (the memo deleted after the pull) is made once more onto what a new pull finds. Ends when the reply has been
+    // handled.
     QCoro::Task<> updateFlightMemo();
     // Drops the unsaved edits: back to the memo the editing began from, then to today's stored memo when the
     // store brought another.
@@ -114,6 +116,8 @@ private:
     // Counts the changes; a cancel remembers the count it left, so a reply knows what happened since its send.
     quint64 _revision = 0;
     quint64 _canceledAt = 0;
+    // The cancels, also for the saves asked for here that wait for their turn after the notifier has gone.
+    std::shared_ptr<quint64> _cancels = std::make_shared<quint64>(0);
 };
 
 // Disposed with its last listener; made anew for each session, not when the stored memos load or reload, which
