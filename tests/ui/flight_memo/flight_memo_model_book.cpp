@@ -247,8 +247,13 @@ QString FlightMemoModel::otherDelete()
 void FlightMemoModel::requestSent(const Request &request)
 {
     const std::optional<QString> stored = SharedPreference::getString(PreferenceKey::kFlightMemosUpdatedAt);
-    _left.insert(request.number, {++_tick, FlightMemoModelServer::timeOf(stored)});
-    if (request.call == FlightMemoModelServer::Call::post && !_server->memoOf(dayOf(request.body.takeoffDate))) {
+    const quint64 storeTime = FlightMemoModelServer::timeOf(stored);
+    _left.insert(request.number, {++_tick, storeTime});
+    // Made against a store that had no memo of its day: one another computer made after that pull no program can
+    // know of.
+    const QDate day = dayOf(request.body.takeoffDate);
+    if (request.call == FlightMemoModelServer::Call::post &&
+        (!_server->memoOf(day) || !_views.value(storeTime).contains(day))) {
         _postedIntoEmptyDay.insert(request.number);
     }
 }

@@ -24,8 +24,9 @@
 //   undoes it, when the panel closes (the notifier goes) while it is pending, when its session signs out, and
 //   when the program restarts; one the server shows by then is committed.
 // - An entry of another computer that the crew saw and removed is the crew's removal.
-// - A POST that left while the server had no memo of its day and reached it after another computer's new memo
-//   makes a second memo of the day, which no program could have known: its entries count as on the server.
+// - A POST made against a pull that found no memo of its day (or that left while the server had none) and that
+//   reached the server after another computer's new memo makes a second memo of the day, which no program
+//   could have known: its entries count as on the server.
 // Events, one a line: pin (adds, the base first on an empty memo, and saves without waiting, as the map's pin),
 // search (adds a point), remove i, replace i, move i j, remark, save, cancel, close, open,
 // hold-write, hold-pull (the next such request waits), arrive k, deliver k ok|lost|fail (the k-th held
