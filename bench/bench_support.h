@@ -11,11 +11,13 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -78,6 +80,48 @@ inline QCoro::Task<bool> completed(QCoro::Task<void> task)
     co_await task;
     co_return true;
 }
+
+// The longest time the event loop went without a turn between start and stop, less the meter's own tick.
+class StallMeter final
+{
+public:
+    StallMeter()
+    {
+        _ticker.setTimerType(Qt::PreciseTimer);
+        _ticker.setInterval(kTickMs);
+        QObject::connect(&_ticker, &QTimer::timeout, &_ticker, [this] { tick(); });
+    }
+    Q_DISABLE_COPY_MOVE(StallMeter)
+
+    void start()
+    {
+        _longestNs = 0;
+        _clock.start();
+        _lastNs = 0;
+        _ticker.start();
+    }
+    double stop()
+    {
+        tick();
+        _ticker.stop();
+        return std::max(0.0, static_cast<double>(_longestNs) / 1e6 - kTickMs);
+    }
+
+private:
+    static constexpr int kTickMs = 1;
+
+    void tick()
+    {
+        const qint64 now = _clock.nsecsElapsed();
+        _longestNs = std::max(_longestNs, now - _lastNs);
+        _lastNs = now;
+    }
+
+    QTimer _ticker;
+    QElapsedTimer _clock;
+    qint64 _lastNs = 0;
+    qint64 _longestNs = 0;
+};
 
 inline double median(std::vector<double> values)
 {

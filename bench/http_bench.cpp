@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "bench_support.h"
 #include "model/api/app_dio.h"
@@ -54,26 +53,15 @@ int main(int argc, char **argv)
     const QByteArray body = raw.body;
 
     std::vector<ApiRendezvousPoints> kept; // released after the stall measurement, as a screen would keep them
-    QElapsedTimer tick;
-    qint64 lastTick = 0;
-    qint64 maxGapNs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-        const qint64 now = tick.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - lastTick);
-        lastTick = now;
-    });
+    StallMeter stall;
+    std::vector<double> stallMs;
 
     const auto project = [&]() {
         QElapsedTimer timer;
         timer.start();
-        tick.start();
-        lastTick = 0;
-        ticker.start();
+        stall.start();
         ApiRendezvousPoints points = wait(dio->fetch<ApiRendezvousPoints>(diffRequest));
-        ticker.stop();
+        stallMs.push_back(stall.stop());
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         if (points.rendezvousPoints.size() != kRecords) {
             std::fprintf(stderr, "bench: %lld records instead of %d\n",
@@ -100,13 +88,11 @@ int main(int argc, char **argv)
 
     project();
     baseline();
+    stallMs.clear(); // of the warm-up
     std::vector<double> projectMs;
     std::vector<double> baselineMs;
-    std::vector<double> stallMs;
     for (int round = 0; round < kRounds; ++round) {
-        maxGapNs = 0;
         projectMs.push_back(project());
-        stallMs.push_back(std::max(0.0, static_cast<double>(maxGapNs) / 1e6 - 1.0));
         baselineMs.push_back(baseline());
         kept.clear();
     }

@@ -56,8 +56,6 @@ constexpr double kHeight = 1080;
 constexpr qint64 kBaseId = 1;
 // One frame at 60 Hz: a stall shorter than this drops no frame.
 constexpr double kFrameMs = 16.0;
-// The stall meter's tick.
-constexpr int kTickMs = 1;
 
 double msSince(const QElapsedTimer &timer)
 {
@@ -112,46 +110,6 @@ void waitFinished(TileLoadBatch *batch)
     QObject::connect(batch, &TileLoadBatch::finished, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
-// The longest time the event loop went without a turn between start and stop, less the meter's own tick.
-class StallMeter final
-{
-public:
-    StallMeter()
-    {
-        _ticker.setTimerType(Qt::PreciseTimer);
-        _ticker.setInterval(kTickMs);
-        QObject::connect(&_ticker, &QTimer::timeout, &_ticker, [this] { tick(); });
-    }
-    Q_DISABLE_COPY_MOVE(StallMeter)
-
-    void start()
-    {
-        _longestNs = 0;
-        _clock.start();
-        _lastNs = 0;
-        _ticker.start();
-    }
-    double stop()
-    {
-        tick();
-        _ticker.stop();
-        return std::max(0.0, static_cast<double>(_longestNs) / 1e6 - kTickMs);
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = _clock.nsecsElapsed();
-        _longestNs = std::max(_longestNs, now - _lastNs);
-        _lastNs = now;
-    }
-
-    QTimer _ticker;
-    QElapsedTimer _clock;
-    qint64 _lastNs = 0;
-    qint64 _longestNs = 0;
-};
 
 // A fresh profile signed in as the demo user, its memo stored and the map page's viewport live.
 struct Pass {

@@ -1,6 +1,7 @@
 // The bulk registration dialog against a scripted server, with a fake repository where the size of the zip
 // matters: the 1 GiB edge, the picker, the archive's entries and where their CSV lands, both requests as sent,
 // the refusals and failures shown, the close results, and a cancel while a request runs.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include "common/constant/dialog_action_type.h"
+#include "model/data_source/reply_kinds.h"
 #include "model/entity/auth.h"
 #include "state/shared_preference.h"
 #include "support/await_task.h"
@@ -34,6 +36,8 @@ using hv::test::ReplyScript;
 namespace {
 
 constexpr int kLimitMs = 5000;
+// A refusal of a few hundred MB travels and is read within this, under the sanitizers too.
+constexpr int kReadLimitMs = 120'000;
 const QByteArray kCsv = "拠点名,GPS番号\r\n八王子市消防署,A1";
 const QByteArray kResults = R"({"uploadResults":[{"csvRowNumber":2,"referenceFileIds":["up-1"],)"
                             R"("vicinityPhotoFileIds":[]},{"csvRowNumber":3,"referenceFileIds":[],)"
@@ -43,21 +47,48 @@ const QByteArray kFileInfoList = R"([{"csvRowNumber":2,"referenceFileIds":["up-1
 
 using Entry = hv::test::ZipEntry;
 
-// A DataError refusal of `count` faulty rows from row 12 on, each with two faulty columns, and the row texts shown.
-std::pair<ReplyScript, QStringList> dataErrorOf(int count)
-{
-    QByteArray rows;
+// A DataError refusal of `count` faulty rows from row 12 on, each with its first `columns` columns faulty (GPS番号,
+// RP名称, then 項目3 on) with values of `valueBytes`, the row texts, and where each row ends in the body.
+struct DataError {
+    ReplyScript reply;
     QStringList texts;
-    for (int i = 0; i < count; ++i) {
-        rows += (i ? "," : "") + QByteArray(R"({"row":)") + QByteArray::number(12 + i) +
-                R"(,"amountOfErrorColumns":2,"errorColumns":[{"column":"GPS番号","value":"x","errorMessage":"m"},)"
-                R"({"column":"RP名称","value":"","errorMessage":"m"}]})";
-        texts << u"%1行目 GPS番号, RP名称"_s.arg(12 + i);
+    QList<qsizetype> rowEnds;
+
+    // The rows whole within the body's first `bytes`.
+    [[nodiscard]] qsizetype rowsWithin(qsizetype bytes) const
+    {
+        return std::upper_bound(rowEnds.cbegin(), rowEnds.cend(), bytes) - rowEnds.cbegin();
     }
-    return {
-        ReplyScript::json(400, R"({"errors":[{"code":"DataError","message":"m","additionalInfo":{"amountOfErrors":)" +
-                                   QByteArray::number(count) + R"(,"dataErrors":[)" + rows + "]}}]}"),
-        texts};
+};
+
+DataError dataErrorOf(int count, int columns = 2, qsizetype valueBytes = 1)
+{
+    const QByteArray value(valueBytes, 'x');
+    QByteArray faults;
+    QStringList names;
+    for (int column = 0; column < columns; ++column) {
+        const QString name = column == 0 ? u"GPS番号"_s : column == 1 ? u"RP名称"_s : u"項目%1"_s.arg(column + 1);
+        faults += QByteArray(column ? "," : "") + R"({"column":")" + name.toUtf8() + R"(","value":")" + value +
+                  R"(","errorMessage":"入力値が正しくありません"})";
+        names << name;
+    }
+    const QString columnText = names.join(u", "_s);
+    const QByteArray rowTail =
+        R"(,"amountOfErrorColumns":)" + QByteArray::number(columns) + R"(,"errorColumns":[)" + faults + "]}";
+    DataError refusal;
+    QByteArray body = R"({"errors":[{"code":"DataError","message":"m","additionalInfo":{"amountOfErrors":)" +
+                      QByteArray::number(count) + R"(,"dataErrors":[)";
+    body.reserve(body.size() + qsizetype(count) * (rowTail.size() + 16));
+    refusal.texts.reserve(count);
+    refusal.rowEnds.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        // Appended piece by piece: the pieces are copied by the library, not by a loop of this unoptimised test.
+        body.append(i ? "," : "").append(R"({"row":)").append(QByteArray::number(12 + i)).append(rowTail);
+        refusal.rowEnds << body.size();
+        refusal.texts << u"%1行目 "_s.arg(12 + i) + columnText;
+    }
+    refusal.reply = ReplyScript::json(400, std::move(body.append("]}}]}")));
+    return refusal;
 }
 
 QStringList filesBelow(const QString &root)
@@ -265,7 +296,8 @@ private slots:
     }
 
     // What each failure shows: a DataError its count and the first five rows, every other refusal its message
-    // alone; anything but a 400 error body, a reply that does not decode included, is otherError.
+    // alone; anything but a 400 error body, a reply that does not decode included, is otherError. A DataError is
+    // read up to the limits of the call's own replies, and one longer than they allow as far as its rows are whole.
     void showsTheFailure_data()
     {
         QTest::addColumn<ReplyScript>("first");
@@ -273,31 +305,53 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("count");
         QTest::addColumn<QStringList>("rows");
-        const auto [dataError, texts] = dataErrorOf(8);
+        QTest::addColumn<qsizetype>("read");
+        const DataError dataError = dataErrorOf(8);
         // One misspelt base faults every row of a 7,000-row CSV: a refusal of more than a megabyte.
-        const auto [longDataError, longTexts] = dataErrorOf(7000);
+        const DataError longDataError = dataErrorOf(7000);
+        // More rows than an ordinary reply's list may hold.
+        const DataError manyRows = dataErrorOf(100'001);
+        // Every column of 7,000 rows faulty: more than an ordinary reply's 16 MiB.
+        const DataError wideRows = dataErrorOf(7000, 37);
+        // Longer than the calls keep, of rows with long faulty values: the rows whole within their limit are read, and
+        // the server's count shown.
+        const qsizetype limit = hv::kBulkRegistrationReplyLimits.bytes;
+        const DataError cutRows = dataErrorOf(int(limit / 6000) + 1000, 2, 3000);
+        QVERIFY(manyRows.texts.size() > hv::kMaxListElements);
+        QVERIFY(wideRows.reply.body.size() > hv::kDefaultReplyBodyLimit);
+        QVERIFY(cutRows.reply.body.size() > limit);
         const QString dataMessage = u"次のデータでエラーが発生しました。\n修正の上、再度一括登録してください。"_s;
         const QString other = u"データの記録に失敗しました。\nネットワークを確認して再試行してください。"_s;
         const ReplyScript ok = ReplyScript::json(200, kResults);
         const ReplyScript none;
-        QTest::newRow("DataError first") << dataError << none << dataMessage << QStringList{u"8件"_s}
-                                         << texts.mid(0, 5);
-        QTest::newRow("DataError second") << ok << dataError << dataMessage << QStringList{u"8件"_s} << texts.mid(0, 5);
-        QTest::newRow("long DataError first")
-            << longDataError << none << dataMessage << QStringList{u"7000件"_s} << longTexts.mid(0, 5);
-        QTest::newRow("long DataError second")
-            << ok << longDataError << dataMessage << QStringList{u"7000件"_s} << longTexts.mid(0, 5);
+        const auto countOf = [](const DataError &refusal) { return QStringList{u"%1件"_s.arg(refusal.texts.size())}; };
+        QTest::newRow("DataError first") << dataError.reply << none << dataMessage << countOf(dataError)
+                                         << dataError.texts.mid(0, 5) << qsizetype{8};
+        QTest::newRow("DataError second")
+            << ok << dataError.reply << dataMessage << countOf(dataError) << dataError.texts.mid(0, 5) << qsizetype{8};
+        QTest::newRow("long DataError first") << longDataError.reply << none << dataMessage << countOf(longDataError)
+                                              << longDataError.texts.mid(0, 5) << qsizetype{7000};
+        QTest::newRow("long DataError second") << ok << longDataError.reply << dataMessage << countOf(longDataError)
+                                               << longDataError.texts.mid(0, 5) << qsizetype{7000};
+        QTest::newRow("100,001 rows first") << manyRows.reply << none << dataMessage << countOf(manyRows)
+                                            << manyRows.texts.mid(0, 5) << qsizetype{100'001};
+        QTest::newRow("100,001 rows second") << ok << manyRows.reply << dataMessage << countOf(manyRows)
+                                             << manyRows.texts.mid(0, 5) << qsizetype{100'001};
+        QTest::newRow("over 16 MiB second")
+            << ok << wideRows.reply << dataMessage << countOf(wideRows) << wideRows.texts.mid(0, 5) << qsizetype{7000};
+        QTest::newRow("cut at the limit first") << cutRows.reply << none << dataMessage << countOf(cutRows)
+                                                << cutRows.texts.mid(0, 5) << cutRows.rowsWithin(limit);
         QTest::newRow("NoDataInCsv") << ReplyScript::json(400, R"({"errors":[{"code":"NoDataInCsv","message":"m"}]})")
                                      << none
                                      << u"RP.csv内にデータがありません。\n修正の上、再度一括登録してください。"_s
-                                     << QStringList{} << QStringList{};
+                                     << QStringList{} << QStringList{} << qsizetype{0};
         QTest::newRow("500") << ReplyScript::json(500, R"({"errors":[{"code":"DataError","message":"m"}]})") << none
-                             << other << QStringList{} << QStringList{};
+                             << other << QStringList{} << QStringList{} << qsizetype{0};
         ReplyScript dropped;
         dropped.closeImmediately = true;
-        QTest::newRow("transport, second") << ok << dropped << other << QStringList{} << QStringList{};
-        QTest::newRow("undecodable results")
-            << ReplyScript::json(200, R"({"uploadResults":"x"})") << none << other << QStringList{} << QStringList{};
+        QTest::newRow("transport, second") << ok << dropped << other << QStringList{} << QStringList{} << qsizetype{0};
+        QTest::newRow("undecodable results") << ReplyScript::json(200, R"({"uploadResults":"x"})") << none << other
+                                             << QStringList{} << QStringList{} << qsizetype{0};
     }
     void showsTheFailure()
     {
@@ -306,17 +360,18 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QStringList, count);
         QFETCH(QStringList, rows);
+        QFETCH(qsizetype, read);
         start(false);
         const QString zip = zipPath(u"points.zip"_s);
         QVERIFY(!hv::test::writeZip(zip, {{u"RP.csv"_s, kCsv}}, 8).isEmpty());
         _rig->server.enqueue(first).enqueue(second);
         _rig->picker->answers = {zip};
         QVERIFY(click(u"selectZipFileButtonKey"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(state() == UploadState::uploaded || state() == UploadState::invalid, kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state() == UploadState::uploaded || state() == UploadState::invalid, kReadLimitMs);
         int requests = 1;
         if (state() == UploadState::uploaded) {
             QVERIFY(click(u"uploadZipFileButtonKey"_s));
-            QTRY_COMPARE_WITH_TIMEOUT(state(), UploadState::invalid, kLimitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(state(), UploadState::invalid, kReadLimitMs);
             requests = 2;
         }
         // Each request went out once, on a connection of its own; a dropped one is not sent again on a new one.
@@ -324,6 +379,8 @@ private slots:
         QCOMPARE(labels(u"errorMessage"_s), QStringList{message});
         QCOMPARE(labels(u"errorCount"_s), count);
         QCOMPARE(labels(u"errorRow"_s), rows);
+        QCOMPARE(_rig->container().notifier(hv::uploadRendezvousPointsStateProvider).uploadError().messages.size(),
+                 read);
         QVERIFY(click(u"closeButton"_s));
         QCOMPARE(closedWith(), std::optional(DialogActionType::cancel));
     }

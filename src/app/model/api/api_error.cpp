@@ -15,14 +15,15 @@ namespace hv {
 
 namespace {
 
-// The body as a JSON object: a decoded object as it is, a text (or a JSON string) decoded from its content.
+// The body as a JSON object: a decoded object as it is, a text (or a JSON string, or the bytes of a body left
+// unread) decoded from its content.
 std::optional<QJsonObject> bodyObject(const TransportError &error)
 {
     if (!error.reply()) {
         return std::nullopt;
     }
     const auto &body = error.reply()->body;
-    QString text;
+    QByteArray text;
     if (const auto *json = std::get_if<QJsonValue>(&body)) {
         if (json->isObject()) {
             return json->toObject();
@@ -30,12 +31,14 @@ std::optional<QJsonObject> bodyObject(const TransportError &error)
         if (!json->isString()) {
             return std::nullopt;
         }
-        text = json->toString();
+        text = json->toString().toUtf8();
+    } else if (const auto *bytes = std::get_if<QByteArray>(&body)) {
+        text = *bytes;
     } else {
-        text = std::get<QString>(body);
+        text = std::get<QString>(body).toUtf8();
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         return std::nullopt;
     }

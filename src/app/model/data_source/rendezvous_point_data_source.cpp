@@ -13,7 +13,7 @@ namespace {
 
 // The bulk uploads carry whole archives: no connect limit, an hour to send and to wait for the reply. Their
 // refusals list every faulty row of the archive's CSV (a 7,000-row one measures over a megabyte), so they are kept
-// as far as a reply may go.
+// as far as a reply of theirs may go, the second's as the first's, and left for UploadError to read.
 constexpr HttpLimits kBulkUploadLimits{0ms, 3600s, 3600s};
 
 } // namespace
@@ -85,7 +85,7 @@ QCoro::Task<ApiUploadResultEntities> RendezvousPointDataSource::fileBulkUpload(Q
          .body = HttpBody::multipart(
              {MultipartPart::file(u"rendezvousPointZip"_s, zipPath), MultipartPart::field(u"userId"_s, userId)}),
          .limits = kBulkUploadLimits,
-         .replyLimits = kUploadResultReplyLimits,
+         .replyLimits = kBulkRegistrationReplyLimits,
          .refusalWithinReplyLimits = true});
 }
 
@@ -99,6 +99,7 @@ QCoro::Task<void> RendezvousPointDataSource::bulkUpload(QString csvPath, QString
                                                           MultipartPart::field(u"fileInfoList"_s, fileInfoList),
                                                           MultipartPart::field(u"userId"_s, userId)}),
                              .limits = kBulkUploadLimits,
+                             .replyLimits = kBulkRegistrationReplyLimits,
                              .refusalWithinReplyLimits = true});
 }
 

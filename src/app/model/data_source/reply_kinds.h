@@ -16,10 +16,13 @@ namespace hv {
 inline constexpr ReplyLimits kRendezvousPointListReplyLimits{
     .bytes = 576LL * 1024 * 1024, .containers = 2'700'000, .values = 21'000'000, .elements = 2'000'000};
 
-// The file ids of a bulk registration's archive, one result a CSV row: a row with four PDFs and six photos under
-// 36-character ids measures about 460 bytes, 3 objects and arrays and 14 values, so 200,000 rows measure about
-// 92 MB, 600,000 objects and arrays and 2.8 million values.
-inline constexpr ReplyLimits kUploadResultReplyLimits{
+// The replies of both bulk-registration calls, and their refusals. The first answers the file ids of the archive,
+// one result a CSV row: a row with four PDFs and six photos under 36-character ids measures about 460 bytes, 3
+// objects and arrays and 14 values, so 200,000 rows measure about 92 MB, 600,000 objects and arrays and 2.8
+// million values. A DataError refusal of either lists the faulty rows: one with two faulty columns measures about
+// 200 bytes, 4 objects and arrays and 12 values, so 200,000 of them fit; one with every column faulty about 3 KB
+// and 39 objects and arrays, so a refusal of rows like that is read as far as these limits go (UploadError).
+inline constexpr ReplyLimits kBulkRegistrationReplyLimits{
     .bytes = 192 * 1024 * 1024, .containers = 1'200'000, .values = 6'000'000, .elements = 400'000};
 
 // The town1 and town2 change lists, which are not paged: a whole country's town2s (about 300,000 rows) and

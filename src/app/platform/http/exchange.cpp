@@ -37,6 +37,10 @@ namespace {
 
 // Without a bound a reply buffers without limit when the disk is slower than the network.
 constexpr qint64 kReadBufferSize = 1024 * 1024;
+// The most of a body taken from the reply in one turn of the UI thread. The network thread hands a body over in
+// pieces that pile up while the UI thread is busy, up to tens of MB of a large body at once, and taking such a pile
+// whole stalled the UI thread for over a hundred milliseconds.
+constexpr qint64 kTakenPerTurn = 256 * 1024;
 // A server's Content-Length is trusted this far when memory is reserved for a body.
 constexpr qint64 kMaxReserve = 256 * 1024 * 1024;
 
@@ -168,10 +172,14 @@ public:
         });
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
             sendingDone();
+            const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (!is2xx(statusOf(_reply))) {
+                if (_errorBody.isEmpty()) {
+                    // As for a 2xx body: a refusal kept at length goes into room taken once.
+                    _errorBody.reserve(std::clamp<qint64>(length, 0, _keptErrorBytes));
+                }
                 return;
             }
-            const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (_maxBody && length > *_maxBody) {
                 refuseBody();
                 return;
@@ -227,18 +235,32 @@ public:
         _reply->abort();
     }
 
-    // Takes what the reply holds: all of it, but of a 2xx body for a sink only as much as the sink has room for. The
-    // rest waits in the reply, whose bounded buffer then holds the transfer back, until the sink has made room.
+    // Takes what the reply holds, at most kTakenPerTurn a turn, and of a 2xx body for a sink only as much as the sink
+    // has room for. The rest waits in the reply for a later turn, which takes the next part (a piece that arrives
+    // meanwhile waits for it too), or until the sink has made room (the reply's bounded buffer then holds the transfer
+    // back).
     void drain()
     {
+        if (_turnPosted) {
+            return;
+        }
+        qint64 takenNow = 0;
         while (_reply->isOpen()) { // closed: aborted
             const qint64 available = _reply->bytesAvailable();
             const bool bySink = _sink && is2xx(statusOf(_reply));
-            const qint64 wanted = bySink ? std::min(available, _sink->room()) : available;
+            const qint64 room = bySink ? std::min(available, _sink->room()) : available;
+            const qint64 wanted = std::min(room, kTakenPerTurn - takenNow);
             _holding = wanted < available;
             if (_holding) {
-                // The transfer waits for the disk, not for the server.
+                // The transfer waits for the disk or the next turn, not for the server.
                 _receiveTimer.stop();
+            }
+            if (wanted < room && !_turnPosted) {
+                _turnPosted = true;
+                QTimer::singleShot(0, this, [this] {
+                    _turnPosted = false;
+                    resumeTaking();
+                });
             }
             const QByteArray chunk = wanted <= 0           ? QByteArray()
                                      : wanted == available ? _reply->readAll()
@@ -246,6 +268,7 @@ public:
             if (chunk.isEmpty()) {
                 break;
             }
+            takenNow += chunk.size();
             take(chunk);
         }
         if (_bodyTaken && !bodyLeft()) {
@@ -253,7 +276,7 @@ public:
         }
     }
 
-    // Some of the body still waits in the reply for the sink.
+    // Some of the body still waits in the reply for the sink, or for its turn.
     bool bodyLeft() const { return _reply->isOpen() && _reply->bytesAvailable() > 0; }
     // Calls `taken` once nothing of the body waits in the reply any more.
     void whenBodyTaken(std::function<void()> taken) { _bodyTaken = std::move(taken); }
@@ -261,7 +284,7 @@ public:
     void take(const QByteArray &chunk)
     {
         if (!is2xx(statusOf(_reply))) {
-            _errorBody += chunk.first(std::min(chunk.size(), _keptErrorBytes - _errorBody.size()));
+            _errorBody.append(QByteArrayView(chunk).first(std::min(chunk.size(), _keptErrorBytes - _errorBody.size())));
             if (_errorBody.size() >= _keptErrorBytes && canAbort()) {
                 // Nothing more of an error body is kept, so nothing more is read; the status still decides.
                 _reply->abort();
@@ -294,6 +317,7 @@ public:
     QByteArray takeBody() { return std::exchange(_body, {}); }
     const QByteArray &body() const { return _body; }
     const QByteArray &errorBody() const { return _errorBody; }
+    QByteArray takeErrorBody() { return std::exchange(_errorBody, {}); }
 
 private:
     enum class Phase { waiting, connecting, sending, receiving };
@@ -380,8 +404,10 @@ private:
     std::exception_ptr _sinkError;
     bool _bodyRefused = false;
     bool _sinkOpened = false;
-    // Part of the body waits in the reply for the sink to make room.
+    // Part of the body waits in the reply for the sink to make room, or for the next turn.
     bool _holding = false;
+    // A later turn takes the next part of the body.
+    bool _turnPosted = false;
     std::function<void()> _bodyTaken;
     QByteArray _body;
     qint64 _received = 0; // of a 2xx body, in memory or in the sink
@@ -464,8 +490,8 @@ struct ReplyEnd {
     void await_resume() const noexcept {}
 };
 
-// Waits, once the reply has finished, for the sink to take the end of the body, on the turn after; or, as ReplyEnd,
-// for the reply to go with its manager first.
+// Waits, once the reply has finished, for the end of the body to be taken (by the sink, or a part a turn), on the turn
+// after; or, as ReplyEnd, for the reply to go with its manager first.
 struct BodyTaken {
     ReplyMonitor *monitor;
 
@@ -575,7 +601,7 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
     }
     monitor->drain();
     if (monitor->bodyLeft()) {
-        // The end of the body waits in the reply until the sink has room for it.
+        // The end of the body waits in the reply until the sink has room for it, or for its turns.
         const BodyTaken taken{monitor};
         co_await taken;
         if (!reply) {
@@ -600,6 +626,10 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
         const bool json = isJsonMediaType(headers.value("content-type").value_or(QByteArray()));
         if (is2xx(status)) {
             return TransportReply{status, replyBodyValue(monitor->body(), json), headers};
+        }
+        if (exchange.errorBodyUnread) {
+            // Taken: the reader of a large body frees it, not the reply as it goes.
+            return TransportReply{status, monitor->takeErrorBody(), headers};
         }
         return TransportReply{status, replyBodyValue(monitor->errorBody(), json, exchange.errorBodyLimits), headers};
     };

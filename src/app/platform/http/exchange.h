@@ -37,6 +37,8 @@ struct PreparedExchange {
     std::optional<qsizetype> maxBodyBytes{};
     // How much of a body outside 2xx the error keeps, and what it may hold to be kept as JSON.
     ReplyLimits errorBodyLimits = kKeptReplyBodyLimits;
+    // The error keeps that body as its bytes, unread: its caller reads it.
+    bool errorBodyUnread = false;
     std::optional<CancellationToken> cancelToken{};
     QList<std::shared_ptr<Interceptor>> interceptors{};
 };

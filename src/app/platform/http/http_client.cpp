@@ -7,6 +7,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "platform/http/request_builder.h"
+#include "platform/resume_later.h"
 
 namespace hv {
 
@@ -57,6 +58,7 @@ PreparedExchange httpClientPrepare(const ClientOptions &options, HttpRequest &re
     exchange.maxBodyBytes = replyLimits.bytes;
     if (request.refusalWithinReplyLimits) {
         exchange.errorBodyLimits = replyLimits;
+        exchange.errorBodyUnread = true;
     }
     exchange.cancelToken = request.cancelToken;
     exchange.interceptors = options.interceptors;
@@ -122,7 +124,7 @@ QCoro::Task<void> HttpClient::send(HttpRequest request)
 
 QCoro::Task<void> HttpClient::decode(qsizetype size, std::function<void()> work)
 {
-    if (size <= kWorkerDecodeThreshold) {
+    if (size <= kWorkerDecodeThreshold || applicationEnding()) {
         work();
         co_return;
     }

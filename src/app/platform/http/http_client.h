@@ -65,12 +65,14 @@ public:
     [[nodiscard]] ReplyLimits replyLimitsOf(const HttpRequest &request) const;
     // "<method> <path>", the name a refused reply gives: no query, no body.
     [[nodiscard]] static QString requestName(const OutgoingRequest &request);
+    // Runs the decoding of a body of `size` bytes inline, or on a worker when the body is large (inline once the
+    // application's end has begun: no worker's result reaches a frame resumed there). A caller that reads a body on
+    // its own, a refusal left unread, decodes it here as the client decodes its replies.
+    static QCoro::Task<void> decode(qsizetype size, std::function<void()> work);
 
 private:
     // The exchange, keeping the request as it went out in `sent` for a failure found in the reply.
     QCoro::Task<RawReply> exchangeRecording(HttpRequest request, std::shared_ptr<OutgoingRequest> sent);
-    // Runs the decoding inline, or on a worker when the body is large.
-    static QCoro::Task<void> decode(qsizetype size, std::function<void()> work);
     [[noreturn]] void failMalformed(const OutgoingRequest &sent, const RawReply &reply) const;
 
     ClientOptions _options;

@@ -115,7 +115,8 @@ struct HttpRequest {
     // Replaces the client's limits on the reply for this call (its body's size, and what the body may hold).
     std::optional<ReplyLimits> replyLimits{};
     // Keeps a refusal's body (a status outside 2xx) within this call's reply limits instead of its first
-    // kKeptReplyBodyBytes: for a refusal that lists everything it refused.
+    // kKeptReplyBodyBytes, and leaves it unread (its bytes in TransportReply::body): for a refusal that lists
+    // everything it refused, which its caller reads under the same limits, on a worker when it is large.
     bool refusalWithinReplyLimits = false;
 };
 

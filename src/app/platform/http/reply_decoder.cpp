@@ -161,7 +161,7 @@ bool isJsonMediaType(QByteArrayView contentType)
     return type.startsWith("application/") && type.endsWith("+json");
 }
 
-std::variant<QJsonValue, QString> replyBodyValue(QByteArrayView body, bool json, const ReplyLimits &limits)
+ReplyBody replyBodyValue(QByteArrayView body, bool json, const ReplyLimits &limits)
 {
     const QByteArrayView kept = keptPart(body, limits.bytes);
     if (json) {

@@ -13,6 +13,7 @@
 #include "common/util/field_codec.h"
 #include "common/util/json_type_error.h"
 #include "platform/http/reply_limits.h"
+#include "platform/http/transport_error.h"
 
 namespace hv {
 
@@ -24,8 +25,8 @@ inline constexpr qsizetype kWorkerDecodeThreshold = 256 * 1024;
 [[nodiscard]] bool isJsonMediaType(QByteArrayView contentType);
 // The body an error keeps: its first `limits.bytes` (cut between two characters), as JSON when the reply declared
 // JSON and that parses within the counts of `limits` (as checkJsonCounts), else as text.
-[[nodiscard]] std::variant<QJsonValue, QString> replyBodyValue(QByteArrayView body, bool json,
-                                                               const ReplyLimits &limits = kKeptReplyBodyLimits);
+[[nodiscard]] ReplyBody replyBodyValue(QByteArrayView body, bool json,
+                                       const ReplyLimits &limits = kKeptReplyBodyLimits);
 // Throws the decode error (JsonTypeError) when a JSON body holds more objects and arrays, or more values,
 // than the limits let a reply hold, or more objects and arrays than its size allows. The error names the limit
 // and `request` (its method and path), never the body.

@@ -50,11 +50,14 @@ struct TransportRequest {
     HttpLimits limits{};
 };
 
-// A reply as it arrived: the status, the body (JSON when the reply declared JSON and it parsed, else its
-// text) and the header fields.
+// A reply's body as an error keeps it: JSON when the reply declared JSON and it parsed, else its text; its bytes,
+// unread, for a call that reads its refusals itself.
+using ReplyBody = std::variant<QJsonValue, QString, QByteArray>;
+
+// A reply as it arrived: the status, the body and the header fields.
 struct TransportReply {
     int statusCode = 0;
-    std::variant<QJsonValue, QString> body{};
+    ReplyBody body{};
     HttpHeaders headers{};
 };
 

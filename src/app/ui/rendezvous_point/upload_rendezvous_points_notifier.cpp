@@ -1,6 +1,7 @@
 #include "ui/rendezvous_point/upload_rendezvous_points_notifier.h"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include <QDir>
@@ -126,17 +127,22 @@ QCoro::Task<> UploadRendezvousPointsStateNotifier::uploadZipFile(QString zipPath
     const Ref ref = _ref;
     try {
         const RequestStart start = startRequest();
-        const Result<ApiUploadResultEntities> result = co_await start.repository->fileBulkUpload(zipPath, start.userId);
-        if (!self || !ref.mounted()) {
-            co_return;
+        std::shared_ptr<const TransportError> failure;
+        {
+            const Result<ApiUploadResultEntities> result =
+                co_await start.repository->fileBulkUpload(zipPath, start.userId);
+            if (!self || !ref.mounted()) {
+                co_return;
+            }
+            if (result.isSuccess()) {
+                _uploadResults = result.value().uploadResults.list();
+                log.debug(u"ZIPファイルアップロード完了 行数:"_s + QString::number(_uploadResults.size()));
+                setState(UploadState::uploaded);
+                co_return;
+            }
+            failure = result.exception();
         }
-        if (result.isFailure()) {
-            fail(UploadError(*result.exception()));
-            co_return;
-        }
-        _uploadResults = result.value().uploadResults.list();
-        log.debug(u"ZIPファイルアップロード完了 行数:"_s + QString::number(_uploadResults.size()));
-        setState(UploadState::uploaded);
+        co_await failWith(std::move(failure));
     } catch (const std::exception &error) {
         // A reply that did not decode, or any other fault: nothing is known to be stored.
         log.debug(u"ZIPファイルアップロード失敗: "_s + QString::fromUtf8(error.what()));
@@ -175,16 +181,20 @@ QCoro::Task<> UploadRendezvousPointsStateNotifier::register_(std::optional<QStri
     try {
         const RequestStart start = startRequest();
         const QList<UploadResultEntity> results = _uploadResults;
-        const Result<void> result = co_await start.repository->bulkUpload(*csvPath, results, start.userId);
-        if (!self || !ref.mounted()) {
-            co_return;
+        std::shared_ptr<const TransportError> failure;
+        {
+            const Result<void> result = co_await start.repository->bulkUpload(*csvPath, results, start.userId);
+            if (!self || !ref.mounted()) {
+                co_return;
+            }
+            if (result.isSuccess()) {
+                log.debug(u"一括登録完了"_s);
+                setState(UploadState::successed);
+                co_return;
+            }
+            failure = result.exception();
         }
-        if (result.isFailure()) {
-            fail(UploadError(*result.exception()));
-            co_return;
-        }
-        log.debug(u"一括登録完了"_s);
-        setState(UploadState::successed);
+        co_await failWith(std::move(failure));
     } catch (const std::exception &error) {
         log.debug(u"一括登録失敗: "_s + QString::fromUtf8(error.what()));
         if (self && ref.mounted()) {
@@ -202,6 +212,16 @@ UploadRendezvousPointsStateNotifier::RequestStart UploadRendezvousPointsStateNot
 void UploadRendezvousPointsStateNotifier::zipFileTooLarge()
 {
     fail(UploadError(UploadErrorType::uploadFileTooLarge));
+}
+
+QCoro::Task<> UploadRendezvousPointsStateNotifier::failWith(std::shared_ptr<const TransportError> failure)
+{
+    const QPointer<UploadRendezvousPointsStateNotifier> self(this);
+    const Ref ref = _ref;
+    UploadError error = co_await UploadError::read(std::move(failure));
+    if (self && ref.mounted()) {
+        fail(std::move(error));
+    }
 }
 
 void UploadRendezvousPointsStateNotifier::fail(UploadError error)

@@ -18,6 +18,7 @@ class QTemporaryDir;
 namespace hv {
 
 class RendezvousPointRepository;
+class TransportError;
 
 // The bulk registration's steps: choosing the zip, the server checking it, the confirmation, and the end.
 enum class UploadState {
@@ -99,6 +100,10 @@ private:
     };
     // Enters verifying; what the request goes out with.
     RequestStart startRequest();
+    // The failed request's UploadError, its refusal read on a worker when it is long; dropped when the dialog went
+    // meanwhile. The caller hands over its last hold of the failure, so that the worker frees a body of hundreds of
+    // MB, not this thread.
+    QCoro::Task<> failWith(std::shared_ptr<const TransportError> failure);
     void fail(UploadError error);
 
     Ref _ref;
