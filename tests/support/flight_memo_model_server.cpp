@@ -76,6 +76,7 @@ FlightMemoModelServer::~FlightMemoModelServer()
     // No reply stays suspended: a test that ends early cancels what it held, telling nobody.
     sent = {};
     applied = {};
+    answered = {};
     changed = {};
     while (!_held.isEmpty()) {
         const std::shared_ptr<Exchange> exchange = _held.constFirst();
@@ -224,6 +225,9 @@ void FlightMemoModelServer::answer(Exchange &exchange, Outcome outcome)
         outcome == Outcome::failedBeforeApplying && request.arrived ? Outcome::lostAfterApplying : outcome;
     request.answered = true;
     _held.removeIf([&exchange](const std::shared_ptr<Exchange> &held) { return held.get() == &exchange; });
+    if (answered) {
+        answered(request);
+    }
     if (const std::coroutine_handle<> waiter = std::exchange(exchange.waiter, {})) {
         resumeLater({waiter});
     }

@@ -71,10 +71,11 @@ public:
 
     // The bearer of the session in force, read as each request leaves.
     std::function<std::optional<QString>()> bearer;
-    // Told as each request leaves the program, after each write the server applied or refused, and after each
-    // change of any writer (time() has moved on).
+    // Told as each request leaves the program, after each write the server applied or refused, as each reply
+    // goes back (with its outcome), and after each change of any writer (time() has moved on).
     std::function<void(const Request &)> sent;
     std::function<void(const Request &)> applied;
+    std::function<void(const Request &)> answered;
     std::function<void()> changed;
     // Set by the test as it starts a program; requests carry it.
     int program = 0;

@@ -151,6 +151,12 @@ private slots:
         return awaitTask(service->sync());
     }
 
+    std::optional<hv::ApiFlightMemos> syncAndFetch(qint64 locationId)
+    {
+        const auto service = _container->read(hv::flightMemosServiceProvider);
+        return awaitTask(service->syncAndFetch(locationId));
+    }
+
     // Counts the bumps of the memos' announcement while it is watched.
     std::shared_ptr<int> countAnnouncements(hv::ProviderSubscription &subscription)
     {
@@ -276,6 +282,31 @@ private slots:
         QVERIFY(awaitTask(std::move(second)));
         QCOMPARE(_server->diffAsks, (QList<std::optional<QString>>{u"t0"_s, u"t1"_s}));
         QCOMPARE(storedTime(), std::optional<QString>(u"t2"_s));
+    }
+
+    // The memos read are what the pull left, not what a pull asked for meanwhile brings. A failed pull reads
+    // nothing; a cancelled one reads the store as it stands.
+    void syncAndFetchReadsInThePullsTurn()
+    {
+        putMemos(_db, {memo(1, 7, QDate(2026, 4, 8))});
+        storeTime(u"t0"_s);
+        _server->diffReplies.push_back(diff(u"t1"_s, {memo(2, 7, QDate(2026, 4, 10))}));
+        _server->diffReplies.push_back(diff(u"t2"_s, {memo(3, 7, QDate(2026, 4, 10))}));
+        const auto service = _container->read(hv::flightMemosServiceProvider);
+        QCoro::Task<std::optional<hv::ApiFlightMemos>> reading = service->syncAndFetch(7);
+        QCoro::Task<bool> next = service->sync();
+        const std::optional<hv::ApiFlightMemos> read = awaitTask(std::move(reading));
+        QVERIFY(awaitTask(std::move(next)));
+        QVERIFY(read);
+        QCOMPARE(idsOf(*read), (QList<qint64>{2, 1}));
+        QCOMPARE(idsOf(fetch(7)), (QList<qint64>{2, 3, 1}));
+
+        _server->diffReplies.push_back(failing(TransportErrorKind::badResponse));
+        QCOMPARE(syncAndFetch(7), std::nullopt);
+        _server->diffReplies.push_back(failing(TransportErrorKind::cancelled));
+        const std::optional<hv::ApiFlightMemos> standing = syncAndFetch(7);
+        QVERIFY(standing);
+        QCOMPARE(idsOf(*standing), (QList<qint64>{2, 3, 1}));
     }
 
     void syncWithoutDatabaseWritesNothing()

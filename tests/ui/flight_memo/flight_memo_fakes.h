@@ -18,9 +18,9 @@
 
 namespace hv::test {
 
-// The stored memos, answered for their base only, newest first as the store keeps them. A sync counts
-// itself, waits for the next of `heldSyncs` (if any), and answers `synced`, or throws when `syncThrows`; it
-// changes nothing itself, but calls `onSync` when it answers true.
+// The stored memos, answered for their base only, newest first as the store keeps them; syncAndFetch is sync then
+// fetch. A sync counts itself, waits for the next of `heldSyncs` (if any), and answers `synced`, or throws when
+// `syncThrows`; it changes nothing itself, but calls `onSync` when it answers true.
 class StoredFlightMemos final : public FlightMemosService
 {
 public:
@@ -49,6 +49,18 @@ public:
             onSync();
         }
         co_return synced;
+    }
+
+    QCoro::Task<std::optional<ApiFlightMemos>> syncAndFetch(qint64 locationId) override
+    {
+        QCoro::Task<bool> syncing = sync();
+        const bool applied = co_await std::move(syncing);
+        if (!applied) {
+            co_return std::nullopt;
+        }
+        QCoro::Task<ApiFlightMemos> fetching = fetch(locationId);
+        ApiFlightMemos memos = co_await std::move(fetching);
+        co_return memos;
     }
 
     QCoro::Task<ApiFlightMemos> fetch(qint64 locationId) override

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "common/constant/preference_key.h"
@@ -113,6 +114,17 @@ T finish(QCoro::Task<T> task)
     }
 }
 
+// Keeps a save in `saves` while it runs.
+template <class SaveAsked>
+QCoro::Task<> whileSaving(QCoro::Task<> save, std::shared_ptr<QList<SaveAsked>> saves, SaveAsked asked)
+{
+    saves->append(asked);
+    const auto ended = qScopeGuard([&saves, stamp = asked.stamp] {
+        saves->removeIf([stamp](const SaveAsked &running) { return running.stamp == stamp; });
+    });
+    co_await std::move(save);
+}
+
 } // namespace
 
 FlightMemoModel::FlightMemoModel() : _server(std::make_shared<FlightMemoModelServer>())
@@ -126,6 +138,7 @@ FlightMemoModel::FlightMemoModel() : _server(std::make_shared<FlightMemoModelSer
     };
     _server->sent = [this](const Request &request) { requestSent(request); };
     _server->applied = [this](const Request &request) { requestApplied(request); };
+    _server->answered = [this](const Request &request) { requestAnswered(request); };
     _server->changed = [this] { serverChanged(); };
     _views.insert(0, {});
     _event = u"start"_s;
@@ -143,6 +156,7 @@ FlightMemoModel::~FlightMemoModel()
     endProgram({});
     _server->sent = {};
     _server->applied = {};
+    _server->answered = {};
     _server->changed = {};
 }
 
@@ -155,7 +169,7 @@ void FlightMemoModel::startProgram()
                                  flightMemoRepositoryProvider.overrideWith(
                                      [server](Ref) -> std::shared_ptr<FlightMemoRepository> { return server; })});
     _db = finish(test::detail::awaitedValue(_program->future(isarProvider)));
-    _failures = _program->listen(flightMemoSaveFailureProvider, [this](quint64, quint64) { saveFailureReported(); });
+    _failures = _program->listen(flightMemoSaveFailureProvider, [this](quint64, quint64) { _failureReported = true; });
 }
 
 void FlightMemoModel::endProgram(const QList<bool> &reached)
@@ -185,6 +199,7 @@ void FlightMemoModel::signIn(const QString &user)
                .login(Auth{.accessToken = token, .companyId = u"C001"_s, .userId = user, .role = u"heli_cs"_s}));
     _token = token;
     _user = user;
+    ++_notifiers;
     settleLoop();
 }
 
@@ -195,6 +210,7 @@ void FlightMemoModel::signOut()
     _arrangementPending = false;
     finish(_program->notifier(sessionStateProvider).logout());
     _token.reset();
+    ++_notifiers;
     settleLoop();
 }
 
@@ -203,6 +219,7 @@ void FlightMemoModel::openPanel()
     _panel = _program->listen(currentFlightMemoNotifierProvider,
                               [](const std::optional<ApiFlightMemo> &, const std::optional<ApiFlightMemo> &) {});
     _panelOpen = true;
+    ++_notifiers;
     settleLoop();
 }
 
@@ -252,6 +269,9 @@ void FlightMemoModel::settleLoop()
         finish(memoModelTurn(_db, _tick));
         QCoreApplication::processEvents();
         quiet = fingerprint() == before ? quiet + 1 : 0;
+    }
+    if (std::exchange(_failureReported, false)) {
+        saveFailureReported();
     }
 }
 
@@ -431,9 +451,14 @@ void FlightMemoModel::perform(const QString &event)
             const std::optional<ApiFlightMemo> after = shown();
             const QStringList vanished = without(trackedOf(before), trackedOf(after));
             const QStringList back = without(trackedOf(after), trackedOf(before));
-            abandon([&vanished, &back](const Edit &edit) {
-                return edit.kind == Edit::Kind::addition ? vanished.contains(edit.name) : back.contains(edit.name);
+            // Only this notifier's edits: a save asked for in a panel since closed still goes.
+            abandon([this, &vanished, &back](const Edit &edit) {
+                return edit.notifier == _notifiers &&
+                       (edit.kind == Edit::Kind::addition ? vanished.contains(edit.name) : back.contains(edit.name));
             });
+            for (SaveAsked &save : *_saves) {
+                save.canceled = save.canceled || save.notifier == _notifiers;
+            }
             _arrangementPending = false;
             did = memoLabel(after);
         } else if (verb == u"remove") {
@@ -530,7 +555,8 @@ void FlightMemoModel::pressSave()
         }
     }
     _arrangementPending = false;
-    detach(_program->notifier(currentFlightMemoNotifierProvider).updateFlightMemo());
+    detach(whileSaving(_program->notifier(currentFlightMemoNotifierProvider).updateFlightMemo(), _saves,
+                       SaveAsked{.stamp = ++_tick, .shown = trackedOf(shown()), .notifier = _notifiers}));
 }
 
 void FlightMemoModel::settle()

@@ -80,6 +80,8 @@ private:
         QString name;
         QDate day;
         QString session;
+        // The memo's notifier it was made in (see _notifiers).
+        int notifier = 0;
         QString event;
         quint64 madeAt = 0;
         State state = State::pending;
@@ -119,6 +121,7 @@ private:
     // The server's book.
     void requestSent(const FlightMemoModelServer::Request &request);
     void requestApplied(const FlightMemoModelServer::Request &request);
+    void requestAnswered(const FlightMemoModelServer::Request &request);
     // Keeps the tracked entries of each day's memo at the server's new time.
     void serverChanged();
     [[nodiscard]] QStringList viewOf(QDate day) const;
@@ -135,10 +138,14 @@ private:
     ProviderSubscription _panel;
     ProviderSubscription _failures;
     bool _panelOpen = false;
+    // A save failure was reported during the event.
+    bool _failureReported = false;
 
     std::optional<QString> _token;
     QString _user;
     int _sessions = 0;
+    // Counts the memo's notifiers: a new one comes with the panel opened and with each sign-in and sign-out.
+    int _notifiers = 0;
     int _crewEntries = 0;
     int _otherEntries = 0;
     int _remarks = 0;
@@ -149,6 +156,15 @@ private:
     // A stamp for every edit, abandonment and request, so that "before it left" can be told.
     quint64 _tick = 0;
     QList<Edit> _edits;
+    // The saves asked for and not ended, oldest first (they run one at a time): each one's stamp, the entries the
+    // memo showed as it was asked for, its notifier, and whether a cancel there dropped what it was to send.
+    struct SaveAsked {
+        quint64 stamp = 0;
+        QStringList shown;
+        int notifier = 0;
+        bool canceled = false;
+    };
+    std::shared_ptr<QList<SaveAsked>> _saves = std::make_shared<QList<SaveAsked>>();
     // Entry -> the server's time at which another computer removed it (or deleted its memo).
     QMap<QString, quint64> _otherRemoved;
     // Entries the server has held at any time, up to the last write checked.

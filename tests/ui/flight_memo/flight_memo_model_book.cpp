@@ -121,6 +121,7 @@ void FlightMemoModel::recordEdit(Edit::Kind kind, const QString &name, QDate day
     edit.name = name;
     edit.day = day;
     edit.session = *_token;
+    edit.notifier = _notifiers;
     edit.event = _event;
     edit.madeAt = ++_tick;
     _edits.append(edit);
@@ -165,15 +166,28 @@ bool FlightMemoModel::reflected(const Edit &edit) const
 void FlightMemoModel::saveFailureReported()
 {
     // The crew is told: what that save carried is unsaved again in the crew's eyes while the memo shown still
-    // has it; a cancel or a closed panel dropped the others, which only the save held.
+    // has it; a cancel or a closed panel dropped the others, which only the save held. Read once the event has
+    // settled, when the failing save has ended. A save still to run, asked for while the memo showed an edit and
+    // not cancelled in its notifier since, carries that edit still: it sends what its notifier shows at its
+    // turn, or what was shown as it was asked for when that notifier has gone.
     const std::optional<ApiFlightMemo> memo = shown();
     const QStringList names = trackedOf(memo);
+    const QList<SaveAsked> later = *_saves;
     for (Edit &edit : _edits) {
         if (edit.state != Edit::State::committed || !_token || edit.session != *_token || reflected(edit)) {
             continue;
         }
         const bool stillShown =
             memo && (edit.kind == Edit::Kind::addition ? names.contains(edit.name) : !names.contains(edit.name));
+        const bool carriedLater =
+            std::any_of(later.cbegin(), later.cend(), [this, &edit, stillShown](const SaveAsked &asked) {
+                const bool gone = !_panelOpen || asked.notifier != _notifiers;
+                return (gone || stillShown) && !asked.canceled && edit.madeAt < asked.stamp &&
+                       (edit.kind == Edit::Kind::addition) == asked.shown.contains(edit.name);
+            });
+        if (carriedLater) {
+            continue;
+        }
         if (stillShown) {
             edit.state = Edit::State::pending;
         } else {
@@ -249,6 +263,9 @@ void FlightMemoModel::requestSent(const Request &request)
     const std::optional<QString> stored = SharedPreference::getString(PreferenceKey::kFlightMemosUpdatedAt);
     const quint64 storeTime = FlightMemoModelServer::timeOf(stored);
     _left.insert(request.number, {++_tick, storeTime});
+    if (qEnvironmentVariableIsSet("HV_MEMO_DEBUG"))
+        _log.append(u"   sent: "_s + requestLabel(request) + u" "_s + memoLabel(request.body) + u" store t"_s +
+                    QString::number(storeTime) + u" server t"_s + QString::number(_server->time()));
     // Made against a store that had no memo of its day: one another computer made after that pull no program can
     // know of.
     const QDate day = dayOf(request.body.takeoffDate);
@@ -324,6 +341,31 @@ void FlightMemoModel::requestApplied(const Request &request)
     for (const QString &name : trackedOf(request.stored.destinations)) {
         _everHeld.insert(name);
     }
+}
+
+void FlightMemoModel::requestAnswered(const Request &request)
+{
+    if (qEnvironmentVariableIsSet("HV_MEMO_DEBUG"))
+        _log.append(u"   answered: "_s + requestLabel(request) + u" refusal "_s +
+                    QString::number(request.refusal.value_or(0)) + u" "_s +
+                    (request.call == FlightMemoModelServer::Call::pull
+                         ? request.diff.latestUpdatedAt + u" "_s + QString::number(request.diff.flightMemos.size())
+                         : memoText(request.stored)) +
+                    u" server t"_s + QString::number(_server->time()));
+    const bool write =
+        request.call == FlightMemoModelServer::Call::post || request.call == FlightMemoModelServer::Call::patch;
+    const bool failed = request.outcome != FlightMemoModelServer::Outcome::answered || request.refusal;
+    if (!write || !failed || !request.token || request.token == _token) {
+        return;
+    }
+    // A write of a session that has ended failed: nobody can be told, and nobody can send it again under that
+    // session. What it carried and the server does not show is given up, as the sign-out gave up the rest.
+    const QStringList carried = trackedOf(request.body.destinations);
+    const QDate day = dayOf(request.body.takeoffDate);
+    abandon([&request, &carried, day](const Edit &edit) {
+        return edit.session == *request.token && edit.day == day &&
+               (edit.kind == Edit::Kind::addition) == carried.contains(edit.name);
+    });
 }
 
 bool FlightMemoModel::onCrossedMemo(const QString &name) const

@@ -639,6 +639,28 @@ private slots:
         QCOMPARE(notifier().state()->destinations.at(24).rendezvousPointName, u"地点24"_s);
     }
 
+    // The memos reload while the memo shown follows a save's reply that the store has not caught up with: what the
+    // reload shows before it has read is the older store, and following it would take the saved addition for the
+    // crew's own unsaved one, so that its removal since the reply came undone once the reload ends.
+    void aReloadKeepsARemovalMadeAfterASaveReply()
+    {
+        const auto base = hv::test::baseOne();
+        start(base, {memoOn(*_clock, 7, *base, 0, 2)});
+        const std::shared_ptr<hv::test::Gate> pullAfterSave = holdPullAfterNextSave();
+        addFromPin(u"A"_s);
+        awaitTask(notifier().updateFlightMemo());
+        QCOMPARE(notifier().state()->destinations.size(), 3);
+        notifier().remove(2);
+        pullFromServer();
+        QTRY_VERIFY(!_container->read(hv::flightMemosNotifierProvider).isLoading());
+        QCOMPARE(_container->read(hv::flightMemosNotifierProvider).value()->flightMemos.at(0).destinations.size(), 3);
+        QCOMPARE(notifier().state()->destinations.size(), 2);
+        pullAfterSave->open();
+        awaitTask(notifier().updateFlightMemo());
+        QCOMPARE(_server->held.value(7).destinations.size(), 2);
+        QCOMPARE(notifier().state()->destinations.size(), 2);
+    }
+
     // A save of the previous session that fails after the next sign-in is not reported to the next user.
     void failureOfThePreviousSessionIsNotReported()
     {

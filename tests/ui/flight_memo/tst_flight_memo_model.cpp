@@ -19,10 +19,15 @@
 // The crew's edits, in the book's terms:
 // - An edit (an entry added; an entry removed, or replaced by another) is pending until 保存 is pressed after
 //   it, then committed. A save failure reported to the session makes its committed edits that the server
-//   does not show pending again where the memo shown still has them, and gives up the others.
+//   does not show pending again where the memo shown still has them, and gives up the others, unless a save
+//   asked for while the memo showed the edit is still to run, in a notifier since gone and not cancelled there
+//   (it sends what was shown then).
 // - An edit that neither the server shows nor a write on its way carries is given up when キャンセル visibly
-//   undoes it, when the panel closes (the notifier goes) while it is pending, when its session signs out, and
-//   when the program restarts; one the server shows by then is committed.
+//   undoes it in the notifier it was made in (a save asked for in a panel since closed still goes), when the
+//   panel closes (the notifier goes) while it is pending, when its session signs out, and
+//   when the program restarts; one the server shows by then is committed. A write of a session that has ended
+//   and that fails (or is refused) gives up what it carried and the server does not show: nobody can be told,
+//   and nobody can send it again under that session.
 // - An entry of another computer that the crew saw and removed is the crew's removal.
 // - A POST made against a pull that found no memo of its day (or that left while the server had none) and that
 //   reached the server after another computer's new memo makes a second memo of the day, which no program
@@ -53,11 +58,6 @@ constexpr quint64 kMemoModelSchedules = 40;
 #else
 constexpr quint64 kMemoModelSchedules = 200;
 #endif
-// Seeds of the default run whose faults are known and not mended yet; they are reported, and any other failing
-// seed fails the run. 91: a PATCH lost after midnight while a later save waits; 152: another computer deletes the
-// memo while a save of a session that then signs out is on its way, and the save's second try stops with the
-// session.
-const QList<quint64> kMemoModelOpenSeeds{91, 152};
 // Replays spent on shortening a failing schedule, per rule broken.
 constexpr int kMemoModelShrinkBudget = 60;
 
@@ -200,6 +200,25 @@ private slots:
             << QStringList{u"hold-pull"_s, u"pin"_s, u"deliver 0 lost"_s, u"other-add"_s};
         // Midnight with nothing being edited: the panel shows the new day's memo once the memos reload.
         QTest::newRow("midnight with nothing being edited") << QStringList{u"midnight"_s};
+        // A write of a session that has signed out fails, or is answered "not found" after another computer
+        // deleted the memo (its second try stops with the session): what it carried is given up.
+        QTest::newRow("a write failing after its session signed out")
+            << QStringList{u"hold-write"_s, u"pin"_s, u"sign-out"_s, u"deliver 0 fail"_s};
+        QTest::newRow("a memo deleted under a write of a session that signed out") << QStringList{
+            u"save"_s, u"hold-pull"_s, u"hold-write"_s, u"pin"_s, u"deliver 0 ok"_s, u"sign-out"_s, u"other-delete"_s};
+        // キャンセル in the panel opened again undoes that panel's edits, not the save asked for before it closed.
+        QTest::newRow("cancel in a panel opened again while a save waits")
+            << QStringList{u"pin"_s, u"hold-pull"_s, u"remove 1"_s, u"save"_s, u"close"_s, u"remove 1"_s, u"cancel"_s};
+        // A save fails while a later one, asked for after the same edits, waits: the later one saves them.
+        QTest::newRow("a save failing while a later save waits")
+            << QStringList{u"pin"_s,      u"hold-pull"_s, u"pin"_s,   u"hold-write"_s,
+                           u"remove 1"_s, u"save"_s,      u"close"_s, u"deliver 0 lost"_s};
+        // Past midnight, a save's reply lands while the memos reload after a pull, and a later PATCH is lost: the
+        // removals made since the reply stay.
+        QTest::newRow("a lost patch past midnight after a reload")
+            << QStringList{u"hold-write"_s, u"pin"_s,       u"pin"_s,          u"remark"_s,        u"remove 3"_s,
+                           u"remove 3"_s,   u"hold-pull"_s, u"midnight"_s,     u"deliver 0 ok"_s,  u"pin"_s,
+                           u"hold-write"_s, u"save"_s,      u"deliver 0 ok"_s, u"deliver 0 lost"_s};
     }
     void keptSchedules()
     {
@@ -243,10 +262,6 @@ private slots:
                 continue;
             }
             const QStringList rules = rulesOf(run.broken);
-            if (!only && kMemoModelOpenSeeds.contains(seed)) {
-                qWarning("seed %llu, known and open: %s", seed, qPrintable(rules.join(u' ')));
-                continue;
-            }
             failing.append(u"seed %1 (%2 events): %3"_s.arg(seed).arg(run.events.size()).arg(rules.join(u' ')));
             for (const QString &rule : rules) {
                 if (!shortest.contains(rule) || shortest.value(rule).second.events.size() > run.events.size()) {

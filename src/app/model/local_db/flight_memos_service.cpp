@@ -70,41 +70,76 @@ QCoro::Task<bool> FlightMemosService::sync()
     co_return synced;
 }
 
+QCoro::Task<std::optional<ApiFlightMemos>> FlightMemosService::syncAndFetch(qint64 locationId)
+{
+    const auto self = shared_from_this();
+    if (!_ref || !_ref->mounted()) {
+        co_return std::nullopt;
+    }
+    const KeepAliveLink hold = _ref->keepAlive();
+    const std::shared_ptr<ChangeListGate> gate = _ref->read(changeListGateProvider);
+    ChangeListPull turn = co_await gate->acquire(PreferenceKey::kFlightMemosUpdatedAt);
+    QCoro::Task<Pulled> pulling = pullInTurn(std::move(turn), locationId);
+    Pulled pulled = co_await std::move(pulling);
+    if (!pulled.synced) {
+        co_return std::nullopt;
+    }
+    if (!pulled.memos) {
+        // A cancelled pull applied nothing: the store as it stands.
+        QCoro::Task<ApiFlightMemos> fetching = fetch(locationId);
+        pulled.memos = co_await std::move(fetching);
+    }
+    co_return std::move(pulled.memos);
+}
+
 QCoro::Task<bool> FlightMemosService::syncInTurn(ChangeListPull turn)
+{
+    QCoro::Task<Pulled> pulling = pullInTurn(std::move(turn), std::nullopt);
+    const Pulled pulled = co_await std::move(pulling);
+    co_return pulled.synced;
+}
+
+QCoro::Task<FlightMemosService::Pulled> FlightMemosService::pullInTurn(ChangeListPull turn,
+                                                                       std::optional<qint64> readBase)
 {
     const auto self = shared_from_this();
     if (!_ref) {
-        co_return false;
+        co_return Pulled{};
     }
     const Ref ref = *_ref;
     if (!ref.mounted()) {
-        co_return false;
+        co_return Pulled{};
     }
     // The service is disposed with its last user; the pull holds it until the end.
     const KeepAliveLink hold = ref.keepAlive();
     co_await init();
     if (!ref.mounted()) {
-        co_return false;
+        co_return Pulled{};
     }
     const std::optional<QString> updatedAt = turn.storedChangeTime();
     const std::shared_ptr<FlightMemoRepository> repository = ref.read(flightMemoRepositoryProvider);
     const Result<ApiFlightMemosDiff> result = co_await repository->fetchFlightMemosDiff(updatedAt);
     if (result.isFailure()) {
-        co_return result.exception()->kind() == TransportErrorKind::cancelled;
+        co_return Pulled{.synced = result.exception()->kind() == TransportErrorKind::cancelled, .memos = std::nullopt};
     }
     if (!_db) {
-        co_return true;
+        co_return Pulled{.synced = true, .memos = std::nullopt};
     }
     const ApiFlightMemosDiff &reply = result.value();
     const QList<FlightMemo> memos = reply.flightMemos.list();
     const QList<qint64> deletedIds = reply.deletedIds.list();
     const std::shared_ptr<LocalDb> db = _db;
     co_await db->write(&flightMemosServiceApplyChanges, memos, deletedIds);
+    Pulled pulled{.synced = true, .memos = std::nullopt};
+    if (readBase) {
+        QList<FlightMemo> ofBase = co_await db->read(&memosOfBase, *readBase);
+        pulled.memos = ApiFlightMemos{.flightMemos = std::move(ofBase)};
+    }
     co_await turn.advance(reply.latestUpdatedAt);
     if ((!memos.isEmpty() || !deletedIds.isEmpty()) && ref.mounted()) {
         announceChange(ref.container(), flightMemosChangedProvider);
     }
-    co_return true;
+    co_return pulled;
 }
 
 } // namespace hv

@@ -38,12 +38,23 @@ public:
     // sync in a turn of the change-list gate that the caller already holds: the fill takes it before it
     // clears the store, so no pull of the previous sign-in writes after the clear. The turn ends with it.
     [[nodiscard]] virtual QCoro::Task<bool> syncInTurn(ChangeListPull turn);
+    // sync, then the base's stored memos as that pull left them, read in the pull's turn so that no later pull
+    // applies in between; nothing when the pull failed. Raises as sync does.
+    [[nodiscard]] virtual QCoro::Task<std::optional<ApiFlightMemos>> syncAndFetch(qint64 locationId);
 
 protected:
     // For fakes that answer every call they get themselves: without a reference there is no database.
     FlightMemosService() = default;
 
 private:
+    // syncInTurn, reading the memos of `readBase` (when given) before the turn ends: whether the pull applied (or
+    // was cancelled), and the memos read.
+    struct Pulled {
+        bool synced = false;
+        std::optional<ApiFlightMemos> memos;
+    };
+    [[nodiscard]] QCoro::Task<Pulled> pullInTurn(ChangeListPull turn, std::optional<qint64> readBase);
+
     std::optional<Ref> _ref;
     std::shared_ptr<LocalDb> _db;
 };

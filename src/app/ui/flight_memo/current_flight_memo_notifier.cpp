@@ -70,14 +70,12 @@ struct flight_memo_detail::FlightMemoSaveChain {
     static QCoro::Task<> send(QPointer<CurrentFlightMemoNotifier> self, std::shared_ptr<FlightMemoSaveChain> chain,
                               QPointer<ProviderContainer> container, ApiFlightMemo requested, ApiFlightMemo begun,
                               std::shared_ptr<const quint64> cancels, quint64 canceledBefore);
-    // The base's stored memos after a pull of the server's changes; nothing when the pull or the read failed.
+    // The base's stored memos as a pull of the server's changes left them; nothing when the pull or the read failed.
     static QCoro::Task<std::optional<ApiFlightMemos>> pulledMemos(QPointer<ProviderContainer> container,
                                                                   qint64 locationId);
     // The server's answer to the write of `sent`; nothing for a reply that does not decode.
     static QCoro::Task<std::optional<Result<FlightMemo>>> write(std::shared_ptr<FlightMemoRepository> repository,
                                                                 ApiFlightMemo sent);
-    // Brings the store in step after a write, without anyone waiting; the memo shown follows what it brings.
-    static QCoro::Task<> pull(QPointer<ProviderContainer> container);
     static void followStoreIn(const QPointer<ProviderContainer> &container);
 };
 
@@ -93,28 +91,16 @@ void flight_memo_detail::FlightMemoSaveChain::followStoreIn(const QPointer<Provi
     }
 }
 
-QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::pull(QPointer<ProviderContainer> container)
-{
-    try {
-        QCoro::Task<bool> syncing = flight_memo_detail::syncFlightMemos(container);
-        (void)co_await std::move(syncing);
-    } catch (const std::exception &error) {
-        log.error(error);
-    }
-}
-
 QCoro::Task<std::optional<ApiFlightMemos>>
 flight_memo_detail::FlightMemoSaveChain::pulledMemos(QPointer<ProviderContainer> container, qint64 locationId)
 {
+    if (!container) {
+        co_return std::nullopt;
+    }
     try {
-        QCoro::Task<bool> syncing = flight_memo_detail::syncFlightMemos(container);
-        const bool synced = co_await std::move(syncing);
-        if (!synced || !container) {
-            co_return std::nullopt;
-        }
         const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
-        QCoro::Task<ApiFlightMemos> fetching = service->fetch(locationId);
-        ApiFlightMemos memos = co_await std::move(fetching);
+        QCoro::Task<std::optional<ApiFlightMemos>> pulling = service->syncAndFetch(locationId);
+        std::optional<ApiFlightMemos> memos = co_await std::move(pulling);
         co_return memos;
     } catch (const std::exception &error) {
         log.error(error);
@@ -212,7 +198,7 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(QPointer<CurrentFlig
         }
         if (error && sent.flightMemoId && isNotFound(*error)) {
             // Deleted on the server: the pull tells the store, and the edits go onto a new memo.
-            detach(pull(container));
+            detach(flight_memo_detail::syncFlightMemos(container));
         }
         // What the store brought meanwhile shows, with the edits still unsaved.
         followStoreIn(container);
@@ -222,7 +208,7 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(QPointer<CurrentFlig
     if (live && self) {
         self->saved(sentRevision, shown, stored);
     }
-    detach(pull(container));
+    detach(flight_memo_detail::syncFlightMemos(container));
 }
 
 std::unique_ptr<CurrentFlightMemoNotifier> flight_memo_detail::buildCurrentFlightMemo(Ref ref)
@@ -362,8 +348,11 @@ void CurrentFlightMemoNotifier::followStore()
     if (!_ref.mounted()) {
         return;
     }
-    const std::optional<ApiFlightMemos> memos = _ref.read(flightMemosNotifierProvider).value();
-    if (!memos) {
+    // While the memos reload, their value is the store before the change that started the reload: one older than
+    // a save's reply would take the saved edits for the crew's and forget a removal made since.
+    const AsyncValue<ApiFlightMemos> stored = _ref.read(flightMemosNotifierProvider);
+    const std::optional<ApiFlightMemos> &memos = stored.value();
+    if (!memos || stored.isLoading()) {
         return;
     }
     if (state() && _ref.read(flightMemoSaveChainProvider(saveChainKey(_companyId, *state())))->sending) {
