@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
@@ -29,6 +30,7 @@
 #include "model/entity/app_version.h"
 #include "model/entity/file_ids.h"
 #include "platform/http/http_client.h"
+#include "platform/http/write_connection.h"
 #include "support/http_test_helpers.h"
 #include "support/scripted_http_server.h"
 
@@ -1155,6 +1157,31 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.connectionCount(), 1);
+    }
+
+    // A write's answer that its reader leaves unread waits in the kernel, not in the connection's memory, so the
+    // server is held back; read, it arrives whole and the reply finishes.
+    void aWritesUnreadAnswerHoldsTheServerBack()
+    {
+        constexpr qint64 kStreamed = 64 * 1024 * 1024;
+        StreamingServer server("[", "0,", kStreamed, true);
+        WriteConnectionManager manager;
+        QNetworkReply *reply =
+            manager.post(QNetworkRequest(QUrl(server.origin() + u"/v1/flight-memos"_s)), QByteArray("{}"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.written() > 0, kTaskLimit.count());
+        for (qint64 before = 0; before != server.written();) {
+            before = server.written();
+            QTest::qWait(200);
+        }
+        QVERIFY2(server.written() < kStreamed / 4, QByteArray::number(server.written()).constData());
+
+        qint64 read = 0;
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] { read += reply->readAll().size(); });
+        read += reply->readAll().size();
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kTaskLimit.count());
+        read += reply->readAll().size();
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(read, kStreamed);
     }
 
     void failsUnreadableUploadAsOther()

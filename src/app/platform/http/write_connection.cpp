@@ -25,6 +25,10 @@ namespace {
 // How much of the body waits in the socket at most, and how much of the answer is taken from it at a time: the
 // body is read from its device as the connection takes it.
 constexpr qint64 kWriteConnectionPiece = 64 * 1024;
+// How much of the answer the socket, and of its body the reply, hold for a reader that sets no read buffer size; the
+// rest waits in the kernel. A turn takes at most what they hold: without a bound the socket took all the kernel had
+// on every turn, and a large answer piled up there by many MB for the reply to take in one go.
+constexpr qint64 kWriteAnswerHeld = 256 * 1024;
 // No server's answer has a head, a chunk-size line or a trailer field this large.
 constexpr qsizetype kMaxWriteAnswerHead = 256 * 1024;
 constexpr qsizetype kMaxWriteChunkLine = 8 * 1024;
@@ -100,7 +104,7 @@ public:
     {
         QNetworkReply::setReadBufferSize(size);
         if (_socket) {
-            _socket->setReadBufferSize(size);
+            _socket->setReadBufferSize(heldAtMost());
         }
     }
 
@@ -161,7 +165,7 @@ private:
             connect(_socket, &QTcpSocket::connected, this, [this] { sendHead(); });
         }
         _socket->setProxy(QNetworkProxy::NoProxy);
-        _socket->setReadBufferSize(readBufferSize());
+        _socket->setReadBufferSize(heldAtMost());
         connect(_socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) { wrote(bytes); });
         connect(_socket, &QTcpSocket::readyRead, this, [this] { take(); });
         connect(_socket, &QTcpSocket::errorOccurred, this,
@@ -275,11 +279,9 @@ private:
             if (_heldBack) {
                 return;
             }
-            const QByteArray more = _peerClosed ? QByteArray() : _socket->read(kWriteConnectionPiece);
-            if (more.isEmpty()) {
+            if (_peerClosed || takeFromSocket() == 0) {
                 break;
             }
-            _incoming += more;
         }
         if (!isFinished() && _peerClosed) {
             if (_stage == Stage::untilClose) {
@@ -290,6 +292,16 @@ private:
         }
     }
 
+    // Appends a piece of what the socket holds to what has arrived; gives its size.
+    qint64 takeFromSocket()
+    {
+        const qsizetype had = _incoming.size();
+        _incoming.resize(had + kWriteConnectionPiece);
+        const qint64 count = std::max<qint64>(0, _socket->read(_incoming.data() + had, kWriteConnectionPiece));
+        _incoming.resize(had + count);
+        return count;
+    }
+
     // Moves what has arrived through the answer's stages; gives how many body bytes it handed to the reader.
     qint64 advance()
     {
@@ -297,7 +309,7 @@ private:
         const auto deliver = [&](qint64 wanted) {
             const qint64 count = std::min({wanted, static_cast<qint64>(_incoming.size()), room()});
             if (count > 0) {
-                _readable += _incoming.first(count);
+                _readable.append(QByteArrayView(_incoming).first(count));
                 _incoming.remove(0, count);
                 _received += count;
                 delivered += count;
@@ -464,12 +476,11 @@ private:
         emit metaDataChanged();
     }
 
+    // How much of the answer the socket, and of the body the reply, hold at most for the reader.
+    qint64 heldAtMost() const { return readBufferSize() > 0 ? readBufferSize() : kWriteAnswerHeld; }
+
     // How much more of the body the reader takes now.
-    qint64 room() const
-    {
-        const qint64 bound = readBufferSize();
-        return bound > 0 ? std::max<qint64>(0, bound - _readable.size()) : std::numeric_limits<qint64>::max();
-    }
+    qint64 room() const { return std::max<qint64>(0, heldAtMost() - _readable.size()); }
 
     void socketFailed(QAbstractSocket::SocketError error)
     {

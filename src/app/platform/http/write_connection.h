@@ -11,6 +11,9 @@ namespace hv {
 // the server then closes the connection or keeps it. Qt's own HTTP/1 channel reads nothing of the answer before the
 // whole body is out: such an answer waited for the send limit, or was lost when the server closed.
 //
+// Of the answer, the connection holds no more than the reply's read buffer size, or a quarter MiB when none is set;
+// the rest waits in the kernel and holds the server back, so the reply finishes only as its reader reads.
+//
 // The answer is the server's first one: no redirect is followed. No proxy, no cookies, no compression. A status
 // outside 2xx is no error of the reply; the exchange reads the status.
 class WriteConnectionManager final : public QNetworkAccessManager
