@@ -114,17 +114,6 @@ T finish(QCoro::Task<T> task)
     }
 }
 
-// Keeps a save in `saves` while it runs.
-template <class SaveAsked>
-QCoro::Task<> whileSaving(QCoro::Task<> save, std::shared_ptr<QList<SaveAsked>> saves, SaveAsked asked)
-{
-    saves->append(asked);
-    const auto ended = qScopeGuard([&saves, stamp = asked.stamp] {
-        saves->removeIf([stamp](const SaveAsked &running) { return running.stamp == stamp; });
-    });
-    co_await std::move(save);
-}
-
 } // namespace
 
 FlightMemoModel::FlightMemoModel() : _server(std::make_shared<FlightMemoModelServer>())
@@ -545,6 +534,15 @@ QString FlightMemoModel::crewEdit(const std::function<void()> &edit)
         did.append(u"-"_s + name);
     }
     return did.join(u' ');
+}
+
+QCoro::Task<> FlightMemoModel::whileSaving(QCoro::Task<> save, std::shared_ptr<QList<SaveAsked>> saves, SaveAsked asked)
+{
+    saves->append(asked);
+    const auto ended = qScopeGuard([&saves, stamp = asked.stamp] {
+        saves->removeIf([stamp](const SaveAsked &running) { return running.stamp == stamp; });
+    });
+    co_await std::move(save);
 }
 
 void FlightMemoModel::pressSave()

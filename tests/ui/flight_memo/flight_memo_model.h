@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <qcoro/qcorotask.h>
+
 #include "model/entity/api_flight_memo.h"
 #include "model/local_db/local_db.h"
 #include "state/provider_container.h"
@@ -88,6 +90,15 @@ private:
         quint64 abandonedAt = 0;
     };
 
+    // A save asked for: its stamp, the entries the memo showed as it was asked for, its notifier, and whether a
+    // cancel there dropped what it was to send.
+    struct SaveAsked {
+        quint64 stamp = 0;
+        QStringList shown;
+        int notifier = 0;
+        bool canceled = false;
+    };
+
     // Program, session and panel.
     void startProgram();
     void endProgram(const QList<bool> &reached);
@@ -107,6 +118,8 @@ private:
     void recordEdit(Edit::Kind kind, const QString &name, QDate day);
     QString crewAdd(bool byPin, bool save);
     void pressSave();
+    // Keeps a save in `saves` while it runs.
+    static QCoro::Task<> whileSaving(QCoro::Task<> save, std::shared_ptr<QList<SaveAsked>> saves, SaveAsked asked);
     // The edits `which` selects no longer bind where the server does not show them; saved ones stay committed.
     void abandon(const std::function<bool(const Edit &)> &which);
     [[nodiscard]] bool reflected(const Edit &edit) const;
@@ -156,14 +169,7 @@ private:
     // A stamp for every edit, abandonment and request, so that "before it left" can be told.
     quint64 _tick = 0;
     QList<Edit> _edits;
-    // The saves asked for and not ended, oldest first (they run one at a time): each one's stamp, the entries the
-    // memo showed as it was asked for, its notifier, and whether a cancel there dropped what it was to send.
-    struct SaveAsked {
-        quint64 stamp = 0;
-        QStringList shown;
-        int notifier = 0;
-        bool canceled = false;
-    };
+    // The saves asked for and not ended, oldest first.
     std::shared_ptr<QList<SaveAsked>> _saves = std::make_shared<QList<SaveAsked>>();
     // Entry -> the server's time at which another computer removed it (or deleted its memo).
     QMap<QString, quint64> _otherRemoved;

@@ -6,28 +6,32 @@
 
 namespace hv {
 
-std::optional<FlightMemo> ApiFlightMemos::currentFlightMemo(const Clock &clock) const
+namespace {
+
+template <class Matches>
+std::optional<FlightMemo> firstMemo(const ConstList<FlightMemo> &memos, Matches matches)
 {
-    const QDateTime now = clock.now();
-    const auto found = std::find_if(flightMemos.begin(), flightMemos.end(), [&](const FlightMemo &memo) {
-        return DateOnlyCompare::isSameDate(memo.takeoffDate, now);
-    });
-    if (found == flightMemos.end()) {
+    const auto found = std::find_if(memos.begin(), memos.end(), matches);
+    if (found == memos.end()) {
         return std::nullopt;
     }
     return *found;
 }
 
+} // namespace
+
+std::optional<FlightMemo> ApiFlightMemos::currentFlightMemo(const Clock &clock) const
+{
+    const QDateTime now = clock.now();
+    return firstMemo(flightMemos,
+                     [&now](const FlightMemo &memo) { return DateOnlyCompare::isSameDate(memo.takeoffDate, now); });
+}
+
 std::optional<FlightMemo> ApiFlightMemos::memoOfDay(const QDateTime &day) const
 {
     const QDate date = day.toLocalTime().date();
-    const auto found = std::find_if(flightMemos.begin(), flightMemos.end(), [&date](const FlightMemo &memo) {
-        return memo.takeoffDate.toLocalTime().date() == date;
-    });
-    if (found == flightMemos.end()) {
-        return std::nullopt;
-    }
-    return *found;
+    return firstMemo(flightMemos,
+                     [&date](const FlightMemo &memo) { return memo.takeoffDate.toLocalTime().date() == date; });
 }
 
 QList<FlightMemo> ApiFlightMemos::flightMemoWithoutToday(const Clock &clock) const

@@ -30,15 +30,15 @@ std::vector<EntryKey> keysOf(const ConstList<Destination> &entries)
     return keys;
 }
 
-bool holds(const std::vector<EntryKey> &keys, const EntryKey &key)
-{
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
 qsizetype indexIn(const std::vector<EntryKey> &keys, const EntryKey &key)
 {
     const auto found = std::find(keys.begin(), keys.end(), key);
     return found == keys.end() ? -1 : found - keys.begin();
+}
+
+bool holds(const std::vector<EntryKey> &keys, const EntryKey &key)
+{
+    return indexIn(keys, key) >= 0;
 }
 
 // The entries both `from` and `to` hold, in `to`'s order; empty when the crew moved none of them.

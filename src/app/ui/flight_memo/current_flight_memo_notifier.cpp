@@ -44,12 +44,18 @@ ApiFlightMemo storedOfDay(const ApiFlightMemos &memos, const ApiFlightMemo &memo
     return {.location = memo.location, .takeoffDate = memo.takeoffDate};
 }
 
+// Counts one more on a report the map page listens to; `owner` is a container or a reference into one.
+void bump(auto &owner, const StateProvider<quint64> &provider)
+{
+    owner.set(provider, owner.read(provider) + 1);
+}
+
 // Only to the session that asked: the next user never sees the previous one's failure.
 void bumpFor(const QPointer<ProviderContainer> &container, const AskingSession &asking,
              const StateProvider<quint64> &provider)
 {
     if (container && asking.inForce()) {
-        container->set(provider, container->read(provider) + 1);
+        bump(*container, provider);
     }
 }
 
@@ -339,7 +345,7 @@ void CurrentFlightMemoNotifier::rebase(const ApiFlightMemo &reference, ApiFlight
         edit(merged.memo);
     }
     if (merged.dropped > 0) {
-        _ref.set(flightMemoFullProvider, _ref.read(flightMemoFullProvider) + 1);
+        bump(_ref, flightMemoFullProvider);
     }
 }
 
@@ -362,8 +368,7 @@ void CurrentFlightMemoNotifier::followStore()
         // The edits stay with the memo of their own day, also past midnight, until saved or cancelled.
         ApiFlightMemo stored = storedOfDay(*memos, *state());
         if (stored != _initial) {
-            const ApiFlightMemo reference = *_initial;
-            rebase(reference, std::move(stored));
+            rebase(*_initial, std::move(stored));
         }
         return;
     }
