@@ -7,21 +7,21 @@
 
 namespace hv::test {
 
-// Why the shown `box`, whose text ends before its middle, does not draw as the side panel's dropdown (panelDropdown),
-// read off the pixels of its window around it: empty when it does. The look: a white face with rounded corners
-// through which the ground shows (the ground must not be white), the expand icon's dark strokes at the right end, and
-// nothing else drawn between the face's middle and the icon.
-inline QString panelDropdownLookFault(const QComboBox *box)
+// The shown `box` as its window draws it, a pixel per point.
+inline QImage drawnFace(const QWidget *box)
 {
-    const auto *icon = box->findChild<const QLabel *>(QStringLiteral("expandIcon"));
-    if (!icon || !icon->isVisible()) {
-        return QStringLiteral("no expand icon");
-    }
     QWidget *window = box->window();
-    const QImage face = window->grab(QRect(box->mapTo(window, QPoint(0, 0)), box->size()))
-                            .toImage()
-                            .scaled(box->size())
-                            .convertToFormat(QImage::Format_RGB32);
+    return window->grab(QRect(box->mapTo(window, QPoint(0, 0)), box->size()))
+        .toImage()
+        .scaled(box->size())
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Why the shown `box` does not draw the side panel's input look (panelInputStyleSheet), read off the pixels of its
+// window around it: empty when it does. The look: a white face with rounded corners through which the ground shows
+// (the ground must not be white).
+inline QString panelInputLookFault(const QWidget *box, const QImage &face)
+{
     const auto white = [&face](int x, int y) { return qGray(face.pixel(x, y)) >= 250; };
     if (white(0, 0) || white(box->width() - 1, box->height() - 1)) {
         return QStringLiteral("square corners");
@@ -32,6 +32,28 @@ inline QString panelDropdownLookFault(const QComboBox *box)
             return QStringLiteral("no white face at x %1").arg(x);
         }
     }
+    return {};
+}
+
+inline QString panelInputLookFault(const QWidget *box)
+{
+    return panelInputLookFault(box, drawnFace(box));
+}
+
+// Why the shown `box`, whose text ends before its middle, does not draw as the side panel's dropdown (panelDropdown):
+// empty when it does. The look: the panel's input look, the expand icon's dark strokes at the right end, and nothing
+// else drawn between the face's middle and the icon.
+inline QString panelDropdownLookFault(const QComboBox *box)
+{
+    const auto *icon = box->findChild<const QLabel *>(QStringLiteral("expandIcon"));
+    if (!icon || !icon->isVisible()) {
+        return QStringLiteral("no expand icon");
+    }
+    const QImage face = drawnFace(box);
+    if (const QString fault = panelInputLookFault(box, face); !fault.isEmpty()) {
+        return fault;
+    }
+    const auto white = [&face](int x, int y) { return qGray(face.pixel(x, y)) >= 250; };
     const QRect iconArea(icon->mapTo(box, QPoint(0, 0)), icon->size());
     for (int x = box->width() / 2; x < iconArea.left(); ++x) {
         if (!white(x, box->height() / 2)) {

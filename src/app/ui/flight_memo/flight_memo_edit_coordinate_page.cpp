@@ -11,6 +11,7 @@
 #include "state/provider_container.h"
 #include "ui/common/app_style.h"
 #include "ui/common/kit/gradient_button.h"
+#include "ui/common/kit/panel_dropdown.h"
 #include "ui/common/toggle_switch.h"
 
 using namespace Qt::StringLiterals;
@@ -40,6 +41,7 @@ FlightMemoEditCoordinateHeaderView::FlightMemoEditCoordinateHeaderView(ProviderC
     _name->setObjectName(u"pointNameField"_s);
     _name->setAlignment(Qt::AlignCenter);
     _name->setFixedHeight(kFlightMemoEditCoordinateRowHeight);
+    _name->setStyleSheet(panelInputStyleSheet(u"QLineEdit"_s));
     _register->setObjectName(u"coordinateRegisterButton"_s);
     _register->setFixedHeight(kRegisterHeight);
     _register->setIcon(HovantaIcons::icon(HovantaIcons::listAdd, kFlightMemoEditCoordinateIconSize, AppStyle::kWhite));

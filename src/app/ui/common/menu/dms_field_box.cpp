@@ -43,6 +43,7 @@ DmsFieldBox::DmsFieldBox(TextController *controller, int start, int end, QWidget
     _textBox->setFixedHeight(kTextBoxHeight);
     _textBox->setAlignment(Qt::AlignCenter);
     AppStyle::kBody.apply(_textBox);
+    _textBox->setStyleSheet(panelInputStyleSheet(u"QLineEdit"_s));
     LineEditBinder::bind(_textBox, controller, nullptr, InputFilters::digitsOnly());
 
     // The dropdown keeps its size and sits at the left of a wider column.

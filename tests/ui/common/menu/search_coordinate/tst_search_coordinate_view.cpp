@@ -126,7 +126,8 @@ private slots:
         QVERIFY(rig.button(u"coordinateSearchButton"_s)->isEnabled());
     }
 
-    // The six dropdowns draw as the side panel's other dropdowns: white, rounded, with the expand icon.
+    // The six dropdowns draw as the side panel's other dropdowns: white, rounded, with the expand icon; in text mode
+    // their text boxes are as white and rounded.
     void theDropdownsAreThePanels()
     {
         ViewRig rig;
@@ -135,6 +136,12 @@ private slots:
         QCOMPARE(boxes.size(), 6);
         for (hv::DmsFieldBox *box : boxes) {
             const QString fault = hv::test::panelDropdownLookFault(box->dropdown());
+            QVERIFY2(fault.isEmpty(), qPrintable(box->objectName() + u": "_s + fault));
+        }
+        QTest::mouseClick(rig.button(u"textEditModeSwitch"_s), Qt::LeftButton);
+        rig.settle();
+        for (hv::DmsFieldBox *box : boxes) {
+            const QString fault = hv::test::panelInputLookFault(box->textBox());
             QVERIFY2(fault.isEmpty(), qPrintable(box->objectName() + u": "_s + fault));
         }
     }
