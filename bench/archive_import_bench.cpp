@@ -43,21 +43,6 @@ constexpr quint32 kSeed = 1;
 constexpr int kRounds = 3;
 constexpr double kRssBudgetMiB = 300.0;
 
-// The peak resident size of this process, from /proc/self/status.
-double peakRssMiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly)) {
-        fail(u"cannot read /proc/self/status"_s);
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').at(0).toDouble() / 1024.0;
-        }
-    }
-    fail(u"no VmHWM in /proc/self/status"_s);
-}
-
 template <Block1Partition P>
 qint64 countOf(ReadTxn &txn)
 {
@@ -88,7 +73,7 @@ int importRound(const QString &archive, qint64 expected, const QString &folder)
                      static_cast<long long>(expected));
         return 1;
     }
-    std::printf("%.3f %.3f\n", ms, peakRssMiB());
+    std::printf("%.3f %.3f\n", ms, static_cast<double>(statusKb("VmHWM")) / 1024.0);
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the benchmarks that talk to the development server share: running a task to its end, the median of
-// rounds, the devserver as a child process and a login with the demo account.
+// What the benchmarks that talk to the development server share: running a task to its end, the event loop's
+// longest stall, the process's memory, the median of rounds, the devserver as a child process and a login with the
+// demo account.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,22 @@ private:
     qint64 _lastNs = 0;
     qint64 _longestNs = 0;
 };
+
+// Kilobytes of a line of /proc/self/status: "VmRSS" (the resident size now) or "VmHWM" (its peak).
+inline qint64 statusKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot read /proc/self/status"));
+    }
+    const QByteArray prefix = field + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    fail(QStringLiteral("no %1 in /proc/self/status").arg(QString::fromLatin1(field)));
+}
 
 inline double median(std::vector<double> values)
 {

@@ -77,22 +77,6 @@ int serve(qsizetype rows)
     return QCoreApplication::exec();
 }
 
-// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
-qint64 statusKb(const QByteArray &field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QByteArray prefix = field + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return 0;
-}
-
 // Restarts the peak (VmHWM) at the resident size now.
 void resetPeak()
 {

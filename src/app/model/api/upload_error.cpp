@@ -1,7 +1,6 @@
 #include "model/api/upload_error.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -69,28 +68,12 @@ private:
     // Whether `c` stands at `at`, which may be kStop.
     bool opens(qsizetype at, char c) const { return at >= 0 && at < _text.size() && _text[at] == c; }
 
-    // One past the closing quote of the string that opens at `at`: the first quote not escaped by an odd run of
-    // backslashes.
+    // One past the closing quote of the string that opens at `at`.
     qsizetype stringEnd(qsizetype at) const
     {
-        qsizetype search = at + 1;
-        while (search < _text.size()) {
-            const auto *found =
-                static_cast<const char *>(std::memchr(_text.data() + search, '"', std::size_t(_text.size() - search)));
-            if (!found) {
-                return kStop;
-            }
-            const qsizetype quote = found - _text.data();
-            qsizetype before = quote;
-            while (before > at + 1 && _text[before - 1] == '\\') {
-                --before;
-            }
-            if ((quote - before) % 2 == 0) {
-                return quote + 1;
-            }
-            search = quote + 1;
-        }
-        return kStop;
+        const char *const end = _text.data() + _text.size();
+        const char *const quote = jsonStringEnd(_text.data() + at + 1, end);
+        return quote == end ? kStop : quote - _text.data() + 1;
     }
 
     // One past the value that starts at `at`. Objects and arrays end where their brackets balance (what lies

@@ -144,7 +144,7 @@ class ReplyMonitor final : public QObject
 public:
     ReplyMonitor(QNetworkReply *reply, const PreparedExchange &exchange, BodySink *sink)
         : QObject(reply), _reply(reply), _sink(sink), _limits(exchange.limits), _maxBody(exchange.maxBodyBytes),
-          _keptErrorBytes(exchange.errorBodyLimits.bytes), _hasBody(exchange.hasBody)
+          _keptErrorBytes(exchange.unreadErrorBodyBytes.value_or(kKeptReplyBodyBytes)), _hasBody(exchange.hasBody)
     {
         for (QTimer *timer : {&_connectTimer, &_sendTimer, &_receiveTimer}) {
             timer->setSingleShot(true);
@@ -627,11 +627,11 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
         if (is2xx(status)) {
             return TransportReply{status, replyBodyValue(monitor->body(), json), headers};
         }
-        if (exchange.errorBodyUnread) {
+        if (exchange.unreadErrorBodyBytes) {
             // Taken: the reader of a large body frees it, not the reply as it goes.
             return TransportReply{status, monitor->takeErrorBody(), headers};
         }
-        return TransportReply{status, replyBodyValue(monitor->errorBody(), json, exchange.errorBodyLimits), headers};
+        return TransportReply{status, replyBodyValue(monitor->errorBody(), json), headers};
     };
     if (monitor->sinkError()) {
         sink->discard();

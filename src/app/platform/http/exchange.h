@@ -35,10 +35,9 @@ struct PreparedExchange {
     HttpLimits limits{};
     // The largest 2xx body, kept in memory or taken by a sink; absent: no limit.
     std::optional<qsizetype> maxBodyBytes{};
-    // How much of a body outside 2xx the error keeps, and what it may hold to be kept as JSON.
-    ReplyLimits errorBodyLimits = kKeptReplyBodyLimits;
-    // The error keeps that body as its bytes, unread: its caller reads it.
-    bool errorBodyUnread = false;
+    // A body outside 2xx kept as its bytes, unread, up to this many, for its caller to read; absent: the error keeps
+    // its first kKeptReplyBodyBytes, read as JSON or text (replyBodyValue).
+    std::optional<qsizetype> unreadErrorBodyBytes{};
     std::optional<CancellationToken> cancelToken{};
     QList<std::shared_ptr<Interceptor>> interceptors{};
 };
@@ -86,7 +85,7 @@ public:
 
     // Fails with TransportError, with the sink's own exception, or when a 2xx body is announced or grows beyond
     // maxBodyBytes (the exchange is then aborted at once) with JsonTypeError, or DownloadFileError for a sink,
-    // which is discarded. A non-2xx body is read only as far as the error keeps it (errorBodyLimits). When given,
+    // which is discarded. A non-2xx body is read only as far as the error keeps it (unreadErrorBodyBytes). When given,
     // `sent` receives the request as it went out, after the interceptors' onRequest, for a failure the caller finds in
     // the reply later. A request other than GET and HEAD goes out on a connection of its own, never on one of the
     // manager's pooled connections, and once; an answer that arrives before its body has gone ends it, and the rest of

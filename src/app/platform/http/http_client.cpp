@@ -57,8 +57,7 @@ PreparedExchange httpClientPrepare(const ClientOptions &options, HttpRequest &re
     const ReplyLimits replyLimits = replyLimitsFor(options, request);
     exchange.maxBodyBytes = replyLimits.bytes;
     if (request.refusalWithinReplyLimits) {
-        exchange.errorBodyLimits = replyLimits;
-        exchange.errorBodyUnread = true;
+        exchange.unreadErrorBodyBytes = replyLimits.bytes;
     }
     exchange.cancelToken = request.cancelToken;
     exchange.interceptors = options.interceptors;

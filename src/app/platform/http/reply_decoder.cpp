@@ -24,28 +24,6 @@ struct JsonCounts {
     qsizetype values = 0;
 };
 
-// The end of the string whose content starts at `from`: its closing quote, the first one not escaped by an
-// odd run of backslashes, or `end`. memchr skips the text in long strides.
-const char *stringEnd(const char *from, const char *end)
-{
-    const char *search = from;
-    while (search < end) {
-        const auto *quote = static_cast<const char *>(std::memchr(search, '"', std::size_t(end - search)));
-        if (!quote) {
-            return end;
-        }
-        const char *before = quote;
-        while (before > from && before[-1] == '\\') {
-            --before;
-        }
-        if ((quote - before) % 2 == 0) {
-            return quote;
-        }
-        search = quote + 1;
-    }
-    return end;
-}
-
 // Every '{', '[' and ',' of the body, those inside strings too: never fewer than countJson finds. Reading 16
 // bytes a step where the processor allows, it takes about half as long as countJson, and a body of the usual
 // kind is let through after this pass alone.
@@ -102,7 +80,7 @@ JsonCounts countJson(QByteArrayView body, qsizetype maxContainers, qsizetype max
         }
         switch (*at) {
         case '"':
-            at = stringEnd(at + 1, end);
+            at = jsonStringEnd(at + 1, end);
             if (at == end) {
                 return counts;
             }
@@ -149,6 +127,26 @@ std::string refusal(const std::string &limit, const QString &request)
 }
 
 } // namespace
+
+const char *jsonStringEnd(const char *from, const char *end)
+{
+    const char *search = from;
+    while (search < end) {
+        const auto *quote = static_cast<const char *>(std::memchr(search, '"', std::size_t(end - search)));
+        if (!quote) {
+            return end;
+        }
+        const char *before = quote;
+        while (before > from && before[-1] == '\\') {
+            --before;
+        }
+        if ((quote - before) % 2 == 0) {
+            return quote;
+        }
+        search = quote + 1;
+    }
+    return end;
+}
 
 bool isJsonMediaType(QByteArrayView contentType)
 {

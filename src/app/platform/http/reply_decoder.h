@@ -21,6 +21,9 @@ namespace hv {
 // freeing the parsed document stalls the UI.
 inline constexpr qsizetype kWorkerDecodeThreshold = 256 * 1024;
 
+// The end of the JSON string whose content starts at `from`: its closing quote, the first one not escaped by an odd
+// run of backslashes, or `end`. memchr skips the text in long strides.
+[[nodiscard]] const char *jsonStringEnd(const char *from, const char *end);
 // application/json or application/*+json, in any letter case, parameters ignored.
 [[nodiscard]] bool isJsonMediaType(QByteArrayView contentType);
 // The body an error keeps: its first `limits.bytes` (cut between two characters), as JSON when the reply declared
