@@ -84,25 +84,26 @@ FlightMemoModelServer::~FlightMemoModelServer()
     }
 }
 
-QCoro::Task<Result<ApiFlightMemosDiff>> FlightMemoModelServer::fetchFlightMemosDiff(std::optional<QString> updatedAt)
+QCoro::Task<Result<ApiFlightMemosDiff>> FlightMemoModelServer::fetchFlightMemosDiff(std::optional<QString> updatedAt,
+                                                                                    SessionBearer bearer)
 {
-    const std::shared_ptr<Exchange> exchange = take(Call::pull, {}, std::move(updatedAt));
+    const std::shared_ptr<Exchange> exchange = take(Call::pull, std::move(bearer), {}, std::move(updatedAt));
     ReplyAwaiter reply{exchange};
     co_await reply;
     co_return replyOf(*exchange->request, exchange->request->diff);
 }
 
-QCoro::Task<Result<FlightMemo>> FlightMemoModelServer::addFlightMemo(ApiFlightMemo memo)
+QCoro::Task<Result<FlightMemo>> FlightMemoModelServer::addFlightMemo(ApiFlightMemo memo, SessionBearer bearer)
 {
-    const std::shared_ptr<Exchange> exchange = take(Call::post, std::move(memo), {});
+    const std::shared_ptr<Exchange> exchange = take(Call::post, std::move(bearer), std::move(memo), {});
     ReplyAwaiter reply{exchange};
     co_await reply;
     co_return replyOf(*exchange->request, exchange->request->stored);
 }
 
-QCoro::Task<Result<FlightMemo>> FlightMemoModelServer::modifyFlightMemo(ApiFlightMemo memo)
+QCoro::Task<Result<FlightMemo>> FlightMemoModelServer::modifyFlightMemo(ApiFlightMemo memo, SessionBearer bearer)
 {
-    const std::shared_ptr<Exchange> exchange = take(Call::patch, std::move(memo), {});
+    const std::shared_ptr<Exchange> exchange = take(Call::patch, std::move(bearer), std::move(memo), {});
     ReplyAwaiter reply{exchange};
     co_await reply;
     co_return replyOf(*exchange->request, exchange->request->stored);
@@ -110,7 +111,7 @@ QCoro::Task<Result<FlightMemo>> FlightMemoModelServer::modifyFlightMemo(ApiFligh
 
 QCoro::Task<Result<void>> FlightMemoModelServer::deleteFlightMemos(QList<qint64> flightMemoIds)
 {
-    const std::shared_ptr<Exchange> exchange = take(Call::deletion, {}, {}, std::move(flightMemoIds));
+    const std::shared_ptr<Exchange> exchange = take(Call::deletion, {}, {}, {}, std::move(flightMemoIds));
     ReplyAwaiter reply{exchange};
     co_await reply;
     if (std::optional<Failure> failure = failureOf(*exchange->request)) {
@@ -119,14 +120,16 @@ QCoro::Task<Result<void>> FlightMemoModelServer::deleteFlightMemos(QList<qint64>
     co_return Success<void>{};
 }
 
-std::shared_ptr<FlightMemoModelServer::Exchange>
-FlightMemoModelServer::take(Call call, ApiFlightMemo body, std::optional<QString> since, QList<qint64> deletedIds)
+std::shared_ptr<FlightMemoModelServer::Exchange> FlightMemoModelServer::take(Call call, SessionBearer named,
+                                                                             ApiFlightMemo body,
+                                                                             std::optional<QString> since,
+                                                                             QList<qint64> deletedIds)
 {
     auto request = std::make_shared<Request>();
     request->number = static_cast<quint64>(_log.size()) + 1;
     request->call = call;
     request->program = program;
-    request->token = bearer ? bearer() : std::nullopt;
+    request->token = named ? std::move(named) : bearer ? bearer() : std::nullopt;
     request->body = std::move(body);
     request->since = std::move(since);
     request->deletedIds = std::move(deletedIds);

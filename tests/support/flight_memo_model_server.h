@@ -64,12 +64,13 @@ public:
     ~FlightMemoModelServer() override;
     Q_DISABLE_COPY_MOVE(FlightMemoModelServer)
 
-    QCoro::Task<Result<ApiFlightMemosDiff>> fetchFlightMemosDiff(std::optional<QString> updatedAt) override;
-    QCoro::Task<Result<FlightMemo>> addFlightMemo(ApiFlightMemo memo) override;
-    QCoro::Task<Result<FlightMemo>> modifyFlightMemo(ApiFlightMemo memo) override;
+    QCoro::Task<Result<ApiFlightMemosDiff>> fetchFlightMemosDiff(std::optional<QString> updatedAt,
+                                                                 SessionBearer bearer = {}) override;
+    QCoro::Task<Result<FlightMemo>> addFlightMemo(ApiFlightMemo memo, SessionBearer bearer = {}) override;
+    QCoro::Task<Result<FlightMemo>> modifyFlightMemo(ApiFlightMemo memo, SessionBearer bearer = {}) override;
     QCoro::Task<Result<void>> deleteFlightMemos(QList<qint64> flightMemoIds) override;
 
-    // The bearer of the session in force, read as each request leaves.
+    // The bearer of the session in force, read as each request leaves that names no session of its own.
     std::function<std::optional<QString>()> bearer;
     // Told as each request leaves the program, after each write the server applied or refused, as each reply
     // goes back (with its outcome), and after each change of any writer (time() has moved on).
@@ -113,7 +114,7 @@ private:
     struct Exchange;
     struct ReplyAwaiter;
 
-    std::shared_ptr<Exchange> take(Call call, ApiFlightMemo body, std::optional<QString> since,
+    std::shared_ptr<Exchange> take(Call call, SessionBearer named, ApiFlightMemo body, std::optional<QString> since,
                                    QList<qint64> deletedIds = {});
     void reach(Exchange &exchange);
     void answer(Exchange &exchange, Outcome outcome);

@@ -4,7 +4,8 @@
 
 namespace hv::test {
 
-QCoro::Task<Result<ApiFlightMemosDiff>> FakeFlightMemoRepository::fetchFlightMemosDiff(std::optional<QString> updatedAt)
+QCoro::Task<Result<ApiFlightMemosDiff>> FakeFlightMemoRepository::fetchFlightMemosDiff(std::optional<QString> updatedAt,
+                                                                                       SessionBearer)
 {
     diffAsks.append(updatedAt);
     DiffReply reply = takeFront(diffReplies);

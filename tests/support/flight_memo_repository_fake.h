@@ -30,8 +30,9 @@ public:
     std::deque<DiffReply> diffReplies;
     QList<ApiFlightMemo> posted;
     QList<ApiFlightMemo> patched;
-    // Posts and patches in the order they came.
+    // Posts and patches in the order they came, and the session each named (none: the one in force).
     QList<ApiFlightMemo> saves;
+    QList<SessionBearer> bearers;
     std::deque<std::shared_ptr<Gate>> heldSaves;
     QMap<qint64, FlightMemo> held;
     std::deque<SaveReply> saveReplies;
@@ -42,15 +43,18 @@ public:
 
     FakeFlightMemoRepository() { hold.open(); }
 
-    QCoro::Task<Result<ApiFlightMemosDiff>> fetchFlightMemosDiff(std::optional<QString> updatedAt) override;
-    QCoro::Task<Result<FlightMemo>> addFlightMemo(ApiFlightMemo memo) override
+    QCoro::Task<Result<ApiFlightMemosDiff>> fetchFlightMemosDiff(std::optional<QString> updatedAt,
+                                                                 SessionBearer bearer = {}) override;
+    QCoro::Task<Result<FlightMemo>> addFlightMemo(ApiFlightMemo memo, SessionBearer bearer = {}) override
     {
+        bearers.append(std::move(bearer));
         posted.append(memo);
         saves.append(memo);
         return save(std::move(memo), nextId++);
     }
-    QCoro::Task<Result<FlightMemo>> modifyFlightMemo(ApiFlightMemo memo) override
+    QCoro::Task<Result<FlightMemo>> modifyFlightMemo(ApiFlightMemo memo, SessionBearer bearer = {}) override
     {
+        bearers.append(std::move(bearer));
         patched.append(memo);
         saves.append(memo);
         const qint64 id = memo.flightMemoId.value_or(0);

@@ -269,7 +269,7 @@ private slots:
     }
 
     // The fill brought today's memo of the base; the panel edits it and saves it on the server, and a save the
-    // server refuses is shown. The panel closes again for the map's tests below.
+    // server refuses is shown and sent again by the next 保存. The panel closes again for the map's tests below.
     void theFlightMemoPanelSavesTodaysMemo()
     {
         const auto shot = [this](const QString &step) {
@@ -293,12 +293,24 @@ private slots:
                                           {u"action"_s, u"status"_s},
                                           {u"status"_s, 500}}));
         QVERIFY2(_rig.click(u"startEditing"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"addBase"_s), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.click(u"saveFlightMemo"_s), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.waitForShown(u"errorDialog"_s) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
         QVERIFY(shot(u"refused"_s));
         QVERIFY(_rig.clearFaults());
         QVERIFY2(_rig.click(u"errorDialog/closeButton"_s), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.waitForGone(u"errorDialog"_s), qPrintable(_rig.lastError()));
+        // The refused addition stays saved in the program: the next 保存, with nothing new, sends it.
+        const auto patched = [this] {
+            const QStringList requests = _rig.loggedRequests();
+            return std::count_if(requests.cbegin(), requests.cend(), [](const QString &request) {
+                return request.startsWith(u"PATCH /heli/api/v1/flight-memos 200"_s);
+            });
+        };
+        QVERIFY2(_rig.click(u"startEditing"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.click(u"saveFlightMemo"_s), qPrintable(_rig.lastError()));
+        QTRY_VERIFY2_WITH_TIMEOUT(patched() == 2, qPrintable(_rig.loggedRequests().join(u'\n')),
+                                  EndToEndRig::kLimitMs);
         QVERIFY2(_rig.click(u"flightMemoMenu"_s), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.waitForGone(u"FlightMemoHome"_s) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
         QVERIFY(_rig.programRunning());

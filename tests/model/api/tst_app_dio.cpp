@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "model/api/app_dio.h"
+#include "platform/http/bearer_rule.h"
 #include "platform/http/server_origins.h"
 #include "state/result.h"
 #include "state/session_state_notifier.h"
@@ -182,6 +183,31 @@ private slots:
         QCOMPARE(sentAuthorization(0), sent);
         QCOMPARE(_session.logoutsStarted, logsOut ? 1 : 0);
         QCOMPARE(_session.current, logsOut ? nullptr : refusedUnder);
+    }
+
+    // A call that names the session it belongs to (a save asked for before a sign-out) goes under that session's
+    // token whatever is in force, and its refusal ends only that session: never the one signed in since.
+    void aCallOfItsOwnSessionKeepsItsToken_data()
+    {
+        QTest::addColumn<std::shared_ptr<const Auth>>("inForce");
+        QTest::addColumn<bool>("logsOut");
+
+        QTest::newRow("signed in again since") << session(u"t2"_s) << false;
+        QTest::newRow("signed out since") << std::shared_ptr<const Auth>() << false;
+        QTest::newRow("still in force") << session(u"t1"_s) << true;
+    }
+    void aCallOfItsOwnSessionKeepsItsToken()
+    {
+        QFETCH(std::shared_ptr<const Auth>, inForce);
+        QFETCH(bool, logsOut);
+        _server->enqueue(ReplyScript::json(401, "{\"errors\":[{\"code\":\"Unauthorized\"}]}"));
+        _session.current = inForce;
+        HttpRequest request{.method = "PATCH", .path = u"/v1/flight-memos"_s};
+        BearerRule::authorize(request.headers, _dio->urlOf(request), u"t1"_s);
+        const auto error = failureOf(_dio->send(std::move(request)));
+        QVERIFY(error);
+        QCOMPARE(sentAuthorization(0), QByteArray("Bearer t1"));
+        QCOMPARE(_session.logoutsStarted, logsOut ? 1 : 0);
     }
 
     void otherFailuresLogNobodyOut()

@@ -20,7 +20,8 @@ namespace hv::test {
 
 // The stored memos, answered for their base only, newest first as the store keeps them; syncAndFetch is sync then
 // fetch. A sync counts itself, waits for the next of `heldSyncs` (if any), and answers `synced`, or throws when
-// `syncThrows`; it changes nothing itself, but calls `onSync` when it answers true.
+// `syncThrows`; it changes nothing itself, but counts itself landed in `pulls` and calls `onSync` when it answers
+// true.
 class StoredFlightMemos final : public FlightMemosService
 {
 public:
@@ -31,12 +32,14 @@ public:
     bool syncThrows = false;
     std::deque<std::shared_ptr<Gate>> heldSyncs;
     std::function<void()> onSync;
+    std::shared_ptr<FlightMemoPulls> pulls = std::make_shared<FlightMemoPulls>();
 
     void setMemos(QList<FlightMemo> memos) { _memos = std::move(memos); }
 
     QCoro::Task<bool> sync() override
     {
         ++syncs;
+        const quint64 number = ++pulls->begun;
         if (!heldSyncs.empty()) {
             const std::shared_ptr<Gate> gate = heldSyncs.front();
             heldSyncs.pop_front();
@@ -45,13 +48,16 @@ public:
         if (syncThrows) {
             throw std::runtime_error("the store cannot be written");
         }
+        if (synced) {
+            pulls->landed = number;
+        }
         if (synced && onSync) {
             onSync();
         }
         co_return synced;
     }
 
-    QCoro::Task<std::optional<ApiFlightMemos>> syncAndFetch(qint64 locationId) override
+    QCoro::Task<std::optional<ApiFlightMemos>> syncAndFetch(qint64 locationId, SessionBearer = {}) override
     {
         QCoro::Task<bool> syncing = sync();
         const bool applied = co_await std::move(syncing);
@@ -84,6 +90,7 @@ inline std::vector<ProviderOverride> memoFakes(std::shared_ptr<StoredFlightMemos
 {
     return {flightMemosServiceProvider.overrideWith(
                 [stored](Ref) -> std::shared_ptr<FlightMemosService> { return stored; }),
+            flightMemoPullsProvider.overrideWithValue(stored->pulls),
             flightMemoRepositoryProvider.overrideWith(
                 [server](Ref) -> std::shared_ptr<FlightMemoRepository> { return server; })};
 }

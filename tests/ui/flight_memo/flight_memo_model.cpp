@@ -158,7 +158,6 @@ void FlightMemoModel::startProgram()
                                  flightMemoRepositoryProvider.overrideWith(
                                      [server](Ref) -> std::shared_ptr<FlightMemoRepository> { return server; })});
     _db = finish(test::detail::awaitedValue(_program->future(isarProvider)));
-    _failures = _program->listen(flightMemoSaveFailureProvider, [this](quint64, quint64) { _failureReported = true; });
 }
 
 void FlightMemoModel::endProgram(const QList<bool> &reached)
@@ -167,7 +166,6 @@ void FlightMemoModel::endProgram(const QList<bool> &reached)
         return;
     }
     _panel = {};
-    _failures = {};
     const int ended = _server->program;
     _program.reset();
     // What was on its way ends as it does when the window closes: cancelled, on a later turn.
@@ -194,9 +192,8 @@ void FlightMemoModel::signIn(const QString &user)
 
 void FlightMemoModel::signOut()
 {
-    const QString session = *_token;
-    abandon([&session](const Edit &edit) { return edit.session == session; });
-    _arrangementPending = false;
+    // The memo's notifier is made anew: what was not saved goes; what was saved still goes under its session.
+    dropUnsaved(0);
     finish(_program->notifier(sessionStateProvider).logout());
     _token.reset();
     ++_notifiers;
@@ -214,8 +211,8 @@ void FlightMemoModel::openPanel()
 
 void FlightMemoModel::closePanel()
 {
-    abandon([](const Edit &edit) { return edit.state == Edit::State::pending; });
-    _arrangementPending = false;
+    // The notifier goes with the panel, and its unsaved edits with it.
+    dropUnsaved(0);
     _panel = {};
     _panelOpen = false;
     settleLoop();
@@ -229,8 +226,8 @@ void FlightMemoModel::restart(const QString &reached)
     }
     const bool wasOpen = _panelOpen;
     endProgram(reaches);
-    abandon([](const Edit &) { return true; });
-    _arrangementPending = false;
+    dropUnsaved(0);
+    loseUnsent();
     _panelOpen = false;
     startProgram();
     settleLoop();
@@ -258,9 +255,6 @@ void FlightMemoModel::settleLoop()
         finish(memoModelTurn(_db, _tick));
         QCoreApplication::processEvents();
         quiet = fingerprint() == before ? quiet + 1 : 0;
-    }
-    if (std::exchange(_failureReported, false)) {
-        saveFailureReported();
     }
 }
 
@@ -308,7 +302,13 @@ QString FlightMemoModel::nextEvent(std::mt19937_64 &random)
     const std::optional<ApiFlightMemo> memo = shown();
     const qsizetype entries = memo ? memo->destinations.size() : 0;
     if (signedIn()) {
-        choices += Choices{{u"pin"_s, 12}, {u"search"_s, 6}, {u"save"_s, 8}, {u"remark"_s, 2}, {u"cancel"_s, 3}};
+        choices += Choices{{u"pin"_s, 12},
+                           {u"search"_s, 6},
+                           {u"save"_s, 8},
+                           {u"remark"_s, 2},
+                           {u"cancel"_s, 3},
+                           {u"add-base"_s, 2},
+                           {u"pin-again"_s, _lastPinned ? 2 : 0}};
         choices.append({u"remove %1"_s.arg(1 + pick(entries - 1)), entries >= 2 ? 6 : 0});
         choices.append({u"replace %1"_s.arg(pick(entries)), entries >= 1 ? 3 : 0});
         const qsizetype from = 1 + pick(entries - 1);
@@ -426,30 +426,28 @@ void FlightMemoModel::perform(const QString &event)
         if (!memo.state()) {
             did = u"no memo"_s;
         } else if (verb == u"pin" || verb == u"search") {
-            did = crewAdd(verb == u"pin", verb == u"pin");
+            did = crewAdd(verb == u"pin", std::nullopt);
+        } else if (verb == u"pin-again") {
+            did = _lastPinned ? crewAdd(true, _lastPinned) : u"nothing pinned yet"_s;
+        } else if (verb == u"add-base") {
+            did = addBase();
         } else if (verb == u"save") {
             pressSave();
         } else if (verb == u"remark") {
-            const QString remark = u"備考%1"_s.arg(++_remarks);
+            const QString remark = u"備考%1"_s.arg(++_remarkCount);
             memo.updateRemark(remark);
-            _arrangementPending = true;
+            // A later remark of the same notifier takes the place of an unsaved one.
+            _remarks.removeIf([this](const Remark &unsaved) {
+                return unsaved.state == Edit::State::unsaved && unsaved.notifier == _notifiers;
+            });
+            _remarks.append(
+                {.text = remark, .day = dayOf(memo.state()->takeoffDate), .notifier = _notifiers, .event = _event});
             did = remark;
         } else if (verb == u"cancel") {
-            const std::optional<ApiFlightMemo> before = shown();
+            // Only this notifier's unsaved edits: what was saved still goes.
             memo.canceled();
-            const std::optional<ApiFlightMemo> after = shown();
-            const QStringList vanished = without(trackedOf(before), trackedOf(after));
-            const QStringList back = without(trackedOf(after), trackedOf(before));
-            // Only this notifier's edits: a save asked for in a panel since closed still goes.
-            abandon([this, &vanished, &back](const Edit &edit) {
-                return edit.notifier == _notifiers &&
-                       (edit.kind == Edit::Kind::addition ? vanished.contains(edit.name) : back.contains(edit.name));
-            });
-            for (SaveAsked &save : *_saves) {
-                save.canceled = save.canceled || save.notifier == _notifiers;
-            }
-            _arrangementPending = false;
-            did = memoLabel(after);
+            dropUnsaved(_notifiers);
+            did = memoLabel(shown());
         } else if (verb == u"remove") {
             if (entries >= 2) {
                 const qsizetype index = indexOf(words.value(1), 1, entries);
@@ -475,7 +473,15 @@ void FlightMemoModel::perform(const QString &event)
                     memo.updateDestinationCommon(to, a.rendezvousPointName, a.latitude, a.longitude);
                 });
                 did += u" %1 <-> %2"_s.arg(a.rendezvousPointName, b.rendezvousPointName);
-                _arrangementPending = true;
+                // Each entry is put in the other's place: the crew wants both there, also where the memo shown was
+                // older than the server's (the server's copy of either already gone).
+                const QStringList now = trackedOf(shown());
+                for (const Destination &moved : {a, b}) {
+                    if (isTracked(moved.rendezvousPointName) && a != b) {
+                        recordEdit(Edit::Kind::addition, moved.rendezvousPointName, dayOf(memo.state()->takeoffDate),
+                                   static_cast<int>(now.count(moved.rendezvousPointName)));
+                    }
+                }
             }
         }
     }
@@ -487,15 +493,15 @@ void FlightMemoModel::perform(const QString &event)
     _log.append(did.isEmpty() ? event : event + u"  -> "_s + did);
 }
 
-QString FlightMemoModel::crewAdd(bool byPin, bool save)
+QString FlightMemoModel::crewAdd(bool byPin, std::optional<Destination> again)
 {
     CurrentFlightMemoNotifier &memo = _program->notifier(currentFlightMemoNotifierProvider);
-    const Destination entry = crewEntry(++_crewEntries);
+    const Destination entry = again ? *again : crewEntry(++_crewEntries);
     bool added = false;
     QString did = crewEdit([&memo, &added, byPin, entry] {
         // As the pin and the detail do: the base first on an empty memo.
         if (memo.state()->destinations.isEmpty()) {
-            const Destination base = baseEntry();
+            const Destination base = departureEntry();
             (void)memo.addDestinationToLastCommon(base.rendezvousPointName, base.latitude, base.longitude);
         }
         if (byPin) {
@@ -511,10 +517,24 @@ QString FlightMemoModel::crewAdd(bool byPin, bool save)
     if (!added) {
         did += u" (full: " + entry.rendezvousPointName + u" refused)";
     }
-    if (save) {
+    if (byPin) {
+        // The map's pin saves at once.
+        _lastPinned = entry;
         pressSave();
     }
     return did;
+}
+
+QString FlightMemoModel::addBase()
+{
+    // "基地を追加": the base again, as the return entry (on an empty memo first as the departure entry too).
+    CurrentFlightMemoNotifier &memo = _program->notifier(currentFlightMemoNotifierProvider);
+    const Destination base = departureEntry();
+    if (memo.state()->destinations.isEmpty()) {
+        (void)memo.addDestinationToLastCommon(base.rendezvousPointName, base.latitude, base.longitude);
+    }
+    return memo.addDestinationToLastCommon(base.rendezvousPointName, base.latitude, base.longitude) ? QString()
+                                                                                                    : u"full"_s;
 }
 
 QString FlightMemoModel::crewEdit(const std::function<void()> &edit)
@@ -522,39 +542,40 @@ QString FlightMemoModel::crewEdit(const std::function<void()> &edit)
     const std::optional<ApiFlightMemo> before = shown();
     edit();
     const std::optional<ApiFlightMemo> after = shown();
-    const QStringList added = without(trackedOf(after), trackedOf(before));
-    const QStringList removed = without(trackedOf(before), trackedOf(after));
+    // Equal entries count as copies: a second copy is an addition too.
+    const QStringList was = trackedOf(before);
+    const QStringList now = trackedOf(after);
+    QStringList names = was + now;
+    names.removeDuplicates();
     QStringList did;
-    for (const QString &name : added) {
-        recordEdit(Edit::Kind::addition, name, dayOf(after->takeoffDate));
-        did.append(u"+"_s + name);
-    }
-    for (const QString &name : removed) {
-        recordEdit(Edit::Kind::removal, name, dayOf(before->takeoffDate));
-        did.append(u"-"_s + name);
+    for (const QString &name : std::as_const(names)) {
+        const auto copies = static_cast<int>(now.count(name));
+        for (int change = static_cast<int>(was.count(name)); change != copies; change += change < copies ? 1 : -1) {
+            const bool added = change < copies;
+            recordEdit(added ? Edit::Kind::addition : Edit::Kind::removal, name,
+                       dayOf((added ? after : before)->takeoffDate), added ? change + 1 : change - 1);
+            did.append((added ? u"+"_s : u"-"_s) + name);
+        }
     }
     return did.join(u' ');
 }
 
-QCoro::Task<> FlightMemoModel::whileSaving(QCoro::Task<> save, std::shared_ptr<QList<SaveAsked>> saves, SaveAsked asked)
-{
-    saves->append(asked);
-    const auto ended = qScopeGuard([&saves, stamp = asked.stamp] {
-        saves->removeIf([stamp](const SaveAsked &running) { return running.stamp == stamp; });
-    });
-    co_await std::move(save);
-}
-
 void FlightMemoModel::pressSave()
 {
+    ++_tick;
     for (Edit &edit : _edits) {
-        if (edit.state == Edit::State::pending) {
-            edit.state = Edit::State::committed;
+        if (edit.state == Edit::State::unsaved && edit.notifier == _notifiers) {
+            edit.state = Edit::State::saved;
+            edit.savedAt = _tick;
         }
     }
-    _arrangementPending = false;
-    detach(whileSaving(_program->notifier(currentFlightMemoNotifierProvider).updateFlightMemo(), _saves,
-                       SaveAsked{.stamp = ++_tick, .shown = trackedOf(shown()), .notifier = _notifiers}));
+    for (Remark &remark : _remarks) {
+        if (remark.state == Edit::State::unsaved && remark.notifier == _notifiers) {
+            remark.state = Edit::State::saved;
+            remark.savedAt = _tick;
+        }
+    }
+    detach(_program->notifier(currentFlightMemoNotifierProvider).updateFlightMemo());
 }
 
 void FlightMemoModel::settle()
@@ -571,16 +592,10 @@ void FlightMemoModel::settle()
     if (!_panelOpen) {
         openPanel();
     }
-    const bool unsaved = _arrangementPending || std::any_of(_edits.cbegin(), _edits.cend(), [](const Edit &edit) {
-                             return edit.state == Edit::State::pending;
-                         });
-    if (unsaved && _program->read(currentFlightMemoNotifierProvider)) {
-        for (Edit &edit : _edits) {
-            if (edit.state == Edit::State::pending) {
-                edit.state = Edit::State::committed;
-            }
-        }
-        _arrangementPending = false;
+    // 保存 once in a panel with nothing unsaved: every outbox of the base goes.
+    if (_program->read(currentFlightMemoNotifierProvider)) {
+        _program->notifier(currentFlightMemoNotifierProvider).canceled();
+        dropUnsaved(_notifiers);
         _log.append(u"settle: 保存"_s);
         finish(_program->notifier(currentFlightMemoNotifierProvider).updateFlightMemo());
         settleLoop();

@@ -36,7 +36,7 @@ namespace memo_model {
 [[nodiscard]] QStringList without(QStringList names, const QStringList &removed);
 [[nodiscard]] Destination crewEntry(int number);
 [[nodiscard]] Destination otherEntry(int number);
-[[nodiscard]] Destination baseEntry();
+[[nodiscard]] Destination departureEntry();
 [[nodiscard]] QDate dayOf(const QDateTime &takeoff);
 [[nodiscard]] QString listText(const QStringList &names);
 [[nodiscard]] QString memoLabel(const std::optional<ApiFlightMemo> &memo);
@@ -72,11 +72,12 @@ public:
     [[nodiscard]] const QStringList &log() const { return _log; }
 
 private:
-    // One edit of the crew: an entry added, or removed (by remove or by a replace over it). Pending until 保存
-    // is pressed after it, then committed; given up as the rules at the top of the test say.
+    // One edit of the crew: an entry added, or removed (by remove or by a replace over it). Unsaved until 保存 is
+    // pressed in the memo's notifier it was made in; dropped when キャンセル, the panel's closing, a sign-out or a
+    // restart drops it first. A saved edit is lost to a restart that ends the program before the server shows it.
     struct Edit {
         enum class Kind { addition, removal };
-        enum class State { pending, committed, abandoned };
+        enum class State { unsaved, saved, dropped, lost };
 
         Kind kind = Kind::addition;
         QString name;
@@ -86,17 +87,20 @@ private:
         int notifier = 0;
         QString event;
         quint64 madeAt = 0;
-        State state = State::pending;
-        quint64 abandonedAt = 0;
+        // How many copies of the entry the memo shown held right after the edit.
+        int shownAfter = 0;
+        State state = State::unsaved;
+        quint64 savedAt = 0;
     };
 
-    // A save asked for: its stamp, the entries the memo showed as it was asked for, its notifier, and whether a
-    // cancel there dropped what it was to send.
-    struct SaveAsked {
-        quint64 stamp = 0;
-        QStringList shown;
+    // The crew's remark, as its entries: set in a notifier, saved, dropped or lost the same way.
+    struct Remark {
+        QString text;
+        QDate day;
         int notifier = 0;
-        bool canceled = false;
+        QString event;
+        Edit::State state = Edit::State::unsaved;
+        quint64 savedAt = 0;
     };
 
     // Program, session and panel.
@@ -115,15 +119,16 @@ private:
 
     // The crew's edits, recorded from what the memo shown gained and lost.
     QString crewEdit(const std::function<void()> &edit);
-    void recordEdit(Edit::Kind kind, const QString &name, QDate day);
-    QString crewAdd(bool byPin, bool save);
+    void recordEdit(Edit::Kind kind, const QString &name, QDate day, int shownAfter);
+    QString crewAdd(bool byPin, std::optional<Destination> again);
+    QString addBase();
     void pressSave();
-    // Keeps a save in `saves` while it runs.
-    static QCoro::Task<> whileSaving(QCoro::Task<> save, std::shared_ptr<QList<SaveAsked>> saves, SaveAsked asked);
-    // The edits `which` selects no longer bind where the server does not show them; saved ones stay committed.
-    void abandon(const std::function<bool(const Edit &)> &which);
+    // The unsaved edits of the notifier `notifier` (every one when 0) are dropped.
+    void dropUnsaved(int notifier);
+    // Saved edits the server does not show when the program ends are lost with it.
+    void loseUnsent();
     [[nodiscard]] bool reflected(const Edit &edit) const;
-    void saveFailureReported();
+    [[nodiscard]] int addedElsewhereBefore(const Edit &removal) const;
 
     // Another computer.
     QString otherAdd();
@@ -135,6 +140,8 @@ private:
     void requestSent(const FlightMemoModelServer::Request &request);
     void requestApplied(const FlightMemoModelServer::Request &request);
     void requestAnswered(const FlightMemoModelServer::Request &request);
+    // The server's time that the last pull answered under `token` brought the program to.
+    [[nodiscard]] quint64 pulledUnder(const std::optional<QString> &token) const;
     // Keeps the tracked entries of each day's memo at the server's new time.
     void serverChanged();
     [[nodiscard]] QStringList viewOf(QDate day) const;
@@ -149,10 +156,7 @@ private:
     std::optional<ProviderContainer> _program;
     std::shared_ptr<LocalDb> _db;
     ProviderSubscription _panel;
-    ProviderSubscription _failures;
     bool _panelOpen = false;
-    // A save failure was reported during the event.
-    bool _failureReported = false;
 
     std::optional<QString> _token;
     QString _user;
@@ -161,18 +165,18 @@ private:
     int _notifiers = 0;
     int _crewEntries = 0;
     int _otherEntries = 0;
-    int _remarks = 0;
+    int _remarkCount = 0;
     int _midnights = 0;
-    // A remark or an order of entries changed and not saved yet.
-    bool _arrangementPending = false;
+    std::optional<Destination> _lastPinned;
 
     // A stamp for every edit, abandonment and request, so that "before it left" can be told.
     quint64 _tick = 0;
     QList<Edit> _edits;
-    // The saves asked for and not ended, oldest first.
-    std::shared_ptr<QList<SaveAsked>> _saves = std::make_shared<QList<SaveAsked>>();
-    // Entry -> the server's time at which another computer removed it (or deleted its memo).
-    QMap<QString, quint64> _otherRemoved;
+    QList<Remark> _remarks;
+    // Entry -> how many copies another computer removed (one by one or with its memo).
+    QMap<QString, int> _otherRemoved;
+    // Day -> the stamp at which another computer last deleted that day's memo.
+    QMap<QDate, quint64> _otherDeleted;
     // Entries the server has held at any time, up to the last write checked.
     QSet<QString> _everHeld;
     // POSTs that left while the server had no memo of their day, and the memos such a POST made as a second
@@ -183,13 +187,16 @@ private:
     // some time: an entry of such a day may have met the limit.
     QSet<QString> _overLimit;
     QSet<QDate> _fullDays;
-    // The tracked entries of each day's memo, at each time of the server.
+    // The tracked entries of each day's memo, and every memo, at each time of the server.
     QMap<quint64, QMap<QDate, QStringList>> _views;
-    // Request number -> (stamp when it left, the server's time the store was at then).
+    QMap<quint64, QMap<qint64, FlightMemo>> _snapshots;
+    // Request number -> (stamp when it left, the server's time the pull it was made after brought the program to).
     QMap<quint64, std::pair<quint64, quint64>> _left;
+    // Token -> the server's time its last answered pull brought.
+    QMap<QString, quint64> _pulled;
 
     QString _event;
-    // The edits the event gave up, for its line of the log.
+    // The edits the event dropped or lost, for its line of the log.
     QStringList _givenUp;
     QStringList _log;
     QStringList _broken;

@@ -64,7 +64,7 @@ Destination otherEntry(int number)
             .longitude = 140.0 + number * 0.001};
 }
 
-Destination baseEntry()
+Destination departureEntry()
 {
     const std::shared_ptr<Location> base = baseOne();
     return {.rendezvousPointName = *base->baseHospitalName, .latitude = *base->latitude, .longitude = *base->longitude};
@@ -114,7 +114,7 @@ qsizetype indexOf(const QString &raw, qsizetype first, qsizetype count)
 
 using namespace memo_model;
 
-void FlightMemoModel::recordEdit(Edit::Kind kind, const QString &name, QDate day)
+void FlightMemoModel::recordEdit(Edit::Kind kind, const QString &name, QDate day, int shownAfter)
 {
     Edit edit;
     edit.kind = kind;
@@ -124,78 +124,46 @@ void FlightMemoModel::recordEdit(Edit::Kind kind, const QString &name, QDate day
     edit.notifier = _notifiers;
     edit.event = _event;
     edit.madeAt = ++_tick;
+    edit.shownAfter = shownAfter;
     _edits.append(edit);
 }
 
-void FlightMemoModel::abandon(const std::function<bool(const Edit &)> &which)
+void FlightMemoModel::dropUnsaved(int notifier)
 {
     for (Edit &edit : _edits) {
-        if (edit.state == Edit::State::abandoned || !which(edit)) {
-            continue;
+        if (edit.state == Edit::State::unsaved && (notifier == 0 || edit.notifier == notifier)) {
+            edit.state = Edit::State::dropped;
         }
-        if (reflected(edit)) {
-            // Saved already: it binds whatever the memo shown does now.
-            edit.state = Edit::State::committed;
-        } else {
-            edit.state = Edit::State::abandoned;
-            edit.abandonedAt = ++_tick;
+    }
+    for (Remark &remark : _remarks) {
+        if (remark.state == Edit::State::unsaved && (notifier == 0 || remark.notifier == notifier)) {
+            remark.state = Edit::State::dropped;
+        }
+    }
+}
+
+void FlightMemoModel::loseUnsent()
+{
+    // No program can send what it held when it ended: the saved edits the server does not show are lost.
+    for (Edit &edit : _edits) {
+        if (edit.state == Edit::State::saved && !reflected(edit)) {
+            edit.state = Edit::State::lost;
             _givenUp.append((edit.kind == Edit::Kind::addition ? u"+"_s : u"-"_s) + edit.name);
+        }
+    }
+    for (Remark &remark : _remarks) {
+        const std::optional<FlightMemo> memo = _server->memoOf(remark.day);
+        if (remark.state == Edit::State::saved && (!memo || memo->remarks != remark.text)) {
+            remark.state = Edit::State::lost;
+            _givenUp.append(remark.text);
         }
     }
 }
 
 bool FlightMemoModel::reflected(const Edit &edit) const
 {
-    const auto carries = [&edit](const QStringList &names) {
-        return edit.kind == Edit::Kind::addition ? names.contains(edit.name) : !names.contains(edit.name);
-    };
-    if (carries(viewOf(edit.day))) {
-        return true;
-    }
-    // A write of its session on its way that carries it: a cancel cannot call it back.
-    const QList<std::shared_ptr<const FlightMemoModelServer::Request>> onTheirWay = _server->held();
-    return std::any_of(onTheirWay.cbegin(), onTheirWay.cend(), [&edit, &carries](const auto &request) {
-        const bool write =
-            request->call == FlightMemoModelServer::Call::post || request->call == FlightMemoModelServer::Call::patch;
-        return write && !request->arrived && request->token == edit.session &&
-               request->body.takeoffDate.toLocalTime().date() == edit.day &&
-               carries(trackedOf(request->body.destinations));
-    });
-}
-
-void FlightMemoModel::saveFailureReported()
-{
-    // The crew is told: what that save carried is unsaved again in the crew's eyes while the memo shown still
-    // has it; a cancel or a closed panel dropped the others, which only the save held. Read once the event has
-    // settled, when the failing save has ended. A save still to run, asked for while the memo showed an edit and
-    // not cancelled in its notifier since, carries that edit still: it sends what its notifier shows at its
-    // turn, or what was shown as it was asked for when that notifier has gone.
-    const std::optional<ApiFlightMemo> memo = shown();
-    const QStringList names = trackedOf(memo);
-    const QList<SaveAsked> later = *_saves;
-    for (Edit &edit : _edits) {
-        if (edit.state != Edit::State::committed || !_token || edit.session != *_token || reflected(edit)) {
-            continue;
-        }
-        const bool stillShown =
-            memo && (edit.kind == Edit::Kind::addition ? names.contains(edit.name) : !names.contains(edit.name));
-        const bool carriedLater =
-            std::any_of(later.cbegin(), later.cend(), [this, &edit, stillShown](const SaveAsked &asked) {
-                const bool gone = !_panelOpen || asked.notifier != _notifiers;
-                return (gone || stillShown) && !asked.canceled && edit.madeAt < asked.stamp &&
-                       (edit.kind == Edit::Kind::addition) == asked.shown.contains(edit.name);
-            });
-        if (carriedLater) {
-            continue;
-        }
-        if (stillShown) {
-            edit.state = Edit::State::pending;
-        } else {
-            edit.state = Edit::State::abandoned;
-            edit.abandonedAt = ++_tick;
-            _givenUp.append((edit.kind == Edit::Kind::addition ? u"+"_s : u"-"_s) + edit.name);
-        }
-    }
+    const auto copies = static_cast<int>(viewOf(edit.day).count(edit.name));
+    return edit.kind == Edit::Kind::addition ? copies >= edit.shownAfter : copies <= edit.shownAfter;
 }
 
 QString FlightMemoModel::otherAdd()
@@ -223,7 +191,7 @@ QString FlightMemoModel::otherRemove(int raw)
     memo->destinations = entries;
     _server->put(*memo);
     if (isTracked(name)) {
-        _otherRemoved.insert(name, _server->time());
+        ++_otherRemoved[name];
     }
     return u"-%1 from memo %2"_s.arg(name).arg(memo->flightMemoId);
 }
@@ -240,7 +208,7 @@ QString FlightMemoModel::otherNewMemo()
                                  .latitude = *base->latitude,
                                  .longitude = *base->longitude},
                     .takeoffDate = today().startOfDay()};
-    memo.destinations = QList<Destination>{baseEntry(), otherEntry(++_otherEntries)};
+    memo.destinations = QList<Destination>{departureEntry(), otherEntry(++_otherEntries)};
     const qint64 id = _server->put(memo);
     return u"memo %1 with O%2"_s.arg(id).arg(_otherEntries);
 }
@@ -253,24 +221,50 @@ QString FlightMemoModel::otherDelete()
     }
     _server->erase(memo->flightMemoId);
     for (const QString &name : trackedOf(memo->destinations)) {
-        _otherRemoved.insert(name, _server->time());
+        ++_otherRemoved[name];
     }
+    _otherDeleted.insert(dayOf(memo->takeoffDate), ++_tick);
     return u"memo %1"_s.arg(memo->flightMemoId);
+}
+
+quint64 FlightMemoModel::pulledUnder(const std::optional<QString> &token) const
+{
+    return token ? _pulled.value(*token) : 0;
 }
 
 void FlightMemoModel::requestSent(const Request &request)
 {
-    const std::optional<QString> stored = SharedPreference::getString(PreferenceKey::kFlightMemosUpdatedAt);
-    const quint64 storeTime = FlightMemoModelServer::timeOf(stored);
-    _left.insert(request.number, {++_tick, storeTime});
-    if (qEnvironmentVariableIsSet("HV_MEMO_DEBUG"))
-        _log.append(u"   sent: "_s + requestLabel(request) + u" "_s + memoLabel(request.body) + u" store t"_s +
-                    QString::number(storeTime) + u" server t"_s + QString::number(_server->time()));
-    // Made against a store that had no memo of its day: one another computer made after that pull no program can
-    // know of.
+    const bool write =
+        request.call == FlightMemoModelServer::Call::post || request.call == FlightMemoModelServer::Call::patch;
+    if (!write) {
+        return;
+    }
+    // A write is made after a pull of its own session, onto what that pull found.
+    const quint64 pulledAt = pulledUnder(request.token);
+    _left.insert(request.number, {++_tick, pulledAt});
+    if (qEnvironmentVariableIsSet("HV_MEMO_DEBUG")) {
+        _log.append(u"   sent: "_s + requestLabel(request) + u" "_s + memoLabel(request.body) + u" pulled t"_s +
+                    QString::number(pulledAt) + u" server t"_s + QString::number(_server->time()));
+    }
     const QDate day = dayOf(request.body.takeoffDate);
-    if (request.call == FlightMemoModelServer::Call::post &&
-        (!_server->memoOf(day) || !_views.value(storeTime).contains(day))) {
+    const QMap<qint64, FlightMemo> found = _snapshots.value(pulledAt);
+    const auto ofDay = std::find_if(found.cbegin(), found.cend(),
+                                    [day](const FlightMemo &memo) { return dayOf(memo.takeoffDate) == day; });
+    const std::optional<FlightMemo> pulled = request.body.flightMemoId && found.contains(*request.body.flightMemoId)
+                                                 ? std::optional(found.value(*request.body.flightMemoId))
+                                             : ofDay != found.cend() ? std::optional(*ofDay)
+                                                                     : std::nullopt;
+    // (g) A write that changes nothing is not made.
+    const bool unchanged =
+        pulled ? request.body.destinations == pulled->destinations && request.body.remarks == pulled->remarks
+               : request.body.destinations.isEmpty() && request.body.remarks.isEmpty();
+    if (unchanged) {
+        _broken.append(u"(g) %1 at %2 left with the memo its pull found: %3"_s.arg(requestLabel(request), _event,
+                                                                                   memoLabel(request.body)));
+    }
+    // Made against a pull that found no memo of its day: one another computer made after that pull no program can
+    // know of.
+    if (request.call == FlightMemoModelServer::Call::post && (!_server->memoOf(day) || ofDay == found.cend())) {
         _postedIntoEmptyDay.insert(request.number);
     }
 }
@@ -289,7 +283,7 @@ void FlightMemoModel::requestApplied(const Request &request)
         return;
     }
     const QDate day = dayOf(request.stored.takeoffDate);
-    const auto [leftAt, storeTime] = _left.value(request.number);
+    const auto [leftAt, pulledAt] = _left.value(request.number);
     if (_postedIntoEmptyDay.contains(request.number) &&
         _server->memoOf(day)->flightMemoId != request.stored.flightMemoId) {
         // Another computer made the day's memo while this POST was on its way: no program can know, and the
@@ -299,43 +293,39 @@ void FlightMemoModel::requestApplied(const Request &request)
                         .arg(requestLabel(request), _event, day.toString(Qt::ISODate))
                         .arg(request.stored.flightMemoId));
     }
-    const QStringList baseline = _views.value(storeTime).value(day);
+    // (b) What the write's pull found and the server still held goes only with a saved removal.
+    const QStringList baseline = _views.value(pulledAt).value(day);
     const QStringList was = _views.value(_server->time() - 1).value(day);
     const QStringList now = viewOf(day);
     for (const QString &name : baseline) {
         if (!was.contains(name) || now.contains(name)) {
             continue;
         }
-        // Removed by the crew before the write left, and not given up by then; or added by the crew and given
-        // up by then (キャンセル, the panel closed, ...), which takes it off the crew's memo as well.
         const bool byCrew = std::any_of(_edits.cbegin(), _edits.cend(), [&name, leftAt](const Edit &edit) {
-            const bool givenUp = edit.state == Edit::State::abandoned && edit.abandonedAt < leftAt;
-            return edit.name == name && (edit.kind == Edit::Kind::removal ? edit.madeAt < leftAt && !givenUp : givenUp);
+            return edit.name == name && edit.kind == Edit::Kind::removal && edit.savedAt > 0 && edit.savedAt < leftAt;
         });
-        const bool byOther = _otherRemoved.value(name, 0) > storeTime;
-        if (!byCrew && !byOther) {
-            _broken.append(u"(b) %1 at %2 took %3 off memo %4 of %5: the store held it (server time t%6, %7), "
-                           "and neither the crew nor another computer removed it; the memo was %8, now %9"_s
+        if (!byCrew) {
+            _broken.append(u"(b) %1 at %2 took %3 off memo %4 of %5: its pull found it (server time t%6, %7), and no "
+                           "saved removal of the crew's asked for it; the memo was %8, now %9"_s
                                .arg(requestLabel(request), _event, name)
                                .arg(request.stored.flightMemoId)
                                .arg(day.toString(Qt::ISODate))
-                               .arg(storeTime)
+                               .arg(pulledAt)
                                .arg(listText(baseline), listText(was), listText(now)));
         }
     }
+    // (d) An entry reaching the server for the first time is carried by a write of the session that added it.
     for (const QString &name : trackedOf(request.stored.destinations)) {
-        // Only an entry that reaches the server for the first time is an unsaved edit carried by the write.
-        if (_everHeld.contains(name)) {
+        if (_everHeld.contains(name) || !name.startsWith(u'C')) {
             continue;
         }
-        for (const Edit &edit : std::as_const(_edits)) {
-            if (edit.kind == Edit::Kind::addition && edit.name == name &&
-                edit.session != request.token.value_or(QString())) {
-                _broken.append(u"(d) %1 at %2 put %3 on memo %4, added by the crew in session %5 (%6)"_s.arg(
-                    requestLabel(request), _event, name, QString::number(request.stored.flightMemoId), edit.session,
-                    edit.event));
-                break;
-            }
+        const bool ofItsSession = std::any_of(_edits.cbegin(), _edits.cend(), [&name, &request](const Edit &edit) {
+            return edit.kind == Edit::Kind::addition && edit.name == name &&
+                   edit.session == request.token.value_or(QString());
+        });
+        if (!ofItsSession) {
+            _broken.append(u"(d) %1 at %2 put %3 on memo %4, added by the crew in another session"_s.arg(
+                requestLabel(request), _event, name, QString::number(request.stored.flightMemoId)));
         }
     }
     for (const QString &name : trackedOf(request.stored.destinations)) {
@@ -345,27 +335,18 @@ void FlightMemoModel::requestApplied(const Request &request)
 
 void FlightMemoModel::requestAnswered(const Request &request)
 {
-    if (qEnvironmentVariableIsSet("HV_MEMO_DEBUG"))
+    if (qEnvironmentVariableIsSet("HV_MEMO_DEBUG")) {
         _log.append(u"   answered: "_s + requestLabel(request) + u" refusal "_s +
                     QString::number(request.refusal.value_or(0)) + u" "_s +
                     (request.call == FlightMemoModelServer::Call::pull
                          ? request.diff.latestUpdatedAt + u" "_s + QString::number(request.diff.flightMemos.size())
                          : memoText(request.stored)) +
                     u" server t"_s + QString::number(_server->time()));
-    const bool write =
-        request.call == FlightMemoModelServer::Call::post || request.call == FlightMemoModelServer::Call::patch;
-    const bool failed = request.outcome != FlightMemoModelServer::Outcome::answered || request.refusal;
-    if (!write || !failed || !request.token || request.token == _token) {
-        return;
     }
-    // A write of a session that has ended failed: nobody can be told, and nobody can send it again under that
-    // session. What it carried and the server does not show is given up, as the sign-out gave up the rest.
-    const QStringList carried = trackedOf(request.body.destinations);
-    const QDate day = dayOf(request.body.takeoffDate);
-    abandon([&request, &carried, day](const Edit &edit) {
-        return edit.session == *request.token && edit.day == day &&
-               (edit.kind == Edit::Kind::addition) == carried.contains(edit.name);
-    });
+    if (request.call == FlightMemoModelServer::Call::pull && request.token && !request.refusal &&
+        request.outcome == FlightMemoModelServer::Outcome::answered) {
+        _pulled.insert(*request.token, FlightMemoModelServer::timeOf(request.diff.latestUpdatedAt));
+    }
 }
 
 bool FlightMemoModel::onCrossedMemo(const QString &name) const
@@ -388,6 +369,7 @@ void FlightMemoModel::serverChanged()
         }
     }
     _views.insert(_server->time(), views);
+    _snapshots.insert(_server->time(), _server->memos());
 }
 
 QStringList FlightMemoModel::viewOf(QDate day) const
@@ -408,32 +390,78 @@ QString FlightMemoModel::memoText(const std::optional<FlightMemo> &memo) const
                                    .destinations = memo->destinations});
 }
 
+int FlightMemoModel::addedElsewhereBefore(const Edit &removal) const
+{
+    // Copies another session of the crew's saved before the removal was saved, which the memo it was made on may
+    // not have shown yet: the removal takes one of the copies it saw, not those.
+    return static_cast<int>(std::count_if(_edits.cbegin(), _edits.cend(), [&removal](const Edit &edit) {
+        return edit.kind == Edit::Kind::addition && edit.name == removal.name && edit.session != removal.session &&
+               edit.state == Edit::State::saved && edit.savedAt < removal.savedAt;
+    }));
+}
+
 QStringList FlightMemoModel::check()
 {
     QStringList broken = _broken;
+    // Per entry, the crew's last saved edit says how many copies the server holds: at least as many as the memo
+    // showed after an addition (a), at most as many after a removal (e).
+    QMap<QString, const Edit *> last;
     for (const Edit &edit : std::as_const(_edits)) {
-        if (edit.kind != Edit::Kind::addition || edit.state == Edit::State::abandoned) {
+        if (edit.state == Edit::State::saved || edit.state == Edit::State::lost) {
+            last.insert(edit.name, &edit);
+        }
+    }
+    for (const Edit *edit : std::as_const(last)) {
+        if (edit->state == Edit::State::lost || onCrossedMemo(edit->name)) {
             continue;
         }
-        const bool removedByCrew = std::any_of(_edits.cbegin(), _edits.cend(), [&edit](const Edit &other) {
-            return other.kind == Edit::Kind::removal && other.name == edit.name &&
-                   other.state != Edit::State::abandoned;
-        });
-        const std::optional<FlightMemo> memo = _server->memoOf(edit.day);
-        const bool full = _overLimit.contains(edit.name) || _fullDays.contains(edit.day);
-        if (removedByCrew || _otherRemoved.contains(edit.name) || full || viewOf(edit.day).contains(edit.name) ||
-            onCrossedMemo(edit.name)) {
-            continue;
-        }
-        QString elsewhere;
-        for (const FlightMemo &other : _server->memos()) {
-            if (trackedOf(other.destinations).contains(edit.name)) {
-                elsewhere = u"; it is on memo %1 (%2)"_s.arg(other.flightMemoId).arg(memoText(other));
+        const auto copies = static_cast<int>(viewOf(edit->day).count(edit->name));
+        const QString where = u"%1, %2 at %3 in session %4 for %5, saved; the server's memo of its day is %6"_s.arg(
+            edit->name, edit->kind == Edit::Kind::addition ? u"added"_s : u"removed"_s, edit->event, edit->session,
+            edit->day.toString(Qt::ISODate), memoText(_server->memoOf(edit->day)));
+        if (edit->kind == Edit::Kind::addition) {
+            const bool full = _overLimit.contains(edit->name) || _fullDays.contains(edit->day);
+            if (!full && copies < edit->shownAfter - _otherRemoved.value(edit->name)) {
+                broken.append(u"(a) %1, with %2 of it where the memo showed %3 and another computer removed %4"_s.arg(
+                    where, QString::number(copies), QString::number(edit->shownAfter),
+                    QString::number(_otherRemoved.value(edit->name))));
             }
+        } else if (copies > edit->shownAfter + addedElsewhereBefore(*edit)) {
+            broken.append(u"(e) %1, with %2 of it where the memo showed %3"_s.arg(where, QString::number(copies),
+                                                                                  QString::number(edit->shownAfter)));
         }
-        broken.append(u"(a) %1, added at %2 in session %3 for %4 and not removed, is not on the server's memo of its "
-                      "day: %5%6"_s.arg(edit.name, edit.event, edit.session, edit.day.toString(Qt::ISODate),
-                                        memoText(memo), elsewhere));
+    }
+    // (f) The crew's last saved remark of each day.
+    QMap<QDate, const Remark *> lastRemark;
+    for (const Remark &remark : std::as_const(_remarks)) {
+        if (remark.state == Edit::State::saved || remark.state == Edit::State::lost) {
+            lastRemark.insert(remark.day, &remark);
+        }
+    }
+    for (const Remark *remark : std::as_const(lastRemark)) {
+        const std::optional<FlightMemo> memo = _server->memoOf(remark->day);
+        const bool changedElsewhere = _otherDeleted.value(remark->day) > remark->savedAt;
+        const bool onCrossed = std::any_of(_crossed.cbegin(), _crossed.cend(), [this, remark](qint64 id) {
+            return _server->memos().contains(id) && _server->memos().value(id).remarks == remark->text;
+        });
+        if (remark->state == Edit::State::saved && !changedElsewhere && !onCrossed &&
+            (!memo || memo->remarks != remark->text)) {
+            broken.append(u"(f) the remark \"%1\", set at %2 and saved, is not the server's: %3"_s.arg(
+                remark->text, remark->event, memoText(memo)));
+        }
+    }
+    // (g) One memo of a day per base, but for a POST that crossed another computer's new memo.
+    QMap<QDate, int> memosOfDay;
+    for (const FlightMemo &memo : _server->memos()) {
+        if (!_crossed.contains(memo.flightMemoId)) {
+            ++memosOfDay[dayOf(memo.takeoffDate)];
+        }
+    }
+    for (auto day = memosOfDay.cbegin(); day != memosOfDay.cend(); ++day) {
+        if (day.value() > 1) {
+            broken.append(
+                u"(g) the server holds %1 memos of %2"_s.arg(day.value()).arg(day.key().toString(Qt::ISODate)));
+        }
     }
     const std::optional<ApiFlightMemo> panel = _program->read(currentFlightMemoNotifierProvider);
     std::optional<FlightMemo> onServer = _server->memoOf(today());

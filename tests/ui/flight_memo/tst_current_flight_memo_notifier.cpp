@@ -266,6 +266,8 @@ private slots:
         QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
     }
 
+    // A second save asked for while the first travels waits for it and patches what was saved after it; an edit
+    // made after both stays unsaved, shown over the replies.
     void concurrentSavesPostOnce()
     {
         const auto base = hv::test::baseOne();
@@ -286,7 +288,7 @@ private slots:
         QCOMPARE(_server->patched.size(), 1);
         QCOMPARE(_server->patched.at(0).flightMemoId, std::optional<qint64>(100));
         QCOMPARE(_server->patched.at(0).destinations.size(), 2);
-        QCOMPARE(_server->patched.at(0).remarks, u"途中"_s);
+        QCOMPARE(_server->patched.at(0).remarks, QString());
         QCOMPARE(notifier().state()->remarks, u"途中"_s);
         QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
     }
@@ -402,9 +404,9 @@ private slots:
     // reply survives the pull that follows it, a new memo's own id coming in with the pull included; three pin
     // adds over two pulls each patch every entry; a memo deleted by a pull is forgotten, so the next save posts
     // only what is shown; a patch answered "not found" (the memo deleted after the save's pull) is made once more
-    // onto what a new pull finds, a new memo of the crew's additions; a save still waiting at a sign-out is never
-    // sent; a
-    // change made elsewhere shows, with an unsaved addition kept on it.
+    // onto what a new pull finds, a new memo starting at the base's departure entry; a save still waiting at a
+    // sign-out goes under its own session's token; a change made elsewhere shows, with an unsaved addition kept on
+    // it after the entry it followed.
     void memoOverRequests_data()
     {
         QTest::addColumn<Step>("step");
@@ -450,17 +452,18 @@ private slots:
             << QStringList{u"基地病院1"_s, u"B"_s} << QStringList{patch7({u"A"_s}), u"POST 基地病院1,B"_s}
             << quint64{0};
         QTest::newRow("patch answered not found, made once more")
-            << Step::patchNotFound << true << false << std::optional<qint64>(100) << QStringList{u"A"_s}
-            << QStringList{patch7({u"A"_s}), u"POST A"_s} << quint64{0};
+            << Step::patchNotFound << true << false << std::optional<qint64>(100) << QStringList{u"基地病院1"_s, u"A"_s}
+            << QStringList{patch7({u"A"_s}), u"POST 基地病院1,A"_s} << quint64{0};
         QTest::newRow("sign-out while a second save waits")
-            << Step::signOutWhileASaveWaits << true << false << std::optional<qint64>(7) << entries({u"A"_s})
-            << QStringList{patch7({u"A"_s})} << quint64{0};
+            << Step::signOutWhileASaveWaits << true << false << std::optional<qint64>(7) << entries({u"A"_s, u"B"_s})
+            << QStringList{patch7({u"A"_s}), patch7({u"A"_s, u"B"_s})} << quint64{0};
         QTest::newRow("changed elsewhere, nothing unsaved")
             << Step::changedElsewhere << true << false << std::optional<qint64>(7) << entries({u"地点2"_s})
             << QStringList{} << quint64{0};
         QTest::newRow("changed elsewhere, then an add")
-            << Step::changedElsewhere << true << true << std::optional<qint64>(7) << entries({u"地点2"_s, u"A"_s})
-            << QStringList{patch7({u"地点2"_s, u"A"_s})} << quint64{0};
+            << Step::changedElsewhere << true << true << std::optional<qint64>(7)
+            << QStringList{u"地点0"_s, u"地点1"_s, u"A"_s, u"地点2"_s} << QStringList{u"PATCH 7 地点0,地点1,A,地点2"_s}
+            << quint64{0};
     }
     void memoOverRequests()
     {
@@ -594,11 +597,17 @@ private slots:
             second = notifier().updateFlightMemo();
             awaitTask(_container->notifier(hv::sessionStateProvider).logout());
             signIn(u"u2"_s, base);
+            // The store is the next session's: the waiting save reads the whole list under its own token.
+            _server->diffReplies.push_back([this] {
+                return hv::Result<hv::ApiFlightMemosDiff>(hv::Success<hv::ApiFlightMemosDiff>{
+                    {.latestUpdatedAt = u"t"_s, .flightMemos = _server->held.values()}});
+            });
             reply->open();
             awaitTask(std::move(first));
             awaitTask(std::move(second));
+            QCOMPARE(_server->bearers, (QList<hv::SessionBearer>{u"token-u1"_s, u"token-u1"_s}));
             // The next user's memo is what the server holds.
-            QTRY_COMPARE(notifier().state()->destinations.size(), 3);
+            pullFromServer();
             break;
         }
         case Step::changedElsewhere:
@@ -619,8 +628,8 @@ private slots:
         QCOMPARE(heard, reports);
     }
 
-    // Another computer filled the memo while the crew's addition was unsaved: the save keeps the server's entries
-    // and reports the addition as a full memo; the memo shown is what the server holds.
+    // Another computer filled the memo while the crew's addition was unsaved: the save reports the addition as a
+    // full memo and writes nothing; the memo shown is what the server holds.
     void anAdditionThatFindsTheMemoFullIsReported()
     {
         const auto base = hv::test::baseOne();
@@ -632,9 +641,8 @@ private slots:
         _server->held.insert(7, memoOn(*_clock, 7, *base, 0, 25));
         awaitTask(notifier().updateFlightMemo());
         QCOMPARE(full, quint64{1});
-        QCOMPARE(_server->patched.size(), 1);
-        QCOMPARE(_server->patched.at(0).destinations.size(), 25);
-        QVERIFY(!namesOf(_server->patched.at(0).destinations.list()).contains(u"A"_s));
+        // Without the addition the memo is what the server holds: nothing to write.
+        QCOMPARE(_server->saves.size(), 0);
         QCOMPARE(notifier().state()->destinations.size(), 25);
         QCOMPARE(notifier().state()->destinations.at(24).rendezvousPointName, u"地点24"_s);
     }

@@ -1,46 +1,36 @@
-// Today's flight memo over random orders of events. FlightMemoModel drives the real notifier, save chain and
+// Today's flight memo over random orders of events. FlightMemoModel drives the real notifier, save chains and
 // store against a server in memory that also takes another computer's writes; a seeded schedule mixes the
-// crew's edits (add by pin, add by search, remove, replace, move, remark), 保存 and キャンセル, the panel
-// closing and opening, replies held and delivered out of order against pulls, failures after and before the
-// server applied a request, the update's pulls, another computer's adds, removals, new memo and deletion,
-// sign-outs and sign-ins of the same and another user, restarts and midnight. Once the schedule has settled
-// (every reply delivered, the crew signed in with the panel open, one more 保存 if anything is unsaved, one
-// pull landed and the memos reloaded), these hold:
-// (a) Every entry the crew added and did not remove or give up is on the server's memo of its day (the first
-//     of that day by id), unless another computer removed it or deleted its memo while the server held it, or
-//     it met the 25-entry limit (the add refused, the day's memo full at some time, or a write over the limit
-//     refused).
-// (b) A write never takes off the server's memo an entry the store held when the write left (the server's
-//     memos at the stored change time), unless the crew removed it, or gave it up as its own addition, before
-//     the write left, or another computer removed it after that time.
+// crew's edits (add by pin, add by search, the same point pinned again, the base added again, remove, replace,
+// move, remark), 保存 and キャンセル, the panel closing and opening, replies held and delivered out of order
+// against pulls, failures after and before the server applied a request, the update's pulls, another computer's
+// adds, removals, new memo and deletion, sign-outs and sign-ins of the same and another user, restarts and
+// midnight. An edit is saved once 保存 is pressed after it in the memo's notifier it was made in (the pin saves
+// at once); キャンセル, the panel's closing, a sign-out and a restart drop the edits not saved yet. Once the
+// schedule has settled (every reply delivered, the crew signed in with the panel open, 保存 pressed once in a
+// panel with nothing unsaved, so that every outbox is sent, one pull landed and the memos reloaded), with equal
+// entries counted as copies, these hold:
+// (a) An entry the crew added in a saved edit is on the server's memo of its day as often as the memo showed it
+//     then, unless the crew's later saved edit removed it, another computer removed it, or the day's memo was full.
+// (b) A write takes off the server's memo an entry that its pull found only for a saved removal of the crew's.
 // (c) The panel shows the server's memo of today, or a new memo without entries when the server has none.
-// (d) A write never puts on the server for the first time an entry the crew added in another session than
-//     the write's.
-// The crew's edits, in the book's terms:
-// - An edit (an entry added; an entry removed, or replaced by another) is pending until 保存 is pressed after
-//   it, then committed. A save failure reported to the session makes its committed edits that the server
-//   does not show pending again where the memo shown still has them, and gives up the others, unless a save
-//   asked for while the memo showed the edit is still to run, in a notifier since gone and not cancelled there
-//   (it sends what was shown then).
-// - An edit that neither the server shows nor a write on its way carries is given up when キャンセル visibly
-//   undoes it in the notifier it was made in (a save asked for in a panel since closed still goes), when the
-//   panel closes (the notifier goes) while it is pending, when its session signs out, and
-//   when the program restarts; one the server shows by then is committed. A write of a session that has ended
-//   and that fails (or is refused) gives up what it carried and the server does not show: nobody can be told,
-//   and nobody can send it again under that session.
-// - An entry of another computer that the crew saw and removed is the crew's removal.
-// - A POST made against a pull that found no memo of its day (or that left while the server had none) and that
-//   reached the server after another computer's new memo makes a second memo of the day, which no program
-//   could have known: its entries count as on the server.
+// (d) A write puts on the server for the first time only an entry the crew added in the write's own session.
+// (e) An entry the crew removed in its last saved edit of it is on the server no more often than the memo showed
+//     it then, but for copies another session of the crew's saved before, which that memo may not have shown
+//     (another computer never adds the crew's entries).
+// (f) The crew's last saved remark of a day is the server's, unless another computer deleted the memo since.
+// (g) No write leaves with the memo its pull found, and the server holds one memo of a day, but for a POST made
+//     against a pull that found none while another computer's new memo was on its way, which no program can know.
+// No program can send what a restart ended before the server had it: such saved edits are lost, not checked.
 // Events, one a line: pin (adds, the base first on an empty memo, and saves without waiting, as the map's pin),
-// search (adds a point), remove i, replace i, move i j, remark, save, cancel, close, open,
-// hold-write, hold-pull (the next such request waits), arrive k, deliver k ok|lost|fail (the k-th held
-// request), pull, other-add, other-remove i, other-new, other-delete, sign-out, sign-in user, restart bits
-// (which held requests of the program reach the server as it ends), midnight.
+// pin-again (the last pinned point once more), search (adds a point), add-base, remove i, replace i, move i j,
+// remark, save, cancel, close, open, hold-write, hold-pull (the next such request waits), arrive k,
+// deliver k ok|lost|fail (the k-th held request), pull, other-add, other-remove i, other-new, other-delete,
+// sign-out, sign-in user, restart bits (which held requests of the program reach the server as it ends), midnight.
 #include <algorithm>
 #include <optional>
 #include <random>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QTest>
 
@@ -77,11 +67,21 @@ ModelRun runEvents(const QStringList &events)
     return {.events = events, .log = model.log(), .broken = model.check()};
 }
 
+// Events per schedule: HV_MEMO_MODEL_LENGTH, "n" or "min-max", else 25 to 60.
+std::pair<int, int> scheduleLength()
+{
+    const QStringList bounds = qEnvironmentVariable("HV_MEMO_MODEL_LENGTH").split(u'-');
+    const int low = bounds.value(0).toInt();
+    const int high = bounds.size() > 1 ? bounds.value(1).toInt() : low;
+    return low > 0 && high >= low ? std::pair{low, high} : std::pair{25, 60};
+}
+
 ModelRun runSeed(quint64 seed)
 {
     std::mt19937_64 random(seed);
     FlightMemoModel model;
-    const int length = std::uniform_int_distribution<int>(25, 60)(random);
+    const auto [shortest, longest] = scheduleLength();
+    const int length = std::uniform_int_distribution<int>(shortest, longest)(random);
     QStringList events;
     for (int i = 0; i < length; ++i) {
         const QString event = model.nextEvent(random);
@@ -219,6 +219,38 @@ private slots:
             << QStringList{u"hold-write"_s, u"pin"_s,       u"pin"_s,          u"remark"_s,        u"remove 3"_s,
                            u"remove 3"_s,   u"hold-pull"_s, u"midnight"_s,     u"deliver 0 ok"_s,  u"pin"_s,
                            u"hold-write"_s, u"save"_s,      u"deliver 0 ok"_s, u"deliver 0 lost"_s};
+        // The orderings that lost the crew's input or put back what the crew removed while a save carried
+        // snapshots of the memo. The pull after a save fails; the crew removes the saved entry, adds another and
+        // saves (its pull fails too); the next save must not put the removed entry back.
+        QTest::newRow("a removal after a save whose pull failed")
+            << QStringList{u"hold-write"_s, u"pin"_s,    u"hold-pull"_s, u"deliver 0 ok"_s, u"deliver 0 fail"_s,
+                           u"remove 1"_s,   u"search"_s, u"hold-pull"_s, u"save"_s,         u"deliver 0 fail"_s,
+                           u"save"_s};
+        // A second save queues, the crew removes its entry and saves, the panel closes before the first pull is
+        // answered; and the same across midnight.
+        QTest::newRow("a removal saved in a panel that closed")
+            << QStringList{u"hold-pull"_s, u"pin"_s, u"pin"_s, u"remove 2"_s, u"save"_s, u"close"_s, u"deliver 0 ok"_s};
+        QTest::newRow("a removal saved in a panel that closed, past midnight") << QStringList{
+            u"hold-pull"_s, u"pin"_s, u"pin"_s, u"midnight"_s, u"remove 2"_s, u"save"_s, u"close"_s, u"deliver 0 ok"_s};
+        // No memo yet today: the pin's entry goes although キャンセル comes before the save's pull is answered.
+        QTest::newRow("a cancel before the pin's save is pulled")
+            << QStringList{u"hold-pull"_s, u"pin"_s, u"cancel"_s, u"deliver 0 ok"_s};
+        // A sign-out before the save's pull is answered: the save goes under its own session's token.
+        QTest::newRow("a sign-out before the pin's save is pulled")
+            << QStringList{u"hold-pull"_s, u"pin"_s, u"sign-out"_s, u"deliver 0 ok"_s};
+        // The POST reaches the server but its reply is lost; the crew removes the entry and saves.
+        QTest::newRow("a removal after a POST whose reply was lost")
+            << QStringList{u"hold-write"_s, u"pin"_s, u"deliver 0 lost"_s, u"remove 1"_s, u"save"_s};
+        // A save with nothing to send writes nothing.
+        QTest::newRow("a save with nothing to send, no memo yet") << QStringList{u"save"_s};
+        QTest::newRow("a save with nothing to send after another computer's add")
+            << QStringList{u"pin"_s, u"pull"_s, u"other-add"_s, u"save"_s};
+        // Another computer deletes the memo; the crew's next pin makes a new one.
+        QTest::newRow("a pin after another computer deleted the memo")
+            << QStringList{u"pin"_s, u"other-delete"_s, u"pin"_s};
+        // Equal entries: the same point pinned twice, the base added again, and the first of two removed.
+        QTest::newRow("equal entries") << QStringList{u"pin"_s,      u"pin-again"_s, u"add-base"_s,  u"save"_s,
+                                                      u"remove 1"_s, u"save"_s,      u"other-add"_s, u"remove 2"_s};
     }
     void keptSchedules()
     {
@@ -286,5 +318,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFlightMemoModel)
+int main(int argc, char **argv)
+{
+    // A long random run (HV_MEMO_MODEL_SCHEDULES) is bounded by CTest's limit, not by the test framework's limit
+    // per function.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) {
+        qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
+    }
+    QApplication app(argc, argv);
+    TestFlightMemoModel test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_flight_memo_model.moc"

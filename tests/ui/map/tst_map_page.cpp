@@ -236,8 +236,8 @@ private slots:
         QCOMPARE(bool(layer->geometry()->addRect), width > 245);
     }
 
-    // The add button appends the point after the base to an empty memo and says so; a full memo stays as it
-    // was and the notice is red.
+    // The add button appends the point after the base to an empty memo, says so and saves it; a full memo stays
+    // as it was, the notice is red and nothing is sent.
     void addToTodaysMemo_data()
     {
         QTest::addColumn<int>("stored");
@@ -286,8 +286,7 @@ private slots:
         QCOMPARE(hv::MapNotification::of(page().page)->currentText(), notice);
         QCOMPARE(hv::MapNotification::of(page().page)->currentIsError(), isError);
         QCOMPARE(page().pins().size(), 1);
-        // Saved in any case, also when the memo was full.
-        QTRY_COMPARE(_memoServer->posted.size() + _memoServer->patched.size(), 1);
+        QTRY_COMPARE(_memoServer->saves.size(), names.isEmpty() ? 0 : 1);
     }
 
     // A save the server refuses shows the error once.

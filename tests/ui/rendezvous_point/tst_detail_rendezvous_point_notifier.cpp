@@ -122,7 +122,8 @@ private slots:
         QTRY_COMPARE(_server->posted.size(), 1);
     }
 
-    void aFullMemoIsStillSent()
+    // A full memo takes nothing: the save that follows has nothing to send.
+    void aFullMemoSendsNothing()
     {
         start(u"heli_cs"_s, true, hv::test::baseOne(), hv::kMaxFlightMemoEntries);
         const auto notice = detail().addToFlightMemo(
@@ -130,7 +131,8 @@ private slots:
         QCOMPARE(notice.text, u"運航情報の登録に\n失敗しました\n１日の登録上限値を\n超えています"_s);
         QVERIFY(notice.isError);
         QCOMPARE(destinations().size(), hv::kMaxFlightMemoEntries);
-        QTRY_COMPARE(_server->patched.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(_server->saves.size(), 0);
     }
 };
 

@@ -115,8 +115,8 @@ private slots:
     }
 
     // From the map, a cs user online adds the point with the header's button: an empty memo gets the base's
-    // hospital first, then the point, with the normal notice; a full memo gets nothing and the red notice, and
-    // is sent all the same.
+    // hospital first, then the point, with the normal notice, and is sent; a full memo gets nothing and the red
+    // notice, and has nothing to send.
     void theMemoButtonAddsThePoint_data()
     {
         QTest::addColumn<int>("entries");
@@ -171,7 +171,7 @@ private slots:
             names << d.rendezvousPointName;
         }
         QCOMPARE(names, destinations);
-        QTRY_COMPARE(server->posted.size() + server->patched.size(), 1);
+        QTRY_COMPARE(server->saves.size(), entries < hv::kMaxFlightMemoEntries ? 1 : 0);
     }
 
     void closeClearsTheFlagAndTheSelection()

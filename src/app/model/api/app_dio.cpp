@@ -27,6 +27,10 @@ public:
 
     void onRequest(OutgoingRequest &request) override
     {
+        // A call that names the session it belongs to (a save asked for before a sign-out) keeps its token.
+        if (request.headers.value("authorization")) {
+            return;
+        }
         // Without a session no header goes out at all; the request of an offline session, whose token is
         // empty, is not sent (the exchange refuses a bearer without a token).
         BearerRule::authorize(request.headers, request.url, tokenOf(_current()));

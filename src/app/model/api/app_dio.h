@@ -25,7 +25,8 @@ struct SessionAccess {
 };
 
 // The shared REST client: the REST base, JSON by default, 30 s / 30 s / 60 s, and two interceptors. The
-// first sets the session's bearer token on every request (where the bearer rule allows it); the second
+// first sets the session's bearer token on every request (where the bearer rule allows it) that does not carry
+// the token of the session it belongs to already (a save asked for before a sign-out); the second
 // starts the logout on a 401 reply without waiting for it and passes the error on unchanged, so the caller
 // may get its Failure before the logout has finished. Only a refusal of the token in force ends the
 // session: a request that went out signed out, or under an earlier sign-in, may be refused after the

@@ -2,6 +2,7 @@
 
 #include "model/data_source/data_source_support.h"
 #include "model/data_source/reply_kinds.h"
+#include "platform/http/bearer_rule.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,21 +16,34 @@ const QString kFlightMemoPath = u"/v1/flight-memos"_s;
 
 FlightMemoDataSource::FlightMemoDataSource(std::shared_ptr<HttpClient> client) : _client(std::move(client)) {}
 
-QCoro::Task<ApiFlightMemosDiff> FlightMemoDataSource::fetchFlightMemoDiff(std::optional<QString> updatedAt)
+HttpRequest FlightMemoDataSource::under(HttpRequest request, const std::optional<QString> &bearer) const
 {
-    return _client->fetch<ApiFlightMemosDiff>({.path = u"/v1/flight-memos/diff"_s,
-                                               .query = OrderedParams().addOptional(u"updatedAt"_s, updatedAt),
-                                               .replyLimits = kFlightMemoListReplyLimits});
+    // The shared client's bearer interceptor keeps a token the call carries already.
+    if (bearer) {
+        BearerRule::authorize(request.headers, _client->urlOf(request), bearer);
+    }
+    return request;
 }
 
-QCoro::Task<FlightMemo> FlightMemoDataSource::addFlightMemo(ApiFlightMemo memo)
+QCoro::Task<ApiFlightMemosDiff> FlightMemoDataSource::fetchFlightMemoDiff(std::optional<QString> updatedAt,
+                                                                          std::optional<QString> bearer)
 {
-    return _client->fetch<FlightMemo>({.method = "POST", .path = kFlightMemoPath, .body = HttpBody::json(memo)});
+    return _client->fetch<ApiFlightMemosDiff>(under({.path = u"/v1/flight-memos/diff"_s,
+                                                     .query = OrderedParams().addOptional(u"updatedAt"_s, updatedAt),
+                                                     .replyLimits = kFlightMemoListReplyLimits},
+                                                    bearer));
 }
 
-QCoro::Task<FlightMemo> FlightMemoDataSource::modifyFlightMemo(ApiFlightMemo memo)
+QCoro::Task<FlightMemo> FlightMemoDataSource::addFlightMemo(ApiFlightMemo memo, std::optional<QString> bearer)
 {
-    return _client->fetch<FlightMemo>({.method = "PATCH", .path = kFlightMemoPath, .body = HttpBody::json(memo)});
+    return _client->fetch<FlightMemo>(
+        under({.method = "POST", .path = kFlightMemoPath, .body = HttpBody::json(memo)}, bearer));
+}
+
+QCoro::Task<FlightMemo> FlightMemoDataSource::modifyFlightMemo(ApiFlightMemo memo, std::optional<QString> bearer)
+{
+    return _client->fetch<FlightMemo>(
+        under({.method = "PATCH", .path = kFlightMemoPath, .body = HttpBody::json(memo)}, bearer));
 }
 
 QCoro::Task<void> FlightMemoDataSource::deleteFlightMemos(QList<qint64> flightMemoIds)

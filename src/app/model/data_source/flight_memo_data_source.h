@@ -23,13 +23,17 @@ class FlightMemoDataSource final
 public:
     explicit FlightMemoDataSource(std::shared_ptr<HttpClient> client);
 
-    QCoro::Task<ApiFlightMemosDiff> fetchFlightMemoDiff(std::optional<QString> updatedAt);
-    QCoro::Task<FlightMemo> addFlightMemo(ApiFlightMemo memo);
-    QCoro::Task<FlightMemo> modifyFlightMemo(ApiFlightMemo memo);
+    // With a bearer, the call goes out under that session's token instead of the one in force as it leaves.
+    QCoro::Task<ApiFlightMemosDiff> fetchFlightMemoDiff(std::optional<QString> updatedAt,
+                                                        std::optional<QString> bearer = {});
+    QCoro::Task<FlightMemo> addFlightMemo(ApiFlightMemo memo, std::optional<QString> bearer = {});
+    QCoro::Task<FlightMemo> modifyFlightMemo(ApiFlightMemo memo, std::optional<QString> bearer = {});
     // One flightMemoIds parameter per id, in order; none for an empty list.
     QCoro::Task<void> deleteFlightMemos(QList<qint64> flightMemoIds);
 
 private:
+    [[nodiscard]] HttpRequest under(HttpRequest request, const std::optional<QString> &bearer) const;
+
     std::shared_ptr<HttpClient> _client;
 };
 

@@ -2,119 +2,135 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
-
-#include <QList>
 
 namespace hv {
 
 namespace {
 
-// An entry as the merge knows it: its value and how many equal entries come before it in its list.
-struct EntryKey {
-    Destination entry;
-    int among = 0;
-
-    friend bool operator==(const EntryKey &, const EntryKey &) = default;
-};
-
-std::vector<EntryKey> keysOf(const ConstList<Destination> &entries)
+int heldIn(const QList<Destination> &entries, const Destination &entry)
 {
-    std::vector<EntryKey> keys;
-    keys.reserve(static_cast<size_t>(entries.size()));
-    for (const Destination &entry : entries) {
-        const auto among =
-            std::count_if(keys.begin(), keys.end(), [&entry](const EntryKey &key) { return key.entry == entry; });
-        keys.push_back({.entry = entry, .among = static_cast<int>(among)});
+    return static_cast<int>(std::count(entries.cbegin(), entries.cend(), entry));
+}
+
+// The index of the entry equal to `entry` that has `rank` equal entries before it, or of the last one when the
+// list holds fewer; -1 when it holds none.
+qsizetype occurrenceIn(const QList<Destination> &entries, const Destination &entry, int rank)
+{
+    qsizetype found = -1;
+    int seen = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries.at(i) != entry) {
+            continue;
+        }
+        found = i;
+        if (seen++ == rank) {
+            break;
+        }
     }
-    return keys;
+    return found;
 }
 
-qsizetype indexIn(const std::vector<EntryKey> &keys, const EntryKey &key)
+// Where an entry that followed `before` goes: after the nearest of them the list holds, first when nothing was
+// before it, last when none of those is left.
+qsizetype placeAfter(const QList<Destination> &entries, const QList<Destination> &before)
 {
-    const auto found = std::find(keys.begin(), keys.end(), key);
-    return found == keys.end() ? -1 : found - keys.begin();
-}
-
-bool holds(const std::vector<EntryKey> &keys, const EntryKey &key)
-{
-    return indexIn(keys, key) >= 0;
-}
-
-// The entries both `from` and `to` hold, in `to`'s order; empty when the crew moved none of them.
-std::vector<EntryKey> movedOrder(const std::vector<EntryKey> &from, const std::vector<EntryKey> &to)
-{
-    std::vector<EntryKey> keptInTo;
-    std::vector<EntryKey> keptInFrom;
-    std::copy_if(to.begin(), to.end(), std::back_inserter(keptInTo),
-                 [&from](const EntryKey &key) { return holds(from, key); });
-    std::copy_if(from.begin(), from.end(), std::back_inserter(keptInFrom),
-                 [&to](const EntryKey &key) { return holds(to, key); });
-    return keptInTo == keptInFrom ? std::vector<EntryKey>{} : keptInTo;
+    if (before.isEmpty()) {
+        return 0;
+    }
+    for (qsizetype j = before.size(); j-- > 0;) {
+        const int rank = heldIn(before.first(j), before.at(j));
+        const qsizetype found = occurrenceIn(entries, before.at(j), rank);
+        if (found >= 0) {
+            return found + 1;
+        }
+    }
+    return entries.size();
 }
 
 } // namespace
 
-FlightMemoMerge applyFlightMemoEdits(const ApiFlightMemo &from, const ApiFlightMemo &to, const ApiFlightMemo &onto,
-                                     int limit)
+FlightMemoEdit FlightMemoEdit::added(const ApiFlightMemo &memo, qsizetype index, const Destination &entry)
 {
-    const std::vector<EntryKey> before = keysOf(from.destinations);
-    const std::vector<EntryKey> after = keysOf(to.destinations);
-    std::vector<EntryKey> merged;
-    for (const EntryKey &key : keysOf(onto.destinations)) {
-        const bool removedByCrew = holds(before, key) && !holds(after, key);
-        if (!removedByCrew) {
-            merged.push_back(key);
-        }
+    const QList<Destination> &entries = memo.destinations.list();
+    FlightMemoEdit edit{.entry = entry, .before = entries.first(std::clamp<qsizetype>(index, 0, entries.size()))};
+    if (index >= entries.size()) {
+        edit.entryHeld = heldIn(entries, entry) + 1;
+        return edit;
     }
-    // Entries the crew moved take the crew's order, in the places such entries have in the merged list.
-    const std::vector<EntryKey> order = movedOrder(before, after);
-    if (!order.empty()) {
-        std::vector<EntryKey> present;
-        std::copy_if(order.begin(), order.end(), std::back_inserter(present),
-                     [&merged](const EntryKey &key) { return holds(merged, key); });
-        auto next = present.begin();
-        for (EntryKey &slot : merged) {
-            if (holds(present, slot)) {
-                slot = *next++;
-            }
-        }
-    }
+    edit.kind = Kind::replace;
+    edit.removed = entries.at(index);
+    edit.removedHeld = heldIn(entries, edit.removed);
+    edit.entryHeld = heldIn(entries, entry) + (entry == edit.removed ? 0 : 1);
+    return edit;
+}
+
+FlightMemoEdit FlightMemoEdit::removedAt(const ApiFlightMemo &memo, qsizetype index)
+{
+    const QList<Destination> &entries = memo.destinations.list();
+    return {.kind = Kind::remove,
+            .removed = entries.at(index),
+            .before = entries.first(index),
+            .removedHeld = heldIn(entries, entries.at(index))};
+}
+
+FlightMemoEdit FlightMemoEdit::remarked(const QString &text)
+{
+    return {.kind = Kind::remark, .remark = text};
+}
+
+Destination baseEntry(const Location &base)
+{
+    return {.rendezvousPointName = base.baseHospitalName.value_or(QString()),
+            .latitude = base.latitude.value_or(0.0),
+            .longitude = base.longitude.value_or(0.0)};
+}
+
+FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, const QList<FlightMemoEdit> &edits,
+                                       const std::optional<Destination> &departure, int limit)
+{
+    QList<Destination> entries = onto.destinations.list();
+    const bool unknownToServer = !onto.flightMemoId;
     int dropped = 0;
-    for (size_t i = 0; i < after.size(); ++i) {
-        const EntryKey &key = after[i];
-        if (holds(before, key) || holds(merged, key)) {
-            continue;
+    // Puts `entry` at `at` unless the memo holds it as often as the edit expects, or is full.
+    const auto put = [&](const FlightMemoEdit &edit, qsizetype at) {
+        if (heldIn(entries, edit.entry) >= edit.entryHeld) {
+            return;
         }
-        if (std::cmp_greater_equal(merged.size(), limit)) {
+        if (entries.size() >= limit) {
             ++dropped;
-            continue;
+            return;
         }
-        // After the nearest entry before it that the merged list holds, and after what others added there.
-        qsizetype at = 0;
-        for (size_t j = i; j-- > 0;) {
-            const qsizetype found = indexIn(merged, after[j]);
-            if (found >= 0) {
-                at = found + 1;
-                break;
+        // An entry that followed others on a memo the server never had: the departure entry first.
+        if (unknownToServer && entries.isEmpty() && !edit.before.isEmpty() && departure && edit.entry != *departure) {
+            entries.append(*departure);
+            at = 1;
+        }
+        entries.insert(std::clamp<qsizetype>(at, 0, entries.size()), edit.entry);
+    };
+    for (const FlightMemoEdit &edit : edits) {
+        switch (edit.kind) {
+        case FlightMemoEdit::Kind::add:
+            put(edit, placeAfter(entries, edit.before));
+            break;
+        case FlightMemoEdit::Kind::remove:
+        case FlightMemoEdit::Kind::replace: {
+            qsizetype at = -1;
+            if (heldIn(entries, edit.removed) >= edit.removedHeld) {
+                at = occurrenceIn(entries, edit.removed, heldIn(edit.before, edit.removed));
+                entries.removeAt(at);
             }
+            if (edit.kind == FlightMemoEdit::Kind::replace) {
+                put(edit, at >= 0 ? at : placeAfter(entries, edit.before));
+            }
+            break;
         }
-        while (at < static_cast<qsizetype>(merged.size()) && !holds(after, merged[static_cast<size_t>(at)])) {
-            ++at;
+        case FlightMemoEdit::Kind::remark:
+            onto.remarks = edit.remark;
+            break;
         }
-        merged.insert(merged.begin() + at, key);
     }
-    QList<Destination> entries;
-    entries.reserve(static_cast<qsizetype>(merged.size()));
-    for (const EntryKey &key : merged) {
-        entries.append(key.entry);
-    }
-    ApiFlightMemo memo = onto;
-    memo.destinations = ConstList<Destination>(entries);
-    if (to.remarks != from.remarks) {
-        memo.remarks = to.remarks;
-    }
-    return {.memo = std::move(memo), .dropped = dropped};
+    onto.destinations = ConstList<Destination>(std::move(entries));
+    return {.memo = std::move(onto), .dropped = dropped};
 }
 
 } // namespace hv

@@ -70,7 +70,7 @@ QCoro::Task<bool> FlightMemosService::sync()
     co_return synced;
 }
 
-QCoro::Task<std::optional<ApiFlightMemos>> FlightMemosService::syncAndFetch(qint64 locationId)
+QCoro::Task<std::optional<ApiFlightMemos>> FlightMemosService::syncAndFetch(qint64 locationId, SessionBearer bearer)
 {
     const auto self = shared_from_this();
     if (!_ref || !_ref->mounted()) {
@@ -79,7 +79,7 @@ QCoro::Task<std::optional<ApiFlightMemos>> FlightMemosService::syncAndFetch(qint
     const KeepAliveLink hold = _ref->keepAlive();
     const std::shared_ptr<ChangeListGate> gate = _ref->read(changeListGateProvider);
     ChangeListPull turn = co_await gate->acquire(PreferenceKey::kFlightMemosUpdatedAt);
-    QCoro::Task<Pulled> pulling = pullInTurn(std::move(turn), locationId);
+    QCoro::Task<Pulled> pulling = pullInTurn(std::move(turn), locationId, std::move(bearer));
     Pulled pulled = co_await std::move(pulling);
     if (!pulled.synced) {
         co_return std::nullopt;
@@ -94,13 +94,13 @@ QCoro::Task<std::optional<ApiFlightMemos>> FlightMemosService::syncAndFetch(qint
 
 QCoro::Task<bool> FlightMemosService::syncInTurn(ChangeListPull turn)
 {
-    QCoro::Task<Pulled> pulling = pullInTurn(std::move(turn), std::nullopt);
+    QCoro::Task<Pulled> pulling = pullInTurn(std::move(turn), std::nullopt, std::nullopt);
     const Pulled pulled = co_await std::move(pulling);
     co_return pulled.synced;
 }
 
-QCoro::Task<FlightMemosService::Pulled> FlightMemosService::pullInTurn(ChangeListPull turn,
-                                                                       std::optional<qint64> readBase)
+QCoro::Task<FlightMemosService::Pulled>
+FlightMemosService::pullInTurn(ChangeListPull turn, std::optional<qint64> readBase, SessionBearer bearer)
 {
     const auto self = shared_from_this();
     if (!_ref) {
@@ -118,7 +118,9 @@ QCoro::Task<FlightMemosService::Pulled> FlightMemosService::pullInTurn(ChangeLis
     }
     const std::optional<QString> updatedAt = turn.storedChangeTime();
     const std::shared_ptr<FlightMemoRepository> repository = ref.read(flightMemoRepositoryProvider);
-    const Result<ApiFlightMemosDiff> result = co_await repository->fetchFlightMemosDiff(updatedAt);
+    const std::shared_ptr<FlightMemoPulls> pulls = ref.read(flightMemoPullsProvider);
+    const quint64 number = ++pulls->begun;
+    const Result<ApiFlightMemosDiff> result = co_await repository->fetchFlightMemosDiff(updatedAt, std::move(bearer));
     if (result.isFailure()) {
         co_return Pulled{.synced = result.exception()->kind() == TransportErrorKind::cancelled, .memos = std::nullopt};
     }
@@ -130,6 +132,7 @@ QCoro::Task<FlightMemosService::Pulled> FlightMemosService::pullInTurn(ChangeLis
     const QList<qint64> deletedIds = reply.deletedIds.list();
     const std::shared_ptr<LocalDb> db = _db;
     co_await db->write(&flightMemosServiceApplyChanges, memos, deletedIds);
+    pulls->landed = number;
     Pulled pulled{.synced = true, .memos = std::nullopt};
     if (readBase) {
         QList<FlightMemo> ofBase = co_await db->read(&memosOfBase, *readBase);

@@ -7,10 +7,22 @@
 
 #include "model/entity/api_flight_memos.h"
 #include "model/local_db/local_db.h"
+#include "model/repository/flight_memo_repository.h"
 #include "state/change_list_gate.h"
 #include "state/provider.h"
 
 namespace hv {
+
+// The pulls of the memo changes, counted: each one as it asks, and the last one whose changes the store holds.
+// One pull at a time (the change-list gate), so a pull numbered above a count taken at some moment began after it.
+struct FlightMemoPulls final {
+    quint64 begun = 0;
+    quint64 landed = 0;
+};
+
+// Kept for the whole run.
+inline constexpr Provider<std::shared_ptr<FlightMemoPulls>> flightMemoPullsProvider{
+    [](Ref) { return std::make_shared<FlightMemoPulls>(); }};
 
 // The local copy of the flight memos: the one reader and writer of the FlightMemo collection. The fill
 // stores "" under "flight_memos_updated_at" in its turn before it calls syncInTurn, so the first sync brings
@@ -39,8 +51,10 @@ public:
     // clears the store, so no pull of the previous sign-in writes after the clear. The turn ends with it.
     [[nodiscard]] virtual QCoro::Task<bool> syncInTurn(ChangeListPull turn);
     // sync, then the base's stored memos as that pull left them, read in the pull's turn so that no later pull
-    // applies in between; nothing when the pull failed. Raises as sync does.
-    [[nodiscard]] virtual QCoro::Task<std::optional<ApiFlightMemos>> syncAndFetch(qint64 locationId);
+    // applies in between; nothing when the pull failed. With a bearer the pull goes out under that session's
+    // token. Raises as sync does.
+    [[nodiscard]] virtual QCoro::Task<std::optional<ApiFlightMemos>> syncAndFetch(qint64 locationId,
+                                                                                  SessionBearer bearer = {});
 
 protected:
     // For fakes that answer every call they get themselves: without a reference there is no database.
@@ -53,7 +67,8 @@ private:
         bool synced = false;
         std::optional<ApiFlightMemos> memos;
     };
-    [[nodiscard]] QCoro::Task<Pulled> pullInTurn(ChangeListPull turn, std::optional<qint64> readBase);
+    [[nodiscard]] QCoro::Task<Pulled> pullInTurn(ChangeListPull turn, std::optional<qint64> readBase,
+                                                 SessionBearer bearer);
 
     std::optional<Ref> _ref;
     std::shared_ptr<LocalDb> _db;

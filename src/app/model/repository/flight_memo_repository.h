@@ -15,15 +15,20 @@
 
 namespace hv {
 
+// The session a call goes out under: the token of the session that asked for it, or, when absent, the session
+// in force as the call leaves.
+using SessionBearer = std::optional<QString>;
+
 // Server access for flight memos.
 class FlightMemoRepository
 {
 public:
     virtual ~FlightMemoRepository() = default;
 
-    virtual QCoro::Task<Result<ApiFlightMemosDiff>> fetchFlightMemosDiff(std::optional<QString> updatedAt) = 0;
-    virtual QCoro::Task<Result<FlightMemo>> addFlightMemo(ApiFlightMemo memo) = 0;
-    virtual QCoro::Task<Result<FlightMemo>> modifyFlightMemo(ApiFlightMemo memo) = 0;
+    virtual QCoro::Task<Result<ApiFlightMemosDiff>> fetchFlightMemosDiff(std::optional<QString> updatedAt,
+                                                                         SessionBearer bearer = {}) = 0;
+    virtual QCoro::Task<Result<FlightMemo>> addFlightMemo(ApiFlightMemo memo, SessionBearer bearer = {}) = 0;
+    virtual QCoro::Task<Result<FlightMemo>> modifyFlightMemo(ApiFlightMemo memo, SessionBearer bearer = {}) = 0;
     virtual QCoro::Task<Result<void>> deleteFlightMemos(QList<qint64> flightMemoIds) = 0;
 
 protected:
@@ -36,9 +41,10 @@ class FlightMemoRepositoryImpl final : public FlightMemoRepository
 public:
     explicit FlightMemoRepositoryImpl(Ref ref);
 
-    QCoro::Task<Result<ApiFlightMemosDiff>> fetchFlightMemosDiff(std::optional<QString> updatedAt) override;
-    QCoro::Task<Result<FlightMemo>> addFlightMemo(ApiFlightMemo memo) override;
-    QCoro::Task<Result<FlightMemo>> modifyFlightMemo(ApiFlightMemo memo) override;
+    QCoro::Task<Result<ApiFlightMemosDiff>> fetchFlightMemosDiff(std::optional<QString> updatedAt,
+                                                                 SessionBearer bearer = {}) override;
+    QCoro::Task<Result<FlightMemo>> addFlightMemo(ApiFlightMemo memo, SessionBearer bearer = {}) override;
+    QCoro::Task<Result<FlightMemo>> modifyFlightMemo(ApiFlightMemo memo, SessionBearer bearer = {}) override;
     QCoro::Task<Result<void>> deleteFlightMemos(QList<qint64> flightMemoIds) override;
 
 private:

@@ -1,9 +1,12 @@
 #include "ui/flight_memo/current_flight_memo_notifier.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
+#include <vector>
 
+#include <QMap>
 #include <QPointer>
-#include <QScopeGuard>
 
 #include "common/constant/http_status.h"
 #include "common/util/log.h"
@@ -50,64 +53,183 @@ void bump(auto &owner, const StateProvider<quint64> &provider)
     owner.set(provider, owner.read(provider) + 1);
 }
 
-// Only to the session that asked: the next user never sees the previous one's failure.
-void bumpFor(const QPointer<ProviderContainer> &container, const AskingSession &asking,
-             const StateProvider<quint64> &provider)
-{
-    if (container && asking.inForce()) {
-        bump(*container, provider);
-    }
-}
-
 bool isNotFound(const TransportError &error)
 {
     return error.kind() == TransportErrorKind::badResponse && error.statusCode() == kNotFound;
 }
 
+bool isUnauthorized(const TransportError &error)
+{
+    return error.kind() == TransportErrorKind::badResponse && error.statusCode() == kUnauthorized;
+}
+
+// The memo the replay starts from carries nothing of the crew's: equal to it, the replay changed nothing.
+bool changesNothing(const ApiFlightMemo &onto, const ApiFlightMemo &made)
+{
+    return made.destinations == onto.destinations && made.remarks == onto.remarks;
+}
+
+// The base's memos among a whole change list.
+ApiFlightMemos memosOfBaseIn(const ApiFlightMemosDiff &changes, qint64 locationId)
+{
+    QList<FlightMemo> memos;
+    for (const FlightMemo &memo : changes.flightMemos) {
+        if (memo.location.locationId == locationId) {
+            memos.append(memo);
+        }
+    }
+    return {.flightMemos = ConstList<FlightMemo>(std::move(memos))};
+}
+
 } // namespace
 
 struct flight_memo_detail::FlightMemoSaveChain {
-    FifoLock lock;
-    // A write is on its way: the memo shown waits for its reply before it follows the store again.
-    bool sending = false;
+    // An edit handed over by 保存. Confirmed by the reply of the write that carried it: the pull numbered
+    // `confirmedAt` began before that reply, so the store holds the edit once a later one has landed.
+    struct Saved {
+        quint64 number = 0;
+        FlightMemoEdit edit;
+        std::optional<quint64> confirmedAt;
+    };
 
-    // `cancels` counts the cancels of the notifier that asked, `canceledBefore` those before it asked: a save whose
-    // edits a cancel dropped before its turn sends nothing once that notifier has gone.
-    static QCoro::Task<> send(QPointer<CurrentFlightMemoNotifier> self, std::shared_ptr<FlightMemoSaveChain> chain,
-                              QPointer<ProviderContainer> container, ApiFlightMemo requested, ApiFlightMemo begun,
-                              std::shared_ptr<const quint64> cancels, quint64 canceledBefore);
-    // The base's stored memos as a pull of the server's changes left them; nothing when the pull or the read failed.
+    // The turns of the base and day, shared with the other sessions' chains of that day.
+    std::shared_ptr<FifoLock> lock;
+    QString companyId;
+    // The session the saves belong to; its token goes with each request of the chain.
+    std::shared_ptr<const Auth> session;
+    // The memo of the day without content: its base and date, what a new memo of the day starts from.
+    ApiFlightMemo ofDay;
+    std::optional<Destination> departure;
+    QList<Saved> outbox;
+    quint64 handedOver = 0;
+
+    void handOver(const QList<FlightMemoEdit> &edits)
+    {
+        for (const FlightMemoEdit &edit : edits) {
+            outbox.append({.number = ++handedOver, .edit = edit, .confirmedAt = std::nullopt});
+        }
+    }
+    [[nodiscard]] bool holdsUnsent() const
+    {
+        return std::any_of(outbox.cbegin(), outbox.cend(), [](const Saved &saved) { return !saved.confirmedAt; });
+    }
+    // The saved edits a memo read from the store after `pullsLanded` pulls may not hold yet.
+    [[nodiscard]] QList<FlightMemoEdit> notInStore(quint64 pullsLanded) const
+    {
+        QList<FlightMemoEdit> edits;
+        for (const Saved &saved : outbox) {
+            if (!saved.confirmedAt || *saved.confirmedAt >= pullsLanded) {
+                edits.append(saved.edit);
+            }
+        }
+        return edits;
+    }
+    [[nodiscard]] bool inForce(const QPointer<ProviderContainer> &container) const
+    {
+        return container && container->read(sessionStateProvider) == session &&
+               !container->notifier(sessionStateProvider).isEnding();
+    }
+
+    // Sends what the outbox holds unconfirmed, in the day's turn; see CurrentFlightMemoNotifier::updateFlightMemo.
+    static QCoro::Task<> send(std::shared_ptr<FlightMemoSaveChain> chain, QPointer<ProviderContainer> container);
+    static QCoro::Task<> sendAll(QList<std::shared_ptr<FlightMemoSaveChain>> chains,
+                                 QPointer<ProviderContainer> container);
+    // The base's memos as the server holds them now: pulled into the store while the session is in force, else
+    // read from the whole change list under its token; nothing when the pull failed.
     static QCoro::Task<std::optional<ApiFlightMemos>> pulledMemos(QPointer<ProviderContainer> container,
-                                                                  qint64 locationId);
+                                                                  std::shared_ptr<FlightMemoSaveChain> chain);
     // The server's answer to the write of `sent`; nothing for a reply that does not decode.
     static QCoro::Task<std::optional<Result<FlightMemo>>> write(std::shared_ptr<FlightMemoRepository> repository,
-                                                                ApiFlightMemo sent);
-    static void followStoreIn(const QPointer<ProviderContainer> &container);
+                                                                ApiFlightMemo sent, SessionBearer bearer);
+    // Forgets the confirmed edits that the store and the memo shown hold.
+    void prune(const QPointer<ProviderContainer> &container);
+    // The memo shown follows a change of the outbox.
+    static void showIn(const QPointer<ProviderContainer> &container)
+    {
+        if (container && container->exists(currentFlightMemoNotifierProvider)) {
+            container->notifier(currentFlightMemoNotifierProvider).show();
+        }
+    }
 };
 
-std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> flight_memo_detail::buildSaveChain(Ref, QString)
+struct flight_memo_detail::FlightMemoSaveChains {
+    QMap<QString, std::shared_ptr<FifoLock>> locks;
+    QMap<QString, std::shared_ptr<FlightMemoSaveChain>> chains;
+
+    std::shared_ptr<FlightMemoSaveChain> chainOf(const QString &companyId, const std::shared_ptr<const Auth> &session,
+                                                 const ApiFlightMemo &memo, const std::optional<Destination> &departure)
+    {
+        const QString day = saveChainKey(companyId, memo);
+        // A session's own chain: its address names it while the chain, which holds it, lives.
+        const QString key = day + u'/' + QString::number(reinterpret_cast<quintptr>(session.get()), 16);
+        std::shared_ptr<FlightMemoSaveChain> &chain = chains[key];
+        if (!chain) {
+            std::shared_ptr<FifoLock> &lock = locks[day];
+            if (!lock) {
+                lock = std::make_shared<FifoLock>();
+            }
+            chain = std::make_shared<FlightMemoSaveChain>();
+            chain->lock = lock;
+            chain->companyId = companyId;
+            chain->session = session;
+            chain->ofDay = {.location = memo.location, .takeoffDate = memo.takeoffDate};
+            chain->departure = departure;
+        }
+        return chain;
+    }
+    // The chains of the company's base with edits to send, of every day and session.
+    [[nodiscard]] QList<std::shared_ptr<FlightMemoSaveChain>> unsent(const QString &companyId, qint64 locationId) const
+    {
+        QList<std::shared_ptr<FlightMemoSaveChain>> found;
+        for (const std::shared_ptr<FlightMemoSaveChain> &chain : chains) {
+            if (chain->companyId == companyId && chain->ofDay.location.locationId == locationId &&
+                chain->holdsUnsent()) {
+                found.append(chain);
+            }
+        }
+        return found;
+    }
+};
+
+std::shared_ptr<flight_memo_detail::FlightMemoSaveChains> flight_memo_detail::buildSaveChains(Ref)
 {
-    return std::make_shared<FlightMemoSaveChain>();
+    return std::make_shared<FlightMemoSaveChains>();
 }
 
-void flight_memo_detail::FlightMemoSaveChain::followStoreIn(const QPointer<ProviderContainer> &container)
+void flight_memo_detail::FlightMemoSaveChain::prune(const QPointer<ProviderContainer> &container)
 {
-    if (container && container->exists(currentFlightMemoNotifierProvider)) {
-        container->notifier(currentFlightMemoNotifierProvider).followStore();
+    if (!container) {
+        return;
     }
+    quint64 held = container->read(flightMemoPullsProvider)->landed;
+    if (container->exists(flightMemosNotifierProvider)) {
+        held = std::min(held, container->notifier(flightMemosNotifierProvider).pullsShown());
+    }
+    outbox.removeIf([held](const Saved &saved) { return saved.confirmedAt && *saved.confirmedAt < held; });
 }
 
 QCoro::Task<std::optional<ApiFlightMemos>>
-flight_memo_detail::FlightMemoSaveChain::pulledMemos(QPointer<ProviderContainer> container, qint64 locationId)
+flight_memo_detail::FlightMemoSaveChain::pulledMemos(QPointer<ProviderContainer> container,
+                                                     std::shared_ptr<FlightMemoSaveChain> chain)
 {
+    const qint64 locationId = chain->ofDay.location.locationId;
     if (!container) {
         co_return std::nullopt;
     }
+    const SessionBearer bearer = chain->session ? chain->session->accessToken : std::nullopt;
     try {
-        const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
-        QCoro::Task<std::optional<ApiFlightMemos>> pulling = service->syncAndFetch(locationId);
-        std::optional<ApiFlightMemos> memos = co_await std::move(pulling);
-        co_return memos;
+        if (chain->inForce(container)) {
+            const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
+            QCoro::Task<std::optional<ApiFlightMemos>> pulling = service->syncAndFetch(locationId, bearer);
+            std::optional<ApiFlightMemos> memos = co_await std::move(pulling);
+            co_return memos;
+        }
+        // The store is the next session's now: the whole list, under the token of the session that saved.
+        const std::shared_ptr<FlightMemoRepository> repository = container->read(flightMemoRepositoryProvider);
+        const Result<ApiFlightMemosDiff> changes = co_await repository->fetchFlightMemosDiff(std::nullopt, bearer);
+        if (!changes.isFailure()) {
+            co_return memosOfBaseIn(changes.value(), locationId);
+        }
     } catch (const std::exception &error) {
         log.error(error);
     }
@@ -115,14 +237,15 @@ flight_memo_detail::FlightMemoSaveChain::pulledMemos(QPointer<ProviderContainer>
 }
 
 QCoro::Task<std::optional<Result<FlightMemo>>>
-flight_memo_detail::FlightMemoSaveChain::write(std::shared_ptr<FlightMemoRepository> repository, ApiFlightMemo sent)
+flight_memo_detail::FlightMemoSaveChain::write(std::shared_ptr<FlightMemoRepository> repository, ApiFlightMemo sent,
+                                               SessionBearer bearer)
 {
     try {
         if (sent.flightMemoId) {
-            Result<FlightMemo> reply = co_await repository->modifyFlightMemo(sent);
+            Result<FlightMemo> reply = co_await repository->modifyFlightMemo(sent, bearer);
             co_return reply;
         }
-        Result<FlightMemo> reply = co_await repository->addFlightMemo(sent);
+        Result<FlightMemo> reply = co_await repository->addFlightMemo(sent, bearer);
         co_return reply;
     } catch (const std::exception &error) {
         // A reply that does not decode: the memo is not known to be saved.
@@ -131,112 +254,167 @@ flight_memo_detail::FlightMemoSaveChain::write(std::shared_ptr<FlightMemoReposit
     co_return std::nullopt;
 }
 
-QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(QPointer<CurrentFlightMemoNotifier> self,
-                                                            std::shared_ptr<FlightMemoSaveChain> chain,
-                                                            QPointer<ProviderContainer> container,
-                                                            ApiFlightMemo requested, ApiFlightMemo begun,
-                                                            std::shared_ptr<const quint64> cancels,
-                                                            quint64 canceledBefore)
+QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::sendAll(QList<std::shared_ptr<FlightMemoSaveChain>> chains,
+                                                               QPointer<ProviderContainer> container)
 {
-    const AskingSession asking(container.data());
-    const FifoGuard turn = co_await chain->lock.acquire();
-    // The bearer goes on as the request leaves: a save of a session that ended while it waited would go out
-    // under the next one's token.
-    if (!asking.inForce()) {
+    // Started together: each waits for its own day's turn.
+    std::vector<QCoro::Task<>> sends;
+    for (const std::shared_ptr<FlightMemoSaveChain> &chain : chains) {
+        sends.push_back(send(chain, container));
+    }
+    for (QCoro::Task<> &sending : sends) {
+        co_await std::move(sending);
+    }
+}
+
+QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(std::shared_ptr<FlightMemoSaveChain> chain,
+                                                            QPointer<ProviderContainer> container)
+{
+    const std::shared_ptr<FifoLock> lock = chain->lock;
+    const FifoGuard turn = co_await lock->acquire();
+    chain->prune(container);
+    if (!container || !chain->holdsUnsent()) {
         co_return;
     }
-    // The edits go onto what the server holds now, never onto what this program last knew of it: a removal made
-    // on a stale copy would also remove what the copy never had.
-    const qint64 locationId = requested.location.locationId;
-    QCoro::Task<std::optional<ApiFlightMemos>> pulling = pulledMemos(container, locationId);
-    std::optional<ApiFlightMemos> memos = co_await std::move(pulling);
-    if (!asking.inForce()) {
-        co_return;
-    }
-    if (!memos) {
-        bumpFor(container, asking, flightMemoSaveFailureProvider);
-        followStoreIn(container);
-        co_return;
-    }
-    // The memo as it is shown now, while its notifier still edits the memo of this day.
-    const bool live = self && self->state() && self->_initial &&
-                      saveChainKey(self->_companyId, *self->state()) == saveChainKey(self->_companyId, requested);
-    if (!live && *cancels != canceledBefore) {
-        // Cancelled after the save was asked for, before its turn: nothing of it is left to send.
-        co_return;
-    }
-    const ApiFlightMemo from = live ? *self->_initial : begun;
-    const ApiFlightMemo shown = live ? *self->state() : requested;
-    const quint64 sentRevision = live ? self->_revision : 0;
-    const std::shared_ptr<FlightMemoRepository> repository = container->read(flightMemoRepositoryProvider);
-    std::optional<Result<FlightMemo>> result;
-    ApiFlightMemo sent;
-    {
-        chain->sending = true;
-        const auto answered = qScopeGuard([&chain] { chain->sending = false; });
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const FlightMemoMerge merged =
-                applyFlightMemoEdits(from, shown, storedOfDay(*memos, requested), kMaxFlightMemoEntries);
-            if (merged.dropped > 0 && attempt == 0) {
-                bumpFor(container, asking, flightMemoFullProvider);
-            }
-            sent = merged.memo;
-            QCoro::Task<std::optional<Result<FlightMemo>>> writing = write(repository, sent);
-            result = co_await std::move(writing);
-            const bool deletedMeanwhile =
-                result && result->isFailure() && sent.flightMemoId && isNotFound(*result->exception());
-            if (!deletedMeanwhile || attempt > 0 || !asking.inForce()) {
-                break;
-            }
-            // Deleted between the pull and the write: once more onto what a new pull finds.
-            QCoro::Task<std::optional<ApiFlightMemos>> pullingAgain = pulledMemos(container, locationId);
-            std::optional<ApiFlightMemos> again = co_await std::move(pullingAgain);
-            if (!again || !asking.inForce()) {
-                break;
-            }
-            memos = std::move(again);
+    const SessionBearer bearer = chain->session ? chain->session->accessToken : std::nullopt;
+    // Reports go only to the session that saved, while it is in force: the next user never sees them.
+    const auto report = [&chain, &container](const StateProvider<quint64> &provider) {
+        if (chain->inForce(container)) {
+            bump(*container, provider);
         }
-    }
-    if (!result || result->isFailure()) {
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // The edits go onto what the server holds now, never onto what this program last knew of it.
+        QCoro::Task<std::optional<ApiFlightMemos>> pulling = pulledMemos(container, chain);
+        const std::optional<ApiFlightMemos> memos = co_await std::move(pulling);
+        if (!container) {
+            co_return;
+        }
+        if (!memos) {
+            report(flightMemoSaveFailureProvider);
+            co_return;
+        }
+        // Edits a write confirmed before this pull began are in what it found.
+        QList<quint64> sending;
+        QList<FlightMemoEdit> edits;
+        for (const Saved &saved : std::as_const(chain->outbox)) {
+            if (!saved.confirmedAt) {
+                sending.append(saved.number);
+                edits.append(saved.edit);
+            }
+        }
+        const quint64 pulled = container->read(flightMemoPullsProvider)->begun;
+        const auto confirm = [&chain, &sending](quint64 at) {
+            for (Saved &saved : chain->outbox) {
+                if (sending.contains(saved.number)) {
+                    saved.confirmedAt = at;
+                }
+            }
+        };
+        const ApiFlightMemo onto = storedOfDay(*memos, chain->ofDay);
+        const FlightMemoReplay made = replayFlightMemoEdits(onto, edits, chain->departure, kMaxFlightMemoEntries);
+        if (made.dropped > 0 && attempt == 0) {
+            report(flightMemoFullProvider);
+        }
+        if (changesNothing(onto, made.memo)) {
+            // Already on the server (a write whose reply was lost), or undone by the crew: nothing to write.
+            confirm(pulled > 0 ? pulled - 1 : 0);
+            showIn(container);
+            co_return;
+        }
+        const std::shared_ptr<FlightMemoRepository> repository = container->read(flightMemoRepositoryProvider);
+        QCoro::Task<std::optional<Result<FlightMemo>>> writing = write(repository, made.memo, bearer);
+        const std::optional<Result<FlightMemo>> result = co_await std::move(writing);
+        if (!container) {
+            co_return;
+        }
+        if (result && !result->isFailure()) {
+            confirm(container->read(flightMemoPullsProvider)->begun);
+            if (chain->inForce(container)) {
+                detach(flight_memo_detail::syncFlightMemos(container));
+            }
+            co_return;
+        }
         const std::shared_ptr<const TransportError> error = result ? result->exception() : nullptr;
-        if (!error || error->kind() != TransportErrorKind::cancelled) {
-            bumpFor(container, asking, flightMemoSaveFailureProvider);
+        if (error && made.memo.flightMemoId && isNotFound(*error) && attempt == 0) {
+            // Deleted between the pull and the write: once more onto what a new pull finds.
+            continue;
         }
-        if (error && sent.flightMemoId && isNotFound(*error)) {
-            // Deleted on the server: the pull tells the store, and the edits go onto a new memo.
+        if (error && isUnauthorized(*error) && !chain->inForce(container)) {
+            // The token of a session that has ended is refused: nobody can send these edits any more.
+            chain->outbox.removeIf([&sending](const Saved &saved) { return sending.contains(saved.number); });
+            showIn(container);
+            co_return;
+        }
+        if (!error || error->kind() != TransportErrorKind::cancelled) {
+            report(flightMemoSaveFailureProvider);
+        }
+        if (error && made.memo.flightMemoId && isNotFound(*error) && chain->inForce(container)) {
+            // Deleted on the server again: the pull tells the store, and the next save makes a new memo.
             detach(flight_memo_detail::syncFlightMemos(container));
         }
-        // What the store brought meanwhile shows, with the edits still unsaved.
-        followStoreIn(container);
         co_return;
     }
-    const ApiFlightMemo stored = flight_memo_detail::apiMemoOf(result->value());
-    if (live && self) {
-        self->saved(sentRevision, shown, stored);
-    }
-    detach(flight_memo_detail::syncFlightMemos(container));
 }
 
 std::unique_ptr<CurrentFlightMemoNotifier> flight_memo_detail::buildCurrentFlightMemo(Ref ref)
 {
     // A new session starts from the store: the previous one's unsaved edits are not the next user's.
-    const QString companyId = companyOf(ref.watch(loginUserProvider));
-    std::optional<ApiFlightMemo> memo = ref.notifier(flightMemosNotifierProvider).getCurrentFlightMemo();
-    return std::make_unique<CurrentFlightMemoNotifier>(std::move(ref), std::move(memo), companyId);
+    const std::shared_ptr<User> user = ref.watch(loginUserProvider);
+    std::shared_ptr<const Auth> session = ref.watch(sessionStateProvider);
+    return std::make_unique<CurrentFlightMemoNotifier>(std::move(ref), std::move(session), companyOf(user),
+                                                       user ? user->location() : nullptr);
 }
 
-CurrentFlightMemoNotifier::CurrentFlightMemoNotifier(Ref ref, std::optional<ApiFlightMemo> initial, QString companyId)
-    : Notifier(initial), _ref(std::move(ref)), _initial(std::move(initial)), _companyId(std::move(companyId))
+CurrentFlightMemoNotifier::CurrentFlightMemoNotifier(Ref ref, std::shared_ptr<const Auth> session, QString companyId,
+                                                     std::shared_ptr<Location> base)
+    : Notifier(std::nullopt), _ref(std::move(ref)), _session(std::move(session)), _companyId(std::move(companyId)),
+      _departure(base ? std::optional(baseEntry(*base)) : std::nullopt)
 {
-    _ref.listen(flightMemosNotifierProvider, [this](const auto &, const auto &) { followStore(); });
+    _ref.listen(flightMemosNotifierProvider, [this](const auto &, const auto &) { show(); });
+    show();
 }
 
 CurrentFlightMemoNotifier::~CurrentFlightMemoNotifier() = default;
 
-void CurrentFlightMemoNotifier::edit(ApiFlightMemo next)
+std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> CurrentFlightMemoNotifier::chainOf(const ApiFlightMemo &memo)
 {
-    ++_revision;
-    setState(std::move(next));
+    return _ref.read(flightMemoSaveChainsProvider)->chainOf(_companyId, _session, memo, _departure);
+}
+
+void CurrentFlightMemoNotifier::show()
+{
+    if (!_ref.mounted()) {
+        return;
+    }
+    const AsyncValue<ApiFlightMemos> stored = _ref.read(flightMemosNotifierProvider);
+    const FlightMemosNotifier &memos = _ref.notifier(flightMemosNotifierProvider);
+    const std::optional<ApiFlightMemo> onto =
+        _editedDay ? std::optional(storedOfDay(stored.value().value_or(ApiFlightMemos{}), *_editedDay))
+                   : memos.getCurrentFlightMemo();
+    if (!onto) {
+        if (state()) {
+            setState(std::nullopt);
+        }
+        return;
+    }
+    QList<FlightMemoEdit> edits = chainOf(*onto)->notInStore(memos.pullsShown());
+    edits += _unsaved;
+    // No limit on what is shown: an entry put over it is dropped, and reported, as the save makes it.
+    std::optional<ApiFlightMemo> shown =
+        replayFlightMemoEdits(*onto, edits, _departure, std::numeric_limits<int>::max()).memo;
+    if (shown != state()) {
+        setState(std::move(shown));
+    }
+}
+
+void CurrentFlightMemoNotifier::edit(FlightMemoEdit edit)
+{
+    if (_unsaved.isEmpty()) {
+        _editedDay = ApiFlightMemo{.location = state()->location, .takeoffDate = state()->takeoffDate};
+    }
+    _unsaved.append(std::move(edit));
+    show();
 }
 
 bool CurrentFlightMemoNotifier::addDestinationToLast(const RendezvousPoint &point)
@@ -273,33 +451,22 @@ void CurrentFlightMemoNotifier::updateDestination(qsizetype index, const Rendezv
 void CurrentFlightMemoNotifier::updateDestinationCommon(qsizetype index, const QString &name, double latitude,
                                                         double longitude)
 {
-    if (!state()) {
-        return;
-    }
-    QList<Destination> destinations = state()->destinations.list();
-    if (index < 0 || index > destinations.size()) {
+    if (!state() || index < 0 || index > state()->destinations.size()) {
         return;
     }
     const Destination entry{.rendezvousPointName = name, .latitude = latitude, .longitude = longitude};
-    if (index == destinations.size()) {
-        destinations.append(entry);
-    } else {
-        destinations[index] = entry;
+    if (index < state()->destinations.size() && state()->destinations.at(index) == entry) {
+        return;
     }
-    edit(state()->copyWith(&ApiFlightMemo::destinations, ConstList<Destination>(destinations)));
+    edit(FlightMemoEdit::added(*state(), index, entry));
 }
 
 void CurrentFlightMemoNotifier::remove(qsizetype index)
 {
-    if (!state()) {
+    if (!state() || index < 0 || index >= state()->destinations.size()) {
         return;
     }
-    QList<Destination> destinations = state()->destinations.list();
-    if (index < 0 || index >= destinations.size()) {
-        return;
-    }
-    destinations.removeAt(index);
-    edit(state()->copyWith(&ApiFlightMemo::destinations, ConstList<Destination>(destinations)));
+    edit(FlightMemoEdit::removedAt(*state(), index));
 }
 
 bool CurrentFlightMemoNotifier::removeIfUnchanged(qsizetype index, const Destination &expected)
@@ -314,80 +481,29 @@ bool CurrentFlightMemoNotifier::removeIfUnchanged(qsizetype index, const Destina
 void CurrentFlightMemoNotifier::updateRemark(const QString &text)
 {
     if (state()) {
-        edit(state()->copyWith(&ApiFlightMemo::remarks, text));
+        edit(FlightMemoEdit::remarked(text));
     }
 }
 
 QCoro::Task<> CurrentFlightMemoNotifier::updateFlightMemo()
 {
-    if (!_ref.mounted() || !state() || !_initial) {
+    if (!_ref.mounted() || !state()) {
         return nothingToDo();
     }
-    const std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> chain =
-        _ref.read(flightMemoSaveChainProvider(saveChainKey(_companyId, *state())));
-    return flight_memo_detail::FlightMemoSaveChain::send(this, chain, &_ref.container(), *state(), *_initial, _cancels,
-                                                         *_cancels);
-}
-
-void CurrentFlightMemoNotifier::saved(quint64 sentRevision, const ApiFlightMemo &shownAtSend,
-                                      const ApiFlightMemo &stored)
-{
-    // A cancel since the send dropped what was shown then: only what was edited after the cancel is unsaved.
-    const bool canceledSince = _canceledAt > sentRevision;
-    rebase(canceledSince && _initial ? *_initial : shownAtSend, stored);
-}
-
-void CurrentFlightMemoNotifier::rebase(const ApiFlightMemo &reference, ApiFlightMemo onto)
-{
-    const FlightMemoMerge merged = applyFlightMemoEdits(reference, *state(), onto, kMaxFlightMemoEntries);
-    _initial = std::move(onto);
-    if (merged.memo != state()) {
-        edit(merged.memo);
-    }
-    if (merged.dropped > 0) {
-        bump(_ref, flightMemoFullProvider);
-    }
-}
-
-void CurrentFlightMemoNotifier::followStore()
-{
-    if (!_ref.mounted()) {
-        return;
-    }
-    // While the memos reload, their value is the store before the change that started the reload: one older than
-    // a save's reply would take the saved edits for the crew's and forget a removal made since.
-    const AsyncValue<ApiFlightMemos> stored = _ref.read(flightMemosNotifierProvider);
-    const std::optional<ApiFlightMemos> &memos = stored.value();
-    if (!memos || stored.isLoading()) {
-        return;
-    }
-    if (state() && _ref.read(flightMemoSaveChainProvider(saveChainKey(_companyId, *state())))->sending) {
-        return;
-    }
-    if (state() && _initial && unsaved()) {
-        // The edits stay with the memo of their own day, also past midnight, until saved or cancelled.
-        ApiFlightMemo stored = storedOfDay(*memos, *state());
-        if (stored != _initial) {
-            rebase(*_initial, std::move(stored));
-        }
-        return;
-    }
-    std::optional<ApiFlightMemo> today = _ref.notifier(flightMemosNotifierProvider).getCurrentFlightMemo();
-    _initial = today;
-    if (today != state()) {
-        ++_revision;
-        setState(std::move(today));
-    }
+    chainOf(*state())->handOver(std::exchange(_unsaved, {}));
+    _editedDay.reset();
+    // Past midnight the memo shown moves on to the new day; what was saved goes with its own day's chain.
+    const qint64 locationId = state()->location.locationId;
+    show();
+    return flight_memo_detail::FlightMemoSaveChain::sendAll(
+        _ref.read(flightMemoSaveChainsProvider)->unsent(_companyId, locationId), &_ref.container());
 }
 
 void CurrentFlightMemoNotifier::canceled()
 {
-    ++*_cancels;
-    ++_revision;
-    _canceledAt = _revision;
-    setState(_initial);
-    // What the store brought while the memo was being edited shows now.
-    followStore();
+    _unsaved.clear();
+    _editedDay.reset();
+    show();
 }
 
 } // namespace hv

@@ -10,6 +10,8 @@
 
 #include "model/entity/api_flight_memo.h"
 #include "model/entity/api_flight_memos.h"
+#include "model/entity/auth.h"
+#include "model/entity/flight_memo_edits.h"
 #include "model/entity/location.h"
 #include "model/entity/rendezvous_point.h"
 #include "state/async_value.h"
@@ -27,7 +29,8 @@ class CurrentFlightMemoNotifier;
 namespace flight_memo_detail {
 [[nodiscard]] std::unique_ptr<CurrentFlightMemoNotifier> buildCurrentFlightMemo(Ref ref);
 struct FlightMemoSaveChain;
-[[nodiscard]] std::shared_ptr<FlightMemoSaveChain> buildSaveChain(Ref ref, QString key);
+struct FlightMemoSaveChains;
+[[nodiscard]] std::shared_ptr<FlightMemoSaveChains> buildSaveChains(Ref ref);
 } // namespace flight_memo_detail
 
 // Bumped once for each save of today's memo that the server refused or that failed on its way (not for a
@@ -45,26 +48,28 @@ inline constexpr StateProvider<quint64> flightMemoSaveFailureProvider{[](Ref) { 
 // while the session that added them is still the current one. The map page shows it as a full memo.
 inline constexpr StateProvider<quint64> flightMemoFullProvider{[](Ref) { return quint64{0}; }};
 
-// The saves of one company's memo of one base and day, one at a time. Kept for the whole run: the notifier of
-// the memo goes with its last listener (the map's pin lets it go when the pin is cleared), and a save started
-// by the next one must still wait for the one in flight.
-inline constexpr ProviderFamily<std::shared_ptr<flight_memo_detail::FlightMemoSaveChain>, QString>
-    flightMemoSaveChainProvider{&flight_memo_detail::buildSaveChain};
+// The saves of the memos: per session, base and day, the crew's saved edits (the chain's outbox), and per base
+// and day the writes that send them, one at a time whichever session they are of. Kept for the whole run: a
+// closed panel, a changed tab or midnight never touches what was saved, and a save goes out under its own
+// session's token, also after that session has ended.
+inline constexpr Provider<std::shared_ptr<flight_memo_detail::FlightMemoSaveChains>> flightMemoSaveChainsProvider{
+    &flight_memo_detail::buildSaveChains};
 
 // Today's flight memo of the user's base while it is viewed and edited; nothing when no memo can be made
-// today (see currentFlightMemoOf), and then every change does nothing. Every change replaces the whole memo.
+// today (see currentFlightMemoOf), and then every change does nothing.
 //
-// The crew's unsaved edits are what changed from the memo the editing began from (the server's memo as this
-// program last knew it, which a cancel returns to) to the memo shown. No change of the store drops them: when
-// the stored memo of the edited memo's day changes, the memo shown becomes the stored one with the edits
-// applied (applyFlightMemoEdits). With nothing unsaved the memo shown is today's stored memo, or a new one.
+// The crew's edits are kept as what they are, a log of changes (FlightMemoEdit), and the memo shown is derived,
+// never kept: the stored memo of its day with this session's saved edits that the store does not hold yet, then
+// the unsaved ones, made again in order (replayFlightMemoEdits) whenever the store or an edit changes. With
+// unsaved edits the memo stays on their day, also past midnight, until they are saved or dropped.
 class CurrentFlightMemoNotifier final : public Notifier<std::optional<ApiFlightMemo>>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CurrentFlightMemoNotifier)
 
 public:
-    CurrentFlightMemoNotifier(Ref ref, std::optional<ApiFlightMemo> initial, QString companyId);
+    CurrentFlightMemoNotifier(Ref ref, std::shared_ptr<const Auth> session, QString companyId,
+                              std::shared_ptr<Location> base);
     ~CurrentFlightMemoNotifier() override;
 
     // Appends the point unless the memo is full or the point has no coordinates (false, changing nothing).
@@ -83,45 +88,34 @@ public:
     // Removes the entry at `index` only while it still equals `expected`; false, changing nothing, else.
     bool removeIfUnchanged(qsizetype index, const Destination &expected);
     void updateRemark(const QString &text);
-    // Saves the crew's edits on the server. Saves of one memo run one at a time (flightMemoSaveChainProvider);
-    // in its turn a save pulls the server's memos first, applies the edits of the memo as it is shown then to the
-    // server's memo of that day and sends the result: PATCH when the server has a memo of that day, else POST.
-    // The reply becomes the memo the editing begins from (and what cancel restores), with the edits made since
-    // the send applied to it. Then the local store is brought in step, without waiting. A failed pull or write
-    // keeps the memo as it is and bumps flightMemoSaveFailureProvider. A save whose session has ended before its
-    // turn sends nothing, and so does one whose edits a cancel dropped before its turn. A PATCH answered "not found"
-    // (the memo deleted after the pull) is made once more onto what a new pull finds. Ends when the reply has been
-    // handled.
+    // Hands the unsaved edits to the save chain of their session, base and day, and sends what every chain of the
+    // company's base holds unsent, each under its own session's token: in its turn a chain pulls the server's
+    // memos, makes its edits not yet confirmed on the server's memo of its day (a new memo when it has none) and
+    // writes the result, PATCH or POST, or nothing when that changes nothing. A PATCH answered "not found" is
+    // made once more onto what a new pull finds. A failed pull or write keeps the edits, still shown, to go with
+    // the next save, and bumps flightMemoSaveFailureProvider. Ends when the chains' turns have ended.
     QCoro::Task<> updateFlightMemo();
-    // Drops the unsaved edits: back to the memo the editing began from, then to today's stored memo when the
-    // store brought another.
+    // Drops the unsaved edits; saved ones still go.
     void canceled();
 
 private:
     friend struct flight_memo_detail::FlightMemoSaveChain;
-    void edit(ApiFlightMemo next);
-    [[nodiscard]] bool unsaved() const { return state() != _initial; }
-    // The save sent `shownAtSend` at `sentRevision` and the server stored `stored`.
-    void saved(quint64 sentRevision, const ApiFlightMemo &shownAtSend, const ApiFlightMemo &stored);
-    // The editing begins from `onto` now, with the edits made since `reference` applied to it.
-    void rebase(const ApiFlightMemo &reference, ApiFlightMemo onto);
-    // Follows the stored memos (see the class comment); not while a save of the memo is on its way, whose reply
-    // knows better.
-    void followStore();
+    void edit(FlightMemoEdit edit);
+    // Derives the memo shown (see the class comment).
+    void show();
+    [[nodiscard]] std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> chainOf(const ApiFlightMemo &memo);
 
     Ref _ref;
-    // The memo the editing began from.
-    std::optional<ApiFlightMemo> _initial;
+    std::shared_ptr<const Auth> _session;
     QString _companyId;
-    // Counts the changes; a cancel remembers the count it left, so a reply knows what happened since its send.
-    quint64 _revision = 0;
-    quint64 _canceledAt = 0;
-    // The cancels, also for the saves asked for here that wait for their turn after the notifier has gone.
-    std::shared_ptr<quint64> _cancels = std::make_shared<quint64>(0);
+    std::optional<Destination> _departure;
+    // The memo of the day the unsaved edits were made on, while there are any.
+    std::optional<ApiFlightMemo> _editedDay;
+    QList<FlightMemoEdit> _unsaved;
 };
 
-// Disposed with its last listener; made anew for each session, not when the stored memos load or reload, which
-// the notifier follows itself.
+// Disposed with its last listener, which drops the unsaved edits; made anew for each session, not when the stored
+// memos load or reload, which the notifier follows itself.
 inline constexpr NotifierProvider<CurrentFlightMemoNotifier> currentFlightMemoNotifierProvider{
     &flight_memo_detail::buildCurrentFlightMemo, ProviderLifetime::autoDispose};
 

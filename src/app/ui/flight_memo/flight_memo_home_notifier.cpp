@@ -66,13 +66,6 @@ QString emptyLegText()
     return u"-分（-nm / -km）"_s;
 }
 
-Destination baseEntry(const Location &base)
-{
-    return {.rendezvousPointName = base.baseHospitalName.value_or(QString()),
-            .latitude = base.latitude.value_or(0.0),
-            .longitude = base.longitude.value_or(0.0)};
-}
-
 bool baseIsAddable(const Location &base)
 {
     return !base.baseHospitalName.value_or(QString()).isEmpty() && base.latitude.value_or(0.0) != 0.0 &&

@@ -9,6 +9,7 @@
 #include "model/entity/api_flight_memo.h"
 #include "model/entity/destination.h"
 #include "model/entity/flight_memo.h"
+#include "model/entity/flight_memo_edits.h"
 #include "model/entity/location.h"
 #include "model/entity/rendezvous_point.h"
 #include "state/provider.h"
@@ -66,8 +67,6 @@ void clearFlightMemoLatLon(ProviderContainer &container);
 [[nodiscard]] QString legText(const Destination &predecessor, const Destination &entry, std::optional<qint64> speedKt);
 // The leg of the empty slot.
 [[nodiscard]] QString emptyLegText();
-// The base as an entry of a memo: its base hospital name ("" without one) and position.
-[[nodiscard]] Destination baseEntry(const Location &base);
 // Whether "基地を追加" can add the base: it has a name and neither coordinate is 0 or missing.
 [[nodiscard]] bool baseIsAddable(const Location &base);
 // Whether "戻す" has something to restore: the departure entry differs from the base.

@@ -82,9 +82,12 @@ QCoro::Task<> FlightMemosNotifier::reload()
     setState(state().reloading());
     const std::shared_ptr<FlightMemosService> service = _ref.read(flightMemosServiceProvider);
     const qint64 locationId = _base->locationId;
+    // Taken before the read: a pull that lands meanwhile may or may not be in it.
+    const quint64 landed = _ref.read(flightMemoPullsProvider)->landed;
     try {
         ApiFlightMemos memos = co_await service->fetch(locationId);
         if (self && generation == _generation) {
+            _pullsShown = landed;
             setState(AsyncValue<ApiFlightMemos>::data(std::move(memos)));
         }
     } catch (...) {

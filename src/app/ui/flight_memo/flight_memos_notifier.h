@@ -61,11 +61,14 @@ public:
     QCoro::Task<bool> deleteFlightMemos(QList<qint64> ids);
     // Reads the local memos again, keeping the value meanwhile.
     QCoro::Task<> reload();
+    // The pulls whose changes the value holds: those that had landed when it was read (FlightMemoPulls).
+    [[nodiscard]] quint64 pullsShown() const { return _pullsShown; }
 
 private:
     Ref _ref;
     std::shared_ptr<Location> _base;
     quint64 _generation = 0;
+    quint64 _pullsShown = 0;
 };
 
 // Disposed with its last listener.
