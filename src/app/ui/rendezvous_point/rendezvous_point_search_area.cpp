@@ -48,7 +48,7 @@ QLabel *caption(const QString &text)
 }
 
 // A box as wide as `width` when there is room, narrower down to the minimum when there is not.
-void shareWidth(QWidget *box, int width)
+void shareSearchAreaWidth(QWidget *box, int width)
 {
     box->setMinimumWidth(kRpSearchAreaMinBoxWidth);
     box->setMaximumWidth(width);
@@ -80,7 +80,7 @@ RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &containe
     int column = 0;
     for (const auto &[text, box] : firstLine) {
         const int width = box == gps ? kGpsWidth : kRpSearchAreaDropdownWidth;
-        shareWidth(box, width);
+        shareSearchAreaWidth(box, width);
         grid->addWidget(caption(text), 0, column);
         grid->addWidget(box, 0, column + 1);
         // The boxes give up width in proportion to their full widths; the labels keep theirs.
@@ -95,10 +95,10 @@ RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &containe
     LineEditBinder::bind(address, &state._addressTextController());
     // Each spans a box, a label and a box of the first line.
     grid->addWidget(caption(u"RP名称："_s), 1, 0);
-    shareWidth(name, kRpSearchAreaTextWidth);
+    shareSearchAreaWidth(name, kRpSearchAreaTextWidth);
     grid->addWidget(name, 1, 1, 1, 3);
     grid->addWidget(caption(u"住所："_s), 1, 4);
-    shareWidth(address, kRpSearchAreaTextWidth);
+    shareSearchAreaWidth(address, kRpSearchAreaTextWidth);
     grid->addWidget(address, 1, 5, 1, 3);
 
     auto *search = new GradientButton(u"検索"_s, kRpSearchAreaSearchWidth);
