@@ -34,7 +34,8 @@ struct RouteBarrier {
 struct RouteOptions {
     RouteKind kind = RouteKind::dialog;
     RouteBarrier barrier;
-    // Esc or a click on the barrier closes the route with no value; otherwise both are swallowed.
+    // For a dialog: Esc (with the focus in it) or a click on its barrier closes it with no value; otherwise both
+    // are swallowed. A page is never dismissed, whatever this says: Esc would leave the window empty.
     bool dismissable = true;
     // (-1, -1) puts a dialog at the top left of the free space, (1, 1) at the bottom right.
     QPointF alignment;
@@ -43,10 +44,12 @@ struct RouteOptions {
 
     // A modal route keeps input and focus from the routes below it.
     bool isModal() const { return kind == RouteKind::page || barrier.kind != RouteBarrier::Kind::none; }
+    // Whether Esc or a click on the barrier closes the route.
+    bool isDismissable() const { return kind == RouteKind::dialog && dismissable; }
 
     //   nav.open(page, RouteOptions::page());
     //   nav.push<int>(dialog, RouteOptions::dialog().withDismissable(false).withAlignment({0.93, 0}));
-    static RouteOptions page() { return RouteOptions().withKind(RouteKind::page); }
+    static RouteOptions page() { return RouteOptions().withKind(RouteKind::page).withDismissable(false); }
     static RouteOptions dialog() { return {}; }
     RouteOptions withKind(RouteKind value) const { return with(&RouteOptions::kind, value); }
     RouteOptions withBarrier(RouteBarrier value) const { return with(&RouteOptions::barrier, value); }

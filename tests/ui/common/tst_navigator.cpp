@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -54,10 +55,49 @@ struct FormPage {
 
 enum class Input { escape, outsideClick };
 
+// The kinds of route a screen opens: a page, a dialog the user may dismiss, one nobody may, and a popup
+// without a barrier (a detail over the map).
+enum class Kind { page, dialog, fixedDialog, popup };
+// Where the focus is as Esc comes, or a click beside the route.
+enum class Focus { textBox, closedDropdown, openDropdown, nothing, barrierClick };
+
+RouteOptions optionsOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::page:
+        return RouteOptions::page();
+    case Kind::dialog:
+        return RouteOptions::dialog();
+    case Kind::fixedDialog:
+        return RouteOptions::dialog().withDismissable(false);
+    case Kind::popup:
+        return RouteOptions::dialog().withBarrier(RouteBarrier::none()).withAlignment({1, 1});
+    }
+    return {};
+}
+
+// A route with a text box and a dropdown, each of which uses no Esc of its own but for the open list.
+struct InputRoute {
+    QWidget *widget = new QWidget;
+    QLineEdit *text = new QLineEdit(widget);
+    QComboBox *dropdown = new QComboBox(widget);
+
+    InputRoute()
+    {
+        widget->setMinimumSize(240, 120);
+        text->setGeometry(10, 10, 200, 30);
+        dropdown->setGeometry(10, 60, 200, 30);
+        dropdown->addItems({u"one"_s, u"two"_s});
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Input)
 Q_DECLARE_METATYPE(RouteBarrier::Kind)
+Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Focus)
+Q_DECLARE_METATYPE(RouteOptions)
 
 class TestNavigator final : public QObject
 {
@@ -114,6 +154,115 @@ private slots:
             window.navigator().close(dialog, 3);
             QCOMPARE(hv::test::awaitTask(std::move(result), kLimit), 3);
         }
+    }
+
+    // Esc closes what a click on the barrier would close, whatever holds the focus in the route, and never a page;
+    // an open dropdown list takes its own Esc first.
+    void escapeClosesOnlyDismissableDialogsAndPopups_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<Focus>("focus");
+        QTest::addColumn<bool>("closes");
+        const QList<std::pair<Kind, const char *>> kinds{{Kind::page, "page"},
+                                                         {Kind::dialog, "dialog"},
+                                                         {Kind::fixedDialog, "fixed dialog"},
+                                                         {Kind::popup, "popup"}};
+        const QList<std::pair<Focus, const char *>> inputs{{Focus::textBox, "Esc in a text box"},
+                                                           {Focus::closedDropdown, "Esc on a closed dropdown"},
+                                                           {Focus::openDropdown, "Esc twice over an open list"},
+                                                           {Focus::nothing, "Esc with nothing focused"},
+                                                           {Focus::barrierClick, "click beside it"}};
+        for (const auto &[kind, kindName] : kinds) {
+            for (const auto &[focus, focusName] : inputs) {
+                // A popup has no barrier: a click beside it goes to the route below.
+                const bool closes = (kind == Kind::dialog || (kind == Kind::popup && focus != Focus::barrierClick));
+                QTest::addRow("%s, %s", kindName, focusName) << kind << focus << closes;
+            }
+        }
+    }
+
+    void escapeClosesOnlyDismissableDialogsAndPopups()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(Focus, focus);
+        QFETCH(bool, closes);
+        NavigatorWindow window;
+        QVERIFY(window.isActive());
+        FormPage below;
+        window.navigator().open(below.widget, RouteOptions::page());
+        InputRoute route;
+        const RouteHandle handle = window.navigator().open(route.widget, optionsOf(kind));
+        QVERIFY(QTest::qWaitForWindowExposed(route.widget));
+        below.first->setText(u"kept"_s);
+
+        switch (focus) {
+        case Focus::textBox:
+            route.text->setFocus();
+            window.press(Qt::Key_Escape);
+            break;
+        case Focus::closedDropdown:
+            route.dropdown->setFocus();
+            window.press(Qt::Key_Escape);
+            break;
+        case Focus::openDropdown:
+            route.dropdown->setFocus();
+            route.dropdown->showPopup();
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            // The open list grabs the keyboard, so its window gets the key (the offscreen platform has no grab).
+            QTest::keyClick(QApplication::activePopupWidget()->windowHandle(), Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QVERIFY2(handle.isOpen(), "the first Esc belongs to the open list");
+            // The focus goes back to the box as the window takes the keyboard back (offscreen does not hand it back).
+            route.dropdown->setFocus();
+            window.press(Qt::Key_Escape);
+            break;
+        case Focus::nothing:
+            window.navigator().setFocus();
+            QVERIFY(!route.text->hasFocus() && !route.dropdown->hasFocus());
+            window.press(Qt::Key_Escape);
+            break;
+        case Focus::barrierClick:
+            window.click(QPoint(5, 595));
+            break;
+        }
+
+        QCOMPARE(handle.isOpen(), !closes);
+        QCOMPARE(window.navigator().stack().routes().size(), closes ? 1 : 2);
+        QVERIFY(below.widget->isVisible());
+        QCOMPARE(below.first->text(), u"kept"_s);
+    }
+
+    // Whatever the route's options say, the navigator keeps its last route: the window is never left empty.
+    void noDismissEmptiesTheNavigator_data()
+    {
+        QTest::addColumn<RouteOptions>("options");
+        QTest::addColumn<Input>("input");
+        QTest::newRow("page, Esc") << RouteOptions::page() << Input::escape;
+        QTest::newRow("page marked dismissable, Esc") << RouteOptions::page().withDismissable(true) << Input::escape;
+        QTest::newRow("dismissable dialog alone, Esc") << RouteOptions::dialog() << Input::escape;
+        QTest::newRow("dismissable dialog alone, click beside") << RouteOptions::dialog() << Input::outsideClick;
+    }
+
+    void noDismissEmptiesTheNavigator()
+    {
+        QFETCH(RouteOptions, options);
+        QFETCH(Input, input);
+        NavigatorWindow window;
+        QVERIFY(window.isActive());
+        InputRoute route;
+        const RouteHandle handle = window.navigator().open(route.widget, options);
+        route.text->setFocus();
+        if (input == Input::escape) {
+            window.press(Qt::Key_Escape);
+            window.press(Qt::Key_Escape);
+        } else {
+            window.click(QPoint(5, 5));
+        }
+        QVERIFY(handle.isOpen());
+        QVERIFY(route.widget->isVisible());
+        // Code may still close it.
+        QVERIFY(window.navigator().close(handle));
+        QVERIFY(window.navigator().stack().routes().isEmpty());
     }
 
     void dialogsSitAtTheirAlignment_data()

@@ -212,6 +212,29 @@ private slots:
         QCOMPARE(_server->posted.at(0).remarks, u"fog 20km"_s);
     }
 
+    // On the home page, Esc in the remark box, twice, takes away neither the page nor the unsaved remark.
+    void escapeKeepsTheUnsavedRemark()
+    {
+        open({});
+        auto *page = new QWidget;
+        _window->navigator().open(page, hv::RouteOptions::page());
+        _home->setParent(page);
+        _home->show();
+        click(shown(u"startEditing"_s));
+        QVERIFY(_window->isActive());
+        auto *remark = shown<QPlainTextEdit>(u"RemarkTextField"_s);
+        QVERIFY(remark);
+        remark->setFocus();
+        QTest::keyClicks(remark, u"fog 20km"_s);
+        _window->press(Qt::Key_Escape);
+        _window->press(Qt::Key_Escape);
+        settle();
+        QCOMPARE(_window->navigator().stack().routes().size(), 1);
+        QVERIFY(remark->isVisible());
+        QCOMPARE(remark->toPlainText(), u"fog 20km"_s);
+        QVERIFY(shown(u"saveFlightMemo"_s));
+    }
+
     // In edit mode the empty slot shows no "-" while another entry is picked; the header's base name ends with
     // an ellipsis where "キャンセル" and "保存" take its room.
     void editModeLayout()

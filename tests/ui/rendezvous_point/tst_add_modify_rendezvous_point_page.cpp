@@ -20,6 +20,7 @@
 #include "state/form/text_controller.h"
 #include "state/shared_preference.h"
 #include "support/await_task.h"
+#include "support/layout_faults.h"
 #include "support/scripted_server_rig.h"
 #include "ui/common/app_look_and_feel.h"
 #include "ui/common/kit/error_dialog.h"
@@ -141,6 +142,25 @@ private slots:
     {
         _closed.reset();
         _rig.reset();
+    }
+
+    // At the smallest window the program allows and at the one it opens at, the form's three columns keep every
+    // label, box and button whole and apart.
+    void theFormFitsEveryWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : hv::test::kWindowSizes) {
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+        }
+    }
+    void theFormFitsEveryWindow()
+    {
+        QFETCH(QSize, size);
+        AddModifyRendezvousPointPage *page = open(nullptr);
+        fill();
+        hv::test::layOutAt(page, size, u"rendezvous_point_form"_s);
+        HV_VERIFY_LAYOUT(page);
+        QVERIFY(_rig->navigator().rect().contains(page->geometry()));
     }
 
     // "DuplicateGpsNumber" shows the red note and no dialog, an edit keeps it; a 500 shows one error dialog and

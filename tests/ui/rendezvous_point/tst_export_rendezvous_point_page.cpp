@@ -19,6 +19,7 @@
 #include "state/app_directory_provider.h"
 #include "support/admin_rig.h"
 #include "support/app_fixture.h"
+#include "support/layout_faults.h"
 #include "support/rendezvous_point_fakes.h"
 #include "ui/common/kit/error_dialog.h"
 #include "ui/rendezvous_point/export_rendezvous_point_page.h"
@@ -141,6 +142,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { hv::installAppLookAndFeel(*qApp); }
+
     void init()
     {
         _app.emplace();
@@ -163,6 +166,25 @@ private slots:
         _closed.reset();
         _rig.reset();
         _app.reset();
+    }
+
+    // At the smallest window the program allows and at the one it opens at, no label, box or button of the dialog
+    // overlaps another or is cut.
+    void theDialogFitsEveryWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : hv::test::kWindowSizes) {
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+        }
+    }
+    void theDialogFitsEveryWindow()
+    {
+        QFETCH(QSize, size);
+        open(UserRole::dataAdmin);
+        QWidget *page = _rig->shown<hv::ExportRendezvousPointPage>();
+        hv::test::layOutAt(page, size, u"export_rendezvous_points"_s);
+        HV_VERIFY_LAYOUT(page);
+        QVERIFY(_rig->navigator().rect().contains(page->geometry()));
     }
 
     // A data administrator exports every group with no base filter and empty computed columns; the boxes choose

@@ -3,7 +3,9 @@
 #include <memory>
 #include <optional>
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include "support/admin_rig.h"
 #include "support/app_fixture.h"
 #include "support/debug_print_capture.h"
+#include "support/layout_faults.h"
 #include "support/management_list_rows.h"
 #include "support/rendezvous_point_fakes.h"
 #include "ui/common/elided_label.h"
@@ -34,9 +37,11 @@ namespace {
 
 constexpr int kLimitMs = 5000;
 
-// What the stand-ins were opened with ("add", "edit 3", "export u", "upload") and answer.
+// What the stand-ins were opened with ("add", "edit 3", "export u", "upload") and answer. With
+// showBulkDialog, the bulk registration shows a dialog nobody may dismiss, until the test closes it.
 QStringList *opened = nullptr;
 std::optional<DialogActionType> answer;
+bool showBulkDialog = false;
 
 hv::RendezvousPointDialogs answeringDialogs()
 {
@@ -50,8 +55,15 @@ hv::RendezvousPointDialogs answeringDialogs()
             *opened << u"export "_s + (user ? user->userId : QString());
             co_return answer;
         },
-        [](hv::ProviderContainer &, hv::Navigator &) -> Result {
+        [](hv::ProviderContainer &, hv::Navigator &navigator) -> Result {
             *opened << u"upload"_s;
+            if (showBulkDialog) {
+                auto *dialog = new QWidget;
+                dialog->setObjectName(u"bulkDialog"_s);
+                dialog->setFixedSize(400, 300);
+                co_return co_await navigator.push<DialogActionType>(dialog,
+                                                                    hv::RouteOptions::dialog().withDismissable(false));
+            }
             co_return answer;
         },
     };
@@ -128,6 +140,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { hv::installAppLookAndFeel(*qApp); }
+
     void init()
     {
         _app.emplace();
@@ -137,6 +151,7 @@ private slots:
         _opened.clear();
         opened = &_opened;
         answer.reset();
+        showBulkDialog = false;
         std::vector<hv::ProviderOverride> overrides = hv::test::fakeRendezvousPointRepositories(_rp);
         for (hv::ProviderOverride &o : hv::test::fakeAdminRepositories(_admin)) {
             overrides.push_back(std::move(o));
@@ -198,6 +213,80 @@ private slots:
             QCOMPARE(_rp.calls, QStringList());
         }
         QCOMPARE(_rig->container().read(hv::lastEditedRendezvousPointIdProvider), std::nullopt);
+    }
+
+    // Esc never takes the page away, with the focus in a box or a dropdown of the search, or on the page right
+    // after the bulk registration's dialog closed; what was typed stays.
+    void escapeKeepsThePage_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("GPS number box") << u"gpsNumberTextField"_s;
+        QTest::newRow("name box") << u"rendezvousPointNameTextField"_s;
+        QTest::newRow("group dropdown") << u"locationGroupDropdown"_s;
+        QTest::newRow("after the bulk registration") << u"bulkInputButton"_s;
+    }
+    void escapeKeepsThePage()
+    {
+        QFETCH(QString, focus);
+        auto *gps = _rig->shown<QLineEdit>(u"gpsNumberTextField"_s);
+        QTest::keyClicks(gps, u"GPS7"_s);
+        if (focus == u"bulkInputButton"_s) {
+            showBulkDialog = true;
+            QVERIFY(_rig->click(focus));
+            QTRY_VERIFY_WITH_TIMEOUT(_rig->shown(u"bulkDialog"_s), kLimitMs);
+            _rig->window().press(Qt::Key_Escape);
+            QVERIFY(_rig->shown(u"bulkDialog"_s));
+            _rig->navigator().close(_rig->shown(u"bulkDialog"_s));
+            QTRY_COMPARE_WITH_TIMEOUT(_rig->routes(), 1, kLimitMs);
+        } else if (auto *dropdown = _rig->shown<QComboBox>(focus)) {
+            dropdown->setFocus();
+        } else {
+            _rig->shown<QLineEdit>(focus)->setFocus();
+        }
+        _rig->window().press(Qt::Key_Escape);
+        _rig->window().press(Qt::Key_Escape);
+        QCOMPARE(_rig->routes(), 1);
+        QVERIFY(_rig->shown<hv::RendezvousPointPage>());
+        QCOMPARE(gps->text(), u"GPS7"_s);
+    }
+
+    // At the smallest window the program allows and at the one it opens at, the search area's labels, boxes and
+    // "検索" each keep their own place, in their order, none cut; the boxes have their full widths when there is
+    // room for them.
+    void theSearchAreaFitsEveryWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : hv::test::kWindowSizes) {
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+        }
+    }
+    void theSearchAreaFitsEveryWindow()
+    {
+        QFETCH(QSize, size);
+        auto *page = _rig->shown<hv::RendezvousPointPage>();
+        // The widest names the lists may show.
+        _rig->shown<QLineEdit>(u"rendezvousPointNameTextField"_s)->setText(u"長い名前のランデブーポイント第一駐車場"_s);
+        state().search();
+        settle();
+        hv::test::layOutAt(page, size, u"rendezvous_point_page"_s);
+        auto *area = _rig->shown(u"rendezvousPointSearchArea"_s);
+        HV_VERIFY_LAYOUT(area);
+        HV_VERIFY_LAYOUT(page);
+        // In the order of the lines, 検索 at the right of both.
+        const auto left = [this, area](const QString &name) {
+            return _rig->shown(name)->mapTo(area, QPoint(0, 0)).x();
+        };
+        QVERIFY(left(u"locationGroupDropdown"_s) < left(u"locationDropdown"_s));
+        QVERIFY(left(u"locationDropdown"_s) < left(u"fireHeadquartersDropdown"_s));
+        QVERIFY(left(u"fireHeadquartersDropdown"_s) < left(u"gpsNumberTextField"_s));
+        QVERIFY(left(u"rendezvousPointNameTextField"_s) < left(u"addressTextField"_s));
+        QVERIFY(left(u"gpsNumberTextField"_s) < left(u"searchButton"_s));
+        QCOMPARE(_rig->shown(u"searchButton"_s)->width(), 217);
+        if (size.width() >= 1920) {
+            QCOMPARE(_rig->shown(u"locationGroupDropdown"_s)->width(), 200);
+            QCOMPARE(_rig->shown(u"gpsNumberTextField"_s)->width(), 160);
+            QCOMPARE(_rig->shown(u"addressTextField"_s)->width(), 320);
+        }
     }
 
     // A saved edit on page 2 fetches page 2 again and scrolls back to the edited row.

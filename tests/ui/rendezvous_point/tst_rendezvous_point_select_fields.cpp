@@ -137,6 +137,32 @@ private slots:
         QCOMPARE(button->text(), u"2020/06/01"_s);
     }
 
+    // As the picker opens, "OK" holds the focus and shows it, so Enter pressing it is no surprise; Tab moves the
+    // mark on to the next button.
+    void thePickerShowsWhichButtonHoldsTheFocus()
+    {
+        hv::installAppLookAndFeel(*qApp);
+        hv::test::ScriptedServerRig rig({}, QDateTime(QDate(2025, 5, 15), QTime(12, 0)));
+        const hv::ProviderSubscription keep = signInToTheForm(rig);
+        QWidget *page = showDateField(rig);
+        QVERIFY(page);
+        rig.window().click(page->findChild<QPushButton *>(u"registerDateButton"_s));
+        QWidget *picker = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (picker = rig.window().top()) && picker->objectName() == u"registerDatePicker"_s; }));
+        auto *ok = picker->findChild<QWidget *>(u"okButton"_s);
+        auto *cancel = picker->findChild<QWidget *>(u"cancelButton"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QTRY_COMPARE(QApplication::focusWidget(), ok);
+        const QImage okFocused = ok->grab().toImage();
+        const QImage cancelPlain = cancel->grab().toImage();
+        // Backwards from "OK" the next in the chain is "キャンセル".
+        rig.window().press(Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), cancel);
+        QVERIFY2(ok->grab().toImage() != okFocused, "OK looked the same with and without the focus");
+        QVERIFY2(cancel->grab().toImage() != cancelPlain, "キャンセル looked the same with and without the focus");
+    }
+
     // A stored date that carries a zone opens the picker on the day the button shows, in both test zones.
     void thePickerOpensOnTheShownDayOfAZonedDate_data()
     {

@@ -21,6 +21,7 @@
 #include "state/shared_preference.h"
 #include "support/await_task.h"
 #include "support/change_list_fakes.h"
+#include "support/layout_faults.h"
 #include "support/scripted_server_rig.h"
 #include "support/zip_fixture.h"
 #include "ui/common/app_look_and_feel.h"
@@ -190,6 +191,24 @@ private slots:
         _closed.reset();
         _rig.reset();
         _fake.reset();
+    }
+
+    // At the smallest window the program allows and at the one it opens at, no label, box or button of the dialog
+    // overlaps another or is cut.
+    void theDialogFitsEveryWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : hv::test::kWindowSizes) {
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+        }
+    }
+    void theDialogFitsEveryWindow()
+    {
+        QFETCH(QSize, size);
+        start(true);
+        hv::test::layOutAt(_dialog, size, u"upload_rendezvous_points"_s);
+        HV_VERIFY_LAYOUT(_dialog);
+        QVERIFY(_rig->navigator().rect().contains(_dialog->geometry()));
     }
 
     // A zip one byte under 1 GiB is sent; one of 1 GiB is refused with its message before any request; a

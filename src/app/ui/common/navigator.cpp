@@ -121,12 +121,20 @@ void Navigator::showRoute(const RouteHandle &route)
     }
     auto *layer = new RouteLayer(route, content, this);
     _layers.append(layer);
-    connect(layer, &RouteLayer::dismissRequested, this, [this, route] { close(route); });
+    connect(layer, &RouteLayer::dismissRequested, this, [this, route] { dismiss(route); });
     // A route whose widget is deleted by someone else closes with no value.
     connect(content, &QObject::destroyed, this, [this, route] { close(route); });
     layer->show();
     layer->raise();
     layer->takeFocus();
+}
+
+void Navigator::dismiss(const RouteHandle &route)
+{
+    // The navigator never empties itself on a key or a click: the window would be left with nothing to use.
+    if (_stack.routes().size() > 1) {
+        close(route);
+    }
 }
 
 void Navigator::hideRoute(const RouteHandle &route)

@@ -21,7 +21,9 @@ class RouteLayer;
 // window. Pages fill it; dialogs take their size hint and sit at their alignment over their barrier, and once shown
 // keep their top as their content changes size (until the window does).
 // Keyboard and focus stay in the topmost modal route and the routes above it; the routes below keep their
-// look (nothing is disabled). A route's widget is deleted only after its awaiters got their value.
+// look (nothing is disabled). Esc that no widget of a route takes, and a click on a route's barrier, close a
+// dismissable dialog; a page stays, and so does the last route. A route's widget is deleted only after its awaiters
+// got their value.
 //
 //   Navigator *nav = Navigator::of(this);
 //   const auto options = RouteOptions::dialog().withDismissable(false);
@@ -107,6 +109,8 @@ protected:
 private:
     void showRoute(const RouteHandle &route);
     void hideRoute(const RouteHandle &route);
+    // Esc or a click on the barrier of a dismissable route.
+    void dismiss(const RouteHandle &route);
     void keepFocus(QWidget *now);
     // Cuts the layer's connections to this navigator once its route has closed.
     void forget(RouteLayer *layer);

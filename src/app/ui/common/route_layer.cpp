@@ -102,7 +102,7 @@ void RouteLayer::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     const bool onBarrier = !_content || !_content->geometry().contains(event->position().toPoint());
-    if (onBarrier && _route.options().dismissable) {
+    if (onBarrier && _route.options().isDismissable()) {
         emit dismissRequested();
     }
 }
@@ -110,7 +110,9 @@ void RouteLayer::mousePressEvent(QMouseEvent *event)
 void RouteLayer::keyPressEvent(QKeyEvent *event)
 {
     event->accept();
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && _route.options().dismissable) {
+    // Whatever a focused widget of the route leaves unhandled ends here: a closed dropdown or a text box passes
+    // Esc on to its parents, so only the route's own options decide.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && _route.options().isDismissable()) {
         emit dismissRequested();
     }
 }

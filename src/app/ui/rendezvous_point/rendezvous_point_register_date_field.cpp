@@ -38,6 +38,7 @@ public:
     RegisterDatePicker(QDate held, std::pair<QDate, QDate> range)
     {
         setObjectName(u"registerDatePicker"_s);
+        markFirstFocus();
         auto *calendar = new QCalendarWidget;
         calendar->setObjectName(u"registerDateCalendar"_s);
         // Set on the calendar itself: it would otherwise take the locale of the window it is shown in, and a

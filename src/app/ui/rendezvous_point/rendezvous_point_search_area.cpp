@@ -1,10 +1,10 @@
 #include "ui/rendezvous_point/rendezvous_point_search_area.h"
 
 #include <optional>
+#include <utility>
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -25,12 +25,18 @@ namespace hv {
 
 namespace {
 
+// The boxes' widths in a window wide enough for them; in a narrower one they share what is left beside the
+// labels and "検索" in these proportions, down to kRpSearchAreaMinBoxWidth.
 constexpr int kRpSearchAreaDropdownWidth = 200;
 constexpr int kGpsWidth = 160;
 constexpr int kRpSearchAreaTextWidth = 320;
+constexpr int kRpSearchAreaMinBoxWidth = 96;
 constexpr int kRpSearchAreaSearchWidth = 217;
 constexpr int kRpSearchAreaIconSize = 20;
 constexpr int kRpSearchAreaGap = 12;
+// The columns of the grid: label and box four times on the first line, then the room left over and "検索".
+constexpr int kRpSearchAreaSpareColumn = 8;
+constexpr int kRpSearchAreaSearchColumn = 9;
 constexpr TextStyle kLabel{14, QFont::Bold};
 constexpr TextStyle kNoResult{14, QFont::Normal, AppStyle::kDanger};
 
@@ -39,6 +45,14 @@ QLabel *caption(const QString &text)
     QLabel *label = kLabel.label(text);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
+}
+
+// A box as wide as `width` when there is room, narrower down to the minimum when there is not.
+void shareSearchAreaWidth(QWidget *box, int width)
+{
+    box->setMinimumWidth(kRpSearchAreaMinBoxWidth);
+    box->setMaximumWidth(width);
+    box->setSizePolicy(QSizePolicy::Expanding, box->sizePolicy().verticalPolicy());
 }
 
 } // namespace
@@ -56,44 +70,51 @@ RendezvousPointSearchArea::RendezvousPointSearchArea(ProviderContainer &containe
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(kRpSearchAreaGap);
     grid->setVerticalSpacing(kRpSearchAreaGap);
-    grid->addWidget(caption(u"管理拠点グループ："_s), 0, 0);
-    grid->addWidget(_range->groups(), 0, 1);
-    grid->addWidget(caption(u"拠点："_s), 0, 2);
-    grid->addWidget(_range->locations(), 0, 3);
-    grid->addWidget(caption(u"管轄消防本部："_s), 0, 4);
-    grid->addWidget(_fireHeadquarters, 0, 5);
-    grid->addWidget(caption(u"GPS番号："_s), 0, 6);
     QLineEdit *gps = FormDialog::textBox(QString(), kGpsWidth);
     gps->setObjectName(u"gpsNumberTextField"_s);
     LineEditBinder::bind(gps, &state._gpsTextController());
-    grid->addWidget(gps, 0, 7);
-    grid->addWidget(caption(u"RP名称："_s), 1, 0);
+    const std::pair<QString, QWidget *> firstLine[] = {{u"管理拠点グループ："_s, _range->groups()},
+                                                       {u"拠点："_s, _range->locations()},
+                                                       {u"管轄消防本部："_s, _fireHeadquarters},
+                                                       {u"GPS番号："_s, gps}};
+    int column = 0;
+    for (const auto &[text, box] : firstLine) {
+        const int width = box == gps ? kGpsWidth : kRpSearchAreaDropdownWidth;
+        shareSearchAreaWidth(box, width);
+        grid->addWidget(caption(text), 0, column);
+        grid->addWidget(box, 0, column + 1);
+        // The boxes give up width in proportion to their full widths; the labels keep theirs.
+        grid->setColumnStretch(column + 1, width);
+        column += 2;
+    }
     QLineEdit *name = FormDialog::textBox(QString(), kRpSearchAreaTextWidth);
     name->setObjectName(u"rendezvousPointNameTextField"_s);
     LineEditBinder::bind(name, &state._rpNameTextController());
-    grid->addWidget(name, 1, 1, 1, 3, Qt::AlignLeft);
-    grid->addWidget(caption(u"住所："_s), 1, 4);
     QLineEdit *address = FormDialog::textBox(QString(), kRpSearchAreaTextWidth);
     address->setObjectName(u"addressTextField"_s);
     LineEditBinder::bind(address, &state._addressTextController());
-    grid->addWidget(address, 1, 5, 1, 3, Qt::AlignLeft);
+    // Each spans a box, a label and a box of the first line.
+    grid->addWidget(caption(u"RP名称："_s), 1, 0);
+    shareSearchAreaWidth(name, kRpSearchAreaTextWidth);
+    grid->addWidget(name, 1, 1, 1, 3);
+    grid->addWidget(caption(u"住所："_s), 1, 4);
+    shareSearchAreaWidth(address, kRpSearchAreaTextWidth);
+    grid->addWidget(address, 1, 5, 1, 3);
 
     auto *search = new GradientButton(u"検索"_s, kRpSearchAreaSearchWidth);
     search->setObjectName(u"searchButton"_s);
     search->setIcon(HovantaIcons::icon(HovantaIcons::search, kRpSearchAreaIconSize, AppStyle::kWhite));
     search->setIconSize(QSize(kRpSearchAreaIconSize, kRpSearchAreaIconSize));
     connect(search, &GradientButton::clicked, this, [this] { _state.search(); });
+    // Only what the boxes at their full widths leave goes between them and "検索", which stays at the right.
+    grid->setColumnStretch(kRpSearchAreaSpareColumn, 1);
+    grid->addWidget(search, 0, kRpSearchAreaSearchColumn, 2, 1, Qt::AlignVCenter);
 
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(grid);
-    row->addStretch(1);
-    row->addWidget(search, 0, Qt::AlignVCenter);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(row);
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->addLayout(grid);
     _noResult->setObjectName(u"noSearchResultError"_s);
-    column->addWidget(_noResult);
+    rows->addWidget(_noResult);
 
     _fireHeadquarters->bind(
         container, fireHeadquartersNotifierProvider,

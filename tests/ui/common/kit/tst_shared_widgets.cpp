@@ -93,6 +93,8 @@ private slots:
         QFETCH(std::optional<ErrorDialogActionType>, expected);
         NavigatorWindow window;
         QVERIFY(window.isActive());
+        // The page it opens over: the navigator's last route is never dismissed.
+        window.navigator().open(new QWidget, hv::RouteOptions::page());
         auto choice = hv::ErrorDialog::show(window.navigator(), type);
         const QWidget *dialog = window.navigator().widgetOf(window.navigator().stack().top());
         QCOMPARE(buttonTexts(dialog), buttons);

@@ -3,11 +3,14 @@
 #include <memory>
 #include <optional>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "menu_test_rig.h"
 #include "model/map/map_painter_information.h"
+#include "support/layout_faults.h"
 #include "support/printable.h"
 #include "ui/common/app_style.h"
 #include "ui/common/elided_label.h"
@@ -34,6 +37,7 @@ using hv::test::MenuCalls;
 using hv::test::MenuRig;
 
 Q_DECLARE_METATYPE(StackMenuState)
+Q_DECLARE_METATYPE(SegmentMenuState)
 
 namespace {
 
@@ -347,6 +351,105 @@ private slots:
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.constFirst().startsWith(u"<b>"_s));
         QVERIFY(lines.constFirst().endsWith(u"…"_s));
+    }
+
+private:
+    // Each search tab and the flight memo's panel, as the rail opens them.
+    static void searchTabs()
+    {
+        QTest::addColumn<StackMenuState>("target");
+        QTest::addColumn<SegmentMenuState>("tab");
+        QTest::newRow("RP search") << StackMenuState::menuNotExtendedWithSearch << SegmentMenuState::rp;
+        QTest::newRow("RP search results") << StackMenuState::menuNotExtendeWithRpSearchResult << SegmentMenuState::rp;
+        QTest::newRow("address search") << StackMenuState::menuNotExtendedWithSearch << SegmentMenuState::address;
+        QTest::newRow("coordinate search") << StackMenuState::menuNotExtendedWithSearch << SegmentMenuState::coordinate;
+        QTest::newRow("flight memo") << StackMenuState::menuNotExtendedWithFlightMemo << SegmentMenuState::rp;
+    }
+    void openPanel(StackMenuState target, SegmentMenuState tab)
+    {
+        openBar();
+        reach(target);
+        settle();
+        if (target == StackMenuState::menuNotExtendedWithSearch && tab != SegmentMenuState::rp) {
+            tapTab(int(tab));
+            settle();
+        }
+    }
+
+private slots:
+    // Esc, twice, with the focus in a dropdown or a text box of the open panel, leaves the map page, the panel and
+    // what was typed as they were.
+    void escapeKeepsTheMapPage_data() { searchTabs(); }
+    void escapeKeepsTheMapPage()
+    {
+        QFETCH(StackMenuState, target);
+        QFETCH(SegmentMenuState, tab);
+        openPanel(target, tab);
+        QVERIFY(_rig->window().isActive());
+        QList<QWidget *> inputs;
+        if (auto *dropdown = inPanel<QComboBox>()) {
+            inputs << dropdown;
+        }
+        if (auto *text = inPanel<QLineEdit>()) {
+            text->setText(u"12"_s);
+            inputs << text;
+        }
+        if (target != StackMenuState::menuNotExtendedWithFlightMemo) {
+            QVERIFY(!inputs.isEmpty());
+        }
+        inputs << nullptr; // the focus on the page itself
+        for (QWidget *input : std::as_const(inputs)) {
+            if (input) {
+                input->setFocus();
+            } else {
+                _rig->navigator().setFocus();
+            }
+            _rig->window().press(Qt::Key_Escape);
+            _rig->window().press(Qt::Key_Escape);
+            settle();
+            QCOMPARE(_rig->navigator().stack().routes().size(), 1);
+            QVERIFY(_bar && _bar->isVisible());
+            QCOMPARE(state(), target);
+        }
+        if (auto *text = inPanel<QLineEdit>()) {
+            QCOMPARE(text->text(), u"12"_s);
+        }
+    }
+
+    // At the smallest window the program allows and at the one it opens at, no label, box or button of an open
+    // panel overlaps another or is cut.
+    void thePanelFitsEveryWindow_data()
+    {
+        QTest::addColumn<StackMenuState>("target");
+        QTest::addColumn<SegmentMenuState>("tab");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : hv::test::kWindowSizes) {
+            const auto row = [size](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %dx%d", name, size.width(), size.height());
+            };
+            row("extended menu") << StackMenuState::menuExtended << SegmentMenuState::rp << size;
+            row("RP search") << StackMenuState::menuNotExtendedWithSearch << SegmentMenuState::rp << size;
+            row("RP search results") << StackMenuState::menuNotExtendeWithRpSearchResult << SegmentMenuState::rp
+                                     << size;
+            row("address search") << StackMenuState::menuNotExtendedWithSearch << SegmentMenuState::address << size;
+            row("coordinate search") << StackMenuState::menuNotExtendedWithSearch << SegmentMenuState::coordinate
+                                     << size;
+            row("flight memo") << StackMenuState::menuNotExtendedWithFlightMemo << SegmentMenuState::rp << size;
+        }
+    }
+    void thePanelFitsEveryWindow()
+    {
+        QFETCH(StackMenuState, target);
+        QFETCH(SegmentMenuState, tab);
+        QFETCH(QSize, size);
+        openPanel(target, tab);
+        hv::test::layOutAt(_bar, size,
+                           u"side_panel_"_s +
+                               QString::fromLatin1(QTest::currentDataTag()).section(u',', 0, 0).replace(u' ', u'_'));
+        settle();
+        QVERIFY(_bar->panel());
+        HV_VERIFY_LAYOUT(_bar->panel());
+        QVERIFY(_bar->rect().contains(_bar->panel()->geometry()));
     }
 
     // The map page hands the bar its map area and callbacks, and takes the panel away while a caution is

@@ -62,7 +62,7 @@ void AlertDialog::focusLastButton()
     for (int i = _buttons->count() - 1; i >= 0; --i) {
         auto *button = qobject_cast<QAbstractButton *>(_buttons->itemAt(i)->widget());
         if (button && button->isEnabled() && button->isVisibleTo(this)) {
-            button->setFocus(Qt::OtherFocusReason);
+            button->setFocus(_markFirstFocus ? Qt::TabFocusReason : Qt::OtherFocusReason);
             return;
         }
     }

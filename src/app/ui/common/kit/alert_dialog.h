@@ -30,6 +30,9 @@ protected:
     void addText(const QString &text, const TextStyle &style);
     // A centred row for the buttons, a little further below the rest.
     QHBoxLayout *addButtonRow();
+    // The button focused as the dialog first shows takes the focus as the keyboard gives it, with its focus mark:
+    // for a dialog whose user goes on with the keys, so that Enter pressing it comes as no surprise.
+    void markFirstFocus() { _markFirstFocus = true; }
 
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -41,6 +44,7 @@ private:
     QVBoxLayout *_column;
     QHBoxLayout *_buttons = nullptr;
     bool _shown = false;
+    bool _markFirstFocus = false;
 };
 
 } // namespace hv
