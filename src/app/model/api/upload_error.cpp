@@ -49,6 +49,8 @@ public:
     }
 
     std::optional<QString> code;
+    // Whether the first error's additionalInfo carries a list of rows, read as a DataError's.
+    bool listsRows = false;
     std::optional<qint64> count;
     QStringList rows;
     // The rows the list holds as far as it goes, those not read included.
@@ -226,6 +228,7 @@ private:
     {
         const bool mayBeDataError = !code || uploadErrorTypeFrom(*code) == UploadErrorType::dataError;
         if (name == u"dataErrors" && opens(at, '[') && mayBeDataError) {
+            listsRows = true;
             return elements(at, [this](qsizetype element) {
                 const qsizetype end = valueEnd(element);
                 if (end != kStop && listed++ < _limits.elements) {
@@ -320,7 +323,9 @@ UploadError::UploadError(const TransportError &error, const ReplyLimits &limits)
     // beside its records.
     RefusalWalk walk(*body, limits);
     walk.walk();
-    if (uploadErrorTypeFrom(walk.code.value_or(QString())) == UploadErrorType::dataError) {
+    // Rows make it a DataError whatever came of the code: a server that writes members in name order puts it after
+    // them, and a body cut at the limit then ends before it.
+    if (walk.listsRows || uploadErrorTypeFrom(walk.code.value_or(QString())) == UploadErrorType::dataError) {
         type = UploadErrorType::dataError;
         messages = std::move(walk.rows);
         amountOfErrors = walk.count.value_or(walk.listed);
