@@ -1355,14 +1355,14 @@ private slots:
             } catch (const TransportError &failure) {
                 error = failure;
             }
+            const QString what = QString::fromLatin1(name) + u": "_s + (error ? error->message() : u"no error"_s);
             if (status == 200) {
-                QVERIFY2(!error, qPrintable(u"%1: %2"_s.arg(QString::fromLatin1(name), error->message())));
+                QVERIFY2(!error, qPrintable(what));
             } else if (status == 0) {
-                QVERIFY2(error, name.constData());
+                QVERIFY2(error, qPrintable(what));
                 QCOMPARE(error->kind(), TransportErrorKind::connectionError);
             } else {
-                QVERIFY2(error && error->kind() == TransportErrorKind::badResponse,
-                         qPrintable(u"%1: %2"_s.arg(QString::fromLatin1(name), error ? error->message() : u""_s)));
+                QVERIFY2(error && error->kind() == TransportErrorKind::badResponse, qPrintable(what));
                 QCOMPARE(error->statusCode(), status);
                 QCOMPARE(std::get<QString>(error->reply()->body), QString::fromUtf8(body));
             }
