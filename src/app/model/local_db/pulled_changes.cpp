@@ -34,10 +34,15 @@ bool ended(const PullScope &scope)
 template <class Dictionary, class Kind>
 QCoro::Task<> runPass(PullScope scope, RecordList<typename Kind::Record> owners)
 {
+    // A coroutine's arguments live until its frame goes, which QCoro does only after the callers up the chain have
+    // gone on: after the pull has handed its list to a worker. A share kept here was the list's last, freed on the UI
+    // thread, so the argument is emptied at once.
+    RecordList<typename Kind::Record> changed = std::exchange(owners, {});
     if (scope.sweep == AttachmentSweep::everyOwner) {
+        changed = {};
         co_await Dictionary::fullPass(*scope.container, scope.token);
     } else {
-        co_await Dictionary::diffPass(*scope.container, std::move(owners), scope.token);
+        co_await Dictionary::diffPass(*scope.container, std::move(changed), scope.token);
     }
 }
 
