@@ -182,11 +182,16 @@ struct DevServerProcess {
     Q_DISABLE_COPY_MOVE(DevServerProcess)
 };
 
-// A password-grant login with the demo account, as the login screen sends it.
-inline std::shared_ptr<const Auth> login()
+// A password-grant login with the demo account, as the login screen sends it; within `limits` when given (the
+// devserver makes its data on first use, which takes a while for a large one).
+inline std::shared_ptr<const Auth> login(std::optional<HttpLimits> limits = std::nullopt)
 {
     const dev::DemoAccount account = dev::DevServer::demoAccount();
-    HttpClient tokenClient(ApiClients::tokenClientOptions());
+    ClientOptions options = ApiClients::tokenClientOptions();
+    if (limits) {
+        options.limits = *limits;
+    }
+    HttpClient tokenClient(options);
     OrderedParams form;
     form.add(QStringLiteral("company_id"), account.companyId)
         .add(QStringLiteral("username"), account.userId)

@@ -2,17 +2,24 @@
 // a plain JSON parse of the same bytes; and the longest stall of the UI event loop meanwhile. The two sides
 // take turns, and each side's figure is its fastest round: on a shared machine a round is slowed by whatever
 // else runs, by tens of percent and on either side, so medians of a few rounds compare the load more than the
-// code. Every round is printed.
+// code. Every round is printed. Then, for information, a write's answer whose head holds 23,000 short fields,
+// distinct and all of one name, read by the write connection.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include "bench_support.h"
@@ -20,6 +27,7 @@
 #include "model/data_source/rendezvous_point_data_source.h"
 #include "model/entity/rendezvous_point_search.h"
 #include "platform/http/server_origins.h"
+#include "platform/http/write_connection.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +39,46 @@ using namespace hv::bench;
 constexpr int kRecords = 20000;
 constexpr int kRounds = 9;
 constexpr double kFrameMs = 16.0;
+
+constexpr int kHeadFields = 23000;
+
+// A write's answer whose head holds `fields` short fields, distinct or all of one name, read by the write connection:
+// the time from the request until the reply ends, and the event loop's longest stall meanwhile.
+std::pair<double, double> readHeadOfFields(int fields, bool distinct)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+    for (int i = 0; i < fields; ++i) {
+        head += (distinct ? "x" + QByteArray::number(i) : QByteArray("x")) + ": v\r\n";
+    }
+    head += "\r\n{}";
+    QTcpServer server;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &head] {
+            if (socket->readAll().contains("\r\n\r\n")) {
+                socket->write(head);
+                socket->disconnectFromHost();
+            }
+        });
+    });
+    if (!server.listen(QHostAddress::LocalHost, 0)) {
+        fail(u"cannot listen"_s);
+    }
+    WriteConnectionManager manager;
+    StallMeter stall;
+    QElapsedTimer timer;
+    timer.start();
+    stall.start();
+    QNetworkReply *reply =
+        manager.post(QNetworkRequest(QUrl(u"http://127.0.0.1:%1/v1/x"_s.arg(server.serverPort()))), QByteArray("{}"));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double stallMs = stall.stop();
+    reply->deleteLater();
+    return {ms, stallMs};
+}
 
 } // namespace
 
@@ -110,5 +158,10 @@ int main(int argc, char **argv)
                 projectBest / baselineBest);
     std::printf("bench: event-loop-max-stall project=%.1fms baseline=%.0fms ratio=%.2f\n", stallMedian, kFrameMs,
                 stallMedian / kFrameMs);
+    // Informational: a head of many fields is read in time linear in them, a number of distinct ones capped.
+    const auto [distinctMs, distinctStall] = readHeadOfFields(kHeadFields, true);
+    const auto [repeatedMs, repeatedStall] = readHeadOfFields(kHeadFields, false);
+    std::printf("bench: write-answer-head fields=%d distinct=%.1fms (stall %.1fms) repeated=%.1fms (stall %.1fms)\n",
+                kHeadFields, distinctMs, distinctStall, repeatedMs, repeatedStall);
     return 0;
 }

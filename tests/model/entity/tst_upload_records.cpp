@@ -170,13 +170,25 @@ private slots:
             << bad << 400 << beforeCount.first << false << beforeCount.second << data
             << QStringList{u"3行目 "_s, u"4行目 "_s} << qint64{2};
 
-        // The members in the order of their names: the code comes after the rows.
+        // The members in the order of their names: the code comes after the rows. Cut at the limit before the code,
+        // the rows still make it a DataError, with the server's count when it came first, else the rows listed.
         const QByteArray codeLast = R"({"errors":[{"additionalInfo":{"amountOfErrors":3,"dataErrors":[
             {"row":3,"amountOfErrorColumns":0,"errorColumns":[]},{"row":4,"amountOfErrorColumns":0,"errorColumns":[]},
             {"row":5,"amountOfErrorColumns":0,"errorColumns":[]}]},"code":"DataError","message":"m"}]})";
         const auto beforeCode = cut(codeLast, at(codeLast, R"("row":5)"));
-        QTest::newRow("cut before the code")
-            << bad << 400 << beforeCode.first << false << beforeCode.second << other << QStringList() << qint64{0};
+        QTest::newRow("cut before the code") << bad << 400 << beforeCode.first << false << beforeCode.second << data
+                                             << QStringList{u"3行目 "_s, u"4行目 "_s} << qint64{3};
+        const QByteArray countAndCodeLast = R"({"errors":[{"additionalInfo":{"dataErrors":[
+            {"row":3,"amountOfErrorColumns":0,"errorColumns":[]},{"row":4,"amountOfErrorColumns":0,"errorColumns":[]},
+            {"row":5,"amountOfErrorColumns":0,"errorColumns":[]}],"amountOfErrors":3},"code":"DataError"}]})";
+        const auto beforeCountAndCode = cut(countAndCodeLast, at(countAndCodeLast, R"("row":5)"));
+        QTest::newRow("cut before the count and the code")
+            << bad << 400 << beforeCountAndCode.first << false << beforeCountAndCode.second << data
+            << QStringList{u"3行目 "_s, u"4行目 "_s} << qint64{2};
+        const auto inCode = cut(codeLast, at(codeLast, R"("code")") + 9);
+        QTest::newRow("cut in the code after the rows")
+            << bad << 400 << inCode.first << false << inCode.second << data
+            << QStringList{u"3行目 "_s, u"4行目 "_s, u"5行目 "_s} << qint64{3};
         QTest::newRow("code after the rows, too many of them")
             << bad << 400 << codeLast << false << ReplyLimits{.elements = 2} << data
             << QStringList{u"3行目 "_s, u"4行目 "_s} << qint64{3};

@@ -290,6 +290,115 @@ std::optional<TestCertificate> makeCertificate(const QTemporaryDir &folder)
     return TestCertificate{QSslCertificate(certificateFile.readAll()), QSslKey(keyFile.readAll(), QSsl::Rsa)};
 }
 
+// Answers each request by its head, at once, and closes its socket right after, the upload unread: the kernel then
+// resets the connection, as many servers do after refusing an upload by its head. Over TLS with a certificate.
+// Counts the requests.
+class ResettingServer final
+{
+public:
+    ResettingServer(QByteArray answer, const std::optional<TestCertificate> &certificate) : _answer(std::move(answer))
+    {
+        if (certificate) {
+            auto *server = new QSslServer(&_owner);
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificate(certificate->certificate);
+            configuration.setPrivateKey(certificate->key);
+            server->setSslConfiguration(configuration);
+            _server = server;
+        } else {
+            _server = new QTcpServer(&_owner);
+        }
+        QObject::connect(_server, &QTcpServer::pendingConnectionAvailable, _server, [this] {
+            while (QTcpSocket *socket = _server->nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+                read(socket);
+            }
+        });
+        _server->listen(QHostAddress::LocalHost, 0);
+        _tls = certificate.has_value();
+    }
+    Q_DISABLE_COPY_MOVE(ResettingServer)
+
+    [[nodiscard]] QString origin() const
+    {
+        return (_tls ? u"https://127.0.0.1:%1"_s : u"http://127.0.0.1:%1"_s).arg(_server->serverPort());
+    }
+    [[nodiscard]] int received() const { return _received; }
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = _buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n")) {
+            return;
+        }
+        ++_received;
+        _buffers.remove(socket);
+        socket->disconnect();
+        socket->write(_answer);
+        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(1000)) {
+        }
+        // Closed with the upload unread: a reset, not a FIN after the answer.
+        socket->abort();
+        socket->deleteLater();
+    }
+
+    QObject _owner;
+    QTcpServer *_server = nullptr;
+    bool _tls = false;
+    QByteArray _answer;
+    QHash<QTcpSocket *, QByteArray> _buffers;
+    int _received = 0;
+};
+
+// Answers the first request with a header line that never ends, a piece every few milliseconds for as long as the
+// connection lasts, and every later one with 200 and "{}". Counts the requests.
+class EndlessHeadServer final
+{
+public:
+    EndlessHeadServer()
+    {
+        QObject::connect(&_server, &QTcpServer::pendingConnectionAvailable, &_server, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        _server.listen(QHostAddress::LocalHost, 0);
+    }
+    Q_DISABLE_COPY_MOVE(EndlessHeadServer)
+
+    [[nodiscard]] QString origin() const { return u"http://127.0.0.1:%1"_s.arg(_server.serverPort()); }
+    [[nodiscard]] int received() const { return _received; }
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = _buffers[socket];
+        buffer += socket->readAll();
+        for (qsizetype end = buffer.indexOf("\r\n\r\n"); end >= 0; end = buffer.indexOf("\r\n\r\n")) {
+            buffer.remove(0, end + 4);
+            if (_received++ > 0) {
+                socket->write(kPlainAnswer);
+                continue;
+            }
+            socket->write("HTTP/1.1 200 OK\r\nX-Endless: ");
+            auto *trickle = new QTimer(socket);
+            QObject::connect(trickle, &QTimer::timeout, socket, [socket] {
+                if (socket->bytesToWrite() < 1024 * 1024) {
+                    socket->write(QByteArray(64 * 1024, 'a'));
+                }
+            });
+            trickle->start(1);
+        }
+    }
+
+    QTcpServer _server;
+    QHash<QTcpSocket *, QByteArray> _buffers;
+    int _received = 0;
+};
+
 constexpr char kDataErrorRefusal[] = R"({"errors":[{"code":"DataError","additionalInfo":{"count":2,"rows":[3,7]}}]})";
 
 // Answers each request over TLS with 400 and a JSON refusal: once its whole body has arrived, or, with `early`, as
@@ -770,6 +879,22 @@ private slots:
         QCOMPARE(error->kind(), TransportErrorKind::connectionError);
     }
 
+    // A read answered with a header line that never ends fails at its limit, and the reads after it on the same client
+    // each end within theirs, whatever Qt's connection to the server is left doing.
+    void aReadAfterAnEndlessHeadEndsWithinItsLimit()
+    {
+        EndlessHeadServer server;
+        HttpClient client({server.origin(), {}, kShortLimits, {}});
+        QVERIFY(failureOf(client.fetch<AppVersion>({.path = u"/v1/version"_s})));
+        for (int read = 0; read < 4; ++read) {
+            try {
+                awaitTask(client.exchange({.path = u"/v1/version"_s}), kTaskLimit);
+            } catch (const TransportError &) {
+                // Ended within its limit: the point here.
+            }
+        }
+    }
+
     void mapsRefusedConnection()
     {
         HttpClient client({u"http://127.0.0.1:%1"_s.arg(closedPort()), {}, kShortLimits, {}});
@@ -1157,6 +1282,92 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.connectionCount(), 1);
+    }
+
+    // A server that answers an upload by its head and then closes at once, the upload unread, resets the connection,
+    // often before the client has taken the answer its kernel already holds: the answer is read whole every time,
+    // plain and over TLS. Only an answer cut short is a broken connection. The close races the client's reads and
+    // writes, so each case runs several times.
+    void anAnswerBeforeAResetIsTheAnswer_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<int>("status"); // 0: a broken connection
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("body");
+
+        const auto head = [](const char *statusLine, const char *fields, qsizetype length) -> QByteArray {
+            return QByteArray(statusLine) + "\r\n" + fields + "Content-Length: " + QByteArray::number(length) +
+                   "\r\n\r\n";
+        };
+        const QByteArray shortRefusal = "{\"errors\":[{\"code\":\"TooLarge\"}]}";
+        const QByteArray longRefusal = "{\"errors\":[{\"code\":\"" + QByteArray(64 * 1024, 'x') + "\"}]}";
+        const char *text = "Content-Type: text/plain\r\n";
+        for (const bool tls : {false, true}) {
+            const char *over = tls ? "TLS" : "plain";
+            QTest::addRow("%s, 400 of 110 bytes", over)
+                << tls << 400 << head("HTTP/1.1 400 Bad Request", text, shortRefusal.size()) << shortRefusal;
+            QTest::addRow("%s, 400 of 64 KiB", over)
+                << tls << 400 << head("HTTP/1.1 400 Bad Request", text, longRefusal.size()) << longRefusal;
+            QTest::addRow("%s, 413 with Connection: close", over)
+                << tls << 413
+                << head("HTTP/1.1 413 Payload Too Large", "Connection: close\r\nContent-Type: text/plain\r\n",
+                        shortRefusal.size())
+                << shortRefusal;
+            QTest::addRow("%s, 200", over)
+                << tls << 200 << head("HTTP/1.1 200 OK", "Content-Type: application/json\r\n", 2) << QByteArray("{}");
+            QTest::addRow("%s, cut short", over)
+                << tls << 0 << head("HTTP/1.1 200 OK", text, 4096) << QByteArray(1000, 'y');
+        }
+    }
+    void anAnswerBeforeAResetIsTheAnswer()
+    {
+        QFETCH(bool, tls);
+        QFETCH(int, status);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, body);
+        constexpr int kRepeats = 8;
+        QTemporaryDir folder;
+        std::optional<TestCertificate> certificate;
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        const auto restore = qScopeGuard([before] { QSslConfiguration::setDefaultConfiguration(before); });
+        if (tls) {
+            certificate = makeCertificate(folder);
+            QVERIFY(certificate);
+            QSslConfiguration trusting = before;
+            trusting.addCaCertificate(certificate->certificate);
+            QSslConfiguration::setDefaultConfiguration(trusting);
+        }
+        ResettingServer server(head + body, certificate);
+        HttpClient client({server.origin(), {}, {10s, 1h, 10s}, {}});
+        // Beyond the kernel's buffers: the upload cannot end before the answer.
+        const QByteArray upload(16 << 20, 'z');
+
+        for (int round = 1; round <= kRepeats; ++round) {
+            const QByteArray name = "round " + QByteArray::number(round);
+            std::optional<TransportError> error;
+            try {
+                const RawReply reply = awaitTask(
+                    client.exchange({.method = "POST", .path = u"/v1/upload"_s, .body = HttpBody::jsonBytes(upload)}),
+                    kTaskLimit);
+                QVERIFY2(status == 200, name.constData());
+                QCOMPARE(reply.statusCode, 200);
+                QCOMPARE(reply.body, body);
+            } catch (const TransportError &failure) {
+                error = failure;
+            }
+            const QString what = QString::fromLatin1(name) + u": "_s + (error ? error->message() : u"no error"_s);
+            if (status == 200) {
+                QVERIFY2(!error, qPrintable(what));
+            } else if (status == 0) {
+                QVERIFY2(error, qPrintable(what));
+                QCOMPARE(error->kind(), TransportErrorKind::connectionError);
+            } else {
+                QVERIFY2(error && error->kind() == TransportErrorKind::badResponse, qPrintable(what));
+                QCOMPARE(error->statusCode(), status);
+                QCOMPARE(std::get<QString>(error->reply()->body), QString::fromUtf8(body));
+            }
+        }
+        QCOMPARE(server.received(), kRepeats);
     }
 
     // A write's answer that its reader leaves unread waits in the kernel, not in the connection's memory, so the

@@ -10,25 +10,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "common/util/json_type_error.h"
 #include "model/entity/upload_error_result_entities.h"
 #include "platform/http/http_client.h"
 #include "platform/http/reply_decoder.h"
 #include "platform/http/transport_error.h"
+#include "platform/release_on_worker.h"
 
 namespace hv {
 
 namespace {
 
 constexpr int kBadRequest = 400;
-
-// A body freed on a worker gives back this much of its memory a step.
-constexpr qsizetype kReleasedPerStep = 8 * 1024 * 1024;
 
 // Where a walk ends: the text ended first (a body cut at its size) or does not go on as JSON.
 constexpr qsizetype kStop = -1;
@@ -49,6 +42,8 @@ public:
     }
 
     std::optional<QString> code;
+    // Whether the first error's additionalInfo carries a list of rows, read as a DataError's.
+    bool listsRows = false;
     std::optional<qint64> count;
     QStringList rows;
     // The rows the list holds as far as it goes, those not read included.
@@ -226,6 +221,7 @@ private:
     {
         const bool mayBeDataError = !code || uploadErrorTypeFrom(*code) == UploadErrorType::dataError;
         if (name == u"dataErrors" && opens(at, '[') && mayBeDataError) {
+            listsRows = true;
             return elements(at, [this](qsizetype element) {
                 const qsizetype end = valueEnd(element);
                 if (end != kStop && listed++ < _limits.elements) {
@@ -268,9 +264,7 @@ private:
     ReplyLimits _limits;
 };
 
-// Frees the body of the error when this holds the last of it, its pages given back a piece at a time first: freeing a
-// body of hundreds of MB at once holds the process's memory map (Linux) long enough to stall the UI thread's next
-// page fault, 35 ms for 192 MiB, while giving pages back leaves the map to the other threads.
+// Frees the body of the error when this holds the last of it, a piece at a time (freeBytesInSteps).
 void releaseBody(std::shared_ptr<const TransportError> error)
 {
     const auto *bytes = error->reply() ? std::get_if<QByteArray>(&error->reply()->body) : nullptr;
@@ -279,18 +273,7 @@ void releaseBody(std::shared_ptr<const TransportError> error)
     }
     QByteArray body = *bytes;
     error.reset();
-#ifdef Q_OS_LINUX
-    if (!body.isDetached() || body.size() <= kReleasedPerStep) {
-        return;
-    }
-    const auto page = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<quintptr>(body.constData());
-    quintptr at = (start + page - 1) / page * page;
-    const quintptr end = (start + static_cast<quintptr>(body.size())) / page * page;
-    for (; at < end; at += kReleasedPerStep) {
-        madvise(reinterpret_cast<void *>(at), std::min<quintptr>(kReleasedPerStep, end - at), MADV_DONTNEED);
-    }
-#endif
+    freeBytesInSteps(std::move(body));
 }
 
 } // namespace
@@ -320,7 +303,9 @@ UploadError::UploadError(const TransportError &error, const ReplyLimits &limits)
     // beside its records.
     RefusalWalk walk(*body, limits);
     walk.walk();
-    if (uploadErrorTypeFrom(walk.code.value_or(QString())) == UploadErrorType::dataError) {
+    // Rows make it a DataError whatever came of the code: a server that writes members in name order puts it after
+    // them, and a body cut at the limit then ends before it.
+    if (walk.listsRows || uploadErrorTypeFrom(walk.code.value_or(QString())) == UploadErrorType::dataError) {
         type = UploadErrorType::dataError;
         messages = std::move(walk.rows);
         amountOfErrors = walk.count.value_or(walk.listed);

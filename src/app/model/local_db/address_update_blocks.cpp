@@ -30,6 +30,7 @@
 #include "model/repository/address_repositories.h"
 #include "platform/clock.h"
 #include "platform/http/transport_error.h"
+#include "platform/release_on_worker.h"
 #include "state/shared_preference.h"
 
 using namespace Qt::StringLiterals;
@@ -152,8 +153,10 @@ QCoro::Task<std::optional<qint64>> fetchBlock1Page(RunPtr run, std::shared_ptr<B
         co_return std::nullopt;
     }
     const std::optional<QString> since = updatedAt;
-    const Result<ApiBlock1Diff> result = co_await repository->fetchBlock1sDiff(page, since);
-    const std::optional<ApiBlock1Diff> reply = replyOrFailure(*run, result, u"failed: fetch block1s"_s);
+    Result<ApiBlock1Diff> fetched = co_await repository->fetchBlock1sDiff(page, since);
+    // A page of thousands of blocks is let go on a worker, however this ends.
+    const ReleasedOnWorker<Result<ApiBlock1Diff>> result(std::move(fetched));
+    const std::optional<ApiBlock1Diff> reply = replyOrFailure(*run, *result, u"failed: fetch block1s"_s);
     if (!reply) {
         co_return std::nullopt;
     }

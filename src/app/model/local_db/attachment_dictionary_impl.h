@@ -524,10 +524,18 @@ auto readersReloadAtEnd(const Pass<Traits> &pass)
     });
 }
 
+// The attachments every stored owner lists (wantedRecords), found on the store's thread: the owners, every
+// stored record of the kind, never reach the UI thread, where freeing them stalled it for up to a second.
 template <class Traits>
-QCoro::Task<OwnerList<Traits>> readAllOwners(Pass<Traits> pass)
+Records<Traits> readWantedRecords(ReadTxn &txn)
 {
-    co_return co_await pass.db->read(&readOwners<Traits>);
+    return wantedRecords<Traits>(readOwners<Traits>(txn));
+}
+
+template <class Traits>
+QCoro::Task<Records<Traits>> readAllWanted(Pass<Traits> pass)
+{
+    co_return co_await pass.db->read(&readWantedRecords<Traits>);
 }
 
 } // namespace
@@ -555,8 +563,7 @@ QCoro::Task<> AttachmentDictionary<Traits>::fullPass(ProviderContainer &containe
     }
     const Pass<Traits> &pass = turn->pass;
     const auto reload = readersReloadAtEnd(pass);
-    const OwnerList<Traits> owners = co_await readAllOwners(pass);
-    const Records<Traits> wanted = wantedRecords<Traits>(owners);
+    const Records<Traits> wanted = co_await readAllWanted(pass);
     const QSet<QString> listed = fileIdsOf<Traits>(wanted);
     const bool finished = co_await addAndModify(pass, wanted, listed);
     if (!finished) {
@@ -578,14 +585,13 @@ QCoro::Task<> AttachmentDictionary<Traits>::diffPass(ProviderContainer &containe
     const auto reload = readersReloadAtEnd(pass);
     // Named: GCC 12 may destroy a temporary of a co_await expression twice.
     const Records<Traits> changed = wantedRecords<Traits>(owners);
-    const OwnerList<Traits> ownersBefore = co_await readAllOwners(pass);
-    const QSet<QString> listed = fileIdsOf<Traits>(wantedRecords<Traits>(ownersBefore));
+    const Records<Traits> wantedBefore = co_await readAllWanted(pass);
+    const QSet<QString> listed = fileIdsOf<Traits>(wantedBefore);
     const bool finished = co_await addAndModify(pass, changed, listed);
     if (!finished) {
         co_return;
     }
-    const OwnerList<Traits> allOwners = co_await readAllOwners(pass);
-    const Records<Traits> wanted = wantedRecords<Traits>(allOwners);
+    const Records<Traits> wanted = co_await readAllWanted(pass);
     co_await deleteOrphans(pass, wanted);
 }
 
@@ -609,8 +615,8 @@ QCoro::Task<> AttachmentDictionary<Traits>::detailPass(std::shared_ptr<Record> r
         // was never stored is looked up by fileId, so that it is not stored twice; one deleted meanwhile stays
         // deleted.
         const Records<Traits> stored = co_await pass.db->read(&readRecords<Traits>);
-        const OwnerList<Traits> owners = co_await readAllOwners(pass);
-        Places<Traits> places(stored, fileIdsOf<Traits>(wantedRecords<Traits>(owners)));
+        const Records<Traits> wantedNow = co_await readAllWanted(pass);
+        Places<Traits> places(stored, fileIdsOf<Traits>(wantedNow));
         const bool isNew = record->id == kAutoIncrement;
         RecordPtr<Traits> current;
         for (const RecordPtr<Traits> &candidate : stored) {
@@ -633,8 +639,7 @@ QCoro::Task<> AttachmentDictionary<Traits>::detailPass(std::shared_ptr<Record> r
     if (pass.cancelled()) {
         co_return;
     }
-    const OwnerList<Traits> owners = co_await readAllOwners(pass);
-    const Records<Traits> wanted = wantedRecords<Traits>(owners);
+    const Records<Traits> wanted = co_await readAllWanted(pass);
     co_await deleteOrphans(pass, wanted);
 }
 

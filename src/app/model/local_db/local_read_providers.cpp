@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include "platform/release_on_worker.h"
+
 namespace hv {
 
 namespace {
@@ -9,7 +11,8 @@ namespace {
 QList<std::shared_ptr<RendezvousPoint>> queryRendezvousPoints(ReadTxn &txn, const RendezvousPointFilter &filter)
 {
     const ReadCollection<RendezvousPoint> points = txn.collection(rendezvousPointSchema());
-    return filter ? points.where(*filter).findAll() : points.query().findAll();
+    // Shown by the management list, whose model may hold the last of them on the UI thread.
+    return rowsFreedOnWorker(filter ? points.where(*filter).findAll() : points.query().findAll());
 }
 
 } // namespace
@@ -37,7 +40,15 @@ QCoro::Task<QList<Stored<R>>> readAll(Ref ref, const Schema<R> *schema)
 {
     const std::shared_ptr<LocalDb> db = co_await ref.future(isarProvider);
     co_return co_await db->read(
-        [](ReadTxn &txn, const Schema<R> *collection) { return txn.collection(*collection).query().findAll(); },
+        [](ReadTxn &txn, const Schema<R> *collection) {
+            QList<Stored<R>> records = txn.collection(*collection).query().findAll();
+            if constexpr (kSharedRecord<R>) {
+                // Every record, which the provider and its readers may let go of last on the UI thread.
+                return rowsFreedOnWorker(std::move(records));
+            } else {
+                return records;
+            }
+        },
         schema);
 }
 

@@ -9,6 +9,7 @@
 #include "model/local_db/local_db_run.h"
 #include "model/repository/caution_repository.h"
 #include "model/repository/rendezvous_point_repository.h"
+#include "platform/release_on_worker.h"
 
 namespace hv {
 
@@ -33,10 +34,15 @@ bool ended(const PullScope &scope)
 template <class Dictionary, class Kind>
 QCoro::Task<> runPass(PullScope scope, RecordList<typename Kind::Record> owners)
 {
+    // A coroutine's arguments live until its frame goes, which QCoro does only after the callers up the chain have
+    // gone on: after the pull has handed its list to a worker. A share kept here was the list's last, freed on the UI
+    // thread, so the argument is emptied at once.
+    RecordList<typename Kind::Record> changed = std::exchange(owners, {});
     if (scope.sweep == AttachmentSweep::everyOwner) {
+        changed = {};
         co_await Dictionary::fullPass(*scope.container, scope.token);
     } else {
-        co_await Dictionary::diffPass(*scope.container, std::move(owners), scope.token);
+        co_await Dictionary::diffPass(*scope.container, std::move(changed), scope.token);
     }
 }
 
@@ -83,9 +89,11 @@ QCoro::Task<bool> storePulledChanges(PullScope scope, typename Kind::Reply reply
     using Second = std::tuple_element_t<1, typename Kind::Passes>;
     static_assert(std::tuple_size_v<typename Kind::Passes> == 2);
 
-    const RecordList<typename Kind::Record> records = listOf(Kind::records(reply));
+    // The argument would stay in the frame until the caller drops this task, on the UI thread.
+    const ReleasedOnWorker<typename Kind::Reply> held(std::move(reply));
+    const RecordList<typename Kind::Record> records = listOf(Kind::records(*held));
     const QList<qint64> deletedIds =
-        scope.target == PulledListTarget::emptiedCollection ? QList<qint64>() : listOf(reply.deletedIds);
+        scope.target == PulledListTarget::emptiedCollection ? QList<qint64>() : listOf(held->deletedIds);
     co_await scope.database->write(&pulledChangesApplyChanges<Kind>, records, deletedIds);
     // What is stored is shown, cancelled or not: the readers would otherwise keep the old records until the next
     // pull.
@@ -111,14 +119,21 @@ QCoro::Task<> pullForEveryOwner(QPointer<ProviderContainer> container, std::shar
     if (!container) {
         co_return;
     }
-    QCoro::Task<Result<typename Kind::Reply>> call = Kind::fetch(*container, std::move(since), token);
-    const Result<typename Kind::Reply> result = co_await std::move(call);
-    if (const std::optional<typename Kind::Reply> reply = changeListReply(result)) {
-        const PullScope scope{container, std::move(database), AttachmentSweep::everyOwner, token, target};
-        QCoro::Task<bool> storing = storePulledChanges<Kind>(scope, *reply);
-        if (co_await std::move(storing)) {
-            co_await turn.advance(reply->latestUpdatedAt);
-        }
+    std::optional<typename Kind::Reply> reply;
+    {
+        QCoro::Task<Result<typename Kind::Reply>> call = Kind::fetch(*container, std::move(since), token);
+        const Result<typename Kind::Reply> result = co_await std::move(call);
+        reply = changeListReply(result);
+    }
+    // The store holds the list from here on and lets it go on a worker: this frame keeps no share of it.
+    if (!reply) {
+        co_return;
+    }
+    const std::optional<QString> latestUpdatedAt = reply->latestUpdatedAt;
+    const PullScope scope{container, std::move(database), AttachmentSweep::everyOwner, token, target};
+    QCoro::Task<bool> storing = storePulledChanges<Kind>(scope, *std::exchange(reply, std::nullopt));
+    if (co_await std::move(storing)) {
+        co_await turn.advance(latestUpdatedAt);
     }
 }
 

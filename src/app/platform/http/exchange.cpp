@@ -137,8 +137,9 @@ TransportErrorKind exchangeKindOf(QNetworkReply::NetworkError error)
 //
 // Connect runs from socketStartedConnecting to the first sign of a connection. A request queued behind
 // the manager's six connections per host, or sent on a reused one, never starts it, so queued tiles do
-// not die of connect time-outs. Send runs until the body is written (or the reply begins). Receive is an
-// idle limit restarted by every piece of the reply.
+// not die of connect time-outs; its wait in the queue is bounded by the sum of the three limits instead
+// (queueLimit). Send runs until the body is written (or the reply begins). Receive is an idle limit
+// restarted by every piece of the reply.
 class ReplyMonitor final : public QObject
 {
 public:
@@ -146,9 +147,10 @@ public:
         : QObject(reply), _reply(reply), _sink(sink), _limits(exchange.limits), _maxBody(exchange.maxBodyBytes),
           _keptErrorBytes(exchange.unreadErrorBodyBytes.value_or(kKeptReplyBodyBytes)), _hasBody(exchange.hasBody)
     {
-        for (QTimer *timer : {&_connectTimer, &_sendTimer, &_receiveTimer}) {
+        for (QTimer *timer : {&_queueTimer, &_connectTimer, &_sendTimer, &_receiveTimer}) {
             timer->setSingleShot(true);
         }
+        connect(&_queueTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::connectTimeout); });
         connect(&_connectTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::connectTimeout); });
         connect(&_sendTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::sendTimeout); });
         connect(&_receiveTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::receiveTimeout); });
@@ -201,7 +203,9 @@ public:
                 timer->stop();
             }
             _phase = Phase::waiting;
+            arm(_queueTimer, queueLimit());
         });
+        arm(_queueTimer, queueLimit());
         if (_sink) {
             reply->setReadBufferSize(kReadBufferSize);
             _sink->whenRoom([self = QPointer<ReplyMonitor>(this)] {
@@ -356,8 +360,20 @@ private:
         }
     }
 
+    // A request waits in the manager's queue until a connection takes it, with no phase of its own running: behind
+    // a channel that never frees, for ever. The sum of its phase limits bounds that wait; requests queued behind
+    // each other, such as map tiles, each took far less than one exchange's limits to go.
+    std::chrono::milliseconds queueLimit() const
+    {
+        if (_limits.connect.count() <= 0 || _limits.send.count() <= 0 || _limits.receive.count() <= 0) {
+            return std::chrono::milliseconds(0);
+        }
+        return _limits.connect + _limits.send + _limits.receive;
+    }
+
     void startConnecting()
     {
+        _queueTimer.stop();
         if (_phase == Phase::waiting) {
             _phase = Phase::connecting;
             arm(_connectTimer, _limits.connect);
@@ -366,6 +382,7 @@ private:
 
     void connectionEstablished()
     {
+        _queueTimer.stop();
         if (_phase == Phase::waiting || _phase == Phase::connecting) {
             _connectTimer.stop();
             _phase = Phase::sending;
@@ -397,6 +414,7 @@ private:
     qsizetype _keptErrorBytes;
     bool _hasBody;
     Phase _phase = Phase::waiting;
+    QTimer _queueTimer;
     QTimer _connectTimer;
     QTimer _sendTimer;
     QTimer _receiveTimer;

@@ -11,6 +11,7 @@
 #include "platform/http/exchange.h"
 #include "platform/http/http_request.h"
 #include "platform/http/reply_decoder.h"
+#include "platform/release_on_worker.h"
 
 class QNetworkAccessManager;
 
@@ -37,12 +38,14 @@ public:
     {
         const auto sent = std::make_shared<OutgoingRequest>();
         const ReplyLimits limits = replyLimitsOf(request);
-        const RawReply reply = co_await exchangeRecording(std::move(request), sent);
+        RawReply reply = co_await exchangeRecording(std::move(request), sent);
         auto outcome = std::make_shared<DecodeOutcome<T>>();
         // Named: GCC 12 destroys a lambda temporary inside a co_await expression twice.
         std::function<void()> work = [outcome, body = reply.body, json = reply.isJson(), limits,
-                                      name = requestName(*sent)] {
+                                      name = requestName(*sent)]() mutable {
             *outcome = decodeReplyBody<T>(body, json, limits, name);
+            // The caller keeps the last share, which it gives back in steps.
+            body = QByteArray();
         };
         co_await decode(reply.body.size(), std::move(work));
         if (outcome->malformed) {
@@ -50,6 +53,10 @@ public:
         }
         if (outcome->error) {
             std::rethrow_exception(outcome->error);
+        }
+        if (reply.body.size() > kWorkerDecodeThreshold) {
+            // Read on a worker, and let go there too.
+            releaseBytesOnWorker(std::exchange(reply.body, QByteArray()));
         }
         co_return std::move(*outcome->value);
     }

@@ -10,7 +10,8 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QThreadPool>
+
+#include "platform/release_on_worker.h"
 
 namespace hv {
 
@@ -236,7 +237,7 @@ void releaseParsed(ParsedObject parsed, qsizetype bodySize)
     if (bodySize < kWorkerDecodeThreshold || !parsed.object) {
         return;
     }
-    QThreadPool::globalInstance()->start([object = std::move(*parsed.object)]() mutable { object = QJsonObject(); });
+    releaseOnWorker(std::move(*parsed.object));
 }
 
 } // namespace hv

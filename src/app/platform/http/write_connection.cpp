@@ -7,14 +7,21 @@
 #include <utility>
 
 #include <QByteArray>
+#include <QEvent>
+#include <QHash>
 #include <QList>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +39,8 @@ constexpr qint64 kWriteAnswerHeld = 256 * 1024;
 // No server's answer has a head, a chunk-size line or a trailer field this large.
 constexpr qsizetype kMaxWriteAnswerHead = 256 * 1024;
 constexpr qsizetype kMaxWriteChunkLine = 8 * 1024;
+// Far more distinct fields than any server's answer has; Qt's reply sets each in time linear in those before it.
+constexpr qsizetype kMaxWriteAnswerFields = 1000;
 
 QNetworkReply::NetworkError writeReplyErrorOf(QAbstractSocket::SocketError error)
 {
@@ -109,6 +118,19 @@ public:
     }
 
 protected:
+    // What the server sent is read before more of the body goes. A server that answers an upload by its head and
+    // closes at once, the upload unread, resets the connection; Qt's socket that meets the reset in a write drops the
+    // connection at once, with the answer the kernel holds unread. So while the kernel holds some of the answer and
+    // the socket has room for it, a write waits for the socket's read on this turn, and the reset is met there, after
+    // the answer.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::SockAct && !isFinished() && _socket && answerWaitsInKernel()) {
+            return true;
+        }
+        return QNetworkReply::eventFilter(watched, event);
+    }
+
     qint64 readData(char *data, qint64 maxSize) override
     {
         const qint64 count = std::min<qint64>(maxSize, _readable.size());
@@ -189,6 +211,12 @@ private:
     {
         if (isFinished()) {
             return;
+        }
+        // The socket's write notifier exists from the connection on (a TLS socket's is its transport's).
+        for (QSocketNotifier *notifier : _socket->findChildren<QSocketNotifier *>()) {
+            if (notifier->type() == QSocketNotifier::Write) {
+                notifier->installEventFilter(this);
+            }
         }
         const QNetworkRequest &sent = request();
         QUrl target = sent.url();
@@ -434,9 +462,11 @@ private:
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
         setAttribute(QNetworkRequest::HttpReasonPhraseAttribute,
                      QString::fromLatin1(codeEnd < 0 ? QByteArray() : statusLine.mid(codeEnd + 1)));
-        // Repeated fields are joined, as Qt's own replies do.
+        // Repeated fields are joined, as Qt's own replies do, through a hash: a head of thousands of fields is read
+        // in one pass.
         QList<QByteArray> names;
         QList<QByteArray> values;
+        QHash<QByteArray, qsizetype> indexOf;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines.at(i).indexOf(':');
             if (colon <= 0) {
@@ -444,15 +474,20 @@ private:
             }
             const QByteArray name = lines.at(i).first(colon).trimmed();
             const QByteArray value = lines.at(i).mid(colon + 1).trimmed();
-            const auto known = std::find_if(names.cbegin(), names.cend(), [&](const QByteArray &seen) {
-                return seen.compare(name, Qt::CaseInsensitive) == 0;
-            });
-            if (known == names.cend()) {
+            const QByteArray key = name.toLower();
+            const auto known = indexOf.constFind(key);
+            if (known == indexOf.cend()) {
+                indexOf.insert(key, names.size());
                 names.append(name);
                 values.append(value);
             } else {
-                values[known - names.cbegin()] += ", " + value;
+                values[*known] += ", " + value;
             }
+        }
+        // Qt looks each field up among those already set, so the number of distinct fields is capped.
+        if (names.size() > kMaxWriteAnswerFields) {
+            finish(ProtocolFailure, u"the answer's head has too many fields"_s);
+            return;
         }
         for (qsizetype i = 0; i < names.size(); ++i) {
             setRawHeader(names.at(i), values.at(i));
@@ -476,11 +511,32 @@ private:
         emit metaDataChanged();
     }
 
+    // Whether the kernel holds some of the answer that the socket, not full, will read on this turn.
+    bool answerWaitsInKernel() const
+    {
+#ifdef Q_OS_UNIX
+        const qint64 held = _socket->readBufferSize();
+        if (held > 0 && _socket->bytesAvailable() >= held) {
+            return false;
+        }
+        pollfd waiting{static_cast<int>(_socket->socketDescriptor()), POLLIN, 0};
+        return waiting.fd >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0;
+#else
+        return false;
+#endif
+    }
+
     // How much of the answer the socket, and of the body the reply, hold at most for the reader.
-    qint64 heldAtMost() const { return readBufferSize() > 0 ? readBufferSize() : kWriteAnswerHeld; }
+    qint64 heldAtMost() const
+    {
+        return readBufferSize() > 0 ? readBufferSize() : kWriteAnswerHeld;
+    }
 
     // How much more of the body the reader takes now.
-    qint64 room() const { return std::max<qint64>(0, heldAtMost() - _readable.size()); }
+    qint64 room() const
+    {
+        return std::max<qint64>(0, heldAtMost() - _readable.size());
+    }
 
     void socketFailed(QAbstractSocket::SocketError error)
     {

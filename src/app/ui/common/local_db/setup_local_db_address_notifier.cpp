@@ -20,8 +20,10 @@ QCoro::Task<> putPages(RunPtr run, std::function<QCoro::Task<Result<Page>>(qint6
                        ConstList<std::shared_ptr<R>> Page::*records, const Schema<R> *schema)
 {
     for (qint64 page = 1;; ++page) {
-        const Result<Page> result = co_await fetchPage(page);
-        const Page &reply = pageOrThrow(result);
+        Result<Page> fetched = co_await fetchPage(page);
+        // A page of thousands of towns is let go on a worker, however this ends.
+        const ReleasedOnWorker<Result<Page>> result(std::move(fetched));
+        const Page &reply = pageOrThrow(*result);
         QList<std::shared_ptr<R>> rows = AddressUpdate::storableTowns((reply.*records).list());
         co_await run->database->write(&putRecords<R>, schema, std::move(rows));
         if (!reply.nextPage.has_value() || run->cancelled()) {

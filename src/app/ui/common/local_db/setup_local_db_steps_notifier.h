@@ -34,6 +34,7 @@
 #include "model/repository/location_repository.h"
 #include "platform/clock.h"
 #include "platform/http/cancellation_token.h"
+#include "platform/release_on_worker.h"
 #include "state/app_directory_provider.h"
 #include "state/change_announcements.h"
 #include "state/change_list_gate.h"
@@ -112,7 +113,9 @@ template <class Reply, class R, class Records>
 QCoro::Task<> putWholeList(RunPtr run, Result<Reply> result, Records Reply::*records, const Schema<R> *schema,
                            QStringView changeTimeKey)
 {
-    const std::optional<Reply> reply = changeListReply(result);
+    // The argument would stay in the frame until the caller drops this task, on the UI thread.
+    const ReleasedOnWorker<Result<Reply>> held(std::move(result));
+    const std::optional<Reply> reply = changeListReply(*held);
     if (!reply) {
         co_return;
     }

@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "platform/release_on_worker.h"
 #include "ui/common/menu/rp_search/rp_search_result_notifier.h"
 
 namespace hv {
@@ -42,11 +43,14 @@ void RpSearchIndex::Texts::add(const std::optional<QString> &text)
 
 std::shared_ptr<const RpSearchIndex> RpSearchIndex::of(const QList<std::shared_ptr<RendezvousPoint>> &points)
 {
-    auto index = std::make_shared<RpSearchIndex>();
+    // Freed off the UI thread, where the provider or a screen's results let go of the last share: for 200,000
+    // points its columns and rows take hundreds of milliseconds to free.
+    auto index = makeSharedFreedOnWorker<RpSearchIndex>();
     // In the column's order, so that a search yields its rows sorted and no sort runs on the UI thread. Every
     // row shares the count of one owner, this reading: a search copies up to every row, and the counts of the
     // points' own blocks, scattered over the heap, would each cost a cache miss.
-    const auto reading = std::make_shared<const QList<std::shared_ptr<RendezvousPoint>>>(sortedByRpSortKey(points));
+    const std::shared_ptr<const QList<std::shared_ptr<RendezvousPoint>>> reading =
+        makeSharedFreedOnWorker<const QList<std::shared_ptr<RendezvousPoint>>>(sortedByRpSortKey(points));
     index->points.reserve(reading->size());
     for (const auto &point : *reading) {
         index->points.append(std::shared_ptr<RendezvousPoint>(reading, point.get()));
