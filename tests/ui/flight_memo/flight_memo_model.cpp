@@ -158,6 +158,14 @@ void FlightMemoModel::startProgram()
                                  flightMemoRepositoryProvider.overrideWith(
                                      [server](Ref) -> std::shared_ptr<FlightMemoRepository> { return server; })});
     _db = finish(test::detail::awaitedValue(_program->future(isarProvider)));
+    // A save that found no room for an addition says so: the entries saved then may have met the limit.
+    _full = _program->listen(flightMemoFullProvider, [this](quint64, quint64) {
+        for (const Edit &edit : std::as_const(_edits)) {
+            if (edit.state == Edit::State::saved) {
+                _fullDays.insert(edit.day);
+            }
+        }
+    });
 }
 
 void FlightMemoModel::endProgram(const QList<bool> &reached)
@@ -166,6 +174,7 @@ void FlightMemoModel::endProgram(const QList<bool> &reached)
         return;
     }
     _panel = {};
+    _full = {};
     const int ended = _server->program;
     _program.reset();
     // What was on its way ends as it does when the window closes: cancelled, on a later turn.
@@ -473,13 +482,12 @@ void FlightMemoModel::perform(const QString &event)
                     memo.updateDestinationCommon(to, a.rendezvousPointName, a.latitude, a.longitude);
                 });
                 did += u" %1 <-> %2"_s.arg(a.rendezvousPointName, b.rendezvousPointName);
-                // Each entry is put in the other's place: the crew wants both there, also where the memo shown was
-                // older than the server's (the server's copy of either already gone).
-                const QStringList now = trackedOf(shown());
+                // Each entry is put in the other's place (two replacements): on a memo shown older than the server's,
+                // that puts back an entry whose copy the server no longer has. The book follows neither after it.
                 for (const Destination &moved : {a, b}) {
                     if (isTracked(moved.rendezvousPointName) && a != b) {
-                        recordEdit(Edit::Kind::addition, moved.rendezvousPointName, dayOf(memo.state()->takeoffDate),
-                                   static_cast<int>(now.count(moved.rendezvousPointName)));
+                        recordEdit(Edit::Kind::placement, moved.rendezvousPointName, dayOf(memo.state()->takeoffDate),
+                                   0);
                     }
                 }
             }

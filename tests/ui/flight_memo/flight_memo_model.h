@@ -76,7 +76,8 @@ private:
     // pressed in the memo's notifier it was made in; dropped when キャンセル, the panel's closing, a sign-out or a
     // restart drops it first. A saved edit is lost to a restart that ends the program before the server shows it.
     struct Edit {
-        enum class Kind { addition, removal };
+        // A placement: the entry put in another's place by a move, which the book does not follow further.
+        enum class Kind { addition, removal, placement };
         enum class State { unsaved, saved, dropped, lost };
 
         Kind kind = Kind::addition;
@@ -156,6 +157,7 @@ private:
     std::optional<ProviderContainer> _program;
     std::shared_ptr<LocalDb> _db;
     ProviderSubscription _panel;
+    ProviderSubscription _full;
     bool _panelOpen = false;
 
     std::optional<QString> _token;

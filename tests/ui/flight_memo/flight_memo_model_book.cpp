@@ -148,7 +148,7 @@ void FlightMemoModel::loseUnsent()
     for (Edit &edit : _edits) {
         if (edit.state == Edit::State::saved && !reflected(edit)) {
             edit.state = Edit::State::lost;
-            _givenUp.append((edit.kind == Edit::Kind::addition ? u"+"_s : u"-"_s) + edit.name);
+            _givenUp.append((edit.kind == Edit::Kind::removal ? u"-"_s : u"+"_s) + edit.name);
         }
     }
     for (Remark &remark : _remarks) {
@@ -162,6 +162,9 @@ void FlightMemoModel::loseUnsent()
 
 bool FlightMemoModel::reflected(const Edit &edit) const
 {
+    if (edit.kind == Edit::Kind::placement) {
+        return true;
+    }
     const auto copies = static_cast<int>(viewOf(edit.day).count(edit.name));
     return edit.kind == Edit::Kind::addition ? copies >= edit.shownAfter : copies <= edit.shownAfter;
 }
@@ -412,7 +415,7 @@ QStringList FlightMemoModel::check()
         }
     }
     for (const Edit *edit : std::as_const(last)) {
-        if (edit->state == Edit::State::lost || onCrossedMemo(edit->name)) {
+        if (edit->state == Edit::State::lost || edit->kind == Edit::Kind::placement || onCrossedMemo(edit->name)) {
             continue;
         }
         const auto copies = static_cast<int>(viewOf(edit->day).count(edit->name));

@@ -10,7 +10,8 @@
 // panel with nothing unsaved, so that every outbox is sent, one pull landed and the memos reloaded), with equal
 // entries counted as copies, these hold:
 // (a) An entry the crew added in a saved edit is on the server's memo of its day as often as the memo showed it
-//     then, unless the crew's later saved edit removed it, another computer removed it, or the day's memo was full.
+//     then, unless the crew's later saved edit removed it, another computer removed it, or it met the day's limit
+//     (the memo full on the server, a write refused as over it, or a save that reported the memo full).
 // (b) A write takes off the server's memo an entry that its pull found only for a saved removal of the crew's.
 // (c) The panel shows the server's memo of today, or a new memo without entries when the server has none.
 // (d) A write puts on the server for the first time only an entry the crew added in the write's own session.
@@ -20,7 +21,9 @@
 // (f) The crew's last saved remark of a day is the server's, unless another computer deleted the memo since.
 // (g) No write leaves with the memo its pull found, and the server holds one memo of a day, but for a POST made
 //     against a pull that found none while another computer's new memo was on its way, which no program can know.
-// No program can send what a restart ended before the server had it: such saved edits are lost, not checked.
+// No program can send what a restart ended before the server had it: such saved edits are lost, not checked. A
+// move is two replacements, each putting an entry in the other's place; on a memo shown older than the server's it
+// puts back an entry the server no longer has, so the book follows neither entry after a move.
 // Events, one a line: pin (adds, the base first on an empty memo, and saves without waiting, as the map's pin),
 // pin-again (the last pinned point once more), search (adds a point), add-base, remove i, replace i, move i j,
 // remark, save, cancel, close, open, hold-write, hold-pull (the next such request waits), arrive k,

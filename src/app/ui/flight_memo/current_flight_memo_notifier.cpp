@@ -83,6 +83,18 @@ ApiFlightMemos memosOfBaseIn(const ApiFlightMemosDiff &changes, qint64 locationI
 
 } // namespace
 
+namespace {
+
+// What the sessions' chains of one base and day share: the turns of their writes, one at a time, the order in which
+// their edits were saved, and the latest saved remark the server has taken, which an older one never overwrites.
+struct FlightMemoSaveDay {
+    FifoLock lock;
+    quint64 handedOver = 0;
+    quint64 remarkConfirmed = 0;
+};
+
+} // namespace
+
 struct flight_memo_detail::FlightMemoSaveChain {
     // An edit handed over by 保存. Confirmed by the reply of the write that carried it: the pull numbered
     // `confirmedAt` began before that reply, so the store holds the edit once a later one has landed.
@@ -92,8 +104,7 @@ struct flight_memo_detail::FlightMemoSaveChain {
         std::optional<quint64> confirmedAt;
     };
 
-    // The turns of the base and day, shared with the other sessions' chains of that day.
-    std::shared_ptr<FifoLock> lock;
+    std::shared_ptr<FlightMemoSaveDay> day;
     QString companyId;
     // The session the saves belong to; its token goes with each request of the chain.
     std::shared_ptr<const Auth> session;
@@ -101,12 +112,11 @@ struct flight_memo_detail::FlightMemoSaveChain {
     ApiFlightMemo ofDay;
     std::optional<Destination> departure;
     QList<Saved> outbox;
-    quint64 handedOver = 0;
 
     void handOver(const QList<FlightMemoEdit> &edits)
     {
         for (const FlightMemoEdit &edit : edits) {
-            outbox.append({.number = ++handedOver, .edit = edit, .confirmedAt = std::nullopt});
+            outbox.append({.number = ++day->handedOver, .edit = edit, .confirmedAt = std::nullopt});
         }
     }
     [[nodiscard]] bool holdsUnsent() const
@@ -153,7 +163,7 @@ struct flight_memo_detail::FlightMemoSaveChain {
 };
 
 struct flight_memo_detail::FlightMemoSaveChains {
-    QMap<QString, std::shared_ptr<FifoLock>> locks;
+    QMap<QString, std::shared_ptr<FlightMemoSaveDay>> days;
     QMap<QString, std::shared_ptr<FlightMemoSaveChain>> chains;
 
     std::shared_ptr<FlightMemoSaveChain> chainOf(const QString &companyId, const std::shared_ptr<const Auth> &session,
@@ -164,12 +174,12 @@ struct flight_memo_detail::FlightMemoSaveChains {
         const QString key = day + u'/' + QString::number(reinterpret_cast<quintptr>(session.get()), 16);
         std::shared_ptr<FlightMemoSaveChain> &chain = chains[key];
         if (!chain) {
-            std::shared_ptr<FifoLock> &lock = locks[day];
-            if (!lock) {
-                lock = std::make_shared<FifoLock>();
+            std::shared_ptr<FlightMemoSaveDay> &shared = days[day];
+            if (!shared) {
+                shared = std::make_shared<FlightMemoSaveDay>();
             }
             chain = std::make_shared<FlightMemoSaveChain>();
-            chain->lock = lock;
+            chain->day = shared;
             chain->companyId = companyId;
             chain->session = session;
             chain->ofDay = {.location = memo.location, .takeoffDate = memo.takeoffDate};
@@ -270,8 +280,8 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::sendAll(QList<std::shared
 QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(std::shared_ptr<FlightMemoSaveChain> chain,
                                                             QPointer<ProviderContainer> container)
 {
-    const std::shared_ptr<FifoLock> lock = chain->lock;
-    const FifoGuard turn = co_await lock->acquire();
+    const std::shared_ptr<FlightMemoSaveDay> day = chain->day;
+    const FifoGuard turn = co_await day->lock.acquire();
     chain->prune(container);
     if (!container || !chain->holdsUnsent()) {
         co_return;
@@ -300,14 +310,20 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(std::shared_ptr<Flig
         for (const Saved &saved : std::as_const(chain->outbox)) {
             if (!saved.confirmedAt) {
                 sending.append(saved.number);
-                edits.append(saved.edit);
+                // A remark saved before one the server has taken since (another session's, sent first) is older.
+                if (saved.edit.kind != FlightMemoEdit::Kind::remark || saved.number > day->remarkConfirmed) {
+                    edits.append(saved.edit);
+                }
             }
         }
         const quint64 pulled = container->read(flightMemoPullsProvider)->begun;
-        const auto confirm = [&chain, &sending](quint64 at) {
+        const auto confirm = [&chain, &day, &sending](quint64 at) {
             for (Saved &saved : chain->outbox) {
                 if (sending.contains(saved.number)) {
                     saved.confirmedAt = at;
+                    if (saved.edit.kind == FlightMemoEdit::Kind::remark) {
+                        day->remarkConfirmed = std::max(day->remarkConfirmed, saved.number);
+                    }
                 }
             }
         };
