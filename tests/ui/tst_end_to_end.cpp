@@ -309,8 +309,7 @@ private slots:
         };
         QVERIFY2(_rig.click(u"startEditing"_s), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.click(u"saveFlightMemo"_s), qPrintable(_rig.lastError()));
-        QTRY_VERIFY2_WITH_TIMEOUT(patched() == 2, qPrintable(_rig.loggedRequests().join(u'\n')),
-                                  EndToEndRig::kLimitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(patched() == 2, qPrintable(_rig.loggedRequests().join(u'\n')), EndToEndRig::kLimitMs);
         QVERIFY2(_rig.click(u"flightMemoMenu"_s), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.waitForGone(u"FlightMemoHome"_s) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
         QVERIFY(_rig.programRunning());
