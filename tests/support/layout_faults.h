@@ -118,6 +118,15 @@ inline QStringList layoutFaults(const QWidget *area)
 // The sizes the program's window may take: the smallest it allows and the one it opens at.
 inline const QList<QSize> kWindowSizes{QSize(1450, 768), QSize(1920, 1038)};
 
+// One row "<width>x<height>" with a column "size" for each of kWindowSizes, for a test that lays out one screen.
+inline void addWindowSizeRows()
+{
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : kWindowSizes) {
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+}
+
 // Gives `widget`'s window that size and lets the layouts follow. With HV_LAYOUT_SHOTS naming a folder, the window
 // is also saved there as <name>_<width>x<height>.png, to look at.
 inline void layOutAt(QWidget *widget, QSize size, const QString &name)

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +40,20 @@ using namespace hv::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Listens on the loopback interface and hands each connection to `read` whenever it has something to read (a
+// TLS connection once its handshake is done); a connection goes when it closes.
+void serveOnLoopback(QTcpServer &server, std::function<void(QTcpSocket *)> read)
+{
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server, read = std::move(read)] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [read, socket] { read(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            read(socket);
+        }
+    });
+    server.listen(QHostAddress::LocalHost, 0);
+}
 
 // A request record with a nested one whose keys are not in alphabetical order.
 struct InnerBody final {
@@ -91,13 +106,7 @@ public:
     explicit DroppingServer(int drops, QByteArray answer = kPlainAnswer, bool closeAfterAnswer = false)
         : _drops(drops), _answer(std::move(answer)), _closeAfterAnswer(closeAfterAnswer)
     {
-        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = _server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        _server.listen(QHostAddress::LocalHost, 0);
+        serveOnLoopback(_server, [this](QTcpSocket *socket) { read(socket); });
     }
     Q_DISABLE_COPY_MOVE(DroppingServer)
 
@@ -359,13 +368,7 @@ class EndlessHeadServer final
 public:
     EndlessHeadServer()
     {
-        QObject::connect(&_server, &QTcpServer::pendingConnectionAvailable, &_server, [this] {
-            while (QTcpSocket *socket = _server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        _server.listen(QHostAddress::LocalHost, 0);
+        serveOnLoopback(_server, [this](QTcpSocket *socket) { read(socket); });
     }
     Q_DISABLE_COPY_MOVE(EndlessHeadServer)
 
@@ -412,14 +415,7 @@ public:
         configuration.setLocalCertificate(certificate.certificate);
         configuration.setPrivateKey(certificate.key);
         _server.setSslConfiguration(configuration);
-        QObject::connect(&_server, &QTcpServer::pendingConnectionAvailable, &_server, [this] {
-            while (QTcpSocket *socket = _server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                read(socket);
-            }
-        });
-        _server.listen(QHostAddress::LocalHost, 0);
+        serveOnLoopback(_server, [this](QTcpSocket *socket) { read(socket); });
     }
     Q_DISABLE_COPY_MOVE(TlsRefusingServer)
 

@@ -96,6 +96,19 @@ private:
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
         settle();
     }
+    // Starts editing and types `text` into the remark box, which keeps the focus; nullptr without a box.
+    QPlainTextEdit *typeRemark(const QString &text)
+    {
+        click(shown(u"startEditing"_s));
+        auto *remark = shown<QPlainTextEdit>(u"RemarkTextField"_s);
+        if (!_window->isActive() || !remark) {
+            return nullptr;
+        }
+        remark->setFocus();
+        QTest::keyClicks(remark, text);
+        return remark;
+    }
+
     QList<FlightMemo> pastMemos(int count)
     {
         QList<FlightMemo> memos;
@@ -192,12 +205,8 @@ private slots:
     void remarkTypedThenSaved()
     {
         open({});
-        click(shown(u"startEditing"_s));
-        QVERIFY(_window->isActive());
-        auto *remark = shown<QPlainTextEdit>(u"RemarkTextField"_s);
+        QPlainTextEdit *remark = typeRemark(u"fog 20km"_s);
         QVERIFY(remark);
-        remark->setFocus();
-        QTest::keyClicks(remark, u"fog 20km"_s);
         // Pressed and released through the window as a user's click, with the event loop between the two.
         const QPointer<QWidget> save = shown(u"saveFlightMemo"_s);
         QVERIFY(save);
@@ -220,12 +229,8 @@ private slots:
         _window->navigator().open(page, hv::RouteOptions::page());
         _home->setParent(page);
         _home->show();
-        click(shown(u"startEditing"_s));
-        QVERIFY(_window->isActive());
-        auto *remark = shown<QPlainTextEdit>(u"RemarkTextField"_s);
+        QPlainTextEdit *remark = typeRemark(u"fog 20km"_s);
         QVERIFY(remark);
-        remark->setFocus();
-        QTest::keyClicks(remark, u"fog 20km"_s);
         _window->press(Qt::Key_Escape);
         _window->press(Qt::Key_Escape);
         settle();

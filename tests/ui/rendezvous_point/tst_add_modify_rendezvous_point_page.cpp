@@ -146,13 +146,7 @@ private slots:
 
     // At the smallest window the program allows and at the one it opens at, the form's three columns keep every
     // label, box and button whole and apart.
-    void theFormFitsEveryWindow_data()
-    {
-        QTest::addColumn<QSize>("size");
-        for (const QSize size : hv::test::kWindowSizes) {
-            QTest::addRow("%dx%d", size.width(), size.height()) << size;
-        }
-    }
+    void theFormFitsEveryWindow_data() { hv::test::addWindowSizeRows(); }
     void theFormFitsEveryWindow()
     {
         QFETCH(QSize, size);

@@ -253,13 +253,7 @@ private slots:
     // At the smallest window the program allows and at the one it opens at, the search area's labels, boxes and
     // "検索" each keep their own place, in their order, none cut; the boxes have their full widths when there is
     // room for them.
-    void theSearchAreaFitsEveryWindow_data()
-    {
-        QTest::addColumn<QSize>("size");
-        for (const QSize size : hv::test::kWindowSizes) {
-            QTest::addRow("%dx%d", size.width(), size.height()) << size;
-        }
-    }
+    void theSearchAreaFitsEveryWindow_data() { hv::test::addWindowSizeRows(); }
     void theSearchAreaFitsEveryWindow()
     {
         QFETCH(QSize, size);

@@ -57,6 +57,16 @@ QWidget *showDateField(hv::test::ScriptedServerRig &rig)
     return QTest::qWaitForWindowExposed(page) ? page : nullptr;
 }
 
+// Clicks the field's date button and waits for the picker on top of the window; nullptr when it does not come.
+QWidget *openPicker(hv::test::ScriptedServerRig &rig, QWidget *page)
+{
+    rig.window().click(page->findChild<QPushButton *>(u"registerDateButton"_s));
+    QWidget *picker = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] { return (picker = rig.window().top()) && picker->objectName() == u"registerDatePicker"_s; });
+    return shown ? picker : nullptr;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(DayGesture)
@@ -108,16 +118,11 @@ private slots:
         auto *button = page->findChild<QPushButton *>(u"registerDateButton"_s);
         QCOMPARE(button->text(), u"2025/05/15"_s);
 
-        const auto openPicker = [&]() -> QCalendarWidget * {
-            rig.window().click(button);
-            QWidget *picker = nullptr;
-            if (!QTest::qWaitFor(
-                    [&] { return (picker = rig.window().top()) && picker->objectName() == u"registerDatePicker"_s; })) {
-                return nullptr;
-            }
-            return picker->findChild<QCalendarWidget *>(u"registerDateCalendar"_s);
+        const auto openCalendar = [&]() -> QCalendarWidget * {
+            QWidget *picker = openPicker(rig, page);
+            return picker ? picker->findChild<QCalendarWidget *>(u"registerDateCalendar"_s) : nullptr;
         };
-        QCalendarWidget *calendar = openPicker();
+        QCalendarWidget *calendar = openCalendar();
         QVERIFY(calendar);
         QCOMPARE(calendar->minimumDate(), QDate(2024, 1, 1));
         QCOMPARE(calendar->maximumDate(), QDate(2026, 12, 31));
@@ -128,7 +133,7 @@ private slots:
         QTRY_COMPARE(button->text(), u"2024/02/03"_s);
 
         form.onRegisterDateChanged(QDate(2020, 6, 1).startOfDay());
-        calendar = openPicker();
+        calendar = openCalendar();
         QVERIFY(calendar);
         QCOMPARE(calendar->selectedDate(), QDate(2024, 1, 1));
         rig.window().click(rig.window().top()->findChild<QWidget *>(u"cancelButton"_s));
@@ -146,10 +151,8 @@ private slots:
         const hv::ProviderSubscription keep = signInToTheForm(rig);
         QWidget *page = showDateField(rig);
         QVERIFY(page);
-        rig.window().click(page->findChild<QPushButton *>(u"registerDateButton"_s));
-        QWidget *picker = nullptr;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return (picker = rig.window().top()) && picker->objectName() == u"registerDatePicker"_s; }));
+        QWidget *picker = openPicker(rig, page);
+        QVERIFY(picker);
         auto *ok = picker->findChild<QWidget *>(u"okButton"_s);
         auto *cancel = picker->findChild<QWidget *>(u"cancelButton"_s);
         QVERIFY(QTest::qWaitForWindowExposed(picker));
@@ -181,10 +184,8 @@ private slots:
         QVERIFY(page);
         auto *button = page->findChild<QPushButton *>(u"registerDateButton"_s);
         QCOMPARE(button->text(), u"2025/03/10"_s);
-        rig.window().click(button);
-        QWidget *picker = nullptr;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return (picker = rig.window().top()) && picker->objectName() == u"registerDatePicker"_s; }));
+        QWidget *picker = openPicker(rig, page);
+        QVERIFY(picker);
         QCOMPARE(picker->findChild<QCalendarWidget *>(u"registerDateCalendar"_s)->selectedDate(), QDate(2025, 3, 10));
     }
 
@@ -234,10 +235,8 @@ private slots:
         }
         QWidget *page = showDateField(rig);
         QVERIFY(page);
-        rig.window().click(page->findChild<QPushButton *>(u"registerDateButton"_s));
-        QWidget *picker = nullptr;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return (picker = rig.window().top()) && picker->objectName() == u"registerDatePicker"_s; }));
+        QWidget *picker = openPicker(rig, page);
+        QVERIFY(picker);
         auto *calendar = picker->findChild<QCalendarWidget *>(u"registerDateCalendar"_s);
         QCOMPARE(calendar->selectedDate(), selected);
         auto *cells = calendar->findChild<QTableView *>(u"qt_calendar_calendarview"_s);

@@ -195,13 +195,7 @@ private slots:
 
     // At the smallest window the program allows and at the one it opens at, no label, box or button of the dialog
     // overlaps another or is cut.
-    void theDialogFitsEveryWindow_data()
-    {
-        QTest::addColumn<QSize>("size");
-        for (const QSize size : hv::test::kWindowSizes) {
-            QTest::addRow("%dx%d", size.width(), size.height()) << size;
-        }
-    }
+    void theDialogFitsEveryWindow_data() { hv::test::addWindowSizeRows(); }
     void theDialogFitsEveryWindow()
     {
         QFETCH(QSize, size);
