@@ -240,8 +240,24 @@ void FlightMemoModel::restart(const QString &reached)
     _panelOpen = false;
     startProgram();
     settleLoop();
+    noteStaleAfterRestart();
     if (wasOpen && signedIn()) {
         openPanel();
+    }
+}
+
+void FlightMemoModel::noteStaleAfterRestart()
+{
+    // A write that reached the server while the program ended had no answer: until a pull lands, the new program
+    // shows the copies it took off, and an addition made then counts them.
+    const std::shared_ptr<FlightMemosService> service = _program->read(flightMemosServiceProvider);
+    const ApiFlightMemos stored = finish(service->fetch(baseOne()->locationId));
+    for (const FlightMemo &memo : stored.flightMemos) {
+        const QStringList held = viewOf(dayOf(memo.takeoffDate));
+        const QStringList kept = trackedOf(memo.destinations);
+        for (const QString &name : QSet<QString>(kept.cbegin(), kept.cend())) {
+            _staleAfterRestart[name] += std::max<int>(0, static_cast<int>(kept.count(name) - held.count(name)));
+        }
     }
 }
 

@@ -112,6 +112,7 @@ private:
     void openPanel();
     void closePanel();
     void restart(const QString &reached);
+    void noteStaleAfterRestart();
     void pull();
     void settleLoop();
     [[nodiscard]] QString fingerprint();
@@ -177,6 +178,8 @@ private:
     QList<Remark> _remarks;
     // Entry -> how many copies another computer removed (one by one or with its memo).
     QMap<QString, int> _otherRemoved;
+    // Per entry, the copies a new program showed after a restart that the server no longer held.
+    QMap<QString, int> _staleAfterRestart;
     // Day -> the stamp at which another computer last deleted that day's memo.
     QMap<QDate, quint64> _otherDeleted;
     // Entries the server has held at any time, up to the last write checked.

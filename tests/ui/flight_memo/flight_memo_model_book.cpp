@@ -424,10 +424,11 @@ QStringList FlightMemoModel::check()
             edit->day.toString(Qt::ISODate), memoText(_server->memoOf(edit->day)));
         if (edit->kind == Edit::Kind::addition) {
             const bool full = _overLimit.contains(edit->name) || _fullDays.contains(edit->day);
-            if (!full && copies < edit->shownAfter - _otherRemoved.value(edit->name)) {
-                broken.append(u"(a) %1, with %2 of it where the memo showed %3 and another computer removed %4"_s.arg(
-                    where, QString::number(copies), QString::number(edit->shownAfter),
-                    QString::number(_otherRemoved.value(edit->name))));
+            const int gone = _otherRemoved.value(edit->name) + _staleAfterRestart.value(edit->name);
+            if (!full && copies < edit->shownAfter - gone) {
+                broken.append(
+                    u"(a) %1, with %2 of it where the memo showed %3, and %4 removed by another computer or shown after a restart though gone"_s
+                        .arg(where, QString::number(copies), QString::number(edit->shownAfter), QString::number(gone)));
             }
         } else if (copies > edit->shownAfter + addedElsewhereBefore(*edit)) {
             broken.append(u"(e) %1, with %2 of it where the memo showed %3"_s.arg(where, QString::number(copies),

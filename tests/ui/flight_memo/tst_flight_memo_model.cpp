@@ -11,7 +11,8 @@
 // entries counted as copies, these hold:
 // (a) An entry the crew added in a saved edit is on the server's memo of its day as often as the memo showed it
 //     then, unless the crew's later saved edit removed it, another computer removed it, or it met the day's limit
-//     (the memo full on the server, a write refused as over it, or a save that reported the memo full).
+//     (the memo full on the server, a write refused as over it, or a save that reported the memo full); copies a
+//     memo showed after a restart though a write without answer had taken them off the server do not count.
 // (b) A write takes off the server's memo an entry that its pull found only for a saved removal of the crew's.
 // (c) The panel shows the server's memo of today, or a new memo without entries when the server has none.
 // (d) A write puts on the server for the first time only an entry the crew added in the write's own session.
@@ -188,6 +189,10 @@ private slots:
         QTest::newRow("pin over another computer's memo not pulled yet") << QStringList{u"other-new"_s, u"pin"_s};
         // The pull after a save is cut by the window's close; after the restart a save with nothing changed
         // keeps what that save stored.
+        // A restart ends a save whose write reached the server: the new program shows the entry the write replaced
+        // until a pull lands, and the point pinned again counts that copy.
+        QTest::newRow("a point pinned again after a restart cut a replacement's answer")
+            << QStringList{u"pin"_s, u"replace 1"_s, u"hold-write"_s, u"save"_s, u"restart 1"_s, u"pin-again"_s};
         QTest::newRow("save after a restart that cut a save's pull")
             << QStringList{u"pin"_s, u"hold-pull"_s, u"pin"_s, u"restart 1"_s, u"save"_s};
         // A replace, and a removal, on a copy from before another computer's add: the add stays.
