@@ -32,13 +32,18 @@ void freeBytesInSteps(QByteArray bytes)
 #endif
 }
 
-void releaseBytesOnWorker(QByteArray bytes)
+void releaseOffThisThread(std::function<void()> release)
 {
     if (applicationEnding()) {
+        release();
         return;
     }
-    std::function<void()> release = [held = std::move(bytes)]() mutable { freeBytesInSteps(std::move(held)); };
     QThreadPool::globalInstance()->start(std::move(release));
+}
+
+void releaseBytesOnWorker(QByteArray bytes)
+{
+    releaseOffThisThread([held = std::move(bytes)]() mutable { freeBytesInSteps(std::move(held)); });
 }
 
 } // namespace hv

@@ -14,20 +14,18 @@
 
 namespace hv {
 
+// Runs `release` on a worker of the global pool, or here once the application's end has begun: a worker started
+// then could outlive the statics the released value's destructor needs.
+void releaseOffThisThread(std::function<void()> release);
+
 // Lets go of a value on a worker of the global pool. A decoded change list of 200,000 rendezvous points takes
 // seconds to free: when this held the last of it, the worker frees it, not the UI thread. The value is moved, never
-// copied, so the caller keeps no hold. Once the application's end has begun it is freed here: a worker started then
-// could outlive the statics its value's destructor needs.
+// copied, so the caller keeps no hold (see releaseOffThisThread).
 template <class T>
 void releaseOnWorker(T &&value)
 {
     static_assert(!std::is_lvalue_reference_v<T>, "the value is moved away: pass std::move(value)");
-    if (applicationEnding()) {
-        T gone = std::move(value);
-        return;
-    }
-    std::function<void()> release = [held = std::move(value)]() mutable { T gone = std::move(held); };
-    QThreadPool::globalInstance()->start(std::move(release));
+    releaseOffThisThread([held = std::move(value)]() mutable { T gone = std::move(held); });
 }
 
 // Frees the array when this holds the last of it, its pages given back a piece at a time first: freeing an array of
@@ -45,12 +43,11 @@ std::shared_ptr<T> makeSharedFreedOnWorker(Args &&...args)
 {
     return std::shared_ptr<T>(new T(std::forward<Args>(args)...), [](T *gone) {
         QCoreApplication *application = QCoreApplication::instance();
-        if (!application || QThread::currentThread() != application->thread() || applicationEnding()) {
+        if (!application || QThread::currentThread() != application->thread()) {
             delete gone;
             return;
         }
-        std::function<void()> release = [gone] { delete gone; };
-        QThreadPool::globalInstance()->start(std::move(release));
+        releaseOffThisThread([gone] { delete gone; });
     });
 }
 

@@ -81,10 +81,6 @@ ApiFlightMemos memosOfBaseIn(const ApiFlightMemosDiff &changes, qint64 locationI
     return {.flightMemos = ConstList<FlightMemo>(std::move(memos))};
 }
 
-} // namespace
-
-namespace {
-
 // What the sessions' chains of one base and day share: the turns of their writes, one at a time, the order in which
 // their edits were saved, and the latest saved remark the server has taken, which an older one never overwrites.
 struct FlightMemoSaveDay {
@@ -186,6 +182,21 @@ struct flight_memo_detail::FlightMemoSaveChains {
             chain->departure = departure;
         }
         return chain;
+    }
+    // Forgets what no save needs any more: a chain that no send is using once what it held is in the store (an ended
+    // session's chain, and its token with it, goes once its edits are sent), and a day that no chain holds.
+    void forgetIdle(const QPointer<ProviderContainer> &container)
+    {
+        for (auto chain = chains.begin(); chain != chains.end();) {
+            if (chain.value().use_count() == 1) {
+                chain.value()->prune(container);
+            }
+            chain = chain.value().use_count() == 1 && chain.value()->outbox.isEmpty() ? chains.erase(chain)
+                                                                                      : std::next(chain);
+        }
+        for (auto day = days.begin(); day != days.end();) {
+            day = day.value().use_count() == 1 ? days.erase(day) : std::next(day);
+        }
     }
     // The chains of the company's base with edits to send, of every day and session.
     [[nodiscard]] QList<std::shared_ptr<FlightMemoSaveChain>> unsent(const QString &companyId, qint64 locationId) const
@@ -508,11 +519,12 @@ QCoro::Task<> CurrentFlightMemoNotifier::updateFlightMemo()
     }
     chainOf(*state())->handOver(std::exchange(_unsaved, {}));
     _editedDay.reset();
+    const std::shared_ptr<flight_memo_detail::FlightMemoSaveChains> chains = _ref.read(flightMemoSaveChainsProvider);
+    chains->forgetIdle(&_ref.container());
     // Past midnight the memo shown moves on to the new day; what was saved goes with its own day's chain.
     const qint64 locationId = state()->location.locationId;
     show();
-    return flight_memo_detail::FlightMemoSaveChain::sendAll(
-        _ref.read(flightMemoSaveChainsProvider)->unsent(_companyId, locationId), &_ref.container());
+    return flight_memo_detail::FlightMemoSaveChain::sendAll(chains->unsent(_companyId, locationId), &_ref.container());
 }
 
 void CurrentFlightMemoNotifier::canceled()
