@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QList>
@@ -12,15 +13,22 @@
 namespace hv {
 
 // One change the crew made to a day's memo. It names entries by what they are (name and coordinates), never
-// by their index, and says how many equal entries the memo it was made on held, so that it can be made again
-// on another state of the memo (what the server holds now) and lands where the crew meant, once.
+// by their index, so that it can be made again on another state of the memo (what the server holds now) and
+// lands where the crew meant, once.
+//
+// What a change does is counted in copies of its entries: an addition puts one copy more, a removal takes one
+// out. Made on a memo that differs from the one the crew saw, the copies the server holds count, not those the
+// crew saw (another computer may have added or removed equal entries). The first time a change is made on the
+// server's memo, the number of copies it leaves is fixed (`entryTarget`, `removedTarget`) and kept with it until
+// the server confirms it: made again on any later state, it only closes the gap to that number, so a write the
+// server applied but whose reply was lost is not made twice.
 struct FlightMemoEdit final {
     enum class Kind {
         // `entry` put after the entries `before`.
         add,
         // `removed` taken out.
         remove,
-        // `removed` taken out and `entry` put in its place.
+        // `removed` taken out and `entry` put in its place, as one change: never one without the other.
         replace,
         // The remark becomes `remark`.
         remark,
@@ -31,10 +39,17 @@ struct FlightMemoEdit final {
     Destination removed{};
     // The entries before the place of the change in the memo it was made on.
     QList<Destination> before{};
-    // How many entries equal to `removed` that memo held.
-    int removedHeld = 0;
-    // How many entries equal to `entry` the memo holds once the change is made.
-    int entryHeld = 0;
+    // What a part of the change (putting `entry` in, taking `removed` out) came to the first time it was made on
+    // the server's memo: whether it changed anything, and the copies it left. A part that changed nothing then
+    // (the entry was gone, the memo full) changes nothing later either.
+    struct Fixed {
+        bool made = false;
+        int copies = 0;
+        friend bool operator==(const Fixed &, const Fixed &) = default;
+    };
+    // None until the change is first made on the server's memo.
+    std::optional<Fixed> entryTarget{};
+    std::optional<Fixed> removedTarget{};
     QString remark{};
 
     friend bool operator==(const FlightMemoEdit &, const FlightMemoEdit &) = default;
@@ -50,20 +65,27 @@ struct FlightMemoEdit final {
 // and position.
 [[nodiscard]] Destination baseEntry(const Location &base);
 
-// A memo with edits made on it, and how many of the entries they added found no room.
+// A memo with edits made on it, how many of the entries they put in found no room, and the edits with the
+// numbers of copies they left fixed (those that had them keep theirs).
 struct FlightMemoReplay final {
     ApiFlightMemo memo;
     int dropped = 0;
+    QList<FlightMemoEdit> edits;
 };
 
-// Makes `edits` in order on `onto`. An addition that the memo already holds as often as the edit expects is
-// not made again, and a removal of an entry the memo holds fewer times than the edit saw does nothing, so edits
-// that already reached the server are not made twice. An added entry goes after the nearest entry before it
-// that the memo holds (first when nothing was before it, last when none of those is left), a replacing one in
-// the place of the entry it replaces; one that finds `limit` entries is dropped. On a memo the server does not
-// hold yet (no id), the first entry added is preceded by `departure` unless it is that entry, as the crew's
-// first entry always is.
-[[nodiscard]] FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, const QList<FlightMemoEdit> &edits,
+// Makes `edits` in order on `onto`. An edit with fixed numbers only closes the gap to them; one without puts one
+// copy in, or takes one out when the memo holds one. An added entry goes after the nearest entry before it that
+// the memo holds (first when nothing was before it, last when none of those is left), a replacing one in the
+// place of the entry it replaces. The crew's first entry of an empty memo is where the memo starts: a memo that
+// already starts with it holds it. An entry put in that finds `limit` entries is dropped, and a replacement
+// whose entry is dropped takes nothing out. On a memo the server does not hold yet (no id), the first entry
+// added is preceded by `departure` unless it is that entry, as the crew's first entry always is.
+[[nodiscard]] FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit> edits,
                                                      const std::optional<Destination> &departure, int limit);
+
+// The replay the memo's notifier and its saves use; a test puts a faulty one in its place to prove that its
+// checks find the fault.
+using FlightMemoReplayer = std::function<FlightMemoReplay(ApiFlightMemo onto, QList<FlightMemoEdit> edits,
+                                                          const std::optional<Destination> &departure, int limit)>;
 
 } // namespace hv

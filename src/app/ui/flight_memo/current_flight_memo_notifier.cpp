@@ -92,12 +92,18 @@ struct FlightMemoSaveDay {
 } // namespace
 
 struct flight_memo_detail::FlightMemoSaveChain {
-    // An edit handed over by 保存. Confirmed by the reply of the write that carried it: the pull numbered
-    // `confirmedAt` began before that reply, so the store holds the edit once a later one has landed.
+    // An edit handed over by 保存, with the numbers of copies it leaves once made on the server's memo. Confirmed
+    // by the reply of the write that carried it, or by a pull that found what that write sent: the pull numbered
+    // `confirmedAt` began before, so the store holds the edit once a later one has landed.
     struct Saved {
         quint64 number = 0;
         FlightMemoEdit edit;
         std::optional<quint64> confirmedAt;
+    };
+    // A write without answer (the connection dropped, the reply did not decode): the server may hold what it sent.
+    struct Unanswered {
+        ApiFlightMemo sent;
+        QList<quint64> carried;
     };
 
     std::shared_ptr<FlightMemoSaveDay> day;
@@ -108,6 +114,7 @@ struct flight_memo_detail::FlightMemoSaveChain {
     ApiFlightMemo ofDay;
     std::optional<Destination> departure;
     QList<Saved> outbox;
+    QList<Unanswered> unanswered;
 
     void handOver(const QList<FlightMemoEdit> &edits)
     {
@@ -142,13 +149,22 @@ struct flight_memo_detail::FlightMemoSaveChain {
                                  QPointer<ProviderContainer> container);
     // The base's memos as the server holds them now: pulled into the store while the session is in force, else
     // read from the whole change list under its token; nothing when the pull failed.
-    static QCoro::Task<std::optional<ApiFlightMemos>> pulledMemos(QPointer<ProviderContainer> container,
-                                                                  std::shared_ptr<FlightMemoSaveChain> chain);
+    struct Pulled {
+        std::optional<ApiFlightMemos> memos;
+        // The server refused the token.
+        bool refused = false;
+    };
+    static QCoro::Task<Pulled> pulledMemos(QPointer<ProviderContainer> container,
+                                           std::shared_ptr<FlightMemoSaveChain> chain);
     // The server's answer to the write of `sent`; nothing for a reply that does not decode.
     static QCoro::Task<std::optional<Result<FlightMemo>>> write(std::shared_ptr<FlightMemoRepository> repository,
                                                                 ApiFlightMemo sent, SessionBearer bearer);
     // Forgets the confirmed edits that the store and the memo shown hold.
     void prune(const QPointer<ProviderContainer> &container);
+    // Confirms, as of pull `at`, the edits of the writes without answer whose memo `found` is: the server applied
+    // them, and making them again would undo what others changed since.
+    void confirmFound(const ApiFlightMemo &found, quint64 at);
+    void confirm(const QList<quint64> &numbers, quint64 at);
     // The memo shown follows a change of the outbox.
     static void showIn(const QPointer<ProviderContainer> &container)
     {
@@ -198,6 +214,18 @@ struct flight_memo_detail::FlightMemoSaveChains {
             day = day.value().use_count() == 1 ? days.erase(day) : std::next(day);
         }
     }
+    // The server refused the token of an ended session: its chains drop what they hold and the token with it, so
+    // that none asks again.
+    void refused(const std::shared_ptr<const Auth> &session)
+    {
+        for (const std::shared_ptr<FlightMemoSaveChain> &chain : std::as_const(chains)) {
+            if (chain->session == session) {
+                chain->outbox.clear();
+                chain->unanswered.clear();
+                chain->session.reset();
+            }
+        }
+    }
     // The chains of the company's base with edits to send, of every day and session.
     [[nodiscard]] QList<std::shared_ptr<FlightMemoSaveChain>> unsent(const QString &companyId, qint64 locationId) const
     {
@@ -229,13 +257,42 @@ void flight_memo_detail::FlightMemoSaveChain::prune(const QPointer<ProviderConta
     outbox.removeIf([held](const Saved &saved) { return saved.confirmedAt && *saved.confirmedAt < held; });
 }
 
-QCoro::Task<std::optional<ApiFlightMemos>>
+void flight_memo_detail::FlightMemoSaveChain::confirm(const QList<quint64> &numbers, quint64 at)
+{
+    for (Saved &saved : outbox) {
+        if (numbers.contains(saved.number) && !saved.confirmedAt) {
+            saved.confirmedAt = at;
+            if (saved.edit.kind == FlightMemoEdit::Kind::remark) {
+                day->remarkConfirmed = std::max(day->remarkConfirmed, saved.number);
+            }
+        }
+    }
+}
+
+void flight_memo_detail::FlightMemoSaveChain::confirmFound(const ApiFlightMemo &found, quint64 at)
+{
+    // The latest write found: it carried every edit the ones before it carried that was still unconfirmed.
+    for (qsizetype i = unanswered.size(); i-- > 0;) {
+        const ApiFlightMemo &sent = unanswered.at(i).sent;
+        const bool same = found.flightMemoId && (!sent.flightMemoId || sent.flightMemoId == found.flightMemoId) &&
+                          sent.destinations == found.destinations && sent.remarks == found.remarks;
+        if (same) {
+            for (qsizetype j = 0; j <= i; ++j) {
+                confirm(unanswered.at(j).carried, at);
+            }
+            unanswered.remove(0, i + 1);
+            return;
+        }
+    }
+}
+
+QCoro::Task<flight_memo_detail::FlightMemoSaveChain::Pulled>
 flight_memo_detail::FlightMemoSaveChain::pulledMemos(QPointer<ProviderContainer> container,
                                                      std::shared_ptr<FlightMemoSaveChain> chain)
 {
     const qint64 locationId = chain->ofDay.location.locationId;
     if (!container) {
-        co_return std::nullopt;
+        co_return Pulled{};
     }
     const SessionBearer bearer = chain->session ? chain->session->accessToken : std::nullopt;
     try {
@@ -243,18 +300,19 @@ flight_memo_detail::FlightMemoSaveChain::pulledMemos(QPointer<ProviderContainer>
             const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
             QCoro::Task<std::optional<ApiFlightMemos>> pulling = service->syncAndFetch(locationId, bearer);
             std::optional<ApiFlightMemos> memos = co_await std::move(pulling);
-            co_return memos;
+            co_return Pulled{.memos = std::move(memos)};
         }
         // The store is the next session's now: the whole list, under the token of the session that saved.
         const std::shared_ptr<FlightMemoRepository> repository = container->read(flightMemoRepositoryProvider);
         const Result<ApiFlightMemosDiff> changes = co_await repository->fetchFlightMemosDiff(std::nullopt, bearer);
         if (!changes.isFailure()) {
-            co_return memosOfBaseIn(changes.value(), locationId);
+            co_return Pulled{.memos = memosOfBaseIn(changes.value(), locationId)};
         }
+        co_return Pulled{.memos = std::nullopt, .refused = isUnauthorized(*changes.exception())};
     } catch (const std::exception &error) {
         log.error(error);
     }
-    co_return std::nullopt;
+    co_return Pulled{};
 }
 
 QCoro::Task<std::optional<Result<FlightMemo>>>
@@ -304,48 +362,60 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(std::shared_ptr<Flig
             bump(*container, provider);
         }
     };
+    // The token of a session that has ended is refused: nobody can send its edits any more.
+    const auto giveUp = [&chain, &container] {
+        container->read(flightMemoSaveChainsProvider)->refused(chain->session);
+        showIn(container);
+    };
     for (int attempt = 0; attempt < 2; ++attempt) {
         // The edits go onto what the server holds now, never onto what this program last knew of it.
-        QCoro::Task<std::optional<ApiFlightMemos>> pulling = pulledMemos(container, chain);
-        const std::optional<ApiFlightMemos> memos = co_await std::move(pulling);
+        QCoro::Task<Pulled> pulling = pulledMemos(container, chain);
+        const Pulled pulled = co_await std::move(pulling);
         if (!container) {
             co_return;
         }
-        if (!memos) {
+        if (pulled.refused && !chain->inForce(container)) {
+            giveUp();
+            co_return;
+        }
+        if (!pulled.memos) {
             report(flightMemoSaveFailureProvider);
             co_return;
         }
+        const quint64 begun = container->read(flightMemoPullsProvider)->begun;
+        const quint64 pulledAt = begun > 0 ? begun - 1 : 0;
+        const ApiFlightMemo onto = storedOfDay(*pulled.memos, chain->ofDay);
+        chain->confirmFound(onto, pulledAt);
         // Edits a write confirmed before this pull began are in what it found.
         QList<quint64> sending;
+        QList<quint64> replayed;
         QList<FlightMemoEdit> edits;
         for (const Saved &saved : std::as_const(chain->outbox)) {
-            if (!saved.confirmedAt) {
-                sending.append(saved.number);
-                // A remark saved before one the server has taken since (another session's, sent first) is older.
-                if (saved.edit.kind != FlightMemoEdit::Kind::remark || saved.number > day->remarkConfirmed) {
-                    edits.append(saved.edit);
-                }
+            if (saved.confirmedAt) {
+                continue;
+            }
+            sending.append(saved.number);
+            // A remark saved before one the server has taken since (another session's, sent first) is older.
+            if (saved.edit.kind != FlightMemoEdit::Kind::remark || saved.number > day->remarkConfirmed) {
+                replayed.append(saved.number);
+                edits.append(saved.edit);
             }
         }
-        const quint64 pulled = container->read(flightMemoPullsProvider)->begun;
-        const auto confirm = [&chain, &day, &sending](quint64 at) {
-            for (Saved &saved : chain->outbox) {
-                if (sending.contains(saved.number)) {
-                    saved.confirmedAt = at;
-                    if (saved.edit.kind == FlightMemoEdit::Kind::remark) {
-                        day->remarkConfirmed = std::max(day->remarkConfirmed, saved.number);
-                    }
-                }
+        const FlightMemoReplayer replay = container->read(flightMemoReplayerProvider);
+        const FlightMemoReplay made = replay(onto, edits, chain->departure, kMaxFlightMemoEntries);
+        // What each edit left on the server's memo is fixed: made again later, it makes nothing twice.
+        for (Saved &saved : chain->outbox) {
+            if (const qsizetype at = replayed.indexOf(saved.number); at >= 0) {
+                saved.edit = made.edits.at(at);
             }
-        };
-        const ApiFlightMemo onto = storedOfDay(*memos, chain->ofDay);
-        const FlightMemoReplay made = replayFlightMemoEdits(onto, edits, chain->departure, kMaxFlightMemoEntries);
+        }
         if (made.dropped > 0 && attempt == 0) {
             report(flightMemoFullProvider);
         }
         if (changesNothing(onto, made.memo)) {
             // Already on the server (a write whose reply was lost), or undone by the crew: nothing to write.
-            confirm(pulled > 0 ? pulled - 1 : 0);
+            chain->confirm(sending, pulledAt);
+            chain->unanswered.clear();
             showIn(container);
             co_return;
         }
@@ -356,21 +426,35 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(std::shared_ptr<Flig
             co_return;
         }
         if (result && !result->isFailure()) {
-            confirm(container->read(flightMemoPullsProvider)->begun);
-            if (chain->inForce(container)) {
+            chain->confirm(sending, container->read(flightMemoPullsProvider)->begun);
+            chain->unanswered.clear();
+            // The store follows the write, also one of a session that has ended: what the next session shows holds
+            // it before an entry is placed after it.
+            const bool anotherInForce = container->read(sessionStateProvider) != nullptr &&
+                                        !container->notifier(sessionStateProvider).isEnding();
+            if (chain->inForce(container) || anotherInForce) {
                 detach(flight_memo_detail::syncFlightMemos(container));
             }
             co_return;
         }
         const std::shared_ptr<const TransportError> error = result ? result->exception() : nullptr;
+        const bool refused = error && error->kind() == TransportErrorKind::badResponse;
+        if (!refused) {
+            // No answer: the server may hold what was sent, and a later pull that finds it confirms it.
+            chain->unanswered.append({.sent = made.memo, .carried = sending});
+        }
         if (error && made.memo.flightMemoId && isNotFound(*error) && attempt == 0) {
-            // Deleted between the pull and the write: once more onto what a new pull finds.
+            // Deleted between the pull and the write: once more onto what a new pull finds, counted there anew.
+            for (Saved &saved : chain->outbox) {
+                if (sending.contains(saved.number)) {
+                    saved.edit.entryTarget.reset();
+                    saved.edit.removedTarget.reset();
+                }
+            }
             continue;
         }
         if (error && isUnauthorized(*error) && !chain->inForce(container)) {
-            // The token of a session that has ended is refused: nobody can send these edits any more.
-            chain->outbox.removeIf([&sending](const Saved &saved) { return sending.contains(saved.number); });
-            showIn(container);
+            giveUp();
             co_return;
         }
         if (!error || error->kind() != TransportErrorKind::cancelled) {
@@ -429,7 +513,7 @@ void CurrentFlightMemoNotifier::show()
     edits += _unsaved;
     // No limit on what is shown: an entry put over it is dropped, and reported, as the save makes it.
     std::optional<ApiFlightMemo> shown =
-        replayFlightMemoEdits(*onto, edits, _departure, std::numeric_limits<int>::max()).memo;
+        _ref.read(flightMemoReplayerProvider)(*onto, edits, _departure, std::numeric_limits<int>::max()).memo;
     if (shown != state()) {
         setState(std::move(shown));
     }

@@ -55,6 +55,10 @@ inline constexpr StateProvider<quint64> flightMemoFullProvider{[](Ref) { return 
 inline constexpr Provider<std::shared_ptr<flight_memo_detail::FlightMemoSaveChains>> flightMemoSaveChainsProvider{
     &flight_memo_detail::buildSaveChains};
 
+// The replay of the crew's edits (replayFlightMemoEdits).
+inline constexpr Provider<FlightMemoReplayer> flightMemoReplayerProvider{
+    [](Ref) { return FlightMemoReplayer(&replayFlightMemoEdits); }};
+
 // Today's flight memo of the user's base while it is viewed and edited; nothing when no memo can be made
 // today (see currentFlightMemoOf), and then every change does nothing.
 //
