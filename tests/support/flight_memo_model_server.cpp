@@ -159,7 +159,8 @@ void FlightMemoModelServer::reach(Exchange &exchange)
         return;
     }
     request.arrived = true;
-    if (request.call == Call::pull && !request.token) {
+    const bool unauthorized = !request.token || refusedTokens.contains(*request.token);
+    if (request.call == Call::pull && unauthorized) {
         request.refusal = kUnauthorized;
         return;
     }
@@ -190,7 +191,7 @@ void FlightMemoModelServer::reach(Exchange &exchange)
             before = *found;
         }
     }
-    if (!request.token) {
+    if (unauthorized) {
         request.refusal = kUnauthorized;
     } else if (request.call == Call::deletion) {
         for (const qint64 id : std::as_const(request.deletedIds)) {

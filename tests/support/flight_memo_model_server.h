@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include "model/repository/flight_memo_repository.h"
@@ -17,9 +18,9 @@ namespace hv::test {
 // The flight-memo server of the model tests, in memory: memos by id with a change log, so that the change list
 // answers what changed since the time it is asked for. The program's requests apply as they reach the server:
 // a POST makes a memo under a fresh id, a PATCH replaces a memo's remark and entries (404 when the memo is
-// gone), a request without a session's bearer is refused with 401 and one of more than 25 entries with 400.
-// A reply goes back on a later turn, unless the request was held: then it waits until the test lets it reach
-// the server (arrive) and answers it (deliver), in an order of the test's choosing, or fails it after or
+// gone), a request without a session's bearer, or with one it no longer takes, is refused with 401 and one of more than
+// 25 entries with 400. A reply goes back on a later turn, unless the request was held: then it waits until the test
+// lets it reach the server (arrive) and answers it (deliver), in an order of the test's choosing, or fails it after or
 // before the server applied it. "Another computer" writes through put and erase. Every request is kept with
 // the bearer in force when it left.
 class FlightMemoModelServer final : public FlightMemoRepository
@@ -80,6 +81,8 @@ public:
     std::function<void()> changed;
     // Set by the test as it starts a program; requests carry it.
     int program = 0;
+    // Tokens the server no longer takes (sessions that have ended): their requests are refused with 401.
+    QSet<QString> refusedTokens;
 
     // The next pull, or the next write, waits for arrive and deliver.
     void holdNextPull() { ++_pullsToHold; }

@@ -176,11 +176,12 @@ private slots:
                                                                                                << "D,C" << 25 << "D,C,C"
                                                                                                << "D,C,C"
                                                                                                << "D,C,C";
-        QTest::newRow("a lost write, then another computer removes the entry: it is not put back") << "D"
-                                                                                                   << "+C"
-                                                                                                   << "D" << 25 << "D,C"
-                                                                                                   << "D"
-                                                                                                   << "D,C";
+        QTest::newRow("the entry not found as the write left it: made anew, as nobody can know the write landed")
+            << "D"
+            << "+C"
+            << "D" << 25 << "D,C"
+            << "D"
+            << "D,C";
         QTest::newRow("a lost removal, then the write is found applied") << "D,A,A"
                                                                          << "-1"
                                                                          << "D,A,A" << 25 << "D,A"

@@ -116,7 +116,8 @@ T finish(QCoro::Task<T> task)
 
 } // namespace
 
-FlightMemoModel::FlightMemoModel() : _server(std::make_shared<FlightMemoModelServer>())
+FlightMemoModel::FlightMemoModel(FlightMemoReplayer replay)
+    : _replay(std::move(replay)), _server(std::make_shared<FlightMemoModelServer>())
 {
     _server->bearer = [this]() -> std::optional<QString> {
         if (!_program) {
@@ -153,16 +154,20 @@ void FlightMemoModel::startProgram()
 {
     ++_server->program;
     const std::shared_ptr<FlightMemoModelServer> server = _server;
-    _program.emplace(_clock, std::vector<ProviderOverride>{
-                                 appDirectoryProvider.overrideWithValue(_folder.path()),
-                                 flightMemoRepositoryProvider.overrideWith(
-                                     [server](Ref) -> std::shared_ptr<FlightMemoRepository> { return server; })});
+    std::vector<ProviderOverride> overrides{
+        appDirectoryProvider.overrideWithValue(_folder.path()),
+        flightMemoRepositoryProvider.overrideWith(
+            [server](Ref) -> std::shared_ptr<FlightMemoRepository> { return server; })};
+    if (_replay) {
+        overrides.push_back(flightMemoReplayerProvider.overrideWithValue(_replay));
+    }
+    _program.emplace(_clock, std::move(overrides));
     _db = finish(test::detail::awaitedValue(_program->future(isarProvider)));
     // A save that found no room for an addition says so: the entries saved then may have met the limit.
     _full = _program->listen(flightMemoFullProvider, [this](quint64, quint64) {
         for (const Edit &edit : std::as_const(_edits)) {
             if (edit.state == Edit::State::saved) {
-                _fullDays.insert(edit.day);
+                _fullAt[edit.day].append(_tick);
             }
         }
     });
@@ -204,6 +209,7 @@ void FlightMemoModel::signOut()
     // The memo's notifier is made anew: what was not saved goes; what was saved still goes under its session.
     dropUnsaved(0);
     finish(_program->notifier(sessionStateProvider).logout());
+    _endedTokens.append(*_token);
     _token.reset();
     ++_notifiers;
     settleLoop();
@@ -252,11 +258,14 @@ void FlightMemoModel::noteStaleAfterRestart()
     // shows the copies it took off, and an addition made then counts them.
     const std::shared_ptr<FlightMemosService> service = _program->read(flightMemosServiceProvider);
     const ApiFlightMemos stored = finish(service->fetch(baseOne()->locationId));
+    ++_tick;
     for (const FlightMemo &memo : stored.flightMemos) {
         const QStringList held = viewOf(dayOf(memo.takeoffDate));
         const QStringList kept = trackedOf(memo.destinations);
         for (const QString &name : QSet<QString>(kept.cbegin(), kept.cend())) {
-            _staleAfterRestart[name] += std::max<int>(0, static_cast<int>(kept.count(name) - held.count(name)));
+            for (qsizetype stale = kept.count(name) - held.count(name); stale > 0; --stale) {
+                _staleAfterRestart[name].append({_tick, _server->time()});
+            }
         }
     }
 }
@@ -354,6 +363,9 @@ QString FlightMemoModel::nextEvent(std::mt19937_64 &random)
     const qsizetype serverEntries = onServer ? onServer->destinations.size() : 0;
     choices.append({u"other-add"_s, onServer ? 5 : 0});
     choices.append({u"other-remove %1"_s.arg(1 + pick(serverEntries - 1)), serverEntries >= 2 ? 3 : 0});
+    choices.append({u"other-copy %1"_s.arg(pick(serverEntries)), serverEntries >= 1 ? 3 : 0});
+    choices.append({u"other-remark"_s, onServer ? 1 : 0});
+    choices.append({u"expire"_s, _endedTokens.isEmpty() ? 0 : 1});
     choices.append({u"other-delete"_s, onServer ? 1 : 0});
     choices.append({u"other-new"_s, onServer ? 0 : 4});
     QString reached;
@@ -409,6 +421,16 @@ void FlightMemoModel::perform(const QString &event)
         did = otherAdd();
     } else if (verb == u"other-remove") {
         did = otherRemove(words.value(1).toInt());
+    } else if (verb == u"other-copy") {
+        did = otherCopy(words.value(1).toInt());
+    } else if (verb == u"other-remark") {
+        did = otherRemark();
+    } else if (verb == u"expire") {
+        // The server no longer takes the tokens of the sessions that have ended.
+        for (const QString &token : std::as_const(_endedTokens)) {
+            _server->refusedTokens.insert(token);
+        }
+        did = _endedTokens.join(u' ');
     } else if (verb == u"other-new") {
         did = otherNewMemo();
     } else if (verb == u"other-delete") {
@@ -465,8 +487,11 @@ void FlightMemoModel::perform(const QString &event)
             _remarks.removeIf([this](const Remark &unsaved) {
                 return unsaved.state == Edit::State::unsaved && unsaved.notifier == _notifiers;
             });
-            _remarks.append(
-                {.text = remark, .day = dayOf(memo.state()->takeoffDate), .notifier = _notifiers, .event = _event});
+            _remarks.append({.text = remark,
+                             .day = dayOf(memo.state()->takeoffDate),
+                             .notifier = _notifiers,
+                             .event = _event,
+                             .session = *_token});
             did = remark;
         } else if (verb == u"cancel") {
             // Only this notifier's unsaved edits: what was saved still goes.
@@ -554,11 +579,14 @@ QString FlightMemoModel::addBase()
     // "基地を追加": the base again, as the return entry (on an empty memo first as the departure entry too).
     CurrentFlightMemoNotifier &memo = _program->notifier(currentFlightMemoNotifierProvider);
     const Destination base = departureEntry();
-    if (memo.state()->destinations.isEmpty()) {
-        (void)memo.addDestinationToLastCommon(base.rendezvousPointName, base.latitude, base.longitude);
-    }
-    return memo.addDestinationToLastCommon(base.rendezvousPointName, base.latitude, base.longitude) ? QString()
-                                                                                                    : u"full"_s;
+    bool added = false;
+    const QString did = crewEdit([&memo, &base, &added] {
+        if (memo.state()->destinations.isEmpty()) {
+            (void)memo.addDestinationToLastCommon(base.rendezvousPointName, base.latitude, base.longitude);
+        }
+        added = memo.addDestinationToLastCommon(base.rendezvousPointName, base.latitude, base.longitude);
+    });
+    return added ? did : did + u" (full)"_s;
 }
 
 QString FlightMemoModel::crewEdit(const std::function<void()> &edit)
@@ -569,6 +597,13 @@ QString FlightMemoModel::crewEdit(const std::function<void()> &edit)
     // Equal entries count as copies: a second copy is an addition too.
     const QStringList was = trackedOf(before);
     const QStringList now = trackedOf(after);
+    // Where the memo first differs: an added copy there follows the entry before it.
+    const QStringList wasAll = before ? namesOf(before->destinations) : QStringList();
+    const QStringList nowAll = after ? namesOf(after->destinations) : QStringList();
+    qsizetype changedAt = 0;
+    while (changedAt < std::min(wasAll.size(), nowAll.size()) && wasAll.at(changedAt) == nowAll.at(changedAt)) {
+        ++changedAt;
+    }
     QStringList names = was + now;
     names.removeDuplicates();
     QStringList did;
@@ -578,6 +613,9 @@ QString FlightMemoModel::crewEdit(const std::function<void()> &edit)
             const bool added = change < copies;
             recordEdit(added ? Edit::Kind::addition : Edit::Kind::removal, name,
                        dayOf((added ? after : before)->takeoffDate), added ? change + 1 : change - 1);
+            if (added && changedAt > 0 && nowAll.value(changedAt) == name) {
+                _edits.last().follows = nowAll.at(changedAt - 1);
+            }
             did.append((added ? u"+"_s : u"-"_s) + name);
         }
     }
@@ -587,6 +625,10 @@ QString FlightMemoModel::crewEdit(const std::function<void()> &edit)
 void FlightMemoModel::pressSave()
 {
     ++_tick;
+    if (const std::optional<FlightMemo> onServer = _server->memoOf(today());
+        onServer && onServer->destinations.size() >= kMaxFlightMemoEntries) {
+        _fullAt[today()].append(_tick);
+    }
     for (Edit &edit : _edits) {
         if (edit.state == Edit::State::unsaved && edit.notifier == _notifiers) {
             edit.state = Edit::State::saved;

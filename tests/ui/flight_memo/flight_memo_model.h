@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "model/entity/api_flight_memo.h"
+#include "model/entity/flight_memo_edits.h"
 #include "model/local_db/local_db.h"
 #include "state/provider_container.h"
 #include "support/app_fixture.h"
@@ -27,8 +28,8 @@ namespace hv::test {
 
 // The pieces both halves of the model use.
 namespace memo_model {
-// The entries the book follows: the crew's are named C1, C2, ..., another computer's O1, O2, ...; the base's
-// departure entries are not followed (they are alike).
+// The entries the book follows: the crew's are named C1, C2, ..., another computer's O1, O2, ..., and the base's
+// entries (the departure and the return, equal entries) by the base hospital's name.
 [[nodiscard]] bool isTracked(const QString &name);
 [[nodiscard]] QStringList namesOf(const ConstList<Destination> &entries);
 [[nodiscard]] QStringList trackedOf(const ConstList<Destination> &entries);
@@ -53,7 +54,8 @@ namespace memo_model {
 class FlightMemoModel final
 {
 public:
-    FlightMemoModel();
+    // `replay` in place of the program's, to prove that the checks find its faults.
+    explicit FlightMemoModel(FlightMemoReplayer replay = {});
     ~FlightMemoModel();
     Q_DISABLE_COPY_MOVE(FlightMemoModel)
 
@@ -90,6 +92,11 @@ private:
         quint64 madeAt = 0;
         // How many copies of the entry the memo shown held right after the edit.
         int shownAfter = 0;
+        // The server's time the program's store had been pulled to when the edit was made: what another computer
+        // changed after it, the memo shown could not hold.
+        quint64 pulledAt = 0;
+        // The entry the added copy followed in the memo shown.
+        std::optional<QString> follows;
         State state = State::unsaved;
         quint64 savedAt = 0;
     };
@@ -102,6 +109,15 @@ private:
         QString event;
         Edit::State state = Edit::State::unsaved;
         quint64 savedAt = 0;
+        QString session;
+    };
+
+    // Another computer's changes of one copy of an entry: when (stamp, and the server's time after it).
+    struct OtherChange {
+        QDate day;
+        QString name;
+        quint64 stamp = 0;
+        quint64 serverTime = 0;
     };
 
     // Program, session and panel.
@@ -131,10 +147,19 @@ private:
     void loseUnsent();
     [[nodiscard]] bool reflected(const Edit &edit) const;
     [[nodiscard]] int addedElsewhereBefore(const Edit &removal) const;
+    [[nodiscard]] int departuresAfter(const Edit &removal) const;
+    // Saved edits of a session whose token the server refused are given up with its chains.
+    void giveUpSession(const QString &token);
+    void checkFollowing(QStringList &broken) const;
+    void checkCopies(QStringList &broken) const;
 
     // Another computer.
     QString otherAdd();
+    QString otherCopy(int raw);
+    QString otherRemark();
     QString otherRemove(int raw);
+    // Books one copy another computer put or took.
+    void otherChanged(QList<OtherChange> &changes, const QString &name);
     QString otherNewMemo();
     QString otherDelete();
 
@@ -151,6 +176,7 @@ private:
     [[nodiscard]] QString memoText(const std::optional<FlightMemo> &memo) const;
     [[nodiscard]] QDate today() const;
 
+    FlightMemoReplayer _replay;
     AppFixture _app;
     FakeClock _clock;
     QTemporaryDir _folder;
@@ -176,10 +202,35 @@ private:
     quint64 _tick = 0;
     QList<Edit> _edits;
     QList<Remark> _remarks;
-    // Entry -> how many copies another computer removed (one by one or with its memo).
-    QMap<QString, int> _otherRemoved;
-    // Per entry, the copies a new program showed after a restart that the server no longer held.
-    QMap<QString, int> _staleAfterRestart;
+    QList<OtherChange> _otherRemovals;
+    QList<OtherChange> _otherPuts;
+    // Day -> the stamps at which another computer set the remark.
+    QMap<QDate, quint64> _otherRemarked;
+    // Per entry, the copies a new program showed after a restart that the server no longer held: when (stamp, and
+    // the server's time then).
+    QMap<QString, QList<std::pair<quint64, quint64>>> _staleAfterRestart;
+    // Per day and entry, the crew's saved removals a write has used to take a copy off the server.
+    QMap<QDate, QMap<QString, int>> _removalsUsed;
+    // Per day, the stamps at which the crew's POSTs that made a memo left: each starts at a departure entry.
+    QMap<QDate, QList<quint64>> _crewPosts;
+    // Copies a write put back that another computer took off after the write's pull, and copies it took off that
+    // another computer put in after it: the write left without knowing of them.
+    QList<OtherChange> _putBackOnTheWay;
+    QList<OtherChange> _overwrittenOnTheWay;
+    // The writes on their way, and those without answer whose program has not pulled since, with the entries
+    // ("day|entry") another computer changed meanwhile; and the entries so changed around a write without answer.
+    struct WriteWindow {
+        quint64 request = 0;
+        int program = 0;
+        // Once answered without answer: the number of requests then, so that only a pull sent later closes it.
+        std::optional<quint64> unansweredAt;
+        QSet<QString> changed;
+    };
+    QList<WriteWindow> _windows;
+    QSet<QString> _changedWhileUnanswered;
+    // The server's time the store of the program was last pulled to under the session in force.
+    quint64 _storePulledAt = 0;
+    QStringList _endedTokens;
     // Day -> the stamp at which another computer last deleted that day's memo.
     QMap<QDate, quint64> _otherDeleted;
     // Entries the server has held at any time, up to the last write checked.
@@ -191,7 +242,8 @@ private:
     // Entries carried by a write the server refused as over the limit, and the days whose memo was full at
     // some time: an entry of such a day may have met the limit.
     QSet<QString> _overLimit;
-    QSet<QDate> _fullDays;
+    // Day -> the stamps at which its memo was seen full.
+    QMap<QDate, QList<quint64>> _fullAt;
     // The tracked entries of each day's memo, and every memo, at each time of the server.
     QMap<quint64, QMap<QDate, QStringList>> _views;
     QMap<quint64, QMap<qint64, FlightMemo>> _snapshots;

@@ -20,7 +20,9 @@ namespace memo_model {
 
 bool isTracked(const QString &name)
 {
-    return name.size() > 1 && (name.startsWith(u'C') || name.startsWith(u'O')) && name.at(1).isDigit();
+    static const QString base = departureEntry().rendezvousPointName;
+    return name == base ||
+           (name.size() > 1 && (name.startsWith(u'C') || name.startsWith(u'O')) && name.at(1).isDigit());
 }
 
 QStringList namesOf(const ConstList<Destination> &entries)
@@ -125,6 +127,7 @@ void FlightMemoModel::recordEdit(Edit::Kind kind, const QString &name, QDate day
     edit.event = _event;
     edit.madeAt = ++_tick;
     edit.shownAfter = shownAfter;
+    edit.pulledAt = _storePulledAt;
     _edits.append(edit);
 }
 
@@ -160,6 +163,24 @@ void FlightMemoModel::loseUnsent()
     }
 }
 
+void FlightMemoModel::giveUpSession(const QString &token)
+{
+    // The program drops what every chain of the session held: what the server does not show is given up.
+    for (Edit &edit : _edits) {
+        if (edit.session == token && edit.state == Edit::State::saved && !reflected(edit)) {
+            edit.state = Edit::State::lost;
+            _givenUp.append((edit.kind == Edit::Kind::removal ? u"-"_s : u"+"_s) + edit.name);
+        }
+    }
+    for (Remark &remark : _remarks) {
+        const std::optional<FlightMemo> memo = _server->memoOf(remark.day);
+        if (remark.session == token && remark.state == Edit::State::saved && (!memo || memo->remarks != remark.text)) {
+            remark.state = Edit::State::lost;
+            _givenUp.append(remark.text);
+        }
+    }
+}
+
 bool FlightMemoModel::reflected(const Edit &edit) const
 {
     if (edit.kind == Edit::Kind::placement) {
@@ -179,7 +200,48 @@ QString FlightMemoModel::otherAdd()
     entries.append(otherEntry(++_otherEntries));
     memo->destinations = entries;
     _server->put(*memo);
+    otherChanged(_otherPuts, entries.constLast().rendezvousPointName);
     return u"+%1 on memo %2"_s.arg(entries.constLast().rendezvousPointName).arg(memo->flightMemoId);
+}
+
+QString FlightMemoModel::otherCopy(int raw)
+{
+    std::optional<FlightMemo> memo = _server->memoOf(today());
+    if (!memo || memo->destinations.isEmpty() || memo->destinations.size() >= kMaxFlightMemoEntries) {
+        return u"no room"_s;
+    }
+    // Another computer adds an entry equal to one the memo holds: the crew's point, or the base as a return.
+    QList<Destination> entries = memo->destinations.list();
+    const Destination copy = entries.at(indexOf(QString::number(raw), 0, entries.size()));
+    entries.append(copy);
+    memo->destinations = entries;
+    _server->put(*memo);
+    otherChanged(_otherPuts, copy.rendezvousPointName);
+    return u"+%1 again on memo %2"_s.arg(copy.rendezvousPointName).arg(memo->flightMemoId);
+}
+
+void FlightMemoModel::otherChanged(QList<OtherChange> &changes, const QString &name)
+{
+    changes.append({.day = today(), .name = name, .stamp = ++_tick, .serverTime = _server->time()});
+    const QString key = today().toString(Qt::ISODate) + u'|' + name;
+    for (WriteWindow &window : _windows) {
+        window.changed.insert(key);
+        if (window.unansweredAt) {
+            _changedWhileUnanswered.insert(key);
+        }
+    }
+}
+
+QString FlightMemoModel::otherRemark()
+{
+    std::optional<FlightMemo> memo = _server->memoOf(today());
+    if (!memo) {
+        return u"no memo"_s;
+    }
+    memo->remarks = u"他%1"_s.arg(++_remarkCount);
+    _server->put(*memo);
+    _otherRemarked.insert(today(), ++_tick);
+    return memo->remarks;
 }
 
 QString FlightMemoModel::otherRemove(int raw)
@@ -194,7 +256,7 @@ QString FlightMemoModel::otherRemove(int raw)
     memo->destinations = entries;
     _server->put(*memo);
     if (isTracked(name)) {
-        ++_otherRemoved[name];
+        otherChanged(_otherRemovals, name);
     }
     return u"-%1 from memo %2"_s.arg(name).arg(memo->flightMemoId);
 }
@@ -213,6 +275,8 @@ QString FlightMemoModel::otherNewMemo()
                     .takeoffDate = today().startOfDay()};
     memo.destinations = QList<Destination>{departureEntry(), otherEntry(++_otherEntries)};
     const qint64 id = _server->put(memo);
+    otherChanged(_otherPuts, departureEntry().rendezvousPointName);
+    otherChanged(_otherPuts, otherEntry(_otherEntries).rendezvousPointName);
     return u"memo %1 with O%2"_s.arg(id).arg(_otherEntries);
 }
 
@@ -224,7 +288,7 @@ QString FlightMemoModel::otherDelete()
     }
     _server->erase(memo->flightMemoId);
     for (const QString &name : trackedOf(memo->destinations)) {
-        ++_otherRemoved[name];
+        otherChanged(_otherRemovals, name);
     }
     _otherDeleted.insert(dayOf(memo->takeoffDate), ++_tick);
     return u"memo %1"_s.arg(memo->flightMemoId);
@@ -242,6 +306,8 @@ void FlightMemoModel::requestSent(const Request &request)
     if (!write) {
         return;
     }
+    _windows.append(
+        {.request = request.number, .program = request.program, .unansweredAt = std::nullopt, .changed = {}});
     // A write is made after a pull of its own session, onto what that pull found.
     const quint64 pulledAt = pulledUnder(request.token);
     _left.insert(request.number, {++_tick, pulledAt});
@@ -264,6 +330,15 @@ void FlightMemoModel::requestSent(const Request &request)
     if (unchanged) {
         _broken.append(u"(g) %1 at %2 left with the memo its pull found: %3"_s.arg(requestLabel(request), _event,
                                                                                    memoLabel(request.body)));
+    }
+    // (j) A memo the program makes starts at the base's departure entry, unless the crew took that entry out.
+    const bool departureRemoved = std::any_of(_edits.cbegin(), _edits.cend(), [&day](const Edit &edit) {
+        return edit.kind == Edit::Kind::removal && edit.day == day && edit.name == departureEntry().rendezvousPointName;
+    });
+    if (request.call == FlightMemoModelServer::Call::post && !request.body.destinations.isEmpty() &&
+        request.body.destinations.at(0) != departureEntry() && !departureRemoved) {
+        _broken.append(u"(j) %1 at %2 makes a memo that does not start at the departure entry: %3"_s.arg(
+            requestLabel(request), _event, memoLabel(request.body)));
     }
     // Made against a pull that found no memo of its day: one another computer made after that pull no program can
     // know of.
@@ -296,26 +371,68 @@ void FlightMemoModel::requestApplied(const Request &request)
                         .arg(requestLabel(request), _event, day.toString(Qt::ISODate))
                         .arg(request.stored.flightMemoId));
     }
-    // (b) What the write's pull found and the server still held goes only with a saved removal.
+    if (request.call == FlightMemoModelServer::Call::post) {
+        _crewPosts[day].append(leftAt);
+    }
+    // A write made on its pull's memo races another computer's changes made after that pull: it puts back copies
+    // the other took off and takes off copies the other put in. No program can know of them.
+    {
+        const QStringList pulled = _views.value(pulledAt).value(day);
+        const QStringList before = _views.value(_server->time() - 1).value(day);
+        const QStringList after = viewOf(day);
+        QStringList names = before + after;
+        names.removeDuplicates();
+        for (const QString &name : std::as_const(names)) {
+            const auto since = [&day, &name, pulledAt](const OtherChange &change) {
+                return change.day == day && change.name == name && change.serverTime > pulledAt;
+            };
+            const auto putBack =
+                std::min<qsizetype>(after.count(name) - before.count(name),
+                                    std::count_if(_otherRemovals.cbegin(), _otherRemovals.cend(), since));
+            const auto overwritten =
+                std::min<qsizetype>(before.count(name) - after.count(name), before.count(name) - pulled.count(name));
+            for (qsizetype copy = 0; copy < putBack; ++copy) {
+                _putBackOnTheWay.append({.day = day, .name = name, .stamp = _tick, .serverTime = _server->time()});
+            }
+            for (qsizetype copy = 0; copy < overwritten; ++copy) {
+                _overwrittenOnTheWay.append({.day = day, .name = name, .stamp = _tick, .serverTime = _server->time()});
+            }
+        }
+    }
+    // (b) A copy the write's pull found and the server still held goes only with a saved removal of the crew's,
+    // each removal taking one copy.
     const QStringList baseline = _views.value(pulledAt).value(day);
     const QStringList was = _views.value(_server->time() - 1).value(day);
     const QStringList now = viewOf(day);
-    for (const QString &name : baseline) {
-        if (!was.contains(name) || now.contains(name)) {
+    QStringList names = baseline;
+    names.removeDuplicates();
+    for (const QString &name : std::as_const(names)) {
+        const auto found = static_cast<int>(std::min(baseline.count(name), was.count(name)));
+        const int taken = found - static_cast<int>(now.count(name));
+        if (taken <= 0) {
             continue;
         }
-        const bool byCrew = std::any_of(_edits.cbegin(), _edits.cend(), [&name, leftAt](const Edit &edit) {
-            return edit.name == name && edit.kind == Edit::Kind::removal && edit.savedAt > 0 && edit.savedAt < leftAt;
-        });
-        if (!byCrew) {
-            _broken.append(u"(b) %1 at %2 took %3 off memo %4 of %5: its pull found it (server time t%6, %7), and no "
-                           "saved removal of the crew's asked for it; the memo was %8, now %9"_s
-                               .arg(requestLabel(request), _event, name)
+        const auto removals = static_cast<int>(std::count_if(_edits.cbegin(), _edits.cend(), [&](const Edit &edit) {
+            return edit.name == name && edit.day == day && edit.kind == Edit::Kind::removal && edit.savedAt > 0 &&
+                   edit.savedAt < leftAt;
+        }));
+        int &used = _removalsUsed[day][name];
+        const bool excused = _changedWhileUnanswered.contains(day.toString(Qt::ISODate) + u'|' + name);
+        if (taken > removals - used && !excused) {
+            _broken.append(u"(b) %1 at %2 took %3 of %4 off memo %5 of %6: its pull found %7 (server time t%8, %9), "
+                           "and the crew's saved removals of it left %10 to take; the memo was %11, now %12"_s
+                               .arg(requestLabel(request), _event)
+                               .arg(taken)
+                               .arg(name)
                                .arg(request.stored.flightMemoId)
                                .arg(day.toString(Qt::ISODate))
+                               .arg(found)
                                .arg(pulledAt)
-                               .arg(listText(baseline), listText(was), listText(now)));
+                               .arg(listText(baseline))
+                               .arg(std::max(0, removals - used))
+                               .arg(listText(was), listText(now)));
         }
+        used += taken;
     }
     // (d) An entry reaching the server for the first time is carried by a write of the session that added it.
     for (const QString &name : trackedOf(request.stored.destinations)) {
@@ -346,9 +463,35 @@ void FlightMemoModel::requestAnswered(const Request &request)
                          : memoText(request.stored)) +
                     u" server t"_s + QString::number(_server->time()));
     }
+    const bool write =
+        request.call == FlightMemoModelServer::Call::post || request.call == FlightMemoModelServer::Call::patch;
     if (request.call == FlightMemoModelServer::Call::pull && request.token && !request.refusal &&
         request.outcome == FlightMemoModelServer::Outcome::answered) {
-        _pulled.insert(*request.token, FlightMemoModelServer::timeOf(request.diff.latestUpdatedAt));
+        const quint64 time = FlightMemoModelServer::timeOf(request.diff.latestUpdatedAt);
+        _pulled.insert(*request.token, time);
+        if (request.program == _server->program && request.token == _token) {
+            _storePulledAt = std::max(_storePulledAt, time);
+        }
+        // The program has seen what its writes without answer left.
+        _windows.removeIf([&request](const WriteWindow &window) {
+            return window.program == request.program && window.unansweredAt && request.number > *window.unansweredAt;
+        });
+    }
+    for (auto window = _windows.begin(); write && window != _windows.end(); ++window) {
+        if (window->request != request.number) {
+            continue;
+        }
+        if (request.outcome == FlightMemoModelServer::Outcome::answered) {
+            // The program knows what its write did.
+            _windows.erase(window);
+        } else {
+            window->unansweredAt = static_cast<quint64>(_server->requests().size());
+            _changedWhileUnanswered.unite(window->changed);
+        }
+        break;
+    }
+    if (request.refusal == 401 && request.token && _server->refusedTokens.contains(*request.token)) {
+        giveUpSession(*request.token);
     }
 }
 
@@ -368,7 +511,7 @@ void FlightMemoModel::serverChanged()
             views.insert(day, trackedOf(memo.destinations));
         }
         if (memo.destinations.size() >= kMaxFlightMemoEntries) {
-            _fullDays.insert(day);
+            _fullAt[day].append(_tick);
         }
     }
     _views.insert(_server->time(), views);
@@ -393,6 +536,18 @@ QString FlightMemoModel::memoText(const std::optional<FlightMemo> &memo) const
                                    .destinations = memo->destinations});
 }
 
+int FlightMemoModel::departuresAfter(const Edit &removal) const
+{
+    // A memo the crew's program makes after another computer deleted the one the base entry was removed from
+    // starts at a departure entry of its own.
+    if (removal.name != departureEntry().rendezvousPointName) {
+        return 0;
+    }
+    const QList<quint64> posts = _crewPosts.value(removal.day);
+    return static_cast<int>(
+        std::count_if(posts.cbegin(), posts.cend(), [&removal](quint64 left) { return left > removal.savedAt; }));
+}
+
 int FlightMemoModel::addedElsewhereBefore(const Edit &removal) const
 {
     // Copies another session of the crew's saved before the removal was saved, which the memo it was made on may
@@ -411,7 +566,7 @@ QStringList FlightMemoModel::check()
     QMap<QString, const Edit *> last;
     for (const Edit &edit : std::as_const(_edits)) {
         if (edit.state == Edit::State::saved || edit.state == Edit::State::lost) {
-            last.insert(edit.name, &edit);
+            last.insert(edit.day.toString(Qt::ISODate) + u'|' + edit.name, &edit);
         }
     }
     for (const Edit *edit : std::as_const(last)) {
@@ -422,19 +577,37 @@ QStringList FlightMemoModel::check()
         const QString where = u"%1, %2 at %3 in session %4 for %5, saved; the server's memo of its day is %6"_s.arg(
             edit->name, edit->kind == Edit::Kind::addition ? u"added"_s : u"removed"_s, edit->event, edit->session,
             edit->day.toString(Qt::ISODate), memoText(_server->memoOf(edit->day)));
+        const auto othersAfter = [this, edit](const QList<OtherChange> &changes) {
+            return static_cast<int>(std::count_if(changes.cbegin(), changes.cend(), [edit](const OtherChange &change) {
+                return change.day == edit->day && change.name == edit->name && change.serverTime > edit->pulledAt;
+            }));
+        };
         if (edit->kind == Edit::Kind::addition) {
-            const bool full = _overLimit.contains(edit->name) || _fullDays.contains(edit->day);
-            const int gone = _otherRemoved.value(edit->name) + _staleAfterRestart.value(edit->name);
+            // Excused only by what the memo shown could not hold: another computer's removals after the store's
+            // pull, copies a restart before the edit showed though gone and no pull had corrected yet; and by the
+            // limit met after the save.
+            const QList<quint64> fullAt = _fullAt.value(edit->day);
+            const bool full =
+                _overLimit.contains(edit->name) ||
+                std::any_of(fullAt.cbegin(), fullAt.cend(), [edit](quint64 stamp) { return stamp >= edit->savedAt; });
+            const QList<std::pair<quint64, quint64>> stale = _staleAfterRestart.value(edit->name);
+            const int gone = othersAfter(_otherRemovals) + othersAfter(_overwrittenOnTheWay) +
+                             static_cast<int>(std::count_if(stale.cbegin(), stale.cend(), [edit](const auto &restart) {
+                                 return restart.first < edit->madeAt && restart.second >= edit->pulledAt;
+                             }));
             if (!full && copies < edit->shownAfter - gone) {
                 broken.append(
-                    u"(a) %1, with %2 of it where the memo showed %3, and %4 removed by another computer or shown after a restart though gone"_s
+                    u"(a) %1, with %2 of it where the memo showed %3, and %4 removed by another computer or shown after a restart though gone since"_s
                         .arg(where, QString::number(copies), QString::number(edit->shownAfter), QString::number(gone)));
             }
-        } else if (copies > edit->shownAfter + addedElsewhereBefore(*edit)) {
+        } else if (copies > edit->shownAfter + addedElsewhereBefore(*edit) + othersAfter(_otherPuts) +
+                                othersAfter(_putBackOnTheWay) + departuresAfter(*edit)) {
             broken.append(u"(e) %1, with %2 of it where the memo showed %3"_s.arg(where, QString::number(copies),
                                                                                   QString::number(edit->shownAfter)));
         }
     }
+    checkCopies(broken);
+    checkFollowing(broken);
     // (f) The crew's last saved remark of each day.
     QMap<QDate, const Remark *> lastRemark;
     for (const Remark &remark : std::as_const(_remarks)) {
@@ -444,7 +617,8 @@ QStringList FlightMemoModel::check()
     }
     for (const Remark *remark : std::as_const(lastRemark)) {
         const std::optional<FlightMemo> memo = _server->memoOf(remark->day);
-        const bool changedElsewhere = _otherDeleted.value(remark->day) > remark->savedAt;
+        const bool changedElsewhere =
+            _otherDeleted.value(remark->day) > remark->savedAt || _otherRemarked.value(remark->day) > remark->savedAt;
         const bool onCrossed = std::any_of(_crossed.cbegin(), _crossed.cend(), [this, remark](qint64 id) {
             return _server->memos().contains(id) && _server->memos().value(id).remarks == remark->text;
         });
@@ -483,6 +657,87 @@ QStringList FlightMemoModel::check()
             memoLabel(panel), today().toString(Qt::ISODate), memoText(onServer)));
     }
     return broken;
+}
+
+void FlightMemoModel::checkCopies(QStringList &broken) const
+{
+    // (h) No entry is on a day's memo more often than the crew and others put it there, less what others took:
+    // a doubled addition, or another computer's removal undone, is a fault. The crew's additions count whether
+    // or not they reached the server, a move as a copy of each entry put, and each memo the crew's POSTs made a
+    // departure entry. Excused only for an entry another computer changed between a write without answer and
+    // the program's next pull: no program can know whether that write landed.
+    for (const FlightMemo &memo : _server->memos()) {
+        const QDate day = dayOf(memo.takeoffDate);
+        if (_crossed.contains(memo.flightMemoId) || _server->memoOf(day)->flightMemoId != memo.flightMemoId) {
+            continue;
+        }
+        QStringList names = trackedOf(memo.destinations);
+        const QStringList held = names;
+        names.removeDuplicates();
+        for (const QString &name : std::as_const(names)) {
+            const auto ofEntry = [&day, &name](const OtherChange &change) {
+                return change.day == day && change.name == name;
+            };
+            const auto crewPuts = std::count_if(_edits.cbegin(), _edits.cend(), [&day, &name](const Edit &edit) {
+                return edit.day == day && edit.name == name && edit.kind != Edit::Kind::removal &&
+                       (edit.state == Edit::State::saved || edit.state == Edit::State::lost);
+            });
+            const auto othersPut = std::count_if(_otherPuts.cbegin(), _otherPuts.cend(), ofEntry);
+            const auto othersTook = std::count_if(_otherRemovals.cbegin(), _otherRemovals.cend(), ofEntry);
+            const qsizetype departures =
+                name == departureEntry().rendezvousPointName ? _crewPosts.value(day).size() : 0;
+            const qsizetype allowed = crewPuts + othersPut + departures +
+                                      std::count_if(_putBackOnTheWay.cbegin(), _putBackOnTheWay.cend(), ofEntry) -
+                                      othersTook;
+            const bool excused = _changedWhileUnanswered.contains(day.toString(Qt::ISODate) + u'|' + name);
+            if (held.count(name) > allowed && !excused) {
+                broken.append(u"(h) %1 is on memo %2 of %3 %4 times; the crew put it there %5 times, others %6 times "
+                              "and took it %7 times: %8"_s.arg(name)
+                                  .arg(memo.flightMemoId)
+                                  .arg(day.toString(Qt::ISODate))
+                                  .arg(held.count(name))
+                                  .arg(crewPuts + departures)
+                                  .arg(othersPut)
+                                  .arg(othersTook)
+                                  .arg(memoText(memo)));
+            }
+        }
+    }
+}
+
+void FlightMemoModel::checkFollowing(QStringList &broken) const
+{
+    // (i) An entry the crew added stands after the entry it followed in the memo shown, while that one is still
+    // on the server and neither was edited again.
+    for (qsizetype i = 0; i < _edits.size(); ++i) {
+        const Edit &edit = _edits.at(i);
+        if (edit.kind != Edit::Kind::addition || edit.state != Edit::State::saved || !edit.follows) {
+            continue;
+        }
+        const auto ofEither = [&edit](const QString &name, QDate day) {
+            return day == edit.day && (name == edit.name || name == *edit.follows);
+        };
+        const auto changedByOthers = [&edit, &ofEither](const QList<OtherChange> &changes) {
+            return std::any_of(changes.cbegin(), changes.cend(), [&edit, &ofEither](const OtherChange &change) {
+                return change.stamp > edit.madeAt && ofEither(change.name, change.day);
+            });
+        };
+        const bool editedAgain =
+            std::any_of(_edits.cbegin() + i + 1, _edits.cend(),
+                        [&ofEither](const Edit &later) { return ofEither(later.name, later.day); }) ||
+            changedByOthers(_otherRemovals) || changedByOthers(_otherPuts);
+        const std::optional<FlightMemo> memo = _server->memoOf(edit.day);
+        if (editedAgain || !memo || _crossed.contains(memo->flightMemoId)) {
+            continue;
+        }
+        const QStringList names = namesOf(memo->destinations);
+        const qsizetype followed = names.indexOf(*edit.follows);
+        const qsizetype added = names.lastIndexOf(edit.name);
+        if (followed >= 0 && added >= 0 && added < followed) {
+            broken.append(u"(i) %1, added at %2 after %3, stands before it on memo %4: %5"_s.arg(
+                edit.name, edit.event, *edit.follows, QString::number(memo->flightMemoId), memoText(memo)));
+        }
+    }
 }
 
 } // namespace hv::test

@@ -3,33 +3,47 @@
 // crew's edits (add by pin, add by search, the same point pinned again, the base added again, remove, replace,
 // move, remark), 保存 and キャンセル, the panel closing and opening, replies held and delivered out of order
 // against pulls, failures after and before the server applied a request, the update's pulls, another computer's
-// adds, removals, new memo and deletion, sign-outs and sign-ins of the same and another user, restarts and
-// midnight. An edit is saved once 保存 is pressed after it in the memo's notifier it was made in (the pin saves
-// at once); キャンセル, the panel's closing, a sign-out and a restart drop the edits not saved yet. Once the
-// schedule has settled (every reply delivered, the crew signed in with the panel open, 保存 pressed once in a
-// panel with nothing unsaved, so that every outbox is sent, one pull landed and the memos reloaded), with equal
-// entries counted as copies, these hold:
+// adds (of new entries and of entries equal to the crew's and the base), removals, remarks, new memo and
+// deletion, sign-outs and sign-ins of the same and another user, the server refusing the tokens of ended
+// sessions, restarts and midnight. An edit is saved once 保存 is pressed after it in the memo's notifier it was
+// made in (the pin saves at once); キャンセル, the panel's closing, a sign-out and a restart drop the edits not
+// saved yet. Once the schedule has settled (every reply delivered, the crew signed in with the panel open, 保存
+// pressed once in a panel with nothing unsaved, so that every outbox is sent, one pull landed and the memos
+// reloaded), with equal entries counted as copies and the base's entries followed like any other, these hold:
 // (a) An entry the crew added in a saved edit is on the server's memo of its day as often as the memo showed it
-//     then, unless the crew's later saved edit removed it, another computer removed it, or it met the day's limit
-//     (the memo full on the server, a write refused as over it, or a save that reported the memo full); copies a
-//     memo showed after a restart though a write without answer had taken them off the server do not count.
-// (b) A write takes off the server's memo an entry that its pull found only for a saved removal of the crew's.
+//     then, unless the crew's later saved edit removed it, another computer removed copies the memo shown could
+//     not hold yet (after the store's last pull), or it met the day's limit after the save (the memo full on the
+//     server, a write refused as over it, or a save that reported the memo full); copies a memo showed after a
+//     later restart though a write without answer had taken them off the server do not count.
+// (b) A write takes off the server's memo a copy its pull found only for a saved removal of the crew's, each
+//     removal one copy.
 // (c) The panel shows the server's memo of today, or a new memo without entries when the server has none.
 // (d) A write puts on the server for the first time only an entry the crew added in the write's own session.
 // (e) An entry the crew removed in its last saved edit of it is on the server no more often than the memo showed
-//     it then, but for copies another session of the crew's saved before, which that memo may not have shown
-//     (another computer never adds the crew's entries).
-// (f) The crew's last saved remark of a day is the server's, unless another computer deleted the memo since.
+//     it then, but for copies another session of the crew's saved before, which that memo may not have shown, and
+//     copies another computer added that the memo shown could not hold.
+// (f) The crew's last saved remark of a day is the server's, unless another computer deleted the memo or set the
+//     remark since.
 // (g) No write leaves with the memo its pull found, and the server holds one memo of a day, but for a POST made
 //     against a pull that found none while another computer's new memo was on its way, which no program can know.
-// No program can send what a restart ended before the server had it: such saved edits are lost, not checked. A
-// move is two replacements, each putting an entry in the other's place; on a memo shown older than the server's it
-// puts back an entry the server no longer has, so the book follows neither entry after a move.
+// (h) No entry is on the server more often than the crew and others put it there, less what others took off: a
+//     doubled addition and another computer's removal undone are faults.
+// (i) An entry the crew added stands after the entry it followed in the memo shown when it was added, while that
+//     entry is still on the server and neither was edited again.
+// (j) A memo the program makes starts at the base's departure entry, unless the crew took that entry out.
+// Rules (b) and (h) excuse one case only: another computer changed the entry between a write without answer and
+// the program's next pull, when no program can know whether the write landed. No program can send what a restart
+// ended before the server had it, nor what a session whose token the server refuses saved: such saved edits are
+// given up, not checked. A move is two replacements, each putting an entry in the other's place; on a memo shown
+// older than the server's it puts back an entry the server no longer has, so (a) and (e) follow neither entry
+// after a move, and (h) counts it as a copy of each entry put.
 // Events, one a line: pin (adds, the base first on an empty memo, and saves without waiting, as the map's pin),
 // pin-again (the last pinned point once more), search (adds a point), add-base, remove i, replace i, move i j,
 // remark, save, cancel, close, open, hold-write, hold-pull (the next such request waits), arrive k,
-// deliver k ok|lost|fail (the k-th held request), pull, other-add, other-remove i, other-new, other-delete,
-// sign-out, sign-in user, restart bits (which held requests of the program reach the server as it ends), midnight.
+// deliver k ok|lost|fail (the k-th held request), pull, other-add, other-copy i (the server memo's entry i once
+// more), other-remark, other-remove i, other-new, other-delete, expire (the server refuses the tokens of the
+// sessions that have ended), sign-out, sign-in user, restart bits (which held requests of the program reach the
+// server as it ends), midnight.
 #include <algorithm>
 #include <optional>
 #include <random>
@@ -43,6 +57,8 @@
 using namespace Qt::StringLiterals;
 using hv::test::FlightMemoModel;
 
+Q_DECLARE_METATYPE(hv::FlightMemoReplayer)
+
 namespace {
 
 // Schedules of the random run unless HV_MEMO_MODEL_SCHEDULES says otherwise: some 20 to 40 s in the ci tree;
@@ -52,6 +68,8 @@ constexpr quint64 kMemoModelSchedules = 40;
 #else
 constexpr quint64 kMemoModelSchedules = 200;
 #endif
+// The seeds the faulty replays must fail within: the random run's in the ci tree, also under the sanitizers.
+constexpr quint64 kMemoModelFaultSeeds = 200;
 // Replays spent on shortening a failing schedule, per rule broken.
 constexpr int kMemoModelShrinkBudget = 60;
 
@@ -80,10 +98,10 @@ std::pair<int, int> scheduleLength()
     return low > 0 && high >= low ? std::pair{low, high} : std::pair{25, 60};
 }
 
-ModelRun runSeed(quint64 seed)
+ModelRun runSeed(quint64 seed, const hv::FlightMemoReplayer &replay = {})
 {
     std::mt19937_64 random(seed);
-    FlightMemoModel model;
+    FlightMemoModel model(replay);
     const auto [shortest, longest] = scheduleLength();
     const int length = std::uniform_int_distribution<int>(shortest, longest)(random);
     QStringList events;
@@ -146,6 +164,46 @@ std::optional<quint64> numberFromEnvironment(const char *name)
     bool ok = false;
     const quint64 number = qEnvironmentVariable(name).toULongLong(&ok);
     return ok ? std::optional(number) : std::nullopt;
+}
+
+// The first seed of the random run: HV_MEMO_MODEL_FIRST_SEED, else 1.
+quint64 firstSeed()
+{
+    return numberFromEnvironment("HV_MEMO_MODEL_FIRST_SEED").value_or(1);
+}
+
+// Faulty replays the checks must find. One that leaves out the departure entry of a new memo:
+hv::FlightMemoReplay replayWithoutDeparture(hv::ApiFlightMemo onto, QList<hv::FlightMemoEdit> edits,
+                                            const std::optional<hv::Destination> &, int limit)
+{
+    return hv::replayFlightMemoEdits(std::move(onto), std::move(edits), std::nullopt, limit);
+}
+
+// And one that makes every edit of `kind` twice, the second time as if it were new.
+hv::FlightMemoReplayer replayRepeating(hv::FlightMemoEdit::Kind kind)
+{
+    return [kind](hv::ApiFlightMemo onto, QList<hv::FlightMemoEdit> edits,
+                  const std::optional<hv::Destination> &departure, int limit) {
+        QList<hv::FlightMemoEdit> doubled;
+        QList<qsizetype> given;
+        for (const hv::FlightMemoEdit &edit : edits) {
+            given.append(doubled.size());
+            doubled.append(edit);
+            if (edit.kind == kind) {
+                hv::FlightMemoEdit again = edit;
+                again.entryTarget.reset();
+                again.removedTarget.reset();
+                doubled.append(again);
+            }
+        }
+        hv::FlightMemoReplay made = hv::replayFlightMemoEdits(std::move(onto), doubled, departure, limit);
+        QList<hv::FlightMemoEdit> fixed;
+        for (const qsizetype at : std::as_const(given)) {
+            fixed.append(made.edits.at(at));
+        }
+        made.edits = fixed;
+        return made;
+    };
 }
 
 } // namespace
@@ -349,8 +407,8 @@ private slots:
         const quint64 count = numberFromEnvironment("HV_MEMO_MODEL_SCHEDULES").value_or(kMemoModelSchedules);
         const int budget =
             static_cast<int>(numberFromEnvironment("HV_MEMO_MODEL_SHRINK").value_or(kMemoModelShrinkBudget));
-        const quint64 first = only.value_or(1);
-        const quint64 last = only ? *only : count;
+        const quint64 first = only.value_or(firstSeed());
+        const quint64 last = only ? *only : first + count - 1;
         QStringList failing;
         QMap<QString, std::pair<quint64, ModelRun>> shortest;
         for (quint64 seed = first; seed <= last; ++seed) {
@@ -383,6 +441,38 @@ private slots:
             text += u"  events: "_s + small.events.join(u" | "_s) + u'\n' + report(small);
         }
         QFAIL(qPrintable(text));
+    }
+
+    // The checks are proved on faulty replays: each fails a seed of the random run's.
+    void faultyReplaysFail_data()
+    {
+        QTest::addColumn<hv::FlightMemoReplayer>("replay");
+        QTest::newRow("a new memo without its departure entry") << hv::FlightMemoReplayer(&replayWithoutDeparture);
+        QTest::newRow("every removal made twice") << replayRepeating(hv::FlightMemoEdit::Kind::remove);
+        QTest::newRow("every addition made twice") << replayRepeating(hv::FlightMemoEdit::Kind::add);
+    }
+    void faultyReplaysFail()
+    {
+        QFETCH(hv::FlightMemoReplayer, replay);
+        const quint64 first = firstSeed();
+        for (quint64 seed = first; seed < first + kMemoModelFaultSeeds; ++seed) {
+            const ModelRun run = runSeed(seed, replay);
+            if (!run.broken.isEmpty()) {
+                qInfo("seed %llu: %s", seed, qPrintable(rulesOf(run.broken).join(u' ')));
+                return;
+            }
+        }
+        QFAIL("no seed of the random run found the fault");
+    }
+
+    // A seed gives the same schedule, requests and outcome run for run.
+    void aSeedRepeats()
+    {
+        const quint64 seed = firstSeed();
+        const ModelRun once = runSeed(seed);
+        const ModelRun again = runSeed(seed);
+        QCOMPARE(again.log, once.log);
+        QCOMPARE(again.broken, once.broken);
     }
 };
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <QScopeGuard>
-
 namespace hv {
 
 namespace {
@@ -49,20 +47,72 @@ qsizetype placeAfter(const QList<Destination> &entries, const QList<Destination>
     return entries.size();
 }
 
-// Whether no change after `index` was made before on the server's memo with `entry` put in or taken out.
-bool lastFixedOf(const QList<FlightMemoEdit> &edits, qsizetype index, const Destination &entry)
+bool putsMade(const FlightMemoEdit &edit, const Destination &entry)
 {
-    for (qsizetype later = index + 1; later < edits.size(); ++later) {
-        const FlightMemoEdit &edit = edits.at(later);
-        const bool putsIt = edit.entryTarget && edit.entryTarget->made && edit.entry == entry &&
-                            edit.kind != FlightMemoEdit::Kind::remove;
-        const bool takesIt = edit.removedTarget && edit.removedTarget->made && edit.removed == entry &&
-                             edit.kind != FlightMemoEdit::Kind::add;
-        if (putsIt || takesIt) {
-            return false;
+    return edit.kind != FlightMemoEdit::Kind::remove && edit.entryTarget && edit.entryTarget->made &&
+           edit.entry == entry;
+}
+
+bool takesMade(const FlightMemoEdit &edit, const Destination &entry)
+{
+    return edit.kind != FlightMemoEdit::Kind::add && edit.removedTarget && edit.removedTarget->made &&
+           edit.removed == entry;
+}
+
+// Whether no part after `index` that was made before on the server's memo put `entry` in or took it out.
+bool lastMadeOf(const QList<FlightMemoEdit> &edits, qsizetype index, const Destination &entry)
+{
+    return std::none_of(edits.cbegin() + index + 1, edits.cend(), [&entry](const FlightMemoEdit &edit) {
+        return putsMade(edit, entry) || takesMade(edit, entry);
+    });
+}
+
+// Per entry, the copies the last part made before on the server's memo left of it.
+QList<std::pair<Destination, int>> copiesLeftBy(const QList<FlightMemoEdit> &edits)
+{
+    QList<std::pair<Destination, int>> left;
+    const auto note = [&left](const Destination &entry, int copies) {
+        const auto found =
+            std::find_if(left.begin(), left.end(), [&entry](const auto &seen) { return seen.first == entry; });
+        if (found != left.end()) {
+            found->second = copies;
+        } else {
+            left.append({entry, copies});
+        }
+    };
+    for (const FlightMemoEdit &edit : edits) {
+        if (putsMade(edit, edit.entry)) {
+            note(edit.entry, edit.entryTarget->copies);
+        }
+        if (takesMade(edit, edit.removed)) {
+            note(edit.removed, edit.removedTarget->copies);
         }
     }
-    return true;
+    return left;
+}
+
+bool leftAsMade(const QList<Destination> &entries, const QList<std::pair<Destination, int>> &left,
+                const Destination &entry)
+{
+    const auto found =
+        std::find_if(left.cbegin(), left.cend(), [&entry](const auto &seen) { return seen.first == entry; });
+    return found == left.cend() || heldIn(entries, entry) == found->second;
+}
+
+// An entry the memo holds as often as the crew's changes made before left it keeps them; of one it holds otherwise
+// (the write that carried them never landed, or others changed it since), the changes are made anew, as the first
+// time.
+void forgetWhereChangedSince(const QList<Destination> &entries, QList<FlightMemoEdit> &edits)
+{
+    const QList<std::pair<Destination, int>> left = copiesLeftBy(edits);
+    for (FlightMemoEdit &edit : edits) {
+        if (edit.kind != FlightMemoEdit::Kind::remove && !leftAsMade(entries, left, edit.entry)) {
+            edit.entryTarget.reset();
+        }
+        if (edit.kind != FlightMemoEdit::Kind::add && !leftAsMade(entries, left, edit.removed)) {
+            edit.removedTarget.reset();
+        }
+    }
 }
 
 } // namespace
@@ -96,10 +146,28 @@ Destination baseEntry(const Location &base)
             .longitude = base.longitude.value_or(0.0)};
 }
 
+QList<bool> flightMemoEditsFound(const ApiFlightMemo &memo, const QList<FlightMemoEdit> &edits)
+{
+    const QList<Destination> &entries = memo.destinations.list();
+    const QList<std::pair<Destination, int>> left = copiesLeftBy(edits);
+    QList<bool> found;
+    for (const FlightMemoEdit &edit : edits) {
+        if (edit.kind == FlightMemoEdit::Kind::remark) {
+            found.append(memo.remarks == edit.remark);
+            continue;
+        }
+        const bool made = edit.entryTarget || edit.removedTarget;
+        found.append(made && (!putsMade(edit, edit.entry) || leftAsMade(entries, left, edit.entry)) &&
+                     (!takesMade(edit, edit.removed) || leftAsMade(entries, left, edit.removed)));
+    }
+    return found;
+}
+
 FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit> edits,
                                        const std::optional<Destination> &departure, int limit)
 {
     QList<Destination> entries = onto.destinations.list();
+    forgetWhereChangedSince(entries, edits);
     const bool unknownToServer = !onto.flightMemoId;
     int dropped = 0;
     bool departureChanged = false;
@@ -119,8 +187,8 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
         entries.insert(std::clamp<qsizetype>(at, 0, entries.size()), edit.entry);
         return true;
     };
-    const auto takeOut = [&](const FlightMemoEdit &edit) {
-        entries.removeAt(occurrenceIn(entries, edit.removed, heldIn(edit.before, edit.removed)));
+    const auto occurrence = [&entries](const FlightMemoEdit &edit) {
+        return occurrenceIn(entries, edit.removed, heldIn(edit.before, edit.removed));
     };
     for (qsizetype i = 0; i < edits.size(); ++i) {
         FlightMemoEdit &edit = edits[i];
@@ -128,64 +196,58 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
             onto.remarks = edit.remark;
             continue;
         }
-        const auto noteDeparture = qScopeGuard([&edit, &departure, &departureChanged] {
-            const bool putIt = edit.entryTarget && edit.entryTarget->made && edit.entry == departure;
-            const bool tookIt = edit.removedTarget && edit.removedTarget->made && edit.removed == departure;
-            departureChanged = departureChanged || putIt || tookIt;
-        });
-        const int entryHeld = heldIn(entries, edit.entry);
-        const int removedHeld = heldIn(entries, edit.removed);
         const bool puts = edit.kind != FlightMemoEdit::Kind::remove;
         const bool takes = edit.kind != FlightMemoEdit::Kind::add;
-        if (edit.entryTarget || edit.removedTarget) {
-            // Made before on the server's memo: the last such change of an entry brings it to the copies it left
-            // there, and the earlier ones leave it to that one, so that the log made again on what it made
-            // changes nothing.
-            int toPut = puts && edit.entryTarget->made && lastFixedOf(edits, i, edit.entry)
-                            ? std::max(0, edit.entryTarget->copies - entryHeld)
-                            : 0;
-            int toTake = takes && edit.removedTarget->made && lastFixedOf(edits, i, edit.removed)
-                             ? std::max(0, removedHeld - edit.removedTarget->copies)
-                             : 0;
-            if (toPut > 0 && toTake > 0) {
-                entries[occurrenceIn(entries, edit.removed, heldIn(edit.before, edit.removed))] = edit.entry;
-                --toPut;
-                --toTake;
-            }
-            for (; toTake > 0; --toTake) {
-                takeOut(edit);
-            }
-            for (; toPut > 0; --toPut) {
-                (void)put(edit, placeAfter(entries, edit.before));
-            }
-            continue;
+        const int entryHeld = heldIn(entries, edit.entry);
+        const int removedHeld = heldIn(entries, edit.removed);
+        // A part made before on the server's memo: the last such part of an entry brings it to the copies it left
+        // there, and the earlier ones leave it to that one, so that the log made again on what it made changes
+        // nothing. A part made for the first time puts one copy in, or takes one out; the crew's first entry of an
+        // empty memo starts the memo, and one that already starts with it holds it.
+        const bool putAnew = puts && !edit.entryTarget;
+        const bool takeAnew = takes && !edit.removedTarget;
+        int toPut = 0;
+        int toTake = 0;
+        if (putAnew) {
+            const bool startsMemo = edit.kind == FlightMemoEdit::Kind::add && edit.before.isEmpty() &&
+                                    !entries.isEmpty() && entries.constFirst() == edit.entry;
+            toPut = startsMemo ? 0 : 1;
+        } else if (puts && edit.entryTarget->made && lastMadeOf(edits, i, edit.entry)) {
+            toPut = std::max(0, edit.entryTarget->copies - entryHeld);
         }
-        // Made for the first time: one copy put in, one taken out. The crew's first entry of an empty memo starts
-        // the memo: one that already starts with it holds it.
-        const bool startsMemo = edit.kind == FlightMemoEdit::Kind::add && edit.before.isEmpty() && !entries.isEmpty() &&
-                                entries.constFirst() == edit.entry;
-        const bool wantsEntry = puts && !startsMemo;
-        const bool wantsRemoval = takes && removedHeld > 0;
+        if (takeAnew) {
+            toTake = removedHeld > 0 ? 1 : 0;
+        } else if (takes && edit.removedTarget->made && lastMadeOf(edits, i, edit.removed)) {
+            toTake = std::max(0, removedHeld - edit.removedTarget->copies);
+        }
+        // A replacement made anew takes out only what it puts in its place: it never meets the limit, and one whose
+        // replaced entry is gone is an addition, which takes nothing out when it finds the memo full.
+        if (putAnew && takeAnew && toPut == 0) {
+            toTake = 0;
+        }
         bool putIn = false;
         bool takenOut = false;
-        if (wantsEntry && wantsRemoval) {
-            // In place: the number of entries stays, so a replacement never meets the limit.
-            entries[occurrenceIn(entries, edit.removed, heldIn(edit.before, edit.removed))] = edit.entry;
+        if (toPut > 0 && toTake > 0) {
+            entries[occurrence(edit)] = edit.entry;
             putIn = takenOut = true;
-        } else if (wantsEntry) {
-            // An addition, or a replacement whose replaced entry is gone: it only puts in, and takes nothing out
-            // when it finds the memo full.
-            putIn = put(edit, placeAfter(entries, edit.before));
-        } else if (wantsRemoval) {
-            takeOut(edit);
+            --toPut;
+            --toTake;
+        }
+        for (; toTake > 0; --toTake) {
+            entries.removeAt(occurrence(edit));
             takenOut = true;
         }
-        if (puts) {
-            edit.entryTarget = FlightMemoEdit::Fixed{.made = putIn, .copies = entryHeld + (putIn ? 1 : 0)};
+        for (; toPut > 0; --toPut) {
+            putIn = put(edit, placeAfter(entries, edit.before)) || putIn;
         }
-        if (takes) {
-            edit.removedTarget = FlightMemoEdit::Fixed{.made = takenOut, .copies = removedHeld - (takenOut ? 1 : 0)};
+        if (putAnew) {
+            edit.entryTarget = FlightMemoEdit::Fixed{.made = putIn, .copies = heldIn(entries, edit.entry)};
         }
+        if (takeAnew) {
+            edit.removedTarget = FlightMemoEdit::Fixed{.made = takenOut, .copies = heldIn(entries, edit.removed)};
+        }
+        departureChanged = departureChanged || (puts && edit.entryTarget->made && edit.entry == departure) ||
+                           (takes && edit.removedTarget->made && edit.removed == departure);
     }
     onto.destinations = ConstList<Destination>(std::move(entries));
     return {.memo = std::move(onto), .dropped = dropped, .edits = std::move(edits)};

@@ -83,6 +83,11 @@ struct FlightMemoReplay final {
 [[nodiscard]] FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit> edits,
                                                      const std::optional<Destination> &departure, int limit);
 
+// Which of `edits`, made before on the server's memo, `memo` holds as they left it: each entry they put in or took
+// out held as often as their last change of it left it, the remark as set. A remark, or an edit never made, is
+// found only as that.
+[[nodiscard]] QList<bool> flightMemoEditsFound(const ApiFlightMemo &memo, const QList<FlightMemoEdit> &edits);
+
 // The replay the memo's notifier and its saves use; a test puts a faulty one in its place to prove that its
 // checks find the fault.
 using FlightMemoReplayer = std::function<FlightMemoReplay(ApiFlightMemo onto, QList<FlightMemoEdit> edits,

@@ -107,6 +107,8 @@ struct flight_memo_detail::FlightMemoSaveChain {
     };
 
     std::shared_ptr<FlightMemoSaveDay> day;
+    // The chains in the order they were made: the order in which 保存 sends them, whatever their keys.
+    quint64 made = 0;
     QString companyId;
     // The session the saves belong to; its token goes with each request of the chain.
     std::shared_ptr<const Auth> session;
@@ -177,6 +179,7 @@ struct flight_memo_detail::FlightMemoSaveChain {
 struct flight_memo_detail::FlightMemoSaveChains {
     QMap<QString, std::shared_ptr<FlightMemoSaveDay>> days;
     QMap<QString, std::shared_ptr<FlightMemoSaveChain>> chains;
+    quint64 made = 0;
 
     std::shared_ptr<FlightMemoSaveChain> chainOf(const QString &companyId, const std::shared_ptr<const Auth> &session,
                                                  const ApiFlightMemo &memo, const std::optional<Destination> &departure)
@@ -192,6 +195,7 @@ struct flight_memo_detail::FlightMemoSaveChains {
             }
             chain = std::make_shared<FlightMemoSaveChain>();
             chain->day = shared;
+            chain->made = ++made;
             chain->companyId = companyId;
             chain->session = session;
             chain->ofDay = {.location = memo.location, .takeoffDate = memo.takeoffDate};
@@ -236,6 +240,7 @@ struct flight_memo_detail::FlightMemoSaveChains {
                 found.append(chain);
             }
         }
+        std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a->made < b->made; });
         return found;
     }
 };
@@ -271,12 +276,14 @@ void flight_memo_detail::FlightMemoSaveChain::confirm(const QList<quint64> &numb
 
 void flight_memo_detail::FlightMemoSaveChain::confirmFound(const ApiFlightMemo &found, quint64 at)
 {
-    // The latest write found: it carried every edit the ones before it carried that was still unconfirmed.
+    if (unanswered.isEmpty() || !found.flightMemoId) {
+        return;
+    }
+    // The latest write found whole: it carried every edit the ones before it carried that was still unconfirmed.
     for (qsizetype i = unanswered.size(); i-- > 0;) {
         const ApiFlightMemo &sent = unanswered.at(i).sent;
-        const bool same = found.flightMemoId && (!sent.flightMemoId || sent.flightMemoId == found.flightMemoId) &&
-                          sent.destinations == found.destinations && sent.remarks == found.remarks;
-        if (same) {
+        if ((!sent.flightMemoId || sent.flightMemoId == found.flightMemoId) &&
+            sent.destinations == found.destinations && sent.remarks == found.remarks) {
             for (qsizetype j = 0; j <= i; ++j) {
                 confirm(unanswered.at(j).carried, at);
             }
@@ -284,6 +291,31 @@ void flight_memo_detail::FlightMemoSaveChain::confirmFound(const ApiFlightMemo &
             return;
         }
     }
+    // Else, with others' changes since: the edits whose entries it holds as they left them.
+    QList<quint64> numbers;
+    QList<FlightMemoEdit> edits;
+    for (const Saved &saved : std::as_const(outbox)) {
+        if (!saved.confirmedAt) {
+            numbers.append(saved.number);
+            edits.append(saved.edit);
+        }
+    }
+    const QList<bool> held = flightMemoEditsFound(found, edits);
+    QList<quint64> applied;
+    for (const Unanswered &write : std::as_const(unanswered)) {
+        for (const quint64 number : write.carried) {
+            if (const qsizetype k = numbers.indexOf(number); k >= 0 && held.at(k)) {
+                applied.append(number);
+            }
+        }
+    }
+    confirm(applied, at);
+    unanswered.removeIf([this](const Unanswered &write) {
+        return std::all_of(write.carried.cbegin(), write.carried.cend(), [this](quint64 number) {
+            return std::none_of(outbox.cbegin(), outbox.cend(),
+                                [number](const Saved &saved) { return saved.number == number && !saved.confirmedAt; });
+        });
+    });
 }
 
 QCoro::Task<flight_memo_detail::FlightMemoSaveChain::Pulled>
