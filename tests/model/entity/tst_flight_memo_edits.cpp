@@ -213,6 +213,11 @@ private slots:
             << "D,A,B,X" << 4 << "D,A,B,X"
             << "D,A,B,X"
             << "D,A,B,X";
+        QTest::newRow("a move whose first half found the memo full keeps both entries") << "D,X,B"
+                                                                                        << "+Y 3=B 2=Y"
+                                                                                        << "D,X,B" << 3 << "D,X,B"
+                                                                                        << "D,X,B"
+                                                                                        << "D,X,B";
     }
     void equalEntries()
     {
@@ -226,8 +231,9 @@ private slots:
         const hv::FlightMemoReplay first =
             hv::replayFlightMemoEdits(memoOf(onto), editsOf(memoOf(madeOn), script), entryNamed(u"D"_s), limit);
         QCOMPARE(entriesOf(first.memo), made);
-        const hv::FlightMemoReplay again =
-            hv::replayFlightMemoEdits(memoOf(later), first.edits, entryNamed(u"D"_s), limit);
+        // As a save makes them on what a later pull found.
+        const hv::FlightMemoReplay again = hv::replayFlightMemoEdits(
+            memoOf(later), hv::flightMemoEditsOnto(memoOf(later), first.edits), entryNamed(u"D"_s), limit);
         QCOMPARE(entriesOf(again.memo), madeLater);
     }
 

@@ -231,6 +231,8 @@ private:
     // The server's time the store of the program was last pulled to under the session in force.
     quint64 _storePulledAt = 0;
     QStringList _endedTokens;
+    // Tokens a request was refused under (401) once the server stopped taking them.
+    QSet<QString> _refusedSeen;
     // Day -> the stamp at which another computer last deleted that day's memo.
     QMap<QDate, quint64> _otherDeleted;
     // Entries the server has held at any time, up to the last write checked.

@@ -306,6 +306,11 @@ void FlightMemoModel::requestSent(const Request &request)
     if (!write) {
         return;
     }
+    // (k) Nothing goes out under a token the server has refused: its chains dropped it.
+    if (request.token && _refusedSeen.contains(*request.token)) {
+        _broken.append(
+            u"(k) %1 at %2 went out under a token the server had refused"_s.arg(requestLabel(request), _event));
+    }
     _windows.append(
         {.request = request.number, .program = request.program, .unansweredAt = std::nullopt, .changed = {}});
     // A write is made after a pull of its own session, onto what that pull found.
@@ -491,6 +496,7 @@ void FlightMemoModel::requestAnswered(const Request &request)
         break;
     }
     if (request.refusal == 401 && request.token && _server->refusedTokens.contains(*request.token)) {
+        _refusedSeen.insert(*request.token);
         giveUpSession(*request.token);
     }
 }
@@ -570,7 +576,11 @@ QStringList FlightMemoModel::check()
         }
     }
     for (const Edit *edit : std::as_const(last)) {
-        if (edit->state == Edit::State::lost || edit->kind == Edit::Kind::placement || onCrossedMemo(edit->name)) {
+        // No program can know whether a write without answer landed when another computer changed the entry
+        // before the next pull: then one copy more or fewer is no fault.
+        const bool unknowable = _changedWhileUnanswered.contains(edit->day.toString(Qt::ISODate) + u'|' + edit->name);
+        if (edit->state == Edit::State::lost || edit->kind == Edit::Kind::placement || onCrossedMemo(edit->name) ||
+            unknowable) {
             continue;
         }
         const auto copies = static_cast<int>(viewOf(edit->day).count(edit->name));
@@ -711,7 +721,11 @@ void FlightMemoModel::checkFollowing(QStringList &broken) const
     // on the server and neither was edited again.
     for (qsizetype i = 0; i < _edits.size(); ++i) {
         const Edit &edit = _edits.at(i);
-        if (edit.kind != Edit::Kind::addition || edit.state != Edit::State::saved || !edit.follows) {
+        // An entry the crew added once: of copies, none tells which was put where.
+        const auto additions = std::count_if(_edits.cbegin(), _edits.cend(), [&edit](const Edit &other) {
+            return other.name == edit.name && other.kind == Edit::Kind::addition;
+        });
+        if (edit.kind != Edit::Kind::addition || edit.state != Edit::State::saved || !edit.follows || additions > 1) {
             continue;
         }
         const auto ofEither = [&edit](const QString &name, QDate day) {

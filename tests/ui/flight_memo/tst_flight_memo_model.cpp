@@ -31,6 +31,7 @@
 // (i) An entry the crew added stands after the entry it followed in the memo shown when it was added, while that
 //     entry is still on the server and neither was edited again.
 // (j) A memo the program makes starts at the base's departure entry, unless the crew took that entry out.
+// (k) No request goes out under a token the server has refused.
 // Rules (b) and (h) excuse one case only: another computer changed the entry between a write without answer and
 // the program's next pull, when no program can know whether the write landed. No program can send what a restart
 // ended before the server had it, nor what a session whose token the server refuses saved: such saved edits are
@@ -378,6 +379,52 @@ private slots:
             u"remove 3"_s,       u"pin"_s,          u"deliver 0 ok"_s, u"hold-pull"_s,     u"pin"_s,
             u"deliver 0 fail"_s, u"pull"_s,         u"hold-write"_s,   u"deliver 0 lost"_s};
     }
+
+    // The orderings that made an edit twice, placed an entry before an ended session's entries or kept a refused
+    // token, as a review found them, and those the copy-counting checks found.
+    void keptCountedSchedules_data()
+    {
+        QTest::addColumn<QStringList>("events");
+
+        // A write without answer, then a replacement of the entry it carried: the replaced copy stays off.
+        QTest::newRow("a replacement after a lost write of a point pinned again") << QStringList{
+            u"pin"_s, u"other-remove 1"_s, u"hold-write"_s, u"pin-again"_s, u"deliver 0 lost"_s, u"replace 1"_s,
+            u"save"_s};
+        // One pin, one copy, though another computer removed one while the write's reply was lost.
+        QTest::newRow("a point pinned again, another computer's removal, a lost reply")
+            << QStringList{u"pin"_s,          u"hold-pull"_s,      u"hold-write"_s, u"pin-again"_s, u"other-remove 1"_s,
+                           u"deliver 0 ok"_s, u"deliver 0 lost"_s, u"save"_s};
+        // Pinned A and B, signed out and in again while the first save travels, then C: after B, not before A.
+        QTest::newRow("an entry pinned after the previous session's save landed") << QStringList{
+            u"hold-write"_s, u"pin"_s, u"pin"_s, u"sign-out"_s, u"sign-in u1"_s, u"deliver 0 ok"_s, u"pin"_s};
+        QTest::newRow("an entry pinned while the previous session's save travels") << QStringList{
+            u"hold-write"_s, u"pin"_s, u"pin"_s, u"sign-out"_s, u"sign-in u1"_s, u"pin"_s, u"deliver 0 ok"_s};
+        // The server refuses the ended session's token: its chain drops its edits and asks no more.
+        QTest::newRow("a refused token of an ended session")
+            << QStringList{u"hold-write"_s,     u"pin"_s,        u"sign-out"_s, u"expire"_s,
+                           u"deliver 0 fail"_s, u"sign-in u1"_s, u"pin"_s,      u"save"_s};
+        // Found by the counting checks, shortened. A write without answer whose entry another computer removed
+        // before the next pull; a removal in a write that failed before another computer's equal entry came; a
+        // lost POST found on the server with another computer's entry, then the memo deleted under the next save;
+        // the base removed before the memo was deleted; another computer's copy of the base lost to a write on
+        // its way, then the base added again.
+        QTest::newRow("another computer's removal while a write has no answer")
+            << QStringList{u"hold-write"_s, u"pin"_s, u"arrive 0"_s, u"other-remove 1"_s, u"deliver 0 fail"_s};
+        QTest::newRow("a removal carried by a failed write, an equal entry of another's since") << QStringList{
+            u"other-new"_s,    u"search"_s,   u"save"_s,      u"hold-pull"_s,     u"pin"_s,          u"arrive 0"_s,
+            u"hold-write"_s,   u"remove 2"_s, u"pin"_s,       u"pin"_s,           u"other-copy 2"_s, u"pull"_s,
+            u"deliver 0 ok"_s, u"remove 4"_s, u"pin-again"_s, u"deliver 0 fail"_s};
+        QTest::newRow("a lost POST found with another's entry, the memo deleted under the next save")
+            << QStringList{u"hold-write"_s, u"pin"_s,       u"deliver 0 lost"_s, u"hold-pull"_s,   u"hold-write"_s,
+                           u"pin"_s,        u"other-add"_s, u"deliver 0 ok"_s,   u"other-delete"_s};
+        QTest::newRow("the base removed, the memo deleted and made again")
+            << QStringList{u"pin"_s, u"replace 0"_s, u"pin"_s, u"other-delete"_s, u"pin"_s};
+        QTest::newRow("the base added again over another computer's copy lost to a write on its way")
+            << QStringList{u"hold-write"_s,   u"pin"_s,  u"pin"_s,      u"hold-write"_s, u"deliver 0 ok"_s,
+                           u"other-copy 0"_s, u"pull"_s, u"add-base"_s, u"save"_s};
+    }
+    void keptCountedSchedules() { keptSchedules(); }
+
     void keptSchedules()
     {
         QFETCH(QStringList, events);

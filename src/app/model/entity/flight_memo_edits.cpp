@@ -99,22 +99,6 @@ bool leftAsMade(const QList<Destination> &entries, const QList<std::pair<Destina
     return found == left.cend() || heldIn(entries, entry) == found->second;
 }
 
-// An entry the memo holds as often as the crew's changes made before left it keeps them; of one it holds otherwise
-// (the write that carried them never landed, or others changed it since), the changes are made anew, as the first
-// time.
-void forgetWhereChangedSince(const QList<Destination> &entries, QList<FlightMemoEdit> &edits)
-{
-    const QList<std::pair<Destination, int>> left = copiesLeftBy(edits);
-    for (FlightMemoEdit &edit : edits) {
-        if (edit.kind != FlightMemoEdit::Kind::remove && !leftAsMade(entries, left, edit.entry)) {
-            edit.entryTarget.reset();
-        }
-        if (edit.kind != FlightMemoEdit::Kind::add && !leftAsMade(entries, left, edit.removed)) {
-            edit.removedTarget.reset();
-        }
-    }
-}
-
 } // namespace
 
 FlightMemoEdit FlightMemoEdit::added(const ApiFlightMemo &memo, qsizetype index, const Destination &entry)
@@ -146,6 +130,21 @@ Destination baseEntry(const Location &base)
             .longitude = base.longitude.value_or(0.0)};
 }
 
+QList<FlightMemoEdit> flightMemoEditsOnto(const ApiFlightMemo &memo, QList<FlightMemoEdit> edits)
+{
+    const QList<Destination> &entries = memo.destinations.list();
+    const QList<std::pair<Destination, int>> left = copiesLeftBy(edits);
+    for (FlightMemoEdit &edit : edits) {
+        if (edit.kind != FlightMemoEdit::Kind::remove && !leftAsMade(entries, left, edit.entry)) {
+            edit.entryTarget.reset();
+        }
+        if (edit.kind != FlightMemoEdit::Kind::add && !leftAsMade(entries, left, edit.removed)) {
+            edit.removedTarget.reset();
+        }
+    }
+    return edits;
+}
+
 QList<bool> flightMemoEditsFound(const ApiFlightMemo &memo, const QList<FlightMemoEdit> &edits)
 {
     const QList<Destination> &entries = memo.destinations.list();
@@ -167,7 +166,6 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
                                        const std::optional<Destination> &departure, int limit)
 {
     QList<Destination> entries = onto.destinations.list();
-    forgetWhereChangedSince(entries, edits);
     const bool unknownToServer = !onto.flightMemoId;
     int dropped = 0;
     bool departureChanged = false;
@@ -190,6 +188,8 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
     const auto occurrence = [&entries](const FlightMemoEdit &edit) {
         return occurrenceIn(entries, edit.removed, heldIn(edit.before, edit.removed));
     };
+    // The replacements made anew here that put nothing in.
+    QList<qsizetype> unmoved;
     for (qsizetype i = 0; i < edits.size(); ++i) {
         FlightMemoEdit &edit = edits[i];
         if (edit.kind == FlightMemoEdit::Kind::remark) {
@@ -222,8 +222,17 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
         }
         // A replacement made anew takes out only what it puts in its place: it never meets the limit, and one whose
         // replaced entry is gone is an addition, which takes nothing out when it finds the memo full.
-        if (putAnew && takeAnew && toPut == 0) {
+        // Two replacements that swap two entries are a move: when the first found the memo full and put nothing
+        // in, the second puts nothing back over the entry the first did not move, which would lose it.
+        const bool replacing = edit.kind == FlightMemoEdit::Kind::replace;
+        const bool secondOfMove =
+            replacing && std::any_of(unmoved.cbegin(), unmoved.cend(), [&edits, &edit](qsizetype first) {
+                return edits.at(first).entry == edit.removed && edits.at(first).removed == edit.entry;
+            });
+        if ((putAnew && takeAnew && toPut == 0) || (putAnew && takeAnew && secondOfMove)) {
+            toPut = 0;
             toTake = 0;
+            dropped += secondOfMove ? 1 : 0;
         }
         bool putIn = false;
         bool takenOut = false;
@@ -239,6 +248,9 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
         }
         for (; toPut > 0; --toPut) {
             putIn = put(edit, placeAfter(entries, edit.before)) || putIn;
+        }
+        if (putAnew && replacing && !putIn) {
+            unmoved.append(i);
         }
         if (putAnew) {
             edit.entryTarget = FlightMemoEdit::Fixed{.made = putIn, .copies = heldIn(entries, edit.entry)};

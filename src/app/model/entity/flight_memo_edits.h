@@ -83,6 +83,11 @@ struct FlightMemoReplay final {
 [[nodiscard]] FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit> edits,
                                                      const std::optional<Destination> &departure, int limit);
 
+// `edits` as they are to be made on the server's memo `memo`: an entry the memo holds as often as the edits made
+// before left it keeps them made; of one it holds otherwise (the write that carried them never landed, or others
+// changed it since), the edits are made anew, as the first time.
+[[nodiscard]] QList<FlightMemoEdit> flightMemoEditsOnto(const ApiFlightMemo &memo, QList<FlightMemoEdit> edits);
+
 // Which of `edits`, made before on the server's memo, `memo` holds as they left it: each entry they put in or took
 // out held as often as their last change of it left it, the remark as set. A remark, or an edit never made, is
 // found only as that.

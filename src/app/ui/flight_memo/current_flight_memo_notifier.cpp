@@ -104,6 +104,8 @@ struct flight_memo_detail::FlightMemoSaveChain {
     struct Unanswered {
         ApiFlightMemo sent;
         QList<quint64> carried;
+        // The pulls begun before it left: only a later one can find what it did.
+        quint64 pullsBefore = 0;
     };
 
     std::shared_ptr<FlightMemoSaveDay> day;
@@ -166,6 +168,11 @@ struct flight_memo_detail::FlightMemoSaveChain {
     // Confirms, as of pull `at`, the edits of the writes without answer whose memo `found` is: the server applied
     // them, and making them again would undo what others changed since.
     void confirmFound(const ApiFlightMemo &found, quint64 at);
+    // confirmFound with the stored memo of the day, read after pull `shown` had landed.
+    void confirmStored(const ApiFlightMemos &stored, quint64 shown)
+    {
+        confirmFound(storedOfDay(stored, ofDay), shown > 0 ? shown - 1 : 0);
+    }
     void confirm(const QList<quint64> &numbers, quint64 at);
     // The memo shown follows a change of the outbox.
     static void showIn(const QPointer<ProviderContainer> &container)
@@ -220,13 +227,27 @@ struct flight_memo_detail::FlightMemoSaveChains {
     }
     // The server refused the token of an ended session: its chains drop what they hold and the token with it, so
     // that none asks again.
-    void refused(const std::shared_ptr<const Auth> &session)
+    void refused(std::shared_ptr<const Auth> session)
+    {
+        // Forgotten too: a chain is named by its session's address, which a later session may take.
+        for (auto chain = chains.begin(); chain != chains.end();) {
+            if (chain.value()->session != session) {
+                ++chain;
+                continue;
+            }
+            chain.value()->outbox.clear();
+            chain.value()->unanswered.clear();
+            chain.value()->session.reset();
+            chain = chains.erase(chain);
+        }
+    }
+    // The stored memos, read after pull `shown` had landed, confirm what they show of the writes without answer of
+    // every chain of `day`.
+    void confirmStored(const std::shared_ptr<FlightMemoSaveDay> &day, const ApiFlightMemos &stored, quint64 shown)
     {
         for (const std::shared_ptr<FlightMemoSaveChain> &chain : std::as_const(chains)) {
-            if (chain->session == session) {
-                chain->outbox.clear();
-                chain->unanswered.clear();
-                chain->session.reset();
+            if (chain->day == day) {
+                chain->confirmStored(stored, shown);
             }
         }
     }
@@ -276,11 +297,14 @@ void flight_memo_detail::FlightMemoSaveChain::confirm(const QList<quint64> &numb
 
 void flight_memo_detail::FlightMemoSaveChain::confirmFound(const ApiFlightMemo &found, quint64 at)
 {
-    if (unanswered.isEmpty() || !found.flightMemoId) {
+    // Found by a pull numbered after `at`: what the writes that left after it began did is not in it.
+    const qsizetype known = std::count_if(unanswered.cbegin(), unanswered.cend(),
+                                          [at](const Unanswered &write) { return write.pullsBefore <= at; });
+    if (known == 0 || !found.flightMemoId) {
         return;
     }
     // The latest write found whole: it carried every edit the ones before it carried that was still unconfirmed.
-    for (qsizetype i = unanswered.size(); i-- > 0;) {
+    for (qsizetype i = known; i-- > 0;) {
         const ApiFlightMemo &sent = unanswered.at(i).sent;
         if ((!sent.flightMemoId || sent.flightMemoId == found.flightMemoId) &&
             sent.destinations == found.destinations && sent.remarks == found.remarks) {
@@ -302,7 +326,7 @@ void flight_memo_detail::FlightMemoSaveChain::confirmFound(const ApiFlightMemo &
     }
     const QList<bool> held = flightMemoEditsFound(found, edits);
     QList<quint64> applied;
-    for (const Unanswered &write : std::as_const(unanswered)) {
+    for (const Unanswered &write : unanswered.first(known)) {
         for (const quint64 number : write.carried) {
             if (const qsizetype k = numbers.indexOf(number); k >= 0 && held.at(k)) {
                 applied.append(number);
@@ -434,7 +458,8 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(std::shared_ptr<Flig
             }
         }
         const FlightMemoReplayer replay = container->read(flightMemoReplayerProvider);
-        const FlightMemoReplay made = replay(onto, edits, chain->departure, kMaxFlightMemoEntries);
+        const FlightMemoReplay made =
+            replay(onto, flightMemoEditsOnto(onto, std::move(edits)), chain->departure, kMaxFlightMemoEntries);
         // What each edit left on the server's memo is fixed: made again later, it makes nothing twice.
         for (Saved &saved : chain->outbox) {
             if (const qsizetype at = replayed.indexOf(saved.number); at >= 0) {
@@ -473,7 +498,7 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(std::shared_ptr<Flig
         const bool refused = error && error->kind() == TransportErrorKind::badResponse;
         if (!refused) {
             // No answer: the server may hold what was sent, and a later pull that finds it confirms it.
-            chain->unanswered.append({.sent = made.memo, .carried = sending});
+            chain->unanswered.append({.sent = made.memo, .carried = sending, .pullsBefore = begun});
         }
         if (error && made.memo.flightMemoId && isNotFound(*error) && attempt == 0) {
             // Deleted between the pull and the write: once more onto what a new pull finds, counted there anew.
@@ -541,7 +566,12 @@ void CurrentFlightMemoNotifier::show()
         }
         return;
     }
-    QList<FlightMemoEdit> edits = chainOf(*onto)->notInStore(memos.pullsShown());
+    const std::shared_ptr<flight_memo_detail::FlightMemoSaveChain> own = chainOf(*onto);
+    // A pull that finds what a write without answer left confirms it, whichever pull it is.
+    if (stored.value()) {
+        _ref.read(flightMemoSaveChainsProvider)->confirmStored(own->day, *stored.value(), memos.pullsShown());
+    }
+    QList<FlightMemoEdit> edits = own->notInStore(memos.pullsShown());
     edits += _unsaved;
     // No limit on what is shown: an entry put over it is dropped, and reported, as the save makes it.
     std::optional<ApiFlightMemo> shown =
