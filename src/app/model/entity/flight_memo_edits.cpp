@@ -208,17 +208,23 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
         const bool takeAnew = takes && !edit.removedTarget;
         int toPut = 0;
         int toTake = 0;
+        // On a memo older than the one the part was made on (the store before a pull lands), the last part of an
+        // entry brings it back to its copies in either direction.
+        int entryOver = 0;
+        int removedUnder = 0;
         if (putAnew) {
             const bool startsMemo = edit.kind == FlightMemoEdit::Kind::add && edit.before.isEmpty() &&
                                     !entries.isEmpty() && entries.constFirst() == edit.entry;
             toPut = startsMemo ? 0 : 1;
         } else if (puts && edit.entryTarget->made && lastMadeOf(edits, i, edit.entry)) {
             toPut = std::max(0, edit.entryTarget->copies - entryHeld);
+            entryOver = std::max(0, entryHeld - edit.entryTarget->copies);
         }
         if (takeAnew) {
             toTake = removedHeld > 0 ? 1 : 0;
         } else if (takes && edit.removedTarget->made && lastMadeOf(edits, i, edit.removed)) {
             toTake = std::max(0, removedHeld - edit.removedTarget->copies);
+            removedUnder = std::max(0, edit.removedTarget->copies - removedHeld);
         }
         // A replacement made anew takes out only what it puts in its place: it never meets the limit, and one whose
         // replaced entry is gone is an addition, which takes nothing out when it finds the memo full.
@@ -248,6 +254,12 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
         }
         for (; toPut > 0; --toPut) {
             putIn = put(edit, placeAfter(entries, edit.before)) || putIn;
+        }
+        for (; entryOver > 0; --entryOver) {
+            entries.removeAt(entries.lastIndexOf(edit.entry));
+        }
+        for (; removedUnder > 0 && entries.size() < limit; --removedUnder) {
+            entries.insert(placeAfter(entries, edit.before), edit.removed);
         }
         if (putAnew && replacing && !putIn) {
             unmoved.append(i);
