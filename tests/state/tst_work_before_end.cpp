@@ -22,13 +22,10 @@ namespace {
 constexpr std::chrono::milliseconds kWorkBeforeEndTestLimit = 10s;
 constexpr std::chrono::milliseconds kBound = 5s;
 
-// Work that ends when its gate opens, failing when asked to.
-QCoro::Task<> heldWork(Gate &gate, bool fails)
+QCoro::Task<> failingOnceOpen(Gate &gate)
 {
-    co_await gate;
-    if (fails) {
-        throw std::runtime_error("the save failed");
-    }
+    co_await hv::test::heldBy(gate);
+    throw std::runtime_error("the save failed");
 }
 
 void turns()
@@ -67,7 +64,7 @@ private slots:
         std::vector<QCoro::Task<>> tracked;
         for (int i = 0; i < works; ++i) {
             gates.push_back(std::make_unique<Gate>());
-            tracked.push_back(work.track(heldWork(*gates.back(), fails)));
+            tracked.push_back(work.track(fails ? failingOnceOpen(*gates.back()) : hv::test::heldBy(*gates.back())));
         }
         QCOMPARE(work.pending(), works > 0);
         QCoro::Task<bool> waiting = work.finished(kBound);
@@ -99,7 +96,7 @@ private slots:
         hv::test::FakeClock clock;
         WorkBeforeEnd work(clock);
         Gate never;
-        QCoro::Task<> tracked = work.track(heldWork(never, false));
+        QCoro::Task<> tracked = work.track(hv::test::heldBy(never));
         QCoro::Task<bool> waiting = work.finished(kBound);
 
         clock.advance(kBound - 1ms);
@@ -125,7 +122,7 @@ private slots:
         QCoro::Task<bool> waiting;
         {
             WorkBeforeEnd work(clock);
-            tracked = work.track(heldWork(held, false));
+            tracked = work.track(hv::test::heldBy(held));
             waiting = work.finished(kBound);
         }
         QCOMPARE(clock.activeTimerCount(), 0);

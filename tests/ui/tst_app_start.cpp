@@ -95,11 +95,6 @@ private:
     QString _folder;
 };
 
-QCoro::Task<> heldUntilOpen(hv::test::Gate &gate)
-{
-    co_await gate;
-}
-
 void endRun(QWidget &window)
 {
     delete window.findChild<hv::RootPage *>();
@@ -220,7 +215,7 @@ private slots:
         QTRY_VERIFY(root->state().localDb().instance());
         QTRY_VERIFY(window.isVisible());
         hv::test::Gate save;
-        QCoro::Task<> saving = root->container().read(hv::workBeforeEndProvider)->track(heldUntilOpen(save));
+        QCoro::Task<> saving = root->container().read(hv::workBeforeEndProvider)->track(hv::test::heldBy(save));
 
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());

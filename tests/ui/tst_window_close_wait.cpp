@@ -28,10 +28,20 @@ namespace {
 
 constexpr std::chrono::milliseconds kCloseWaitTestLimit = 10s;
 
-QCoro::Task<> heldSave(Gate &gate)
-{
-    co_await gate;
-}
+// A window watched by a close wait, over a container on a fake clock.
+struct WatchedWindow {
+    hv::test::FakeClock clock;
+    ProviderContainer container{clock};
+    NavigatorWindow window;
+    WindowCloseWait wait{container};
+    QSignalSpy closing{&wait, &WindowCloseWait::closing};
+
+    WatchedWindow() { wait.watch(host()); }
+    Q_DISABLE_COPY_MOVE(WatchedWindow)
+
+    QWidget *host() { return window.navigator().window(); }
+    std::shared_ptr<hv::WorkBeforeEnd> work() { return container.read(workBeforeEndProvider); }
+};
 
 // The caption of the notice on top of the window, empty when none shows.
 QString shownNotice(const NavigatorWindow &window)
@@ -58,19 +68,13 @@ private slots:
     // A save that has ended, or none, holds nothing: the close goes through in its own call.
     void aCloseWithNothingPendingGoesThroughAtOnce()
     {
-        hv::test::FakeClock clock;
-        ProviderContainer container(clock);
-        NavigatorWindow window;
-        QWidget *host = window.navigator().window();
-        WindowCloseWait wait(container);
-        wait.watch(host);
-        QSignalSpy closing(&wait, &WindowCloseWait::closing);
-        awaitTask(container.read(workBeforeEndProvider)->track(hv::nothingToDo()), kCloseWaitTestLimit);
+        WatchedWindow watched;
+        awaitTask(watched.work()->track(hv::nothingToDo()), kCloseWaitTestLimit);
 
-        QVERIFY(host->close());
-        QCOMPARE(closing.count(), 1);
-        QVERIFY(!host->isVisible());
-        QVERIFY(window.navigator().stack().routes().isEmpty());
+        QVERIFY(watched.host()->close());
+        QCOMPARE(watched.closing.count(), 1);
+        QVERIFY(!watched.host()->isVisible());
+        QVERIFY(watched.window.navigator().stack().routes().isEmpty());
     }
 
     // A save on its way holds the close, with the notice over the window, until it has ended or the wait's bound
@@ -85,37 +89,32 @@ private slots:
     void aCloseWaitsForTheSaveAskedBeforeIt()
     {
         QFETCH(bool, saveEnds);
-        hv::test::FakeClock clock;
-        ProviderContainer container(clock);
-        NavigatorWindow window;
-        QWidget *host = window.navigator().window();
-        WindowCloseWait wait(container);
-        wait.watch(host);
-        QSignalSpy closing(&wait, &WindowCloseWait::closing);
+        WatchedWindow watched;
+        QWidget *host = watched.host();
         Gate gate;
-        QCoro::Task<> save = container.read(workBeforeEndProvider)->track(heldSave(gate));
+        QCoro::Task<> save = watched.work()->track(hv::test::heldBy(gate));
         bool savedBeforeTheClose = false;
-        connect(&wait, &WindowCloseWait::closing, &wait,
+        connect(&watched.wait, &WindowCloseWait::closing, &watched.wait,
                 [&save, &savedBeforeTheClose] { savedBeforeTheClose = save.isReady(); });
 
         QVERIFY(!host->close());
         QVERIFY(host->isVisible());
-        QCOMPARE(shownNotice(window), u"保存しています…"_s);
+        QCOMPARE(shownNotice(watched.window), u"保存しています…"_s);
         QVERIFY(!host->close());
-        clock.advance(hv::kCloseWaitLimit - 1ms);
+        watched.clock.advance(hv::kCloseWaitLimit - 1ms);
         turns();
         QVERIFY(host->isVisible());
-        QCOMPARE(closing.count(), 0);
+        QCOMPARE(watched.closing.count(), 0);
 
         if (saveEnds) {
             gate.open();
         } else {
-            clock.advance(1ms);
+            watched.clock.advance(1ms);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!host->isVisible(), static_cast<int>(kCloseWaitTestLimit.count()));
-        QCOMPARE(closing.count(), 1);
+        QCOMPARE(watched.closing.count(), 1);
         QCOMPARE(savedBeforeTheClose, saveEnds);
-        QVERIFY(window.navigator().stack().routes().isEmpty());
+        QVERIFY(watched.window.navigator().stack().routes().isEmpty());
         gate.open();
         awaitTask(std::move(save), kCloseWaitTestLimit);
     }

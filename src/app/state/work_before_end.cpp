@@ -2,6 +2,7 @@
 
 #include <coroutine>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -69,10 +70,16 @@ private:
     std::shared_ptr<detail::WorkBeforeEndState> _state;
 };
 
-QCoro::Task<> runWorkBeforeEnd(std::shared_ptr<detail::WorkBeforeEndState> state, QCoro::Task<> task)
+template <class T>
+QCoro::Task<T> runWorkBeforeEnd(std::shared_ptr<detail::WorkBeforeEndState> state, QCoro::Task<T> task)
 {
     const WorkBeforeEndCount running(std::move(state));
-    co_await task;
+    if constexpr (std::is_void_v<T>) {
+        co_await task;
+    } else {
+        T value = co_await task;
+        co_return value;
+    }
 }
 
 // Named where it is awaited: GCC 12 may destroy a temporary of a co_await expression twice.
@@ -103,10 +110,14 @@ WorkBeforeEnd::~WorkBeforeEnd()
     _state->wakeAll();
 }
 
-QCoro::Task<> WorkBeforeEnd::track(QCoro::Task<> task)
+template <class T>
+QCoro::Task<T> WorkBeforeEnd::track(QCoro::Task<T> task)
 {
     return runWorkBeforeEnd(_state, std::move(task));
 }
+
+template QCoro::Task<> WorkBeforeEnd::track(QCoro::Task<> task);
+template QCoro::Task<bool> WorkBeforeEnd::track(QCoro::Task<bool> task);
 
 bool WorkBeforeEnd::pending() const
 {

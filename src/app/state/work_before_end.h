@@ -25,8 +25,10 @@ public:
     ~WorkBeforeEnd();
     Q_DISABLE_COPY_MOVE(WorkBeforeEnd)
 
-    // Runs `task` (started already) as work the end waits for; ends when it ends, with its error.
-    [[nodiscard]] QCoro::Task<> track(QCoro::Task<> task);
+    // Runs `task` (started already) as work the end waits for; ends when it ends, with its value or error. For void
+    // and bool (instantiated in the .cpp).
+    template <class T>
+    [[nodiscard]] QCoro::Task<T> track(QCoro::Task<T> task);
     // Whether tracked work still runs.
     [[nodiscard]] bool pending() const;
     // Waits until no tracked work runs or `bound` has passed on the clock; true when none runs. Goes on on a later

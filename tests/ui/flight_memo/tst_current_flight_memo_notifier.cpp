@@ -310,24 +310,29 @@ private slots:
         QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
     }
 
-    // A save on its way, its pull held, is work the program's end waits for, until its write has reached the server.
+    // A save on its way is work the program's end waits for, until its write has reached the server and the pull
+    // after it has brought the write into the store, so that the next start shows it.
     void aSaveOnItsWayHoldsTheEnd()
     {
         const auto base = hv::test::baseOne();
         start(base, {});
-        const auto pull = _stored->heldSyncs.emplace_back(std::make_shared<hv::test::Gate>());
+        const auto pullBefore = _stored->heldSyncs.emplace_back(std::make_shared<hv::test::Gate>());
+        const auto pullAfter = _stored->heldSyncs.emplace_back(std::make_shared<hv::test::Gate>());
         notifier().addDestinationToLastCommon(u"基地病院1"_s, 35.66, 139.32);
         QCoro::Task<> saving = notifier().updateFlightMemo();
         const std::shared_ptr<hv::WorkBeforeEnd> work = _container->read(hv::workBeforeEndProvider);
-        QVERIFY(work->pending());
         QCoro::Task<bool> waiting = work->finished(std::chrono::seconds(5));
+
+        pullBefore->open();
+        awaitTask(std::move(saving));
+        QCOMPARE(_server->posted.size(), 1);
+        QTRY_COMPARE(_stored->syncs, 2);
+        QVERIFY(work->pending());
         QVERIFY(!waiting.isReady());
 
-        pull->open();
+        pullAfter->open();
         QVERIFY(awaitTask(std::move(waiting)));
-        QCOMPARE(_server->posted.size(), 1);
         QVERIFY(!work->pending());
-        awaitTask(std::move(saving));
     }
 
     // A refused or failed save keeps the memo and is reported once, with no pull after it; a cancelled one is not
