@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 namespace hv::test {
 
 // An awaitable that holds its awaiters until open(), so a test decides when an async step ends. It
@@ -36,5 +38,8 @@ private:
     bool _open = false;
     std::vector<std::coroutine_handle<>> _waiting;
 };
+
+// Work a test holds: ends once the gate opens.
+QCoro::Task<> heldBy(Gate &gate);
 
 } // namespace hv::test

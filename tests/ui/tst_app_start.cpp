@@ -26,9 +26,11 @@
 #include "state/detach.h"
 #include "state/shared_preference.h"
 #include "state/token_storage.h"
+#include "state/work_before_end.h"
 #include "support/await_task.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_connectivity_source.h"
+#include "support/gate.h"
 #include "support/memory_secure_store.h"
 #include "support/scripted_http_server.h"
 #include "support/temporary_directories.h"
@@ -200,6 +202,28 @@ private slots:
                                      return txn.collection(hv::prefectureSchema()).count();
                                  })));
         QVERIFY(QFile::exists(db->path()));
+        endRun(window);
+    }
+
+    // A save on its way holds the window's close, and the database stays open for it, until the save has ended.
+    void aCloseWaitsForASaveBeforeTheDatabaseCloses()
+    {
+        QWidget window;
+        startInto(window);
+        auto *root = window.findChild<hv::RootPage *>();
+        QVERIFY(root);
+        QTRY_VERIFY(root->state().localDb().instance());
+        QTRY_VERIFY(window.isVisible());
+        hv::test::Gate save;
+        QCoro::Task<> saving = root->container().read(hv::workBeforeEndProvider)->track(hv::test::heldBy(save));
+
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QVERIFY(root->state().localDb().instance());
+        save.open();
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(!root->state().localDb().instance());
+        awaitTask(std::move(saving));
         endRun(window);
     }
 

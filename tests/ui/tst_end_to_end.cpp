@@ -223,6 +223,19 @@ private:
         return changes ? todaysMemoIn(*changes) : std::nullopt;
     }
 
+    // The entries of the newest memo in the program's store, today's; none when it cannot be read.
+    QJsonArray storedTodaysEntries()
+    {
+        const hv::test::ProcessResult stored = hv::test::runProcess(
+            u"sqlite3"_s,
+            {_rig.storeFile(), u"SELECT destinations FROM FlightMemo ORDER BY takeoffDate DESC LIMIT 1"_s}, {});
+        if (!stored.finished || stored.exitCode != 0) {
+            qWarning() << stored.standardError;
+            return {};
+        }
+        return QJsonDocument::fromJson(stored.standardOutput.trimmed()).array();
+    }
+
     qsizetype requestsStartingWith(const QString &start)
     {
         const QStringList requests = _rig.loggedRequests();
@@ -313,6 +326,35 @@ private slots:
         QVERIFY2(_rig.click(u"flightMemoMenu"_s), qPrintable(_rig.lastError()));
         QVERIFY2(_rig.waitForGone(u"FlightMemoHome"_s) && _rig.waitUntilSettled(), qPrintable(_rig.lastError()));
         QVERIFY(_rig.programRunning());
+    }
+
+    // A save on its way when the program is asked to end reaches the server first: with the memo pulls held by the
+    // server, the program's end waits for the PATCH and the pull after it, and then comes as usual, exit status 0.
+    // Started again, the program shows the saved memo from its store; the tests below go on from there.
+    void aSaveOnItsWayReachesTheServerBeforeTheEnd()
+    {
+        const std::optional<QJsonObject> before = serversTodaysMemo();
+        QVERIFY2(before, "the server holds no memo of today");
+        const qsizetype saves = requestsStartingWith(u"PATCH /heli/api/v1/flight-memos 200"_s);
+        QVERIFY2(_rig.click(u"flightMemoMenu"_s) && _rig.waitForShown(u"FlightMemoHome"_s) &&
+                     _rig.click(u"startEditing"_s) && _rig.click(u"addBase"_s),
+                 qPrintable(_rig.lastError()));
+        QVERIFY(_rig.addFault(QJsonObject{{u"method"_s, u"GET"_s},
+                                          {u"path"_s, u"/heli/api/v1/flight-memos/diff"_s},
+                                          {u"action"_s, u"delay"_s},
+                                          {u"ms"_s, 1000}}));
+        QVERIFY2(_rig.click(u"saveFlightMemo"_s), qPrintable(_rig.lastError()));
+        QVERIFY2(_rig.stopProgram(), qPrintable(_rig.lastError()));
+        QVERIFY(_rig.clearFaults());
+
+        QCOMPARE(requestsStartingWith(u"PATCH /heli/api/v1/flight-memos 200"_s), saves + 1);
+        const std::optional<QJsonObject> after = serversTodaysMemo();
+        QVERIFY(after);
+        const QJsonArray entries = after->value(u"destinations"_s).toArray();
+        QCOMPARE(entries.size(), before->value(u"destinations"_s).toArray().size() + 1);
+        QCOMPARE(describe(storedTodaysEntries()), describe(entries));
+        QVERIFY2(_rig.startProgram() && _rig.waitForShown(u"mapPage"_s) && _rig.waitUntilSettled(),
+                 qPrintable(_rig.lastError()));
     }
 
     // The whole road of a place into the memo, with the server: the rail's search finds the colour sample and
@@ -553,13 +595,7 @@ private slots:
         QVERIFY(!_rig.isShown(u"FlightMemoHome/DestinationItem%1"_s.arg(last + 1)));
         saveWindow(u"road_offline"_s);
 
-        // The newest memo of the store, today's.
-        const hv::test::ProcessResult stored = hv::test::runProcess(
-            u"sqlite3"_s,
-            {_rig.storeFile(), u"SELECT destinations FROM FlightMemo ORDER BY takeoffDate DESC LIMIT 1"_s}, {});
-        QVERIFY2(stored.finished && stored.exitCode == 0, stored.standardError.constData());
-        const QJsonArray local = QJsonDocument::fromJson(stored.standardOutput.trimmed()).array();
-        QCOMPARE(describe(local), describe(_savedEntries));
+        QCOMPARE(describe(storedTodaysEntries()), describe(_savedEntries));
 
         QVERIFY2(_rig.click(u"flightMemoMenu"_s) && _rig.waitForGone(u"FlightMemoHome"_s) && _rig.waitUntilSettled(),
                  qPrintable(_rig.lastError()));

@@ -1,7 +1,6 @@
 #include "ui/kivo_nure_app_state.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -11,12 +10,14 @@
 #include "state/connectivity_state.h"
 #include "state/detach.h"
 #include "state/screen_event_logger.h"
+#include "ui/window_close_wait.h"
 
 namespace hv {
 
 KivoNureAppState::KivoNureAppState(ProviderContainer &container, std::unique_ptr<ConnectivitySource> connectivity,
                                    QObject *parent)
-    : QObject(parent), _container(container), _connectivity(std::move(connectivity))
+    : QObject(parent), _container(container), _connectivity(std::move(connectivity)),
+      _closeWait(new WindowCloseWait(container, this))
 {
     // After the first frame: the root view is built and handed to the window by then.
     QMetaObject::invokeMethod(this, &KivoNureAppState::onFirstFrame, Qt::QueuedConnection);
@@ -24,6 +25,7 @@ KivoNureAppState::KivoNureAppState(ProviderContainer &container, std::unique_ptr
     _localDb.start(_container);
     (void)sendEventAppOpen();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &KivoNureAppState::dispose);
+    connect(_closeWait, &WindowCloseWait::closing, this, &KivoNureAppState::dispose);
 }
 
 KivoNureAppState::~KivoNureAppState()
@@ -33,19 +35,7 @@ KivoNureAppState::~KivoNureAppState()
 
 void KivoNureAppState::watchWindow(QWidget *window)
 {
-    if (_window) {
-        _window->removeEventFilter(this);
-    }
-    _window = window;
-    window->installEventFilter(this);
-}
-
-bool KivoNureAppState::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _window && event->type() == QEvent::Close) {
-        dispose();
-    }
-    return QObject::eventFilter(watched, event);
+    _closeWait->watch(window);
 }
 
 void KivoNureAppState::onFirstFrame()

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <QObject>
-#include <QPointer>
 
 #include "model/local_db/local_db_keeper.h"
 
@@ -14,10 +13,12 @@ namespace hv {
 class ConnectivityBinder;
 class ConnectivitySource;
 class ProviderContainer;
+class WindowCloseWait;
 
 // The root view's state for the whole run: feeds connectivity changes into the program, keeps the local
 // database open and starts the periodic refresh after the first frame. Closing the window (or the end of the
-// application) stops all three and the tile downloads; the database stays on disk.
+// application) stops all three and the tile downloads; the database stays on disk. A close first lets the saves
+// asked before it finish (WindowCloseWait), since they may still need the database.
 class KivoNureAppState final : public QObject
 {
     Q_OBJECT
@@ -34,9 +35,6 @@ public:
 
     const LocalDbKeeper &localDb() const { return _localDb; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void onFirstFrame();
 
@@ -44,7 +42,7 @@ private:
     std::unique_ptr<ConnectivitySource> _connectivity;
     std::unique_ptr<ConnectivityBinder> _binder;
     LocalDbKeeper _localDb;
-    QPointer<QObject> _window;
+    WindowCloseWait *_closeWait;
     bool _timerRead = false;
     bool _disposed = false;
 };

@@ -1,6 +1,7 @@
 // Today's flight memo as the panel and the map's pin edit it: the stored one dated today or a new one of the
 // base, the failures of its creation, the 25-entry limit, the entry edits, the saves one at a time and
 // their failures; the stored memos' reloads and deletions.
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "state/change_announcements.h"
 #include "state/provider_container.h"
 #include "state/session_state_notifier.h"
+#include "state/work_before_end.h"
 #include "support/app_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
@@ -306,6 +308,31 @@ private slots:
         awaitTask(std::move(saving));
         QCOMPARE(notifier().state()->destinations.size(), 2);
         QCOMPARE(notifier().state()->flightMemoId, std::optional<qint64>(100));
+    }
+
+    // A save on its way is work the program's end waits for, until its write has reached the server and the pull
+    // after it has brought the write into the store, so that the next start shows it.
+    void aSaveOnItsWayHoldsTheEnd()
+    {
+        const auto base = hv::test::baseOne();
+        start(base, {});
+        const auto pullBefore = _stored->heldSyncs.emplace_back(std::make_shared<hv::test::Gate>());
+        const auto pullAfter = _stored->heldSyncs.emplace_back(std::make_shared<hv::test::Gate>());
+        notifier().addDestinationToLastCommon(u"基地病院1"_s, 35.66, 139.32);
+        QCoro::Task<> saving = notifier().updateFlightMemo();
+        const std::shared_ptr<hv::WorkBeforeEnd> work = _container->read(hv::workBeforeEndProvider);
+        QCoro::Task<bool> waiting = work->finished(std::chrono::seconds(5));
+
+        pullBefore->open();
+        awaitTask(std::move(saving));
+        QCOMPARE(_server->posted.size(), 1);
+        QTRY_COMPARE(_stored->syncs, 2);
+        QVERIFY(work->pending());
+        QVERIFY(!waiting.isReady());
+
+        pullAfter->open();
+        QVERIFY(awaitTask(std::move(waiting)));
+        QVERIFY(!work->pending());
     }
 
     // A refused or failed save keeps the memo and is reported once, with no pull after it; a cancelled one is not

@@ -186,6 +186,8 @@ struct AppStyle final {
     static constexpr TextStyle kMenuOption{14, QFont::Medium, kMenuText};
     static constexpr TextStyle kNetworkStatus{14, QFont::Medium, kOnline};
     static constexpr TextStyle kSegmentLabel{18, QFont::Bold, kMenuText};
+    // The line under the busy overlay's spinner, on its dark barrier.
+    static constexpr TextStyle kProgressCaption{18, QFont::Bold, kWhite};
 
     // Outlined button styles, created on first use and shared.
     static const ButtonStyle &blackFontButton();

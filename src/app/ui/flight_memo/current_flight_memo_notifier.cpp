@@ -17,6 +17,7 @@
 #include "state/fifo_lock.h"
 #include "state/provider_container.h"
 #include "state/session_state_notifier.h"
+#include "state/work_before_end.h"
 #include "ui/common/provider/login_user_notifier.h"
 
 using namespace Qt::StringLiterals;
@@ -670,7 +671,10 @@ QCoro::Task<> CurrentFlightMemoNotifier::updateFlightMemo()
     // Past midnight the memo shown moves on to the new day; what was saved goes with its own day's chain.
     const qint64 locationId = state()->location.locationId;
     show();
-    return flight_memo_detail::FlightMemoSaveChain::sendAll(chains->unsent(_companyId, locationId), &_ref.container());
+    // The window's close lets the save reach the server first.
+    return _ref.read(workBeforeEndProvider)
+        ->track(flight_memo_detail::FlightMemoSaveChain::sendAll(chains->unsent(_companyId, locationId),
+                                                                 &_ref.container()));
 }
 
 void CurrentFlightMemoNotifier::canceled()

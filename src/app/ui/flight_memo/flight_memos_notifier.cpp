@@ -11,6 +11,7 @@
 #include "state/change_announcements.h"
 #include "state/detach.h"
 #include "state/provider_container.h"
+#include "state/work_before_end.h"
 
 namespace hv {
 
@@ -32,7 +33,10 @@ QCoro::Task<bool> syncFlightMemos(QPointer<ProviderContainer> container)
         co_return false;
     }
     const std::shared_ptr<FlightMemosService> service = container->read(flightMemosServiceProvider);
-    const bool synced = co_await service->sync();
+    // The window's close lets the store take what a change wrote, so that the next start shows it.
+    const std::shared_ptr<WorkBeforeEnd> work = container->read(workBeforeEndProvider);
+    QCoro::Task<bool> syncing = work->track(service->sync());
+    const bool synced = co_await std::move(syncing);
     if (!synced) {
         log.info(QStringLiteral("flight memo sync after a change failed"));
     }

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -16,6 +18,7 @@
 #include "ui/common/elided_link.h"
 #include "ui/common/kit/delete_page_title_description.h"
 #include "ui/common/kit/error_dialog.h"
+#include "ui/common/kit/full_screen_progress_indicator.h"
 #include "ui/common/kit/gradient_button.h"
 #include "ui/common/kit/list_error_page.h"
 
@@ -239,6 +242,34 @@ private slots:
         QVERIFY(indicator.isSpinning());
         indicator.hide();
         QVERIFY(!indicator.isSpinning());
+    }
+
+    // The busy overlay's caption stands under its spinning indicator, both in the middle of the window, in the
+    // overlay's white on its barrier; the overlay closes by its handle.
+    void theBusyOverlayShowsItsCaptionUnderTheSpinner()
+    {
+        NavigatorWindow window;
+        const hv::RouteHandle overlay = hv::FullScreenProgressIndicator::show(window.navigator(), u"保存しています…"_s);
+        QWidget *notice = window.top();
+        QVERIFY(notice);
+        QCOMPARE(notice->objectName(), u"fullScreenProgressNotice"_s);
+        auto *spinner = notice->findChild<hv::CircularProgressIndicator *>(u"fullScreenProgressIndicator"_s);
+        auto *caption = notice->findChild<QLabel *>(u"fullScreenProgressCaption"_s);
+        QVERIFY(spinner && caption);
+        QTRY_VERIFY(spinner->isSpinning());
+        QCOMPARE(caption->text(), u"保存しています…"_s);
+        QCOMPARE(caption->textFormat(), Qt::PlainText);
+        QCOMPARE(caption->palette().color(QPalette::WindowText), hv::AppStyle::kProgressCaption.colour);
+        const QRect spinnerArea(spinner->mapTo(&window.navigator(), QPoint()), spinner->size());
+        const QRect captionArea(caption->mapTo(&window.navigator(), QPoint()), caption->size());
+        QVERIFY(captionArea.top() >= spinnerArea.bottom());
+        const QPoint middle = window.navigator().rect().center();
+        QVERIFY(std::abs(spinnerArea.center().x() - middle.x()) <= 1);
+        QVERIFY(std::abs(captionArea.center().x() - middle.x()) <= 1);
+        QVERIFY(std::abs(spinnerArea.united(captionArea).center().y() - middle.y()) <= 1);
+
+        QVERIFY(window.navigator().close(overlay));
+        QVERIFY(!overlay.isOpen());
     }
 
     void focusedInkButtonsAnswerEnterReturnAndSpace_data()
