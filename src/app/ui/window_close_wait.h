@@ -15,7 +15,7 @@ class ProviderContainer;
 
 // How long a close waits for the work asked before it, at most: the network refuses new work once the end has
 // begun, so a save still on its way would be lost. Well under the requests' own limits, since the user waits.
-inline constexpr std::chrono::milliseconds kCloseWaitLimit{5000};
+inline constexpr std::chrono::milliseconds kCloseWaitLimit{10000};
 
 // Watches a window's closes. A close while work the end waits for runs (workBeforeEndProvider) is held: the window's
 // navigator shows "保存しています…" until that work has ended or kCloseWaitLimit has passed on the container's
