@@ -240,7 +240,14 @@ void FlightMemoModel::restart(const QString &reached)
         reaches.append(bit == u'1');
     }
     const bool wasOpen = _panelOpen;
+    const int ended = _server->program;
     endProgram(reaches);
+    // What the ended program's writes without answer put on the server, its next run's store does not hold.
+    for (const std::shared_ptr<const Request> &request : _server->requests()) {
+        if (request->program == ended && request->arrived && request->outcome != Outcome::answered) {
+            _reachedAsItEnded += _putBy.value(request->number);
+        }
+    }
     dropUnsaved(0);
     loseUnsent();
     _panelOpen = false;
@@ -613,7 +620,9 @@ QString FlightMemoModel::crewEdit(const std::function<void()> &edit)
             const bool added = change < copies;
             recordEdit(added ? Edit::Kind::addition : Edit::Kind::removal, name,
                        dayOf((added ? after : before)->takeoffDate), added ? change + 1 : change - 1);
-            if (added && changedAt > 0 && nowAll.value(changedAt) == name) {
+            // An entry appended follows the one that was last: where the crew put it.
+            if (added && changedAt > 0 && changedAt == wasAll.size() && nowAll.size() == wasAll.size() + 1 &&
+                nowAll.value(changedAt) == name) {
                 _edits.last().follows = nowAll.at(changedAt - 1);
             }
             did.append((added ? u"+"_s : u"-"_s) + name);

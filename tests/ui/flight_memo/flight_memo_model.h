@@ -146,7 +146,7 @@ private:
     // Saved edits the server does not show when the program ends are lost with it.
     void loseUnsent();
     [[nodiscard]] bool reflected(const Edit &edit) const;
-    [[nodiscard]] int addedElsewhereBefore(const Edit &removal) const;
+    [[nodiscard]] int elsewhereBefore(const Edit &edit, Edit::Kind kind) const;
     [[nodiscard]] int departuresAfter(const Edit &removal) const;
     // Saved edits of a session whose token the server refused are given up with its chains.
     void giveUpSession(const QString &token);
@@ -217,6 +217,10 @@ private:
     // another computer put in after it: the write left without knowing of them.
     QList<OtherChange> _putBackOnTheWay;
     QList<OtherChange> _overwrittenOnTheWay;
+    // Copies writes without answer of a program that ended put on the server: the next program's store does not hold
+    // them until a pull lands. Per write, the copies it put.
+    QList<OtherChange> _reachedAsItEnded;
+    QMap<quint64, QList<OtherChange>> _putBy;
     // The writes on their way, and those without answer whose program has not pulled since, with the entries
     // ("day|entry") another computer changed meanwhile; and the entries so changed around a write without answer.
     struct WriteWindow {

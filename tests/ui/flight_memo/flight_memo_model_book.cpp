@@ -336,9 +336,11 @@ void FlightMemoModel::requestSent(const Request &request)
         _broken.append(u"(g) %1 at %2 left with the memo its pull found: %3"_s.arg(requestLabel(request), _event,
                                                                                    memoLabel(request.body)));
     }
-    // (j) A memo the program makes starts at the base's departure entry, unless the crew took that entry out.
+    // (j) A memo the program makes starts at the base's departure entry, unless the crew took that entry out or moved
+    // it.
     const bool departureRemoved = std::any_of(_edits.cbegin(), _edits.cend(), [&day](const Edit &edit) {
-        return edit.kind == Edit::Kind::removal && edit.day == day && edit.name == departureEntry().rendezvousPointName;
+        return edit.kind != Edit::Kind::addition && edit.day == day &&
+               edit.name == departureEntry().rendezvousPointName;
     });
     if (request.call == FlightMemoModelServer::Call::post && !request.body.destinations.isEmpty() &&
         request.body.destinations.at(0) != departureEntry() && !departureRemoved) {
@@ -398,6 +400,10 @@ void FlightMemoModel::requestApplied(const Request &request)
                 std::min<qsizetype>(before.count(name) - after.count(name), before.count(name) - pulled.count(name));
             for (qsizetype copy = 0; copy < putBack; ++copy) {
                 _putBackOnTheWay.append({.day = day, .name = name, .stamp = _tick, .serverTime = _server->time()});
+            }
+            for (qsizetype copy = before.count(name); copy < after.count(name); ++copy) {
+                _putBy[request.number].append(
+                    {.day = day, .name = name, .stamp = _tick, .serverTime = _server->time()});
             }
             for (qsizetype copy = 0; copy < overwritten; ++copy) {
                 _overwrittenOnTheWay.append({.day = day, .name = name, .stamp = _tick, .serverTime = _server->time()});
@@ -554,13 +560,15 @@ int FlightMemoModel::departuresAfter(const Edit &removal) const
         std::count_if(posts.cbegin(), posts.cend(), [&removal](quint64 left) { return left > removal.savedAt; }));
 }
 
-int FlightMemoModel::addedElsewhereBefore(const Edit &removal) const
+int FlightMemoModel::elsewhereBefore(const Edit &edit, Edit::Kind kind) const
 {
-    // Copies another session of the crew's saved before the removal was saved, which the memo it was made on may
-    // not have shown yet: the removal takes one of the copies it saw, not those.
-    return static_cast<int>(std::count_if(_edits.cbegin(), _edits.cend(), [&removal](const Edit &edit) {
-        return edit.kind == Edit::Kind::addition && edit.name == removal.name && edit.session != removal.session &&
-               edit.state == Edit::State::saved && edit.savedAt < removal.savedAt;
+    // Copies another session of the crew's put in (or took out) and saved before the edit was saved, which the memo
+    // it was made on may not have shown yet: the edit counts the copies it saw, not those.
+    return static_cast<int>(std::count_if(_edits.cbegin(), _edits.cend(), [&edit, kind](const Edit &other) {
+        return other.kind == kind && other.name == edit.name && other.day == edit.day &&
+               other.session != edit.session &&
+               (other.state == Edit::State::saved || other.state == Edit::State::lost) && other.savedAt > 0 &&
+               other.savedAt < edit.savedAt;
     }));
 }
 
@@ -602,6 +610,7 @@ QStringList FlightMemoModel::check()
                 std::any_of(fullAt.cbegin(), fullAt.cend(), [edit](quint64 stamp) { return stamp >= edit->savedAt; });
             const QList<std::pair<quint64, quint64>> stale = _staleAfterRestart.value(edit->name);
             const int gone = othersAfter(_otherRemovals) + othersAfter(_overwrittenOnTheWay) +
+                             elsewhereBefore(*edit, Edit::Kind::removal) +
                              static_cast<int>(std::count_if(stale.cbegin(), stale.cend(), [edit](const auto &restart) {
                                  return restart.first < edit->madeAt && restart.second >= edit->pulledAt;
                              }));
@@ -610,8 +619,9 @@ QStringList FlightMemoModel::check()
                     u"(a) %1, with %2 of it where the memo showed %3, and %4 removed by another computer or shown after a restart though gone since"_s
                         .arg(where, QString::number(copies), QString::number(edit->shownAfter), QString::number(gone)));
             }
-        } else if (copies > edit->shownAfter + addedElsewhereBefore(*edit) + othersAfter(_otherPuts) +
-                                othersAfter(_putBackOnTheWay) + departuresAfter(*edit)) {
+        } else if (copies > edit->shownAfter + elsewhereBefore(*edit, Edit::Kind::addition) + othersAfter(_otherPuts) +
+                                othersAfter(_reachedAsItEnded) + othersAfter(_putBackOnTheWay) +
+                                departuresAfter(*edit)) {
             broken.append(u"(e) %1, with %2 of it where the memo showed %3"_s.arg(where, QString::number(copies),
                                                                                   QString::number(edit->shownAfter)));
         }

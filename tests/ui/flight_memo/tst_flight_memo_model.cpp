@@ -30,7 +30,7 @@
 //     doubled addition and another computer's removal undone are faults.
 // (i) An entry the crew added stands after the entry it followed in the memo shown when it was added, while that
 //     entry is still on the server and neither was edited again.
-// (j) A memo the program makes starts at the base's departure entry, unless the crew took that entry out.
+// (j) A memo the program makes starts at the base's departure entry, unless the crew took that entry out or moved it.
 // (k) No request goes out under a token the server has refused.
 // Rules (b) and (h) excuse one case only: another computer changed the entry between a write without answer and
 // the program's next pull, when no program can know whether the write landed. No program can send what a restart

@@ -145,21 +145,20 @@ QList<FlightMemoEdit> flightMemoEditsOnto(const ApiFlightMemo &memo, QList<Fligh
     return edits;
 }
 
-QList<bool> flightMemoEditsFound(const ApiFlightMemo &memo, const QList<FlightMemoEdit> &edits)
+bool flightMemoEditsFound(const ApiFlightMemo &memo, const QList<FlightMemoEdit> &edits)
 {
     const QList<Destination> &entries = memo.destinations.list();
     const QList<std::pair<Destination, int>> left = copiesLeftBy(edits);
-    QList<bool> found;
-    for (const FlightMemoEdit &edit : edits) {
-        if (edit.kind == FlightMemoEdit::Kind::remark) {
-            found.append(memo.remarks == edit.remark);
-            continue;
-        }
-        const bool made = edit.entryTarget || edit.removedTarget;
-        found.append(made && (!putsMade(edit, edit.entry) || leftAsMade(entries, left, edit.entry)) &&
-                     (!takesMade(edit, edit.removed) || leftAsMade(entries, left, edit.removed)));
-    }
-    return found;
+    const bool entriesAsLeft = std::all_of(left.cbegin(), left.cend(), [&entries](const auto &entry) {
+        return heldIn(entries, entry.first) == entry.second;
+    });
+    const auto remark = std::find_if(edits.crbegin(), edits.crend(), [](const FlightMemoEdit &edit) {
+        return edit.kind == FlightMemoEdit::Kind::remark;
+    });
+    const bool made = std::all_of(edits.cbegin(), edits.cend(), [](const FlightMemoEdit &edit) {
+        return edit.kind == FlightMemoEdit::Kind::remark || edit.entryTarget || edit.removedTarget;
+    });
+    return made && entriesAsLeft && (remark == edits.crend() || memo.remarks == remark->remark);
 }
 
 FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit> edits,
@@ -185,8 +184,17 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
         entries.insert(std::clamp<qsizetype>(at, 0, entries.size()), edit.entry);
         return true;
     };
-    const auto occurrence = [&entries](const FlightMemoEdit &edit) {
-        return occurrenceIn(entries, edit.removed, heldIn(edit.before, edit.removed));
+    // Where the previous edit, a replacement made anew, put its entry in place: the second replacement of a move takes
+    // that copy out again.
+    qsizetype movedTo = -1;
+    std::optional<qsizetype> previous;
+    const auto occurrence = [&entries, &edits, &movedTo, &previous](const FlightMemoEdit &edit) {
+        const int rank = heldIn(edit.before, edit.removed);
+        if (previous && movedTo >= 0 && edits.at(*previous).entry == edit.removed &&
+            edits.at(*previous).removed == edit.entry && heldIn(entries, edit.removed) <= rank) {
+            return movedTo;
+        }
+        return occurrenceIn(entries, edit.removed, rank);
     };
     // The replacements made anew here that put nothing in.
     QList<qsizetype> unmoved;
@@ -208,23 +216,21 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
         const bool takeAnew = takes && !edit.removedTarget;
         int toPut = 0;
         int toTake = 0;
-        // On a memo older than the one the part was made on (the store before a pull lands), the last part of an
-        // entry brings it back to its copies in either direction.
-        int entryOver = 0;
-        int removedUnder = 0;
+
         if (putAnew) {
             const bool startsMemo = edit.kind == FlightMemoEdit::Kind::add && edit.before.isEmpty() &&
                                     !entries.isEmpty() && entries.constFirst() == edit.entry;
             toPut = startsMemo ? 0 : 1;
         } else if (puts && edit.entryTarget->made && lastMadeOf(edits, i, edit.entry)) {
             toPut = std::max(0, edit.entryTarget->copies - entryHeld);
-            entryOver = std::max(0, entryHeld - edit.entryTarget->copies);
         }
         if (takeAnew) {
-            toTake = removedHeld > 0 ? 1 : 0;
+            // The copy of the rank it had where the crew took it out: with fewer copies, that one is gone.
+            toTake = removedHeld > heldIn(edit.before, edit.removed) || (movedTo >= 0 && occurrence(edit) == movedTo)
+                         ? 1
+                         : 0;
         } else if (takes && edit.removedTarget->made && lastMadeOf(edits, i, edit.removed)) {
             toTake = std::max(0, removedHeld - edit.removedTarget->copies);
-            removedUnder = std::max(0, edit.removedTarget->copies - removedHeld);
         }
         // A replacement made anew takes out only what it puts in its place: it never meets the limit, and one whose
         // replaced entry is gone is an addition, which takes nothing out when it finds the memo full.
@@ -242,8 +248,10 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
         }
         bool putIn = false;
         bool takenOut = false;
+        qsizetype inPlace = -1;
         if (toPut > 0 && toTake > 0) {
-            entries[occurrence(edit)] = edit.entry;
+            inPlace = occurrence(edit);
+            entries[inPlace] = edit.entry;
             putIn = takenOut = true;
             --toPut;
             --toTake;
@@ -255,12 +263,9 @@ FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit>
         for (; toPut > 0; --toPut) {
             putIn = put(edit, placeAfter(entries, edit.before)) || putIn;
         }
-        for (; entryOver > 0; --entryOver) {
-            entries.removeAt(entries.lastIndexOf(edit.entry));
-        }
-        for (; removedUnder > 0 && entries.size() < limit; --removedUnder) {
-            entries.insert(placeAfter(entries, edit.before), edit.removed);
-        }
+
+        movedTo = putAnew && takeAnew ? inPlace : -1;
+        previous = i;
         if (putAnew && replacing && !putIn) {
             unmoved.append(i);
         }

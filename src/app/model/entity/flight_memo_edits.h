@@ -88,10 +88,9 @@ struct FlightMemoReplay final {
 // changed it since), the edits are made anew, as the first time.
 [[nodiscard]] QList<FlightMemoEdit> flightMemoEditsOnto(const ApiFlightMemo &memo, QList<FlightMemoEdit> edits);
 
-// Which of `edits`, made before on the server's memo, `memo` holds as they left it: each entry they put in or took
-// out held as often as their last change of it left it, the remark as set. A remark, or an edit never made, is
-// found only as that.
-[[nodiscard]] QList<bool> flightMemoEditsFound(const ApiFlightMemo &memo, const QList<FlightMemoEdit> &edits);
+// Whether `memo` holds what `edits`, all made before on the server's memo, left: every entry they put in or took out
+// as often as their last change of it left it, and their last remark. Others may have changed other entries.
+[[nodiscard]] bool flightMemoEditsFound(const ApiFlightMemo &memo, const QList<FlightMemoEdit> &edits);
 
 // The replay the memo's notifier and its saves use; a test puts a faulty one in its place to prove that its
 // checks find the fault.

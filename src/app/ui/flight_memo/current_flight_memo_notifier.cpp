@@ -316,31 +316,22 @@ void flight_memo_detail::FlightMemoSaveChain::confirmFound(const ApiFlightMemo &
             return;
         }
     }
-    // Else, with others' changes since: the edits whose entries it holds as they left them.
-    QList<quint64> numbers;
+    // Else, with others' changes since, the latest write found by its entries: every entry its edits changed is
+    // held as they left it. One edit found alone tells nothing: a later edit of the same write can leave an entry
+    // as it was before the write.
+    const Unanswered &latest = unanswered.at(known - 1);
     QList<FlightMemoEdit> edits;
     for (const Saved &saved : std::as_const(outbox)) {
-        if (!saved.confirmedAt) {
-            numbers.append(saved.number);
+        if (latest.carried.contains(saved.number)) {
             edits.append(saved.edit);
         }
     }
-    const QList<bool> held = flightMemoEditsFound(found, edits);
-    QList<quint64> applied;
-    for (const Unanswered &write : unanswered.first(known)) {
-        for (const quint64 number : write.carried) {
-            if (const qsizetype k = numbers.indexOf(number); k >= 0 && held.at(k)) {
-                applied.append(number);
-            }
+    if (!edits.isEmpty() && flightMemoEditsFound(found, edits)) {
+        for (qsizetype j = 0; j < known; ++j) {
+            confirm(unanswered.at(j).carried, at);
         }
+        unanswered.remove(0, known);
     }
-    confirm(applied, at);
-    unanswered.removeIf([this](const Unanswered &write) {
-        return std::all_of(write.carried.cbegin(), write.carried.cend(), [this](quint64 number) {
-            return std::none_of(outbox.cbegin(), outbox.cend(),
-                                [number](const Saved &saved) { return saved.number == number && !saved.confirmedAt; });
-        });
-    });
 }
 
 QCoro::Task<flight_memo_detail::FlightMemoSaveChain::Pulled>
@@ -572,7 +563,13 @@ void CurrentFlightMemoNotifier::show()
     if (stored.value()) {
         _ref.read(flightMemoSaveChainsProvider)->confirmStored(own->day, *stored.value(), memos.pullsShown());
     }
+    // The store is older than the server's memo the saved edits were made on: they are shown as the crew made them,
+    // each one copy in or out, where they were made.
     QList<FlightMemoEdit> edits = own->notInStore(memos.pullsShown());
+    for (FlightMemoEdit &edit : edits) {
+        edit.entryTarget.reset();
+        edit.removedTarget.reset();
+    }
     edits += _unsaved;
     // No limit on what is shown: an entry put over it is dropped, and reported, as the save makes it.
     std::optional<ApiFlightMemo> shown =
