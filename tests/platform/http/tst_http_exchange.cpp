@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -299,52 +302,89 @@ std::optional<TestCertificate> makeCertificate(const QTemporaryDir &folder)
     return TestCertificate{QSslCertificate(certificateFile.readAll()), QSslKey(keyFile.readAll(), QSsl::Rsa)};
 }
 
-// Answers each request by its head, at once, and closes its socket right after, the upload unread: the kernel then
-// resets the connection, as many servers do after refusing an upload by its head. Over TLS with a certificate.
-// Counts the requests.
+// Answers each request by its head and closes its socket right after, the rest of the upload unread: the kernel then
+// resets the connection, as many servers do after refusing an upload by its head. It reads the first MiB before it
+// answers, as a server on a network has taken that much before its answer arrives, so that the client is still
+// writing as the answer and the reset come. It runs on a thread of its own with
+// its own event loop, so that its close races the client's reads and writes as another machine's does, and its
+// sockets send at once (TCP_NODELAY). Over TLS with a certificate. With `busy`, the thread that made it (the client's)
+// is kept busy that long from just before each answer goes, as a screen that draws while the answer and the reset
+// arrive. Counts the requests.
 class ResettingServer final
 {
 public:
-    ResettingServer(QByteArray answer, const std::optional<TestCertificate> &certificate) : _answer(std::move(answer))
+    ResettingServer(QByteArray answer, const std::optional<TestCertificate> &certificate,
+                    std::chrono::milliseconds busy = {})
+        : _answer(std::move(answer)), _tls(certificate.has_value()), _busy(busy)
+    {
+        _context.moveToThread(&_thread);
+        _thread.start();
+        QMetaObject::invokeMethod(
+            &_context, [this, certificate] { listen(certificate); }, Qt::BlockingQueuedConnection);
+    }
+    ~ResettingServer()
+    {
+        QMetaObject::invokeMethod(
+            &_context, [this] { delete _server; }, Qt::BlockingQueuedConnection);
+        _thread.quit();
+        _thread.wait();
+    }
+    Q_DISABLE_COPY_MOVE(ResettingServer)
+
+    [[nodiscard]] QString origin() const
+    {
+        return (_tls ? u"https://127.0.0.1:%1"_s : u"http://127.0.0.1:%1"_s).arg(_port);
+    }
+    [[nodiscard]] int received() const { return _received.load(); }
+
+private:
+    static constexpr qsizetype kReadBeforeAnswering = 256 * 1024;
+
+    // On the server's thread.
+    void listen(const std::optional<TestCertificate> &certificate)
     {
         if (certificate) {
-            auto *server = new QSslServer(&_owner);
+            auto *server = new QSslServer;
             QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
             configuration.setLocalCertificate(certificate->certificate);
             configuration.setPrivateKey(certificate->key);
             server->setSslConfiguration(configuration);
             _server = server;
         } else {
-            _server = new QTcpServer(&_owner);
+            _server = new QTcpServer;
         }
         QObject::connect(_server, &QTcpServer::pendingConnectionAvailable, _server, [this] {
             while (QTcpSocket *socket = _server->nextPendingConnection()) {
+                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
                 read(socket);
             }
         });
         _server->listen(QHostAddress::LocalHost, 0);
-        _tls = certificate.has_value();
+        _port = _server->serverPort();
     }
-    Q_DISABLE_COPY_MOVE(ResettingServer)
 
-    [[nodiscard]] QString origin() const
-    {
-        return (_tls ? u"https://127.0.0.1:%1"_s : u"http://127.0.0.1:%1"_s).arg(_server->serverPort());
-    }
-    [[nodiscard]] int received() const { return _received; }
-
-private:
+    // On the server's thread.
     void read(QTcpSocket *socket)
     {
         QByteArray &buffer = _buffers[socket];
         buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n")) {
+        if (!buffer.contains("\r\n\r\n") || buffer.size() < kReadBeforeAnswering) {
             return;
         }
         ++_received;
         _buffers.remove(socket);
         socket->disconnect();
+        if (_busy > 0ms) {
+            QMetaObject::invokeMethod(
+                &_clientSide,
+                [this] {
+                    _clientBusy.release();
+                    QThread::msleep(static_cast<unsigned long>(_busy.count()));
+                },
+                Qt::QueuedConnection);
+            _clientBusy.tryAcquire(1, 10000);
+        }
         socket->write(_answer);
         while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(1000)) {
         }
@@ -353,12 +393,17 @@ private:
         socket->deleteLater();
     }
 
-    QObject _owner;
-    QTcpServer *_server = nullptr;
-    bool _tls = false;
     QByteArray _answer;
+    bool _tls;
+    std::chrono::milliseconds _busy;
+    QObject _clientSide;
+    QSemaphore _clientBusy;
+    QThread _thread;
+    QObject _context;
+    QTcpServer *_server = nullptr;
+    quint16 _port = 0;
     QHash<QTcpSocket *, QByteArray> _buffers;
-    int _received = 0;
+    std::atomic<int> _received = 0;
 };
 
 // Answers the first request with a header line that never ends, a piece every few milliseconds for as long as the
@@ -1282,46 +1327,59 @@ private slots:
 
     // A server that answers an upload by its head and then closes at once, the upload unread, resets the connection,
     // often before the client has taken the answer its kernel already holds: the answer is read whole every time,
-    // plain and over TLS. Only an answer cut short is a broken connection. The close races the client's reads and
-    // writes, so each case runs several times.
+    // plain and over TLS, with the client's thread idle or busy as the answer and the reset arrive, and the upload
+    // went out once. Only an answer cut short is a broken connection. The close races the client's reads and writes,
+    // so each case runs many times.
     void anAnswerBeforeAResetIsTheAnswer_data()
     {
         QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("busy");
         QTest::addColumn<int>("status"); // 0: a broken connection
-        QTest::addColumn<QByteArray>("head");
-        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("body"); // as read from the answer
 
-        const auto head = [](const char *statusLine, const char *fields, qsizetype length) -> QByteArray {
-            return QByteArray(statusLine) + "\r\n" + fields + "Content-Length: " + QByteArray::number(length) +
-                   "\r\n\r\n";
+        const auto answer = [](const char *statusLine, const char *fields, const QByteArray &body) -> QByteArray {
+            return QByteArray(statusLine) + "\r\n" + fields + "Content-Length: " + QByteArray::number(body.size()) +
+                   "\r\n\r\n" + body;
         };
         const QByteArray shortRefusal = "{\"errors\":[{\"code\":\"TooLarge\"}]}";
         const QByteArray longRefusal = "{\"errors\":[{\"code\":\"" + QByteArray(64 * 1024, 'x') + "\"}]}";
         const char *text = "Content-Type: text/plain\r\n";
+        const char *json = "Content-Type: application/json\r\n";
         for (const bool tls : {false, true}) {
-            const char *over = tls ? "TLS" : "plain";
-            QTest::addRow("%s, 400 of 110 bytes", over)
-                << tls << 400 << head("HTTP/1.1 400 Bad Request", text, shortRefusal.size()) << shortRefusal;
-            QTest::addRow("%s, 400 of 64 KiB", over)
-                << tls << 400 << head("HTTP/1.1 400 Bad Request", text, longRefusal.size()) << longRefusal;
-            QTest::addRow("%s, 413 with Connection: close", over)
-                << tls << 413
-                << head("HTTP/1.1 413 Payload Too Large", "Connection: close\r\nContent-Type: text/plain\r\n",
-                        shortRefusal.size())
-                << shortRefusal;
-            QTest::addRow("%s, 200", over)
-                << tls << 200 << head("HTTP/1.1 200 OK", "Content-Type: application/json\r\n", 2) << QByteArray("{}");
-            QTest::addRow("%s, cut short", over)
-                << tls << 0 << head("HTTP/1.1 200 OK", text, 4096) << QByteArray(1000, 'y');
+            for (const bool busy : {false, true}) {
+                const char *over = tls ? "TLS" : "plain";
+                const char *client = busy ? "client busy" : "client idle";
+                QTest::addRow("%s, %s, 400 of 110 bytes", over, client)
+                    << tls << busy << 400 << answer("HTTP/1.1 400 Bad Request", text, shortRefusal) << shortRefusal;
+                QTest::addRow("%s, %s, 400 of 64 KiB", over, client)
+                    << tls << busy << 400 << answer("HTTP/1.1 400 Bad Request", text, longRefusal) << longRefusal;
+                QTest::addRow("%s, %s, 413 with Connection: close", over, client)
+                    << tls << busy << 413
+                    << answer("HTTP/1.1 413 Payload Too Large", "Connection: close\r\nContent-Type: text/plain\r\n",
+                              shortRefusal)
+                    << shortRefusal;
+                QTest::addRow("%s, %s, 200", over, client)
+                    << tls << busy << 200 << answer("HTTP/1.1 200 OK", json, "{}") << QByteArray("{}");
+                QTest::addRow("%s, %s, chunked 200", over, client)
+                    << tls << busy << 200
+                    << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Transfer-Encoding: chunked\r\n\r\n1\r\n{\r\n1\r\n}\r\n0\r\n\r\n")
+                    << QByteArray("{}");
+                // The head announces more than comes.
+                const QByteArray cut = answer("HTTP/1.1 200 OK", text, QByteArray(4096, 'y')).chopped(3096);
+                QTest::addRow("%s, %s, cut short", over, client) << tls << busy << 0 << cut << QByteArray();
+            }
         }
     }
     void anAnswerBeforeAResetIsTheAnswer()
     {
         QFETCH(bool, tls);
+        QFETCH(bool, busy);
         QFETCH(int, status);
-        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, answer);
         QFETCH(QByteArray, body);
-        constexpr int kRepeats = 8;
+        constexpr int kRepeats = 20;
         QTemporaryDir folder;
         std::optional<TestCertificate> certificate;
         const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
@@ -1333,36 +1391,33 @@ private slots:
             trusting.addCaCertificate(certificate->certificate);
             QSslConfiguration::setDefaultConfiguration(trusting);
         }
-        ResettingServer server(head + body, certificate);
+        ResettingServer server(answer, certificate, busy ? 100ms : 0ms);
         HttpClient client({server.origin(), {}, {10s, 1h, 10s}, {}});
         // Beyond the kernel's buffers: the upload cannot end before the answer.
         const QByteArray upload(16 << 20, 'z');
 
+        QStringList lost;
         for (int round = 1; round <= kRepeats; ++round) {
-            const QByteArray name = "round " + QByteArray::number(round);
             std::optional<TransportError> error;
+            std::optional<RawReply> reply;
             try {
-                const RawReply reply = awaitTask(
+                reply = awaitTask(
                     client.exchange({.method = "POST", .path = u"/v1/upload"_s, .body = HttpBody::jsonBytes(upload)}),
                     kTaskLimit);
-                QVERIFY2(status == 200, name.constData());
-                QCOMPARE(reply.statusCode, 200);
-                QCOMPARE(reply.body, body);
             } catch (const TransportError &failure) {
                 error = failure;
             }
-            const QString what = QString::fromLatin1(name) + u": "_s + (error ? error->message() : u"no error"_s);
-            if (status == 200) {
-                QVERIFY2(!error, qPrintable(what));
-            } else if (status == 0) {
-                QVERIFY2(error, qPrintable(what));
-                QCOMPARE(error->kind(), TransportErrorKind::connectionError);
-            } else {
-                QVERIFY2(error && error->kind() == TransportErrorKind::badResponse, qPrintable(what));
-                QCOMPARE(error->statusCode(), status);
-                QCOMPARE(std::get<QString>(error->reply()->body), QString::fromUtf8(body));
+            const bool whole = status == 200 ? reply && reply->statusCode == 200 && reply->body == body
+                               : status == 0 ? error && error->kind() == TransportErrorKind::connectionError
+                                             : error && error->kind() == TransportErrorKind::badResponse &&
+                                                   error->statusCode() == status && error->reply() &&
+                                                   std::get<QString>(error->reply()->body) == QString::fromUtf8(body);
+            if (!whole) {
+                lost << u"round %1: %2"_s.arg(round).arg(error ? error->message()
+                                                               : u"status %1"_s.arg(reply->statusCode));
             }
         }
+        QVERIFY2(lost.isEmpty(), qPrintable(u"%1 of %2 lost: "_s.arg(lost.size()).arg(kRepeats) + lost.join(u"; ")));
         QCOMPARE(server.received(), kRepeats);
     }
 
