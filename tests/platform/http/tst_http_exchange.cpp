@@ -936,6 +936,62 @@ private slots:
         }
     }
 
+    // A read queued behind the manager's connections to its host waits as long as they move bytes, however long
+    // their transfers take; behind connections that are stuck it fails at its limits, as a read that never got a
+    // connection.
+    void aQueuedReadWaitsWhileItsHostMoves_data()
+    {
+        QTest::addColumn<bool>("moving");
+        QTest::newRow("behind transfers that move") << true;
+        QTest::newRow("behind transfers that are stuck") << false;
+    }
+    void aQueuedReadWaitsWhileItsHostMoves()
+    {
+        QFETCH(bool, moving);
+        constexpr int kConnections = 6; // Qt's connections to one host
+        constexpr HttpLimits kLimits{300ms, 300ms, 300ms};
+        const QByteArray body = appVersionJson(100);
+        ReplyScript script = ReplyScript::json(200, body);
+        if (moving) {
+            // Twenty pieces 60 ms apart: a transfer takes longer than a queued read's limits (three times 300 ms), and
+            // is never idle for as long as the receive limit.
+            script.pause = ReplyScript::Pause{body.size() / 20, 60ms, true};
+        } else {
+            script.stall = true;
+        }
+        ScriptedHttpServer server;
+        server.setDefault(script);
+        HttpClient client(optionsFor(server, kLimits));
+        const CancellationToken token;
+        std::vector<QCoro::Task<AppVersion>> ahead;
+        for (int read = 0; read < kConnections; ++read) {
+            // Stuck ones wait without limits until they are cancelled.
+            ahead.push_back(client.fetch<AppVersion>(
+                {.path = u"/v1/version"_s, .limits = moving ? kLimits : HttpLimits{}, .cancelToken = token}));
+        }
+        std::vector<QCoro::Task<AppVersion>> behind;
+        for (int read = 0; read < 2; ++read) {
+            behind.push_back(client.fetch<AppVersion>({.path = u"/v1/version"_s}));
+        }
+
+        // Every read ends before any check, so that a failed check leaves none running.
+        const auto kindsOf = [](std::vector<QCoro::Task<AppVersion>> &reads) {
+            QList<std::optional<TransportErrorKind>> kinds;
+            for (QCoro::Task<AppVersion> &read : reads) {
+                const auto error = failureOf(std::move(read));
+                kinds.append(error ? std::optional(error->kind()) : std::nullopt);
+            }
+            return kinds;
+        };
+        const auto behindKinds = kindsOf(behind);
+        token.cancel();
+        const auto aheadKinds = kindsOf(ahead);
+        using Kinds = QList<std::optional<TransportErrorKind>>;
+        const std::optional<TransportErrorKind> none;
+        QCOMPARE(behindKinds, Kinds(qsizetype(behind.size()), moving ? none : TransportErrorKind::queueTimeout));
+        QCOMPARE(aheadKinds, Kinds(qsizetype(ahead.size()), moving ? none : TransportErrorKind::cancelled));
+    }
+
     void mapsRefusedConnection()
     {
         HttpClient client({u"http://127.0.0.1:%1"_s.arg(closedPort()), {}, kShortLimits, {}});
