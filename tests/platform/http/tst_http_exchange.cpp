@@ -406,12 +406,12 @@ private:
     std::atomic<int> _received = 0;
 };
 
-// Answers the first request with a header line that never ends, a piece every few milliseconds for as long as the
-// connection lasts, and every later one with 200 and "{}". Counts the requests.
+// Answers the first request with `start` and then a line that never ends, a piece of `filler` every few milliseconds
+// for as long as the connection lasts, and every later one with 200 and "{}". Counts the requests.
 class EndlessHeadServer final
 {
 public:
-    EndlessHeadServer()
+    EndlessHeadServer(QByteArray start, char filler) : _start(std::move(start)), _filler(filler)
     {
         serveOnLoopback(_server, [this](QTcpSocket *socket) { read(socket); });
     }
@@ -431,11 +431,11 @@ private:
                 socket->write(kPlainAnswer);
                 continue;
             }
-            socket->write("HTTP/1.1 200 OK\r\nX-Endless: ");
+            socket->write(_start);
             auto *trickle = new QTimer(socket);
-            QObject::connect(trickle, &QTimer::timeout, socket, [socket] {
+            QObject::connect(trickle, &QTimer::timeout, socket, [this, socket] {
                 if (socket->bytesToWrite() < 1024 * 1024) {
-                    socket->write(QByteArray(64 * 1024, 'a'));
+                    socket->write(QByteArray(64 * 1024, _filler));
                 }
             });
             trickle->start(1);
@@ -443,6 +443,8 @@ private:
     }
 
     QTcpServer _server;
+    QByteArray _start;
+    char _filler;
     QHash<QTcpSocket *, QByteArray> _buffers;
     int _received = 0;
 };
@@ -920,20 +922,30 @@ private slots:
         QCOMPARE(error->kind(), TransportErrorKind::connectionError);
     }
 
-    // A read answered with a header line that never ends fails at its limit, and the reads after it on the same client
-    // each end within theirs, whatever Qt's connection to the server is left doing.
-    void aReadAfterAnEndlessHeadEndsWithinItsLimit()
+    // A read whose answer's head, or a chunk-size line, never ends fails at its limit, and the server keeps sending
+    // it on that connection: the reads after it on the same client go out on connections of their own and succeed.
+    void aReadAfterAnEndlessHeadSucceeds_data()
     {
-        EndlessHeadServer server;
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<char>("filler");
+
+        QTest::newRow("header line") << QByteArray("HTTP/1.1 200 OK\r\nX-Endless: ") << 'a';
+        QTest::newRow("chunk-size line")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n")
+            << '0';
+    }
+    void aReadAfterAnEndlessHeadSucceeds()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(char, filler);
+        EndlessHeadServer server(start, filler);
         HttpClient client({server.origin(), {}, kShortLimits, {}});
         QVERIFY(failureOf(client.fetch<AppVersion>({.path = u"/v1/version"_s})));
-        for (int read = 0; read < 4; ++read) {
-            try {
-                awaitTask(client.exchange({.path = u"/v1/version"_s}), kTaskLimit);
-            } catch (const TransportError &) {
-                // Ended within its limit: the point here.
-            }
+        for (int read = 1; read <= 4; ++read) {
+            const auto error = failureOf(client.send({.path = u"/v1/version"_s}));
+            QVERIFY2(!error, qPrintable(u"read %1: "_s.arg(read) + (error ? error->message() : QString())));
         }
+        QCOMPARE(server.received(), 5);
     }
 
     // A read queued behind the manager's connections to its host waits as long as they move bytes, however long

@@ -97,6 +97,12 @@ QPointer<QNetworkAccessManager> trackedNetworkManager(QNetworkAccessManager *man
     return manager;
 }
 
+// Marks a pooled manager whose connection thread a server may hold: a read on it ended at its receive limit with its
+// answer's head, or a chunk-size line, not ended. Qt reads those a byte at a time, for as long as bytes keep coming, so
+// a server that sends such a line without end holds the thread that serves every connection of the manager, and the
+// read's abort, which would close its connection, never gets there.
+constexpr char kLeftBehindProperty[] = "hvLeftBehind";
+
 bool is2xx(int status)
 {
     return status >= 200 && status <= 299;
@@ -142,12 +148,13 @@ class HostProgress final : public QObject
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit HostProgress(QObject *manager) : QObject(manager) {}
+    explicit HostProgress(QObject *manager) : QObject(manager) { setObjectName(kName); }
 
     static HostProgress *of(QNetworkAccessManager *manager)
     {
-        auto *progress = manager->findChild<HostProgress *>(QString(), Qt::FindDirectChildrenOnly);
-        return progress ? progress : new HostProgress(manager);
+        // Found by its name: a class without its own meta-object is not told apart by findChild.
+        auto *progress = manager->findChild<QObject *>(kName, Qt::FindDirectChildrenOnly);
+        return progress ? static_cast<HostProgress *>(progress) : new HostProgress(manager);
     }
 
     void moved(const QUrl &url) { _moved.insert(hostOf(url), Clock::now()); }
@@ -155,6 +162,8 @@ public:
     Clock::time_point lastMoved(const QUrl &url) const { return _moved.value(hostOf(url), Clock::time_point()); }
 
 private:
+    static constexpr QLatin1StringView kName{"hvHostProgress"};
+
     static QString hostOf(const QUrl &url)
     {
         return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
@@ -176,9 +185,10 @@ private:
 class ReplyMonitor final : public QObject
 {
 public:
-    ReplyMonitor(QNetworkAccessManager *manager, QNetworkReply *reply, const PreparedExchange &exchange, BodySink *sink)
-        : QObject(reply), _reply(reply), _sink(sink), _hostProgress(HostProgress::of(manager)),
-          _limits(exchange.limits), _maxBody(exchange.maxBodyBytes),
+    ReplyMonitor(QNetworkAccessManager *manager, bool pooled, QNetworkReply *reply, const PreparedExchange &exchange,
+                 BodySink *sink)
+        : QObject(reply), _reply(reply), _sink(sink), _manager(manager), _pooled(pooled),
+          _hostProgress(HostProgress::of(manager)), _limits(exchange.limits), _maxBody(exchange.maxBodyBytes),
           _keptErrorBytes(exchange.unreadErrorBodyBytes.value_or(kKeptReplyBodyBytes)), _hasBody(exchange.hasBody)
     {
         for (QTimer *timer : {&_queueTimer, &_connectTimer, &_sendTimer, &_receiveTimer}) {
@@ -187,7 +197,10 @@ public:
         connect(&_queueTimer, &QTimer::timeout, this, &ReplyMonitor::queueWaited);
         connect(&_connectTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::connectTimeout); });
         connect(&_sendTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::sendTimeout); });
-        connect(&_receiveTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::receiveTimeout); });
+        connect(&_receiveTimer, &QTimer::timeout, this, [this] {
+            leaveManagerBehindIfHeld();
+            abortWith(TransportErrorKind::receiveTimeout);
+        });
 
         connect(reply, &QNetworkReply::socketStartedConnecting, this, &ReplyMonitor::startConnecting);
         connect(reply, &QNetworkReply::encrypted, this, [this] {
@@ -435,6 +448,16 @@ private:
         _queueTimer.start(queueLimit() - idle);
     }
 
+    // A pooled read that ends at its receive limit with its head, or a chunk-size line, unfinished may leave its
+    // manager's thread held by the server: later requests go out on a new manager (renewIfLeftBehind).
+    void leaveManagerBehindIfHeld()
+    {
+        const bool chunked = _reply->rawHeader("transfer-encoding").toLower().contains("chunked");
+        if (_pooled && _manager && (statusOf(_reply) == 0 || chunked)) {
+            _manager->setProperty(kLeftBehindProperty, true);
+        }
+    }
+
     void moved()
     {
         if (_hostProgress) {
@@ -480,6 +503,8 @@ private:
 
     QNetworkReply *_reply;
     BodySink *_sink;
+    QPointer<QNetworkAccessManager> _manager;
+    bool _pooled;
     QPointer<HostProgress> _hostProgress;
     HttpLimits _limits;
     std::optional<qsizetype> _maxBody;
@@ -673,7 +698,7 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
             reply->deleteLater();
         }
     });
-    auto *monitor = new ReplyMonitor(own ? own.data() : manager, reply, exchange, sink);
+    auto *monitor = new ReplyMonitor(own ? own.data() : manager, !own, reply, exchange, sink);
     CancellationToken::Registration registration;
     if (exchange.cancelToken) {
         registration = exchange.cancelToken->onCancel([monitor = QPointer<ReplyMonitor>(monitor)] {
@@ -765,6 +790,24 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
 QPointer<QNetworkAccessManager> createNetworkManager()
 {
     return trackedNetworkManager(new QNetworkAccessManager);
+}
+
+QNetworkAccessManager *renewIfLeftBehind(QPointer<QNetworkAccessManager> &manager)
+{
+    if (!manager || !manager->property(kLeftBehindProperty).toBool()) {
+        return manager;
+    }
+    QPointer<QNetworkAccessManager> left = std::exchange(manager, createNetworkManager());
+    // Managers left behind earlier that nothing uses any more go now; one still held would stall this thread for the
+    // seconds Qt waits for its connection thread, so it stays until no request is left on it.
+    for (QNetworkAccessManager *earlier : left->findChildren<QNetworkAccessManager *>(Qt::FindDirectChildrenOnly)) {
+        if (earlier->property(kLeftBehindProperty).toBool() && earlier->findChildren<QNetworkReply *>().isEmpty()) {
+            earlier->deleteLater();
+        }
+    }
+    // The requests still on it go on, their connections of their own too; it goes with its client at the latest.
+    left->setParent(manager);
+    return manager;
 }
 
 } // namespace hv
