@@ -798,8 +798,8 @@ QNetworkAccessManager *renewIfLeftBehind(QPointer<QNetworkAccessManager> &manage
         return manager;
     }
     QPointer<QNetworkAccessManager> left = std::exchange(manager, createNetworkManager());
-    // Managers left behind earlier that nothing uses any more go now; one still held would stall this thread for the
-    // seconds Qt waits for its connection thread, so it stays until no request is left on it.
+    // Managers left behind before that no request uses any more go now, so that they do not pile up over a long run;
+    // one with requests still going stays until the next renewal, or its client's end.
     for (QNetworkAccessManager *earlier : left->findChildren<QNetworkAccessManager *>(Qt::FindDirectChildrenOnly)) {
         if (earlier->property(kLeftBehindProperty).toBool() && earlier->findChildren<QNetworkReply *>().isEmpty()) {
             earlier->deleteLater();
