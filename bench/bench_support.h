@@ -4,11 +4,14 @@
 // longest stall, the process's memory, the median of rounds, the devserver as a child process and a login with the
 // demo account.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -122,6 +125,49 @@ private:
     QElapsedTimer _clock;
     qint64 _lastNs = 0;
     qint64 _longestNs = 0;
+};
+
+// The control of a StallMeter: a thread of the same process that only sleeps 1 ms at a time, and its longest gap
+// between start and stop, less its own sleep. What it measures is the machine's (the scheduler, other load, the
+// process's memory map held by another thread), not the event loop's work, so a stall is read against it.
+class SleeperStall final
+{
+public:
+    SleeperStall() = default;
+    ~SleeperStall() { stop(); }
+    Q_DISABLE_COPY_MOVE(SleeperStall)
+
+    void start()
+    {
+        stop();
+        _running = true;
+        _longestNs = 0;
+        _sleeper = std::thread([this] {
+            using Clock = std::chrono::steady_clock;
+            auto last = Clock::now();
+            while (_running) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kSleepMs));
+                const auto now = Clock::now();
+                _longestNs = std::max<qint64>(_longestNs, std::chrono::nanoseconds(now - last).count());
+                last = now;
+            }
+        });
+    }
+    double stop()
+    {
+        if (_sleeper.joinable()) {
+            _running = false;
+            _sleeper.join();
+        }
+        return std::max(0.0, static_cast<double>(_longestNs.load()) / 1e6 - kSleepMs);
+    }
+
+private:
+    static constexpr int kSleepMs = 1;
+
+    std::thread _sleeper;
+    std::atomic<bool> _running = false;
+    std::atomic<qint64> _longestNs = 0;
 };
 
 // Kilobytes of a line of /proc/self/status: "VmRSS" (the resident size now) or "VmHWM" (its peak).

@@ -2,7 +2,9 @@
 // to the release of the list: fetched from the development server, stored as the update stores it (over the stored
 // records, then the attachment passes) and released as the program releases it, at the pull's end. The first round
 // fills an empty store, the later ones replace every stored point, as the update after many changes does. Against
-// one 16 ms frame.
+// one 16 ms frame, or the control's stall when the machine stalls longer: a thread of the same process that only
+// sleeps, measured over the same span, shows what the machine alone costs at the same moments.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -66,17 +68,22 @@ int main(int argc, char **argv)
     const std::shared_ptr<LocalDb> db = test::awaitProvider(container, isarProvider);
 
     StallMeter stall;
+    SleeperStall control;
     std::vector<double> stallMs;
+    std::vector<double> controlMs;
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer timer;
         timer.start();
+        control.start();
         stall.start();
         wait(completed(pullOnce(&container, db)));
         stallMs.push_back(stall.stop());
+        controlMs.push_back(control.stop());
         const qint64 stored =
             wait(db->read([](ReadTxn &txn) { return txn.collection(rendezvousPointSchema()).count(); }));
-        std::printf("round %d: %.0fms, longest stall %.1fms, %lld points stored\n", round + 1,
-                    static_cast<double>(timer.nsecsElapsed()) / 1e6, stallMs.back(), static_cast<long long>(stored));
+        std::printf("round %d: %.0fms, longest stall %.1fms (control %.1fms), %lld points stored\n", round + 1,
+                    static_cast<double>(timer.nsecsElapsed()) / 1e6, stallMs.back(), controlMs.back(),
+                    static_cast<long long>(stored));
         if (stored != kPoints) {
             fail(u"the store holds %1 points instead of %2"_s.arg(stored).arg(kPoints));
         }
@@ -84,8 +91,9 @@ int main(int argc, char **argv)
     wait(completed(db->close()));
 
     const double stallMedian = median(stallMs);
+    const double controlMedian = median(controlMs);
     std::printf("points: %d\n", kPoints);
-    std::printf("bench: pull-release-ui-stall project=%.1fms baseline=%.0fms ratio=%.2f\n", stallMedian, kFrameMs,
-                stallMedian / kFrameMs);
+    std::printf("bench: pull-release-ui-stall project=%.1fms control=%.1fms baseline=%.0fms ratio=%.2f\n", stallMedian,
+                controlMedian, kFrameMs, stallMedian / std::max(kFrameMs, controlMedian));
     return 0;
 }

@@ -112,6 +112,8 @@ private slots:
             ApiFailureKind::noNetwork, std::nullopt, ids, fallbacks, fallback);
         row("timed out", Thrown::transport, TransportErrorKind::receiveTimeout, 0, QJsonValue(),
             ApiFailureKind::noNetwork, std::nullopt, ids, fallbacks, fallback);
+        row("never got a connection", Thrown::transport, TransportErrorKind::queueTimeout, 0, QJsonValue(),
+            ApiFailureKind::noNetwork, std::nullopt, ids, fallbacks, fallback);
         row("bad certificate", Thrown::transport, TransportErrorKind::badCertificate, 0, QJsonValue(),
             ApiFailureKind::serverFailure, std::nullopt, ids, fallbacks, fallback);
         row("cancelled", Thrown::transport, TransportErrorKind::cancelled, 0, QJsonValue(), ApiFailureKind::cancelled,

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -299,52 +302,89 @@ std::optional<TestCertificate> makeCertificate(const QTemporaryDir &folder)
     return TestCertificate{QSslCertificate(certificateFile.readAll()), QSslKey(keyFile.readAll(), QSsl::Rsa)};
 }
 
-// Answers each request by its head, at once, and closes its socket right after, the upload unread: the kernel then
-// resets the connection, as many servers do after refusing an upload by its head. Over TLS with a certificate.
-// Counts the requests.
+// Answers each request by its head and closes its socket right after, the rest of the upload unread: the kernel then
+// resets the connection, as many servers do after refusing an upload by its head. It reads the first MiB before it
+// answers, as a server on a network has taken that much before its answer arrives, so that the client is still
+// writing as the answer and the reset come. It runs on a thread of its own with
+// its own event loop, so that its close races the client's reads and writes as another machine's does, and its
+// sockets send at once (TCP_NODELAY). Over TLS with a certificate. With `busy`, the thread that made it (the client's)
+// is kept busy that long from just before each answer goes, as a screen that draws while the answer and the reset
+// arrive. Counts the requests.
 class ResettingServer final
 {
 public:
-    ResettingServer(QByteArray answer, const std::optional<TestCertificate> &certificate) : _answer(std::move(answer))
+    ResettingServer(QByteArray answer, const std::optional<TestCertificate> &certificate,
+                    std::chrono::milliseconds busy = {})
+        : _answer(std::move(answer)), _tls(certificate.has_value()), _busy(busy)
+    {
+        _context.moveToThread(&_thread);
+        _thread.start();
+        QMetaObject::invokeMethod(
+            &_context, [this, certificate] { listen(certificate); }, Qt::BlockingQueuedConnection);
+    }
+    ~ResettingServer()
+    {
+        QMetaObject::invokeMethod(
+            &_context, [this] { delete _server; }, Qt::BlockingQueuedConnection);
+        _thread.quit();
+        _thread.wait();
+    }
+    Q_DISABLE_COPY_MOVE(ResettingServer)
+
+    [[nodiscard]] QString origin() const
+    {
+        return (_tls ? u"https://127.0.0.1:%1"_s : u"http://127.0.0.1:%1"_s).arg(_port);
+    }
+    [[nodiscard]] int received() const { return _received.load(); }
+
+private:
+    static constexpr qsizetype kReadBeforeAnswering = 256 * 1024;
+
+    // On the server's thread.
+    void listen(const std::optional<TestCertificate> &certificate)
     {
         if (certificate) {
-            auto *server = new QSslServer(&_owner);
+            auto *server = new QSslServer;
             QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
             configuration.setLocalCertificate(certificate->certificate);
             configuration.setPrivateKey(certificate->key);
             server->setSslConfiguration(configuration);
             _server = server;
         } else {
-            _server = new QTcpServer(&_owner);
+            _server = new QTcpServer;
         }
         QObject::connect(_server, &QTcpServer::pendingConnectionAvailable, _server, [this] {
             while (QTcpSocket *socket = _server->nextPendingConnection()) {
+                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
                 read(socket);
             }
         });
         _server->listen(QHostAddress::LocalHost, 0);
-        _tls = certificate.has_value();
+        _port = _server->serverPort();
     }
-    Q_DISABLE_COPY_MOVE(ResettingServer)
 
-    [[nodiscard]] QString origin() const
-    {
-        return (_tls ? u"https://127.0.0.1:%1"_s : u"http://127.0.0.1:%1"_s).arg(_server->serverPort());
-    }
-    [[nodiscard]] int received() const { return _received; }
-
-private:
+    // On the server's thread.
     void read(QTcpSocket *socket)
     {
         QByteArray &buffer = _buffers[socket];
         buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n")) {
+        if (!buffer.contains("\r\n\r\n") || buffer.size() < kReadBeforeAnswering) {
             return;
         }
         ++_received;
         _buffers.remove(socket);
         socket->disconnect();
+        if (_busy > 0ms) {
+            QMetaObject::invokeMethod(
+                &_clientSide,
+                [this] {
+                    _clientBusy.release();
+                    QThread::msleep(static_cast<unsigned long>(_busy.count()));
+                },
+                Qt::QueuedConnection);
+            _clientBusy.tryAcquire(1, 10000);
+        }
         socket->write(_answer);
         while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(1000)) {
         }
@@ -353,20 +393,25 @@ private:
         socket->deleteLater();
     }
 
-    QObject _owner;
-    QTcpServer *_server = nullptr;
-    bool _tls = false;
     QByteArray _answer;
+    bool _tls;
+    std::chrono::milliseconds _busy;
+    QObject _clientSide;
+    QSemaphore _clientBusy;
+    QThread _thread;
+    QObject _context;
+    QTcpServer *_server = nullptr;
+    quint16 _port = 0;
     QHash<QTcpSocket *, QByteArray> _buffers;
-    int _received = 0;
+    std::atomic<int> _received = 0;
 };
 
-// Answers the first request with a header line that never ends, a piece every few milliseconds for as long as the
-// connection lasts, and every later one with 200 and "{}". Counts the requests.
+// Answers the first request with `start` and then a line that never ends, a piece of `filler` every few milliseconds
+// for as long as the connection lasts, and every later one with 200 and "{}". Counts the requests.
 class EndlessHeadServer final
 {
 public:
-    EndlessHeadServer()
+    EndlessHeadServer(QByteArray start, char filler) : _start(std::move(start)), _filler(filler)
     {
         serveOnLoopback(_server, [this](QTcpSocket *socket) { read(socket); });
     }
@@ -386,11 +431,11 @@ private:
                 socket->write(kPlainAnswer);
                 continue;
             }
-            socket->write("HTTP/1.1 200 OK\r\nX-Endless: ");
+            socket->write(_start);
             auto *trickle = new QTimer(socket);
-            QObject::connect(trickle, &QTimer::timeout, socket, [socket] {
+            QObject::connect(trickle, &QTimer::timeout, socket, [this, socket] {
                 if (socket->bytesToWrite() < 1024 * 1024) {
-                    socket->write(QByteArray(64 * 1024, 'a'));
+                    socket->write(QByteArray(64 * 1024, _filler));
                 }
             });
             trickle->start(1);
@@ -398,6 +443,8 @@ private:
     }
 
     QTcpServer _server;
+    QByteArray _start;
+    char _filler;
     QHash<QTcpSocket *, QByteArray> _buffers;
     int _received = 0;
 };
@@ -875,20 +922,86 @@ private slots:
         QCOMPARE(error->kind(), TransportErrorKind::connectionError);
     }
 
-    // A read answered with a header line that never ends fails at its limit, and the reads after it on the same client
-    // each end within theirs, whatever Qt's connection to the server is left doing.
-    void aReadAfterAnEndlessHeadEndsWithinItsLimit()
+    // A read whose answer's head, or a chunk-size line, never ends fails at its limit, and the server keeps sending
+    // it on that connection: the reads after it on the same client go out on connections of their own and succeed.
+    void aReadAfterAnEndlessHeadSucceeds_data()
     {
-        EndlessHeadServer server;
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<char>("filler");
+
+        QTest::newRow("header line") << QByteArray("HTTP/1.1 200 OK\r\nX-Endless: ") << 'a';
+        QTest::newRow("chunk-size line")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n")
+            << '0';
+    }
+    void aReadAfterAnEndlessHeadSucceeds()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(char, filler);
+        EndlessHeadServer server(start, filler);
         HttpClient client({server.origin(), {}, kShortLimits, {}});
         QVERIFY(failureOf(client.fetch<AppVersion>({.path = u"/v1/version"_s})));
-        for (int read = 0; read < 4; ++read) {
-            try {
-                awaitTask(client.exchange({.path = u"/v1/version"_s}), kTaskLimit);
-            } catch (const TransportError &) {
-                // Ended within its limit: the point here.
-            }
+        for (int read = 1; read <= 4; ++read) {
+            const auto error = failureOf(client.send({.path = u"/v1/version"_s}));
+            QVERIFY2(!error, qPrintable(u"read %1: "_s.arg(read) + (error ? error->message() : QString())));
         }
+        QCOMPARE(server.received(), 5);
+    }
+
+    // A read queued behind the manager's connections to its host waits as long as they move bytes, however long
+    // their transfers take; behind connections that are stuck it fails at its limits, as a read that never got a
+    // connection.
+    void aQueuedReadWaitsWhileItsHostMoves_data()
+    {
+        QTest::addColumn<bool>("moving");
+        QTest::newRow("behind transfers that move") << true;
+        QTest::newRow("behind transfers that are stuck") << false;
+    }
+    void aQueuedReadWaitsWhileItsHostMoves()
+    {
+        QFETCH(bool, moving);
+        constexpr int kConnections = 6; // Qt's connections to one host
+        constexpr HttpLimits kLimits{300ms, 300ms, 300ms};
+        const QByteArray body = appVersionJson(100);
+        ReplyScript script = ReplyScript::json(200, body);
+        if (moving) {
+            // Twenty pieces 60 ms apart: a transfer takes longer than a queued read's limits (three times 300 ms), and
+            // is never idle for as long as the receive limit.
+            script.pause = ReplyScript::Pause{body.size() / 20, 60ms, true};
+        } else {
+            script.stall = true;
+        }
+        ScriptedHttpServer server;
+        server.setDefault(script);
+        HttpClient client(optionsFor(server, kLimits));
+        const CancellationToken token;
+        std::vector<QCoro::Task<AppVersion>> ahead;
+        for (int read = 0; read < kConnections; ++read) {
+            // Stuck ones wait without limits until they are cancelled.
+            ahead.push_back(client.fetch<AppVersion>(
+                {.path = u"/v1/version"_s, .limits = moving ? kLimits : HttpLimits{}, .cancelToken = token}));
+        }
+        std::vector<QCoro::Task<AppVersion>> behind;
+        for (int read = 0; read < 2; ++read) {
+            behind.push_back(client.fetch<AppVersion>({.path = u"/v1/version"_s}));
+        }
+
+        // Every read ends before any check, so that a failed check leaves none running.
+        const auto kindsOf = [](std::vector<QCoro::Task<AppVersion>> &reads) {
+            QList<std::optional<TransportErrorKind>> kinds;
+            for (QCoro::Task<AppVersion> &read : reads) {
+                const auto error = failureOf(std::move(read));
+                kinds.append(error ? std::optional(error->kind()) : std::nullopt);
+            }
+            return kinds;
+        };
+        const auto behindKinds = kindsOf(behind);
+        token.cancel();
+        const auto aheadKinds = kindsOf(ahead);
+        using Kinds = QList<std::optional<TransportErrorKind>>;
+        const std::optional<TransportErrorKind> none;
+        QCOMPARE(behindKinds, Kinds(qsizetype(behind.size()), moving ? none : TransportErrorKind::queueTimeout));
+        QCOMPARE(aheadKinds, Kinds(qsizetype(ahead.size()), moving ? none : TransportErrorKind::cancelled));
     }
 
     void mapsRefusedConnection()
@@ -1282,46 +1395,59 @@ private slots:
 
     // A server that answers an upload by its head and then closes at once, the upload unread, resets the connection,
     // often before the client has taken the answer its kernel already holds: the answer is read whole every time,
-    // plain and over TLS. Only an answer cut short is a broken connection. The close races the client's reads and
-    // writes, so each case runs several times.
+    // plain and over TLS, with the client's thread idle or busy as the answer and the reset arrive, and the upload
+    // went out once. Only an answer cut short is a broken connection. The close races the client's reads and writes,
+    // so each case runs many times.
     void anAnswerBeforeAResetIsTheAnswer_data()
     {
         QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("busy");
         QTest::addColumn<int>("status"); // 0: a broken connection
-        QTest::addColumn<QByteArray>("head");
-        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("body"); // as read from the answer
 
-        const auto head = [](const char *statusLine, const char *fields, qsizetype length) -> QByteArray {
-            return QByteArray(statusLine) + "\r\n" + fields + "Content-Length: " + QByteArray::number(length) +
-                   "\r\n\r\n";
+        const auto answer = [](const char *statusLine, const char *fields, const QByteArray &body) -> QByteArray {
+            return QByteArray(statusLine) + "\r\n" + fields + "Content-Length: " + QByteArray::number(body.size()) +
+                   "\r\n\r\n" + body;
         };
         const QByteArray shortRefusal = "{\"errors\":[{\"code\":\"TooLarge\"}]}";
         const QByteArray longRefusal = "{\"errors\":[{\"code\":\"" + QByteArray(64 * 1024, 'x') + "\"}]}";
         const char *text = "Content-Type: text/plain\r\n";
+        const char *json = "Content-Type: application/json\r\n";
         for (const bool tls : {false, true}) {
-            const char *over = tls ? "TLS" : "plain";
-            QTest::addRow("%s, 400 of 110 bytes", over)
-                << tls << 400 << head("HTTP/1.1 400 Bad Request", text, shortRefusal.size()) << shortRefusal;
-            QTest::addRow("%s, 400 of 64 KiB", over)
-                << tls << 400 << head("HTTP/1.1 400 Bad Request", text, longRefusal.size()) << longRefusal;
-            QTest::addRow("%s, 413 with Connection: close", over)
-                << tls << 413
-                << head("HTTP/1.1 413 Payload Too Large", "Connection: close\r\nContent-Type: text/plain\r\n",
-                        shortRefusal.size())
-                << shortRefusal;
-            QTest::addRow("%s, 200", over)
-                << tls << 200 << head("HTTP/1.1 200 OK", "Content-Type: application/json\r\n", 2) << QByteArray("{}");
-            QTest::addRow("%s, cut short", over)
-                << tls << 0 << head("HTTP/1.1 200 OK", text, 4096) << QByteArray(1000, 'y');
+            for (const bool busy : {false, true}) {
+                const char *over = tls ? "TLS" : "plain";
+                const char *client = busy ? "client busy" : "client idle";
+                QTest::addRow("%s, %s, 400 of 110 bytes", over, client)
+                    << tls << busy << 400 << answer("HTTP/1.1 400 Bad Request", text, shortRefusal) << shortRefusal;
+                QTest::addRow("%s, %s, 400 of 64 KiB", over, client)
+                    << tls << busy << 400 << answer("HTTP/1.1 400 Bad Request", text, longRefusal) << longRefusal;
+                QTest::addRow("%s, %s, 413 with Connection: close", over, client)
+                    << tls << busy << 413
+                    << answer("HTTP/1.1 413 Payload Too Large", "Connection: close\r\nContent-Type: text/plain\r\n",
+                              shortRefusal)
+                    << shortRefusal;
+                QTest::addRow("%s, %s, 200", over, client)
+                    << tls << busy << 200 << answer("HTTP/1.1 200 OK", json, "{}") << QByteArray("{}");
+                QTest::addRow("%s, %s, chunked 200", over, client)
+                    << tls << busy << 200
+                    << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Transfer-Encoding: chunked\r\n\r\n1\r\n{\r\n1\r\n}\r\n0\r\n\r\n")
+                    << QByteArray("{}");
+                // The head announces more than comes.
+                const QByteArray cut = answer("HTTP/1.1 200 OK", text, QByteArray(4096, 'y')).chopped(3096);
+                QTest::addRow("%s, %s, cut short", over, client) << tls << busy << 0 << cut << QByteArray();
+            }
         }
     }
     void anAnswerBeforeAResetIsTheAnswer()
     {
         QFETCH(bool, tls);
+        QFETCH(bool, busy);
         QFETCH(int, status);
-        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, answer);
         QFETCH(QByteArray, body);
-        constexpr int kRepeats = 8;
+        constexpr int kRepeats = 20;
         QTemporaryDir folder;
         std::optional<TestCertificate> certificate;
         const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
@@ -1333,36 +1459,33 @@ private slots:
             trusting.addCaCertificate(certificate->certificate);
             QSslConfiguration::setDefaultConfiguration(trusting);
         }
-        ResettingServer server(head + body, certificate);
+        ResettingServer server(answer, certificate, busy ? 100ms : 0ms);
         HttpClient client({server.origin(), {}, {10s, 1h, 10s}, {}});
         // Beyond the kernel's buffers: the upload cannot end before the answer.
         const QByteArray upload(16 << 20, 'z');
 
+        QStringList lost;
         for (int round = 1; round <= kRepeats; ++round) {
-            const QByteArray name = "round " + QByteArray::number(round);
             std::optional<TransportError> error;
+            std::optional<RawReply> reply;
             try {
-                const RawReply reply = awaitTask(
+                reply = awaitTask(
                     client.exchange({.method = "POST", .path = u"/v1/upload"_s, .body = HttpBody::jsonBytes(upload)}),
                     kTaskLimit);
-                QVERIFY2(status == 200, name.constData());
-                QCOMPARE(reply.statusCode, 200);
-                QCOMPARE(reply.body, body);
             } catch (const TransportError &failure) {
                 error = failure;
             }
-            const QString what = QString::fromLatin1(name) + u": "_s + (error ? error->message() : u"no error"_s);
-            if (status == 200) {
-                QVERIFY2(!error, qPrintable(what));
-            } else if (status == 0) {
-                QVERIFY2(error, qPrintable(what));
-                QCOMPARE(error->kind(), TransportErrorKind::connectionError);
-            } else {
-                QVERIFY2(error && error->kind() == TransportErrorKind::badResponse, qPrintable(what));
-                QCOMPARE(error->statusCode(), status);
-                QCOMPARE(std::get<QString>(error->reply()->body), QString::fromUtf8(body));
+            const bool whole = status == 200 ? reply && reply->statusCode == 200 && reply->body == body
+                               : status == 0 ? error && error->kind() == TransportErrorKind::connectionError
+                                             : error && error->kind() == TransportErrorKind::badResponse &&
+                                                   error->statusCode() == status && error->reply() &&
+                                                   std::get<QString>(error->reply()->body) == QString::fromUtf8(body);
+            if (!whole) {
+                lost << u"round %1: %2"_s.arg(round).arg(error ? error->message()
+                                                               : u"status %1"_s.arg(reply->statusCode));
             }
         }
+        QVERIFY2(lost.isEmpty(), qPrintable(u"%1 of %2 lost: "_s.arg(lost.size()).arg(kRepeats) + lost.join(u"; ")));
         QCOMPARE(server.received(), kRepeats);
     }
 

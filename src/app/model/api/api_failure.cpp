@@ -14,6 +14,7 @@ ApiFailureKind apiFailureKindOf(const TransportError &error, const std::optional
     case TransportErrorKind::connectTimeout:
     case TransportErrorKind::sendTimeout:
     case TransportErrorKind::receiveTimeout:
+    case TransportErrorKind::queueTimeout:
     case TransportErrorKind::connectionError:
         return ApiFailureKind::noNetwork;
     case TransportErrorKind::cancelled:

@@ -24,7 +24,7 @@ QNetworkAccessManager *sharedManager()
     if (!manager && QCoreApplication::instance()) {
         manager = createNetworkManager();
     }
-    return manager;
+    return renewIfLeftBehind(manager);
 }
 
 PreparedExchange downloaderPrepare(DownloadRequest &request)

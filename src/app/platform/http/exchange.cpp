@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -20,6 +21,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -95,6 +97,12 @@ QPointer<QNetworkAccessManager> trackedNetworkManager(QNetworkAccessManager *man
     return manager;
 }
 
+// Marks a pooled manager whose connection thread a server may hold: a read on it ended at its receive limit with its
+// answer's head, or a chunk-size line, not ended. Qt reads those a byte at a time, for as long as bytes keep coming, so
+// a server that sends such a line without end holds the thread that serves every connection of the manager, and the
+// read's abort, which would close its connection, never gets there.
+constexpr char kLeftBehindProperty[] = "hvLeftBehind";
+
 bool is2xx(int status)
 {
     return status >= 200 && status <= 299;
@@ -133,31 +141,74 @@ TransportErrorKind exchangeKindOf(QNetworkReply::NetworkError error)
     }
 }
 
+// When a connection of each host of one manager last moved a byte, sent or received: a request queued behind them
+// waits as long as they move. A child of its manager, so it goes with it.
+class HostProgress final : public QObject
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit HostProgress(QObject *manager) : QObject(manager) { setObjectName(kName); }
+
+    static HostProgress *of(QNetworkAccessManager *manager)
+    {
+        // Found by its name: a class without its own meta-object is not told apart by findChild.
+        auto *progress = manager->findChild<QObject *>(kName, Qt::FindDirectChildrenOnly);
+        return progress ? static_cast<HostProgress *>(progress) : new HostProgress(manager);
+    }
+
+    void moved(const QUrl &url) { _moved.insert(hostOf(url), Clock::now()); }
+    // When a connection of the host last moved a byte; the earliest time when none has.
+    Clock::time_point lastMoved(const QUrl &url) const { return _moved.value(hostOf(url), Clock::time_point()); }
+
+private:
+    static constexpr QLatin1StringView kName{"hvHostProgress"};
+
+    static QString hostOf(const QUrl &url)
+    {
+        return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+            .toString();
+    }
+
+    QHash<QString, Clock::time_point> _moved;
+};
+
 // Watches one reply: the phase timers, the reason it was aborted, and where its body goes.
 //
 // Connect runs from socketStartedConnecting to the first sign of a connection. A request queued behind
 // the manager's six connections per host, or sent on a reused one, never starts it, so queued tiles do
-// not die of connect time-outs; its wait in the queue is bounded by the sum of the three limits instead
-// (queueLimit). Send runs until the body is written (or the reply begins). Receive is an idle limit
-// restarted by every piece of the reply.
+// not die of connect time-outs. Its wait in the queue is bounded instead by the sum of the three limits
+// (queueLimit), counted from the later of its queueing and the last byte a connection of its host moved:
+// a read behind transfers that move waits for them however long they take, and one behind connections
+// that are stuck fails as queueTimeout. Send runs until the body is written (or the reply begins). Receive
+// is an idle limit restarted by every piece of the reply.
 class ReplyMonitor final : public QObject
 {
 public:
-    ReplyMonitor(QNetworkReply *reply, const PreparedExchange &exchange, BodySink *sink)
-        : QObject(reply), _reply(reply), _sink(sink), _limits(exchange.limits), _maxBody(exchange.maxBodyBytes),
+    ReplyMonitor(QNetworkAccessManager *manager, bool pooled, QNetworkReply *reply, const PreparedExchange &exchange,
+                 BodySink *sink)
+        : QObject(reply), _reply(reply), _sink(sink), _manager(manager), _pooled(pooled),
+          _hostProgress(HostProgress::of(manager)), _limits(exchange.limits), _maxBody(exchange.maxBodyBytes),
           _keptErrorBytes(exchange.unreadErrorBodyBytes.value_or(kKeptReplyBodyBytes)), _hasBody(exchange.hasBody)
     {
         for (QTimer *timer : {&_queueTimer, &_connectTimer, &_sendTimer, &_receiveTimer}) {
             timer->setSingleShot(true);
         }
-        connect(&_queueTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::connectTimeout); });
+        connect(&_queueTimer, &QTimer::timeout, this, &ReplyMonitor::queueWaited);
         connect(&_connectTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::connectTimeout); });
         connect(&_sendTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::sendTimeout); });
-        connect(&_receiveTimer, &QTimer::timeout, this, [this] { abortWith(TransportErrorKind::receiveTimeout); });
+        connect(&_receiveTimer, &QTimer::timeout, this, [this] {
+            leaveManagerBehindIfHeld();
+            abortWith(TransportErrorKind::receiveTimeout);
+        });
 
         connect(reply, &QNetworkReply::socketStartedConnecting, this, &ReplyMonitor::startConnecting);
-        connect(reply, &QNetworkReply::encrypted, this, &ReplyMonitor::connectionEstablished);
+        connect(reply, &QNetworkReply::encrypted, this, [this] {
+            moved();
+            connectionEstablished();
+        });
         connect(reply, &QNetworkReply::requestSent, this, [this] {
+            moved();
             connectionEstablished();
             if (!_hasBody) {
                 sendingDone();
@@ -165,6 +216,7 @@ public:
         });
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
             if (sent > 0) {
+                moved();
                 connectionEstablished();
             }
             // uploadProgress(0, 0) arrives at the end of every exchange; only a written body counts.
@@ -173,6 +225,7 @@ public:
             }
         });
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            moved();
             sendingDone();
             const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (!is2xx(statusOf(_reply))) {
@@ -194,18 +247,22 @@ public:
             }
         });
         connect(reply, &QNetworkReply::readyRead, this, [this] {
+            moved();
             activity();
             drain();
         });
-        connect(reply, &QNetworkReply::downloadProgress, this, &ReplyMonitor::activity);
+        connect(reply, &QNetworkReply::downloadProgress, this, [this] {
+            moved();
+            activity();
+        });
         connect(reply, &QNetworkReply::redirected, this, [this] {
             for (QTimer *timer : {&_connectTimer, &_sendTimer, &_receiveTimer}) {
                 timer->stop();
             }
             _phase = Phase::waiting;
-            arm(_queueTimer, queueLimit());
+            startQueueing();
         });
-        arm(_queueTimer, queueLimit());
+        startQueueing();
         if (_sink) {
             reply->setReadBufferSize(kReadBufferSize);
             _sink->whenRoom([self = QPointer<ReplyMonitor>(this)] {
@@ -371,6 +428,43 @@ private:
         return _limits.connect + _limits.send + _limits.receive;
     }
 
+    void startQueueing()
+    {
+        _queuedAt = HostProgress::Clock::now();
+        arm(_queueTimer, queueLimit());
+    }
+
+    // The queue limit has passed since the request was queued: it fails unless a connection of its host moved a byte
+    // meanwhile, and then waits the limit again from that byte.
+    void queueWaited()
+    {
+        const auto since = std::max(_queuedAt, _hostProgress ? _hostProgress->lastMoved(_reply->url())
+                                                             : HostProgress::Clock::time_point());
+        const auto idle = std::chrono::ceil<std::chrono::milliseconds>(HostProgress::Clock::now() - since);
+        if (idle >= queueLimit()) {
+            abortWith(TransportErrorKind::queueTimeout);
+            return;
+        }
+        _queueTimer.start(queueLimit() - idle);
+    }
+
+    // A pooled read that ends at its receive limit with its head, or a chunk-size line, unfinished may leave its
+    // manager's thread held by the server: later requests go out on a new manager (renewIfLeftBehind).
+    void leaveManagerBehindIfHeld()
+    {
+        const bool chunked = _reply->rawHeader("transfer-encoding").toLower().contains("chunked");
+        if (_pooled && _manager && (statusOf(_reply) == 0 || chunked)) {
+            _manager->setProperty(kLeftBehindProperty, true);
+        }
+    }
+
+    void moved()
+    {
+        if (_hostProgress) {
+            _hostProgress->moved(_reply->url());
+        }
+    }
+
     void startConnecting()
     {
         _queueTimer.stop();
@@ -409,12 +503,16 @@ private:
 
     QNetworkReply *_reply;
     BodySink *_sink;
+    QPointer<QNetworkAccessManager> _manager;
+    bool _pooled;
+    QPointer<HostProgress> _hostProgress;
     HttpLimits _limits;
     std::optional<qsizetype> _maxBody;
     qsizetype _keptErrorBytes;
     bool _hasBody;
     Phase _phase = Phase::waiting;
     QTimer _queueTimer;
+    HostProgress::Clock::time_point _queuedAt;
     QTimer _connectTimer;
     QTimer _sendTimer;
     QTimer _receiveTimer;
@@ -600,7 +698,7 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
             reply->deleteLater();
         }
     });
-    auto *monitor = new ReplyMonitor(reply, exchange, sink);
+    auto *monitor = new ReplyMonitor(own ? own.data() : manager, !own, reply, exchange, sink);
     CancellationToken::Registration registration;
     if (exchange.cancelToken) {
         registration = exchange.cancelToken->onCancel([monitor = QPointer<ReplyMonitor>(monitor)] {
@@ -692,6 +790,24 @@ QCoro::Task<RawReply> Exchange::run(QNetworkAccessManager *manager, PreparedExch
 QPointer<QNetworkAccessManager> createNetworkManager()
 {
     return trackedNetworkManager(new QNetworkAccessManager);
+}
+
+QNetworkAccessManager *renewIfLeftBehind(QPointer<QNetworkAccessManager> &manager)
+{
+    if (!manager || !manager->property(kLeftBehindProperty).toBool()) {
+        return manager;
+    }
+    QPointer<QNetworkAccessManager> left = std::exchange(manager, createNetworkManager());
+    // Managers left behind before that no request uses any more go now, so that they do not pile up over a long run;
+    // one with requests still going stays until the next renewal, or its client's end.
+    for (QNetworkAccessManager *earlier : left->findChildren<QNetworkAccessManager *>(Qt::FindDirectChildrenOnly)) {
+        if (earlier->property(kLeftBehindProperty).toBool() && earlier->findChildren<QNetworkReply *>().isEmpty()) {
+            earlier->deleteLater();
+        }
+    }
+    // The requests still on it go on, their connections of their own too; it goes with its client at the latest.
+    left->setParent(manager);
+    return manager;
 }
 
 } // namespace hv

@@ -105,4 +105,11 @@ public:
 // runs its connections on would otherwise outlive the application and handle events while it is being torn down.
 [[nodiscard]] QPointer<QNetworkAccessManager> createNetworkManager();
 
+// The manager to send the next request on: `manager`, or a new one in its place once a read on it ended at its receive
+// limit with its answer's head, or a chunk-size line, never ended. Qt's connection thread of a manager reads such a
+// line for as long as the server sends it, and nothing else of that manager moves meanwhile, the abort that would close
+// the connection included. The one replaced keeps its requests still going and goes with the new one, or sooner, once
+// nothing uses it, when another is replaced.
+QNetworkAccessManager *renewIfLeftBehind(QPointer<QNetworkAccessManager> &manager);
+
 } // namespace hv

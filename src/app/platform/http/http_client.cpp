@@ -80,12 +80,12 @@ QUrl HttpClient::urlOf(const HttpRequest &request) const
 
 QCoro::Task<RawReply> HttpClient::exchange(HttpRequest request)
 {
-    return Exchange::run(_manager, httpClientPrepare(_options, request));
+    return Exchange::run(renewIfLeftBehind(_manager), httpClientPrepare(_options, request));
 }
 
 QCoro::Task<RawReply> HttpClient::exchangeRecording(HttpRequest request, std::shared_ptr<OutgoingRequest> sent)
 {
-    return Exchange::run(_manager, httpClientPrepare(_options, request), nullptr, std::move(sent));
+    return Exchange::run(renewIfLeftBehind(_manager), httpClientPrepare(_options, request), nullptr, std::move(sent));
 }
 
 ReplyLimits HttpClient::replyLimitsOf(const HttpRequest &request) const

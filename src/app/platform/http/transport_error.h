@@ -21,6 +21,7 @@ enum class TransportErrorKind {
     connectTimeout,
     sendTimeout,
     receiveTimeout,
+    queueTimeout, // never got a connection: none of its host's moved a byte for as long as its limits allow
     badCertificate,
     badResponse, // a reply arrived with a status outside 200-299
     cancelled,
@@ -34,6 +35,7 @@ constexpr auto enumTable(TransportErrorKind)
     return std::array{E{TransportErrorKind::connectTimeout, u"connectTimeout"},
                       E{TransportErrorKind::sendTimeout, u"sendTimeout"},
                       E{TransportErrorKind::receiveTimeout, u"receiveTimeout"},
+                      E{TransportErrorKind::queueTimeout, u"queueTimeout"},
                       E{TransportErrorKind::badCertificate, u"badCertificate"},
                       E{TransportErrorKind::badResponse, u"badResponse"},
                       E{TransportErrorKind::cancelled, u"cancelled"},

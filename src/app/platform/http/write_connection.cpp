@@ -118,15 +118,25 @@ public:
     }
 
 protected:
-    // What the server sent is read before more of the body goes. A server that answers an upload by its head and
-    // closes at once, the upload unread, resets the connection; Qt's socket that meets the reset in a write drops the
-    // connection at once, with the answer the kernel holds unread. So while the kernel holds some of the answer and
-    // the socket has room for it, a write waits for the socket's read on this turn, and the reset is met there, after
-    // the answer.
+    // Nothing goes to the kernel while some of the answer waits there, and nothing at all once the answer has begun.
+    // A server that answers an upload by its head and closes at once, the upload unread, resets the connection; a
+    // write that meets the reset drops the connection at once, with the answer the kernel holds unread. So every write
+    // goes out through the transport's write notifier, held back here: while the kernel holds bytes that the
+    // transport, not full, reads on this turn, and for good once an answer has begun (the notifier is then switched
+    // off, so that a held write does not wake the loop on every turn). Qt's TLS socket would send what it encrypts
+    // from a call it queues on each write, outside the notifier: that call finds the bytes encrypted already.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::SockAct && !isFinished() && _socket && answerWaitsInKernel()) {
-            return true;
+        if (!isFinished() && _socket) {
+            if (event->type() == QEvent::SockAct && watched != _socket && writesHeldBack()) {
+                if (_answerBegun) {
+                    static_cast<QSocketNotifier *>(watched)->setEnabled(false);
+                }
+                return true;
+            }
+            if (event->type() == QEvent::MetaCall && watched == _socket) {
+                encryptWithoutSending();
+            }
         }
         return QNetworkReply::eventFilter(watched, event);
     }
@@ -212,10 +222,18 @@ private:
         if (isFinished()) {
             return;
         }
-        // The socket's write notifier exists from the connection on (a TLS socket's is its transport's).
-        for (QSocketNotifier *notifier : _socket->findChildren<QSocketNotifier *>()) {
+        // The transport and its write notifier exist from the connection on.
+        if (auto *tls = qobject_cast<QSslSocket *>(_socket)) {
+            _transport = tls->findChild<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly);
+            tls->installEventFilter(this);
+        }
+        if (!_transport) {
+            _transport = _socket;
+        }
+        for (QSocketNotifier *notifier : _transport->findChildren<QSocketNotifier *>()) {
             if (notifier->type() == QSocketNotifier::Write) {
                 notifier->installEventFilter(this);
+                _writeNotifiers.append(notifier);
             }
         }
         const QNetworkRequest &sent = request();
@@ -243,10 +261,11 @@ private:
         feed();
     }
 
-    // Keeps a piece of the body waiting in the socket until the whole body has gone.
+    // Keeps a piece of the body waiting in the socket until the whole body has gone, or an answer has begun.
     void feed()
     {
-        while (!isFinished() && _headSize > 0 && _bodyQueued < _bodySize && waitingToGo() < kWriteConnectionPiece) {
+        while (!isFinished() && !_answerBegun && _headSize > 0 && _bodyQueued < _bodySize &&
+               waitingToGo() < kWriteConnectionPiece) {
             const QByteArray piece =
                 _body ? _body->read(std::min(kWriteConnectionPiece, _bodySize - _bodyQueued)) : QByteArray();
             if (piece.isEmpty()) {
@@ -283,6 +302,7 @@ private:
             if (_peerClosed) {
                 // The socket goes after this turn: everything it still holds is taken now.
                 _incoming += _socket->readAll();
+                _answerBegun = _answerBegun || !_incoming.isEmpty();
             }
             const qint64 delivered = advance();
             if (isFinished()) {
@@ -327,6 +347,7 @@ private:
         _incoming.resize(had + kWriteConnectionPiece);
         const qint64 count = std::max<qint64>(0, _socket->read(_incoming.data() + had, kWriteConnectionPiece));
         _incoming.resize(had + count);
+        _answerBegun = _answerBegun || count > 0;
         return count;
     }
 
@@ -457,6 +478,7 @@ private:
         }
         if (status < 200) {
             _stage = Stage::head;
+            resumeWrites();
             return;
         }
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
@@ -511,19 +533,48 @@ private:
         emit metaDataChanged();
     }
 
-    // Whether the kernel holds some of the answer that the socket, not full, will read on this turn.
-    bool answerWaitsInKernel() const
+    // Whether a write to the transport waits: an answer has begun, or the kernel holds bytes of the server that the
+    // transport, not full, reads on this turn (a TLS transport holds them encrypted, and reads them as its own buffer
+    // has room, whatever the TLS socket holds decrypted).
+    bool writesHeldBack() const
     {
+        if (_answerBegun) {
+            return true;
+        }
 #ifdef Q_OS_UNIX
-        const qint64 held = _socket->readBufferSize();
-        if (held > 0 && _socket->bytesAvailable() >= held) {
+        const qint64 held = _transport->readBufferSize();
+        if (held > 0 && _transport->bytesAvailable() >= held) {
             return false;
         }
-        pollfd waiting{static_cast<int>(_socket->socketDescriptor()), POLLIN, 0};
+        pollfd waiting{static_cast<int>(_transport->socketDescriptor()), POLLIN, 0};
         return waiting.fd >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0;
 #else
         return false;
 #endif
+    }
+
+    // The TLS socket encrypts what waits in it into its transport, which then sends it through its write notifier.
+    // Its own step that moves bytes between the two (it also decrypts what the transport has read) sends nothing.
+    void encryptWithoutSending()
+    {
+        if (_socket->bytesToWrite() > 0 && _transport != _socket) {
+            QMetaObject::invokeMethod(_socket, "_q_flushReadBuffer", Qt::DirectConnection);
+        }
+    }
+
+    // An interim answer (100 Continue) is no answer: the body goes on.
+    void resumeWrites()
+    {
+        _answerBegun = !_incoming.isEmpty();
+        if (_answerBegun) {
+            return;
+        }
+        for (const QPointer<QSocketNotifier> &notifier : std::as_const(_writeNotifiers)) {
+            if (notifier && _transport->bytesToWrite() > 0) {
+                notifier->setEnabled(true);
+            }
+        }
+        feed();
     }
 
     // How much of the answer the socket, and of the body the reply, hold at most for the reader.
@@ -543,12 +594,12 @@ private:
         if (isFinished()) {
             return;
         }
-        if (error != QAbstractSocket::RemoteHostClosedError) {
+        if (error != QAbstractSocket::RemoteHostClosedError && !_answerBegun) {
             finish(writeReplyErrorOf(error), _socket->errorString());
             return;
         }
-        // The server closed, or reset the connection under an upload it no longer reads: what it sent before may
-        // be the whole answer.
+        // The server closed, or reset the connection under an upload it no longer reads, or the connection broke once
+        // the answer had begun: what the server sent before may be the whole answer.
         _peerClosed = true;
         take();
     }
@@ -576,6 +627,9 @@ private:
     qint64 _headSize = 0;
     qint64 _written = 0; // of the head and the body, by the socket
     QTcpSocket *_socket = nullptr;
+    // What reads from and writes to the kernel: a TLS socket's own TCP socket, or the socket itself.
+    QTcpSocket *_transport = nullptr;
+    QList<QPointer<QSocketNotifier>> _writeNotifiers;
     // The answer as it arrived, not yet read through its stages, and the body the reader has still to read.
     QByteArray _incoming;
     QByteArray _readable;
@@ -584,6 +638,8 @@ private:
     qint64 _announced = -1;
     qint64 _received = 0;
     bool _peerClosed = false;
+    // Some of the final answer has arrived: nothing more is written.
+    bool _answerBegun = false;
     bool _heldBack = false;
     bool _takeQueued = false;
 };

@@ -9,10 +9,11 @@ namespace hv {
 // body is still being written. So a server that answers before it has read the whole body (the refusal of a large
 // upload) is heard at once: its status and whole body end the exchange and the rest of the body stays unsent, whether
 // the server then closes the connection or keeps it, or closes it at once with the body unread, which resets it: what
-// the server sent is read before more of the body is written, so the reset is met after the answer. Only an answer
-// cut short is a broken connection. Qt's own HTTP/1 channel reads nothing of the answer before the whole body is out:
-// such an answer waited for the send limit, or was lost when the server closed. An answer's head of more than a
-// thousand distinct fields is refused.
+// the server sent is read before more of the body is written, nothing more is written once an answer has begun, and
+// over TLS every write goes out through the transport's write notifier too, so the reset is met after the answer, plain
+// or encrypted. Only an answer cut short is a broken connection. Qt's own HTTP/1 channel reads nothing of the answer
+// before the whole body is out: such an answer waited for the send limit, or was lost when the server closed. An
+// answer's head of more than a thousand distinct fields is refused.
 //
 // Of the answer, the connection holds no more than the reply's read buffer size, or a quarter MiB when none is set;
 // the rest waits in the kernel and holds the server back, so the reply finishes only as its reader reads.
