@@ -67,36 +67,42 @@ bool lastMadeOf(const QList<FlightMemoEdit> &edits, qsizetype index, const Desti
     });
 }
 
-// Per entry, the copies the last part made before on the server's memo left of it.
-QList<std::pair<Destination, int>> copiesLeftBy(const QList<FlightMemoEdit> &edits)
+// Per entry, the copies the last part made before on the server's memo left of it, and whether that part put a copy
+// in (else it took one out).
+struct CopiesLeft {
+    Destination entry;
+    int copies = 0;
+    bool put = false;
+};
+
+QList<CopiesLeft> copiesLeftBy(const QList<FlightMemoEdit> &edits)
 {
-    QList<std::pair<Destination, int>> left;
-    const auto note = [&left](const Destination &entry, int copies) {
+    QList<CopiesLeft> left;
+    const auto note = [&left](const Destination &entry, int copies, bool put) {
         const auto found =
-            std::find_if(left.begin(), left.end(), [&entry](const auto &seen) { return seen.first == entry; });
+            std::find_if(left.begin(), left.end(), [&entry](const CopiesLeft &seen) { return seen.entry == entry; });
         if (found != left.end()) {
-            found->second = copies;
+            *found = {.entry = entry, .copies = copies, .put = put};
         } else {
-            left.append({entry, copies});
+            left.append({.entry = entry, .copies = copies, .put = put});
         }
     };
     for (const FlightMemoEdit &edit : edits) {
         if (putsMade(edit, edit.entry)) {
-            note(edit.entry, edit.entryTarget->copies);
+            note(edit.entry, edit.entryTarget->copies, true);
         }
         if (takesMade(edit, edit.removed)) {
-            note(edit.removed, edit.removedTarget->copies);
+            note(edit.removed, edit.removedTarget->copies, false);
         }
     }
     return left;
 }
 
-bool leftAsMade(const QList<Destination> &entries, const QList<std::pair<Destination, int>> &left,
-                const Destination &entry)
+bool leftAsMade(const QList<Destination> &entries, const QList<CopiesLeft> &left, const Destination &entry)
 {
     const auto found =
-        std::find_if(left.cbegin(), left.cend(), [&entry](const auto &seen) { return seen.first == entry; });
-    return found == left.cend() || heldIn(entries, entry) == found->second;
+        std::find_if(left.cbegin(), left.cend(), [&entry](const CopiesLeft &seen) { return seen.entry == entry; });
+    return found == left.cend() || heldIn(entries, entry) == found->copies;
 }
 
 } // namespace
@@ -133,7 +139,7 @@ Destination baseEntry(const Location &base)
 QList<FlightMemoEdit> flightMemoEditsOnto(const ApiFlightMemo &memo, QList<FlightMemoEdit> edits)
 {
     const QList<Destination> &entries = memo.destinations.list();
-    const QList<std::pair<Destination, int>> left = copiesLeftBy(edits);
+    const QList<CopiesLeft> left = copiesLeftBy(edits);
     for (FlightMemoEdit &edit : edits) {
         if (edit.kind != FlightMemoEdit::Kind::remove && !leftAsMade(entries, left, edit.entry)) {
             edit.entryTarget.reset();
@@ -148,9 +154,12 @@ QList<FlightMemoEdit> flightMemoEditsOnto(const ApiFlightMemo &memo, QList<Fligh
 bool flightMemoEditsFound(const ApiFlightMemo &memo, const QList<FlightMemoEdit> &edits)
 {
     const QList<Destination> &entries = memo.destinations.list();
-    const QList<std::pair<Destination, int>> left = copiesLeftBy(edits);
-    const bool entriesAsLeft = std::all_of(left.cbegin(), left.cend(), [&entries](const auto &entry) {
-        return heldIn(entries, entry.first) == entry.second;
+    const QList<CopiesLeft> left = copiesLeftBy(edits);
+    // Each entry on the side its last change moved it to: others may have changed it further, but a write that never
+    // landed left it on the other side.
+    const bool entriesAsLeft = std::all_of(left.cbegin(), left.cend(), [&entries](const CopiesLeft &entry) {
+        const int held = heldIn(entries, entry.entry);
+        return entry.put ? held >= entry.copies : held <= entry.copies;
     });
     const auto remark = std::find_if(edits.crbegin(), edits.crend(), [](const FlightMemoEdit &edit) {
         return edit.kind == FlightMemoEdit::Kind::remark;

@@ -88,8 +88,9 @@ struct FlightMemoReplay final {
 // changed it since), the edits are made anew, as the first time.
 [[nodiscard]] QList<FlightMemoEdit> flightMemoEditsOnto(const ApiFlightMemo &memo, QList<FlightMemoEdit> edits);
 
-// Whether `memo` holds what `edits`, all made before on the server's memo, left: every entry they put in or took out
-// as often as their last change of it left it, and their last remark. Others may have changed other entries.
+// Whether `memo` holds what `edits`, all made before on the server's memo, left: every entry they put in at least as
+// often as their last change of it left it, every entry they took out at most as often, and their last remark.
+// Others may have changed other entries, or these further.
 [[nodiscard]] bool flightMemoEditsFound(const ApiFlightMemo &memo, const QList<FlightMemoEdit> &edits);
 
 // The replay the memo's notifier and its saves use; a test puts a faulty one in its place to prove that its

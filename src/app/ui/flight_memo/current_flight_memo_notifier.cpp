@@ -100,6 +100,8 @@ struct flight_memo_detail::FlightMemoSaveChain {
         quint64 number = 0;
         FlightMemoEdit edit;
         std::optional<quint64> confirmedAt;
+        // The pulls begun when the edit's copies were fixed on what the save's pull found.
+        quint64 fixedAt = 0;
     };
     // A write without answer (the connection dropped, the reply did not decode): the server may hold what it sent.
     struct Unanswered {
@@ -132,12 +134,19 @@ struct flight_memo_detail::FlightMemoSaveChain {
         return std::any_of(outbox.cbegin(), outbox.cend(), [](const Saved &saved) { return !saved.confirmedAt; });
     }
     // The saved edits a memo read from the store after `pullsLanded` pulls may not hold yet.
+    // The saved edits a memo read from the store after `pullsLanded` pulls may not hold yet. On a store no newer than
+    // what the save's pull found, an edit is shown as the crew made it, one copy in or out where it was made; on a
+    // newer one, which may hold what its write did, it brings its entries to the copies it left.
     [[nodiscard]] QList<FlightMemoEdit> notInStore(quint64 pullsLanded) const
     {
         QList<FlightMemoEdit> edits;
         for (const Saved &saved : outbox) {
             if (!saved.confirmedAt || *saved.confirmedAt >= pullsLanded) {
                 edits.append(saved.edit);
+                if (pullsLanded <= saved.fixedAt) {
+                    edits.last().entryTarget.reset();
+                    edits.last().removedTarget.reset();
+                }
             }
         }
         return edits;
@@ -456,6 +465,7 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(std::shared_ptr<Flig
         for (Saved &saved : chain->outbox) {
             if (const qsizetype at = replayed.indexOf(saved.number); at >= 0) {
                 saved.edit = made.edits.at(at);
+                saved.fixedAt = begun;
             }
         }
         if (made.dropped > 0 && attempt == 0) {
@@ -563,13 +573,7 @@ void CurrentFlightMemoNotifier::show()
     if (stored.value()) {
         _ref.read(flightMemoSaveChainsProvider)->confirmStored(own->day, *stored.value(), memos.pullsShown());
     }
-    // The store is older than the server's memo the saved edits were made on: they are shown as the crew made them,
-    // each one copy in or out, where they were made.
     QList<FlightMemoEdit> edits = own->notInStore(memos.pullsShown());
-    for (FlightMemoEdit &edit : edits) {
-        edit.entryTarget.reset();
-        edit.removedTarget.reset();
-    }
     edits += _unsaved;
     // No limit on what is shown: an entry put over it is dropped, and reported, as the save makes it.
     std::optional<ApiFlightMemo> shown =
