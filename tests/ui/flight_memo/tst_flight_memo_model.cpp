@@ -422,6 +422,39 @@ private slots:
         QTest::newRow("the base added again over another computer's copy lost to a write on its way")
             << QStringList{u"hold-write"_s,   u"pin"_s,  u"pin"_s,      u"hold-write"_s, u"deliver 0 ok"_s,
                            u"other-copy 0"_s, u"pull"_s, u"add-base"_s, u"save"_s};
+        // Found by the long random runs, shortened: a store that holds a write not answered yet, a write found
+        // applied by its entries, the memo shown while a save travels, a copy a write overwrote, a refused token's
+        // chain, the base moved or removed, an ended program's write.
+        QTest::newRow("a point pinned again while the store holds a write not answered yet")
+            << QStringList{u"hold-write"_s, u"pin"_s, u"arrive 0"_s, u"pull"_s, u"pin-again"_s};
+        QTest::newRow("a lost write found with another's copy of its entry, then the memo deleted")
+            << QStringList{u"hold-pull"_s, u"pin"_s,          u"deliver 0 lost"_s, u"hold-write"_s, u"pin"_s,
+                           u"arrive 0"_s,  u"other-copy 2"_s, u"deliver 0 lost"_s, u"pull"_s,       u"other-delete"_s};
+        QTest::newRow("a removal over another's copy while a write is not answered")
+            << QStringList{u"search"_s,       u"hold-write"_s, u"save"_s,     u"arrive 0"_s,
+                           u"other-copy 1"_s, u"pull"_s,       u"remove 1"_s, u"pin"_s};
+        QTest::newRow("a replacement and a removal of its entry in a failed write")
+            << QStringList{u"pin"_s, u"hold-write"_s, u"replace 1"_s, u"remove 1"_s, u"save"_s, u"deliver 0 fail"_s};
+        QTest::newRow("the base kept in the memo shown while the first save travels")
+            << QStringList{u"add-base"_s, u"hold-pull"_s, u"hold-pull"_s,    u"hold-write"_s,
+                           u"remove 2"_s, u"pin"_s,       u"deliver 0 ok"_s, u"pin"_s};
+        QTest::newRow("edits shown where they were made while the first save travels") << QStringList{
+            u"hold-write"_s, u"add-base"_s, u"replace 1"_s, u"pin"_s, u"pin"_s, u"replace 3"_s, u"pin"_s};
+        QTest::newRow("a replacement of a copy a write overwrote")
+            << QStringList{u"pin"_s,       u"hold-write"_s,   u"pin"_s,  u"hold-pull"_s,    u"remove 2"_s,  u"search"_s,
+                           u"pin-again"_s, u"other-copy 0"_s, u"pull"_s, u"deliver 1 ok"_s, u"replace 4"_s, u"save"_s};
+        QTest::newRow("a session after one whose token was refused")
+            << QStringList{u"search"_s,     u"hold-pull"_s,  u"pin"_s,    u"replace 1"_s,    u"save"_s,
+                           u"hold-write"_s, u"sign-out"_s,   u"expire"_s, u"deliver 0 ok"_s, u"hold-pull"_s,
+                           u"hold-pull"_s,  u"sign-in u1"_s, u"search"_s, u"save"_s,         u"sign-out"_s};
+        QTest::newRow("the base moved, then the memo deleted")
+            << QStringList{u"pin"_s, u"add-base"_s, u"pin"_s, u"move 1 2"_s, u"other-delete"_s, u"save"_s};
+        QTest::newRow("a write of the ended program arrived before a restart") << QStringList{
+            u"hold-pull"_s,      u"hold-write"_s, u"other-new"_s, u"pull"_s,      u"add-base"_s, u"pin"_s,
+            u"deliver 0 lost"_s, u"arrive 0"_s,   u"restart 1"_s, u"replace 0"_s, u"pin"_s};
+        QTest::newRow("the base removed in a session that ended, added again in the next")
+            << QStringList{u"pin"_s,      u"hold-write"_s, u"replace 0"_s, u"save"_s,
+                           u"sign-out"_s, u"sign-in u1"_s, u"add-base"_s,  u"pin"_s};
     }
     void keptCountedSchedules() { keptSchedules(); }
 
