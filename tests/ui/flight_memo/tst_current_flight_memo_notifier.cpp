@@ -92,8 +92,11 @@ private:
         QTRY_VERIFY(_container->read(hv::currentFlightMemoNotifierProvider).has_value());
     }
     // A pull of the change list: the store holds what the server holds, and the memos reload.
+    // A pull of the update lands what the server holds, numbered as every pull is.
     void pullFromServer()
     {
+        const std::shared_ptr<hv::FlightMemoPulls> pulls = _container->read(hv::flightMemoPullsProvider);
+        pulls->landed = ++pulls->begun;
         _stored->setMemos(_server->held.values());
         hv::announceChange(*_container, hv::flightMemosChangedProvider);
     }
