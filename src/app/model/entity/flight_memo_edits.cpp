@@ -98,13 +98,6 @@ QList<CopiesLeft> copiesLeftBy(const QList<FlightMemoEdit> &edits)
     return left;
 }
 
-bool leftAsMade(const QList<Destination> &entries, const QList<CopiesLeft> &left, const Destination &entry)
-{
-    const auto found =
-        std::find_if(left.cbegin(), left.cend(), [&entry](const CopiesLeft &seen) { return seen.entry == entry; });
-    return found == left.cend() || heldIn(entries, entry) == found->copies;
-}
-
 } // namespace
 
 FlightMemoEdit FlightMemoEdit::added(const ApiFlightMemo &memo, qsizetype index, const Destination &entry)
@@ -139,13 +132,34 @@ Destination baseEntry(const Location &base)
 QList<FlightMemoEdit> flightMemoEditsOnto(const ApiFlightMemo &memo, QList<FlightMemoEdit> edits)
 {
     const QList<Destination> &entries = memo.destinations.list();
-    const QList<CopiesLeft> left = copiesLeftBy(edits);
-    for (FlightMemoEdit &edit : edits) {
-        if (edit.kind != FlightMemoEdit::Kind::remove && !leftAsMade(entries, left, edit.entry)) {
-            edit.entryTarget.reset();
+    // Per entry, the parts made before that changed it, in order: those up to the last that left it as the memo
+    // holds it stay made (the writes that carried them landed); the later ones are made anew.
+    QList<Destination> seen;
+    for (const FlightMemoEdit &edit : std::as_const(edits)) {
+        for (const Destination &entry : {edit.entry, edit.removed}) {
+            if ((putsMade(edit, entry) || takesMade(edit, entry)) && !seen.contains(entry)) {
+                seen.append(entry);
+            }
         }
-        if (edit.kind != FlightMemoEdit::Kind::add && !leftAsMade(entries, left, edit.removed)) {
-            edit.removedTarget.reset();
+    }
+    for (const Destination &entry : std::as_const(seen)) {
+        const int held = heldIn(entries, entry);
+        qsizetype asHeld = -1;
+        for (qsizetype i = 0; i < edits.size(); ++i) {
+            const FlightMemoEdit &edit = edits.at(i);
+            if ((putsMade(edit, entry) && edit.entryTarget->copies == held) ||
+                (takesMade(edit, entry) && edit.removedTarget->copies == held)) {
+                asHeld = i;
+            }
+        }
+        for (qsizetype i = asHeld + 1; i < edits.size(); ++i) {
+            FlightMemoEdit &edit = edits[i];
+            if (edit.kind != FlightMemoEdit::Kind::remove && edit.entry == entry) {
+                edit.entryTarget.reset();
+            }
+            if (edit.kind != FlightMemoEdit::Kind::add && edit.removed == entry) {
+                edit.removedTarget.reset();
+            }
         }
     }
     return edits;

@@ -83,9 +83,9 @@ struct FlightMemoReplay final {
 [[nodiscard]] FlightMemoReplay replayFlightMemoEdits(ApiFlightMemo onto, QList<FlightMemoEdit> edits,
                                                      const std::optional<Destination> &departure, int limit);
 
-// `edits` as they are to be made on the server's memo `memo`: an entry the memo holds as often as the edits made
-// before left it keeps them made; of one it holds otherwise (the write that carried them never landed, or others
-// changed it since), the edits are made anew, as the first time.
+// `edits` as they are to be made on the server's memo `memo`: of the edits made before that changed an entry, those up
+// to the last that left it as the memo holds it stay made; the later ones (their write never landed, or others
+// changed the entry since) are made anew, as the first time.
 [[nodiscard]] QList<FlightMemoEdit> flightMemoEditsOnto(const ApiFlightMemo &memo, QList<FlightMemoEdit> edits);
 
 // Whether `memo` holds what `edits`, all made before on the server's memo, left: every entry they put in at least as

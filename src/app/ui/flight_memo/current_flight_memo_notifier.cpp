@@ -176,12 +176,15 @@ struct flight_memo_detail::FlightMemoSaveChain {
     // Forgets the confirmed edits that the store and the memo shown hold.
     void prune(const QPointer<ProviderContainer> &container);
     // Confirms, as of pull `at`, the edits of the writes without answer whose memo `found` is: the server applied
-    // them, and making them again would undo what others changed since.
-    void confirmFound(const ApiFlightMemo &found, quint64 at);
+    // them, and making them again would undo what others changed since. Found by the chain's own pull, which began
+    // after every write of the chain, or by another that began after `at` pulls (`begunAfter`), which knows only of
+    // the writes that left before it.
+    void confirmFound(const ApiFlightMemo &found, quint64 at, std::optional<quint64> begunAfter);
     // confirmFound with the stored memo of the day, read after pull `shown` had landed.
     void confirmStored(const ApiFlightMemos &stored, quint64 shown)
     {
-        confirmFound(storedOfDay(stored, ofDay), shown > 0 ? shown - 1 : 0);
+        const quint64 at = shown > 0 ? shown - 1 : 0;
+        confirmFound(storedOfDay(stored, ofDay), at, at);
     }
     void confirm(const QList<quint64> &numbers, quint64 at);
     // The memo shown follows a change of the outbox.
@@ -305,11 +308,13 @@ void flight_memo_detail::FlightMemoSaveChain::confirm(const QList<quint64> &numb
     }
 }
 
-void flight_memo_detail::FlightMemoSaveChain::confirmFound(const ApiFlightMemo &found, quint64 at)
+void flight_memo_detail::FlightMemoSaveChain::confirmFound(const ApiFlightMemo &found, quint64 at,
+                                                           std::optional<quint64> begunAfter)
 {
-    // Found by a pull numbered after `at`: what the writes that left after it began did is not in it.
-    const qsizetype known = std::count_if(unanswered.cbegin(), unanswered.cend(),
-                                          [at](const Unanswered &write) { return write.pullsBefore <= at; });
+    const qsizetype known =
+        std::count_if(unanswered.cbegin(), unanswered.cend(), [begunAfter](const Unanswered &write) {
+            return !begunAfter || write.pullsBefore <= *begunAfter;
+        });
     if (known == 0 || !found.flightMemoId) {
         return;
     }
@@ -442,7 +447,7 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(std::shared_ptr<Flig
         const quint64 begun = container->read(flightMemoPullsProvider)->begun;
         const quint64 pulledAt = begun > 0 ? begun - 1 : 0;
         const ApiFlightMemo onto = storedOfDay(*pulled.memos, chain->ofDay);
-        chain->confirmFound(onto, pulledAt);
+        chain->confirmFound(onto, pulledAt, std::nullopt);
         // Edits a write confirmed before this pull began are in what it found.
         QList<quint64> sending;
         QList<quint64> replayed;
