@@ -473,6 +473,8 @@ QCoro::Task<> flight_memo_detail::FlightMemoSaveChain::send(std::shared_ptr<Flig
                 saved.fixedAt = begun;
             }
         }
+        // The memo shown follows what the edits now are.
+        showIn(container);
         if (made.dropped > 0 && attempt == 0) {
             report(flightMemoFullProvider);
         }
